@@ -1,0 +1,37 @@
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Without a display Qt aborts with a long message about platform plugins; a
+// person starting the program deserves one plain line instead.
+bool haveDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!haveDisplay()) {
+        std::fputs("kvirqel: no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                   "start it from a desktop session\n",
+                   stderr);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(u"KVIR.QEL"_s);
+
+    QWidget window;
+    window.setWindowTitle(u"KVIR.QEL"_s);
+    window.resize(1021, 703);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The four assessment forms, in the order of the form combo box's items. The
+// combo's index is the form; -1 while no item is chosen (or free text is typed).
+enum AssessmentForm : int {
+    NoForm = -1,
+    SelfAssessment = 0,
+    ManagerAssessment = 1,     // "Оценка руководителя"
+    SubordinateAssessment = 2, // "Оценка подчиненного"
+    ColleagueAssessment = 3,   // "Оценка коллеги"
+};
+
+inline constexpr int AssessmentFormCount = 4;
+
+// The combo box item text of a form, 0 to 3.
+QString assessmentFormText(int form);

@@ -1,0 +1,22 @@
+#pragma once
+
+struct AssessmentState;
+
+// Told of the moments that matter to whoever keeps the results. It is called
+// after the controller has finished its own work for the event, so the state it
+// sees is the one the screen shows.
+class AssessmentObserver
+{
+public:
+    virtual ~AssessmentObserver() = default;
+
+    // The test has (re)started: item 1 is on screen and all answers are 0.
+    virtual void testStarted(const AssessmentState &state) = 0;
+    // An answer to `item` was recorded (a later one for the same item replaces it).
+    virtual void answerRecorded(const AssessmentState &state, int item, int answer) = 0;
+    // The participant left `item` with Continue; the next item (or the finish)
+    // follows at once.
+    virtual void itemContinued(const AssessmentState &state, int item) = 0;
+    // The last item was left; the totals are computed and the stage is finished.
+    virtual void finished(const AssessmentState &state) = 0;
+};

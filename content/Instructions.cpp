@@ -1,0 +1,97 @@
+#include "Resource.h"
+
+// Placeholder wording, to be replaced by the instructions.
+namespace Resource {
+
+const std::array<const char *, 14> PartTwoIntroOther = {
+    "PartTwoIntroOther 1",
+    "PartTwoIntroOther 2",
+    "PartTwoIntroOther 3",
+    "PartTwoIntroOther 4",
+    "PartTwoIntroOther 5",
+    "PartTwoIntroOther 6",
+    "PartTwoIntroOther 7",
+    "PartTwoIntroOther 8",
+    "PartTwoIntroOther 9",
+    "PartTwoIntroOther 10",
+    "PartTwoIntroOther 11",
+    "PartTwoIntroOther 12",
+    "PartTwoIntroOther 13",
+    "PartTwoIntroOther 14",
+};
+
+const std::array<const char *, 14> PartTwoIntroSelf = {
+    "PartTwoIntroSelf 1",
+    "PartTwoIntroSelf 2",
+    "PartTwoIntroSelf 3",
+    "PartTwoIntroSelf 4",
+    "PartTwoIntroSelf 5",
+    "PartTwoIntroSelf 6",
+    "PartTwoIntroSelf 7",
+    "PartTwoIntroSelf 8",
+    "PartTwoIntroSelf 9",
+    "PartTwoIntroSelf 10",
+    "PartTwoIntroSelf 11",
+    "PartTwoIntroSelf 12",
+    "PartTwoIntroSelf 13",
+    "PartTwoIntroSelf 14",
+};
+
+const std::array<const char *, 25> SelfInstruction = {
+    "SelfInstruction 1",
+    "SelfInstruction 2",
+    "SelfInstruction 3",
+    "SelfInstruction 4",
+    "SelfInstruction 5",
+    "SelfInstruction 6",
+    "SelfInstruction 7",
+    "SelfInstruction 8",
+    "SelfInstruction 9",
+    "SelfInstruction 10",
+    "SelfInstruction 11",
+    "SelfInstruction 12",
+    "SelfInstruction 13",
+    "SelfInstruction 14",
+    "SelfInstruction 15",
+    "SelfInstruction 16",
+    "SelfInstruction 17",
+    "SelfInstruction 18",
+    "SelfInstruction 19",
+    "SelfInstruction 20",
+    "SelfInstruction 21",
+    "SelfInstruction 22",
+    "SelfInstruction 23",
+    "SelfInstruction 24",
+    "SelfInstruction 25",
+};
+
+const std::array<const char *, 26> OtherInstruction = {
+    "OtherInstruction 1",
+    "OtherInstruction 2",
+    "OtherInstruction 3",
+    "OtherInstruction 4",
+    "OtherInstruction 5",
+    "OtherInstruction 6",
+    "OtherInstruction 7",
+    "OtherInstruction 8",
+    "OtherInstruction 9",
+    "OtherInstruction 10",
+    "OtherInstruction 11",
+    "OtherInstruction 12",
+    "OtherInstruction 13",
+    "OtherInstruction 14",
+    "OtherInstruction 15",
+    "OtherInstruction 16",
+    "OtherInstruction 17",
+    "OtherInstruction 18",
+    "OtherInstruction 19",
+    "OtherInstruction 20",
+    "OtherInstruction 21",
+    "OtherInstruction 22",
+    "OtherInstruction 23",
+    "OtherInstruction 24",
+    "OtherInstruction 25",
+    "OtherInstruction 26",
+};
+
+} // namespace Resource
