@@ -27,7 +27,6 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(u"KVIR.QEL"_s);
 
     QWidget window;
     window.setWindowTitle(u"KVIR.QEL"_s);
