@@ -67,7 +67,7 @@ bool parse(const QStringList &arguments, Arguments &parsed, QString &error)
 
 int usageError(QTextStream &err, const QString &problem, const QString &usage)
 {
-    err << u"kvir-results: "_s << problem << u'\n' << usage << u'\n';
+    err << u"kvir-results: "_s << problem << u" ("_s << usage << u")\n"_s;
     return BadUsage;
 }
 
