@@ -182,6 +182,26 @@ void writeTable(const Comparison::Result &result, QTextStream &out)
            u"в которых меньше 3 человек.\n"_s;
 }
 
+// Names are matched whole, so that "Петров" never merges two Petrovs; but a
+// surname typed alone should lead to the full name.
+QStringList similarSubjects(const QList<Record> &records, const QString &subject)
+{
+    constexpr qsizetype MostShown = 5;
+    const QString wanted = Comparison::normalizedName(subject);
+    QStringList seen;
+    QStringList names;
+    for (const Record &record : records) {
+        const QString name = Comparison::normalizedName(record.subjectName);
+        if (!record.complete || !name.contains(wanted) || seen.contains(name))
+            continue;
+        seen << name;
+        names << u'"' + record.subjectName.simplified() + u'"';
+        if (names.size() == MostShown)
+            break;
+    }
+    return names;
+}
+
 } // namespace
 
 // report ID --pdf FILE | --png FILE: the one-page scale profile of one finished
@@ -247,6 +267,9 @@ int runCompareCommand(
         QString problem = u"no finished records about \"%1\""_s.arg(subject);
         if (result.incompleteLeftOut > 0)
             problem += u" (%1 incomplete)"_s.arg(result.incompleteLeftOut);
+        const QStringList similar = similarSubjects(loaded.records, subject);
+        if (!similar.isEmpty())
+            problem += u"; names that contain it: "_s + similar.join(u", "_s);
         return failure(err, problem);
     }
     if (parsed.pdf.isEmpty() && parsed.png.isEmpty()) {

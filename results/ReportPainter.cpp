@@ -62,6 +62,14 @@ public:
         return toMm(QFontMetricsF(m_painter.font(), m_painter.device()).horizontalAdvance(text));
     }
 
+    // What fits on one line of `width`, cut with an ellipsis: a name typed by a
+    // participant may be any length.
+    QString elided(const QString &text, double width) const
+    {
+        return QFontMetricsF(m_painter.font(), m_painter.device())
+            .elidedText(text, Qt::ElideRight, mm(width));
+    }
+
     // Shrinks the type, not the text: a scale name is never cut short.
     void fitFont(const QString &text, double width, double points, double smallest, bool bold)
     {
@@ -209,7 +217,8 @@ double drawProfileHeader(Sheet &sheet, const Record &record)
         sheet.setFont(9);
         sheet.text(Left, y, 30, 5, Qt::AlignLeft | Qt::AlignVCenter, label + u':', SecondInk);
         sheet.fitFont(value, Right - Left - 31, 10, 7.5, label != u"Запись"_s);
-        sheet.text(Left + 31, y, Right - Left - 31, 5, Qt::AlignLeft | Qt::AlignVCenter, value);
+        sheet.text(Left + 31, y, Right - Left - 31, 5, Qt::AlignLeft | Qt::AlignVCenter,
+            sheet.elided(value, Right - Left - 31));
         y += 5;
     }
     y += 2;
@@ -417,21 +426,25 @@ QString othersText(const Comparison::Row &row)
 double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
 {
     using namespace CompareLayout;
-    sheet.fitFont(u"Сравнение оценок: "_s + result.subjectName, Right - Left - 25, 14, 10, true);
-    sheet.text(Left, 9, Right - Left, 8, Qt::AlignLeft | Qt::AlignVCenter,
-        u"Сравнение оценок: "_s + result.subjectName);
+    const QString title = u"Сравнение оценок: "_s + result.subjectName;
+    sheet.fitFont(title, Right - Left - 25, 14, 10, true);
+    sheet.text(Left, 9, Right - Left - 25, 8, Qt::AlignLeft | Qt::AlignVCenter,
+        sheet.elided(title, Right - Left - 25));
     sheet.setFont(9);
     sheet.text(
         Left, 9, Right - Left, 8, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
 
-    QStringList subtitle;
-    if (!result.subjectJob.isEmpty())
-        subtitle << result.subjectJob;
-    subtitle << u"оценки завершены с %1 по %2"_s.arg(
+    // The dates always show; a long job title gives way to them.
+    const QString dates = u"оценки завершены с %1 по %2"_s.arg(
         ReportText::date(result.firstFinished), ReportText::date(result.lastFinished));
-    sheet.fitFont(subtitle.join(u" · "_s), Right - Left, 10, 7.5, false);
-    sheet.text(
-        Left, 17, Right - Left, 5.5, Qt::AlignLeft | Qt::AlignVCenter, subtitle.join(u" · "_s));
+    sheet.setFont(10);
+    QString subtitle = dates;
+    if (!result.subjectJob.isEmpty()) {
+        const QString separator = u" · "_s;
+        const double room = Right - Left - sheet.textWidth(dates + separator);
+        subtitle = sheet.elided(result.subjectJob, room) + separator + dates;
+    }
+    sheet.text(Left, 17, Right - Left, 5.5, Qt::AlignLeft | Qt::AlignVCenter, subtitle);
 
     QStringList counts;
     for (int group = 0; group < Comparison::GroupCount; ++group) {

@@ -492,7 +492,11 @@ void tst_Reports::errors_data()
         << u"no results folder at "_s << true;
     QTest::newRow("subject without records")
         << u"compare"_s << QStringList { u"Сидоров"_s, u"--pdf"_s, u"$OUT"_s } << 1
-        << u"kvir-results: no finished records about \"Сидоров\""_s << false;
+        << u"kvir-results: no finished records about \"Сидоров\"\n"_s << false;
+    QTest::newRow("surname alone")
+        << u"compare"_s << QStringList { u"петров"_s } << 1
+        << u"no finished records about \"петров\"; names that contain it: \"Петров Пётр\""_s
+        << false;
     QTest::newRow("subject with only an unfinished record")
         << u"compare"_s << QStringList { u"Иванов"_s, u"И."_s } << 1 << u"(1 incomplete)"_s
         << false;
@@ -500,7 +504,7 @@ void tst_Reports::errors_data()
         << u"compare"_s << QStringList { u"--png"_s, u"$OUT"_s } << 2 << u"compare needs the name"_s
         << false;
     QTest::newRow("unwritable comparison")
-        << u"compare"_s << QStringList { u"Петров"_s, u"--png"_s, u"$BLOCKED"_s } << 1
+        << u"compare"_s << QStringList { u"петров"_s, u"пётр"_s, u"--png"_s, u"$BLOCKED"_s } << 1
         << u"cannot write "_s << false;
 }
 
@@ -513,7 +517,7 @@ void tst_Reports::errors()
     QFETCH(bool, folderMissing);
 
     QTemporaryDir dir;
-    const Record complete = rater(0, u"Петров"_s, 4);
+    const Record complete = rater(0, u"Петров  Пётр"_s, 4);
     Record incomplete = rater(1, u"Иванов И."_s, 4);
     incomplete.complete = false;
     const QString folder
