@@ -116,15 +116,6 @@ QString padded(const QString &text, int width)
     return text.leftJustified(width);
 }
 
-QString textCell(const Comparison::Cell &cell, bool showCount)
-{
-    if (cell.mean) {
-        return showCount ? u"%1 (%2)"_s.arg(ReportText::decimal(*cell.mean)).arg(cell.raters)
-                         : ReportText::decimal(*cell.mean);
-    }
-    return cell.tooFew ? u"менее 3"_s : u"—"_s;
-}
-
 void writeTable(const Comparison::Result &result, QTextStream &out)
 {
     out << u"Сравнение оценок: "_s << result.subjectName;
@@ -153,22 +144,9 @@ void writeTable(const Comparison::Result &result, QTextStream &out)
         QStringList cells { QString(Scoring::scaleLetter(scale)) };
         for (int group = 0; group < Comparison::GroupCount; ++group) {
             const Comparison::Cell &cell = row.groups[std::size_t(group)];
-            cells << textCell(cell, group != Comparison::Self || cell.raters > 1);
+            cells << ReportText::cell(cell, group != Comparison::Self || cell.raters > 1);
         }
-        switch (row.othersShown) {
-        case Comparison::OthersShown::Yes:
-            cells << textCell(row.others, true);
-            break;
-        case Comparison::OthersShown::TooFewRaters:
-            cells << u"менее 3"_s;
-            break;
-        case Comparison::OthersShown::WouldExposeSmallGroup:
-            cells << u"скрыто"_s;
-            break;
-        case Comparison::OthersShown::NoRaters:
-            cells << u"—"_s;
-            break;
-        }
+        cells << ReportText::others(row);
         cells << (row.gap ? ReportText::signedDecimal(*row.gap) + (row.gapMarked ? u" *"_s : u""_s)
                           : u"—"_s);
         for (int column = 0; column < int(std::size(Widths)); ++column)

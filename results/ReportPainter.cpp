@@ -1,12 +1,12 @@
 #include "ReportPainter.h"
 
 #include "ReportText.h"
-#include "Resource.h"
 #include "ScaleProfile.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -319,7 +319,7 @@ double drawQualityFlags(Sheet &sheet, const Record &record, double top)
     if (flags.timed == 0) {
         fast = u"Время ответов не записано."_s;
     } else {
-        fast = u"Ответы быстрее 1 с (от показа пункта до «Продолжить»): %1 из %2 пунктов"_s
+        fast = u"Ответы быстрее 1 с (от показа пункта до нажатия «Продолжение»): %1 из %2 пунктов"_s
                    .arg(flags.fast)
                    .arg(flags.timed);
         if (flags.timed < Scoring::ItemCount)
@@ -396,31 +396,6 @@ void drawMarker(Sheet &sheet, Marker marker, double x, double y)
         break;
     }
     painter.setBrush(Qt::NoBrush);
-}
-
-QString cellText(const Comparison::Cell &cell, bool showCount)
-{
-    if (cell.mean)
-        return showCount ? u"%1 (%2)"_s.arg(ReportText::decimal(*cell.mean)).arg(cell.raters)
-                         : ReportText::decimal(*cell.mean);
-    if (cell.tooFew)
-        return u"менее 3"_s;
-    return u"—"_s;
-}
-
-QString othersText(const Comparison::Row &row)
-{
-    switch (row.othersShown) {
-    case Comparison::OthersShown::Yes:
-        return cellText(row.others, true);
-    case Comparison::OthersShown::TooFewRaters:
-        return u"менее 3"_s;
-    case Comparison::OthersShown::WouldExposeSmallGroup:
-        return u"скрыто"_s;
-    case Comparison::OthersShown::NoRaters:
-        break;
-    }
-    return u"—"_s;
 }
 
 double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
@@ -515,19 +490,20 @@ double drawComparisonTable(Sheet &sheet, const Comparison::Result &result, doubl
                     drawMarker(sheet, markers[std::size_t(group)], axis.at(*mean), middle);
             }
 
-            QStringList cells;
+            // Self, the three groups, then all others; a held-back cell in italics.
+            QList<std::pair<QString, bool>> cells;
             for (int group = 0; group < Comparison::GroupCount; ++group) {
                 const Comparison::Cell &cell = row.groups[std::size_t(group)];
-                cells << cellText(cell, group != Comparison::Self || cell.raters > 1);
+                cells.append({ ReportText::cell(cell, group != Comparison::Self || cell.raters > 1),
+                    cell.tooFew });
             }
-            cells << othersText(row);
+            cells.append({ ReportText::others(row), row.others.tooFew });
             for (int column = 0; column < int(cells.size()); ++column) {
+                const auto &[text, heldBack] = cells.at(column);
                 const double x = ColumnEdges[std::size_t(column)];
-                const bool missing
-                    = cells.at(column) == u"менее 3"_s || cells.at(column) == u"скрыто"_s;
-                sheet.setFont(8, false, missing);
+                sheet.setFont(8, false, heldBack);
                 sheet.text(x, rowTop, ColumnEdges[std::size_t(column + 1)] - x, RowHeight,
-                    Qt::AlignCenter, cells.at(column), missing ? SecondInk : Ink);
+                    Qt::AlignCenter, text, heldBack ? SecondInk : Ink);
             }
 
             const double gapLeft = ColumnEdges[5];

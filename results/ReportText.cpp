@@ -92,4 +92,28 @@ QString nameAndJob(const QString &name, const QString &job)
     return cleanName.isEmpty() ? cleanJob : cleanName + u", "_s + cleanJob;
 }
 
+QString cell(const Comparison::Cell &cell, bool showCount)
+{
+    if (cell.mean) {
+        return showCount ? u"%1 (%2)"_s.arg(decimal(*cell.mean)).arg(cell.raters)
+                         : decimal(*cell.mean);
+    }
+    return cell.tooFew ? u"менее 3"_s : u"—"_s;
+}
+
+QString others(const Comparison::Row &row)
+{
+    switch (row.othersShown) {
+    case Comparison::OthersShown::Yes:
+        return cell(row.others, true);
+    case Comparison::OthersShown::TooFewRaters:
+        return u"менее 3"_s;
+    case Comparison::OthersShown::WouldExposeSmallGroup:
+        return u"скрыто"_s;
+    case Comparison::OthersShown::NoRaters:
+        break;
+    }
+    return u"—"_s;
+}
+
 } // namespace ReportText

@@ -5,6 +5,11 @@
 
 #include <optional>
 
+namespace Comparison {
+struct Cell;
+struct Row;
+} // namespace Comparison
+
 // How numbers, dates and names appear on the report pages and in the text
 // table: Russian conventions throughout (decimal comma, day first).
 namespace ReportText {
@@ -18,5 +23,11 @@ QString groupTitle(int group); // "Самооценка", "Подчиненны�
 QString scaleName(int scale); // as the questionnaire stores it, letter first
 QString scaleRange(int firstScale, int lastScale); // "А–O"
 QString nameAndJob(const QString &name, const QString &job);
+
+// A group's cell: "4,25 (3)", "4,25" without the count, "менее 3" for a group
+// held back, "—" for none.
+QString cell(const Comparison::Cell &cell, bool showCount);
+// The "all others" cell, "скрыто" where it would give a held-back group away.
+QString others(const Comparison::Row &row);
 
 } // namespace ReportText

@@ -372,7 +372,7 @@ void tst_Reports::reportPdfCarriesScalesAndValues()
     QVERIFY(text.contains(u"Петров Пётр Петрович, Начальник отдела"_s));
     QVERIFY(text.contains(self.finished.toString(u"dd.MM.yyyy HH:mm"_s)));
     QVERIFY(text.contains(
-        u"Ответы быстрее 1 с (от показа пункта до «Продолжить»): 0 из 145 пунктов"_s));
+        u"Ответы быстрее 1 с (от показа пункта до нажатия «Продолжение»): 0 из 145 пунктов"_s));
     QVERIFY(text.contains(u"Пункты без оценки (0 — нет ответа, −1 — выбор снят): 1"_s));
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
         const int items = Scoring::scaleItemCount(scale);
