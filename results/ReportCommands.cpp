@@ -15,11 +15,31 @@ namespace {
 constexpr int Failed = 1;
 constexpr int BadUsage = 2;
 
-const QString ReportUsage = u"usage: kvir-results report ID --pdf FILE | --png FILE"_s;
-const QString CompareUsage = u"usage: kvir-results compare SUBJECT [--pdf FILE] [--png FILE]"_s;
+const QString ReportUsage = u"usage: kvir-results [--dir DIR] report ID --pdf FILE | --png FILE"_s;
+const QString CompareUsage
+    = u"usage: kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] [--png FILE]"_s;
+
+const QString ReportHelp = uR"(
+Draws the scale profile of one finished assessment on one A4 page: the 23
+scales, A to O and P to W, as bars of their mean per item on the 1-to-7 axis,
+with total and item count beside each, and data-quality flags under the chart.
+ID is the whole id or its first six or more characters (see kvir-results list).
+--pdf and --png may both be given; an existing FILE is replaced.
+)"_s;
+
+const QString CompareHelp = uR"(
+Compares every finished assessment of one manager, scale by scale: their
+self-assessment, their subordinates, their boss, their colleagues and all
+others together, with the gap between self and others marked where it reaches
+one scale point. SUBJECT is the manager's name as typed in the assessments;
+outer and doubled spaces, letter case and ё for е do not matter. Without --pdf
+or --png the comparison is printed as a table. A group of subordinates or
+colleagues with fewer than 3 raters shows no mean of its own.
+)"_s;
 
 struct Arguments
 {
+    bool help = false;
     QStringList words;
     QString pdf;
     QString png;
@@ -38,6 +58,10 @@ bool parse(const QStringList &arguments, Arguments &parsed, QString &error)
         }
         if (argument == u"--"_s) {
             optionsEnded = true;
+            continue;
+        }
+        if (argument == u"--help"_s || argument == u"-h"_s) {
+            parsed.help = true;
             continue;
         }
         const QString option = argument.section(u'=', 0, 0);
@@ -90,7 +114,7 @@ bool loadStore(const RecordStore &store, RecordStore::Loaded &loaded, QTextStrea
 void warnDamaged(const RecordStore::Loaded &loaded, QTextStream &err)
 {
     for (const QString &damaged : loaded.errors)
-        err << u"kvir-results: skipped damaged file "_s << damaged << u'\n';
+        err << u"kvir-results: damaged record "_s << damaged << u'\n';
 }
 
 // Writes every page asked for; stops at the first file that cannot be written.
@@ -116,25 +140,38 @@ QString padded(const QString &text, int width)
     return text.leftJustified(width);
 }
 
+// What people typed goes to a terminal here: a control character (an escape
+// sequence) would drive the terminal, a line break would break the table.
+QString printable(const QString &text)
+{
+    QString result = text;
+    for (QChar &character : result) {
+        if (character.category() == QChar::Other_Control)
+            character = u' ';
+    }
+    return result.simplified();
+}
+
 void writeTable(const Comparison::Result &result, QTextStream &out)
 {
-    out << u"Сравнение оценок: "_s << result.subjectName;
+    using ReportText::Style;
+    out << u"Comparison for "_s << printable(result.subjectName);
     if (!result.subjectJob.isEmpty())
-        out << u" ("_s << result.subjectJob << u')';
+        out << u" ("_s << printable(result.subjectJob) << u')';
     out << u'\n';
+    const QStringList groups { u"self"_s, u"subordinates"_s, u"boss"_s, u"colleagues"_s };
     QStringList counts;
-    for (int group = 0; group < Comparison::GroupCount; ++group) {
-        counts << u"%1 %2"_s.arg(ReportText::groupTitle(group).toLower())
-                      .arg(result.records[std::size_t(group)]);
-    }
-    out << u"Записей: "_s << counts.join(u", "_s) << u" (всего "_s << result.recordCount() << u')';
+    for (int group = 0; group < Comparison::GroupCount; ++group)
+        counts << groups.at(group) + u' ' + QString::number(result.records[std::size_t(group)]);
+    out << u"Finished records: "_s << counts.join(u", "_s) << u" ("_s << result.recordCount()
+        << u" in all)"_s;
     if (result.incompleteLeftOut > 0)
-        out << u"; незавершённых не учтено: "_s << result.incompleteLeftOut;
+        out << u"; "_s << result.incompleteLeftOut << u" incomplete left out"_s;
     out << u"\n\n"_s;
 
-    constexpr int Widths[] = { 4, 12, 13, 14, 10, 13, 10 };
-    const QStringList headings { u"Шк."_s, u"Самооценка"_s, u"Подчиненные"_s, u"Руководитель"_s,
-        u"Коллеги"_s, u"Все другие"_s, u"Разница"_s, u"Шкала"_s };
+    constexpr int Widths[] = { 7, 7, 14, 10, 12, 10, 9 };
+    const QStringList headings { u"Scale"_s, u"Self"_s, u"Subordinates"_s, u"Boss"_s,
+        u"Colleagues"_s, u"Others"_s, u"Gap"_s, u"Name"_s };
     for (int column = 0; column < int(std::size(Widths)); ++column)
         out << padded(headings.at(column), Widths[column]);
     out << headings.last() << u'\n';
@@ -144,20 +181,24 @@ void writeTable(const Comparison::Result &result, QTextStream &out)
         QStringList cells { QString(Scoring::scaleLetter(scale)) };
         for (int group = 0; group < Comparison::GroupCount; ++group) {
             const Comparison::Cell &cell = row.groups[std::size_t(group)];
-            cells << ReportText::cell(cell, group != Comparison::Self || cell.raters > 1);
+            cells << ReportText::cell(
+                cell, group != Comparison::Self || cell.raters > 1, Style::Terminal);
         }
-        cells << ReportText::others(row);
-        cells << (row.gap ? ReportText::signedDecimal(*row.gap) + (row.gapMarked ? u" *"_s : u""_s)
-                          : u"—"_s);
+        cells << ReportText::others(row, Style::Terminal);
+        cells << (row.gap ? ReportText::signedDecimal(*row.gap, Style::Terminal)
+                    + (row.gapMarked ? u" *"_s : u""_s)
+                          : u"-"_s);
         for (int column = 0; column < int(std::size(Widths)); ++column)
             out << padded(cells.at(column), Widths[column]);
         // The name as stored opens with its letter, already in the first column.
         out << ReportText::scaleName(scale).mid(2) << u'\n';
     }
-    out << u"\nРазница = самооценка − все другие; * — не меньше 1,00 по модулю.\n"_s
-        << u"менее 3: в группе меньше 3 оценщиков, её среднее не показывается.\n"_s
-        << u"скрыто: вместе с показанными группами выдало бы среднее скрытых групп, "_s
-           u"в которых меньше 3 человек.\n"_s;
+    out << u"\nGap: self minus others, marked * where it reaches 1.00 either way. Each rater "_s
+           u"counts once, with their mean over the items they scored.\n"_s
+        << u"<3: fewer than 3 subordinates or colleagues; their mean is not shown, so that no "_s
+           u"one rater's answers can be read off it.\n"_s
+        << u"hidden: together with the groups shown it would give away the mean of the groups "_s
+           u"held back.\n"_s;
 }
 
 // Names are matched whole, so that "Петров" never merges two Petrovs; but a
@@ -187,11 +228,14 @@ QStringList similarSubjects(const QList<Record> &records, const QString &subject
 int runReportCommand(
     const RecordStore &store, const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    Q_UNUSED(out);
     Arguments parsed;
     QString error;
     if (!parse(arguments, parsed, error))
         return usageError(err, error, ReportUsage);
+    if (parsed.help) {
+        out << ReportUsage << u'\n' << ReportHelp;
+        return 0;
+    }
     if (parsed.words.size() != 1)
         return usageError(err, u"report needs exactly one record id"_s, ReportUsage);
     if (parsed.pdf.isEmpty() && parsed.png.isEmpty())
@@ -230,6 +274,10 @@ int runCompareCommand(
     QString error;
     if (!parse(arguments, parsed, error))
         return usageError(err, error, CompareUsage);
+    if (parsed.help) {
+        out << CompareUsage << u'\n' << CompareHelp;
+        return 0;
+    }
     const QString subject = parsed.words.join(u' ').simplified();
     if (subject.isEmpty())
         return usageError(err, u"compare needs the name of the person assessed"_s, CompareUsage);

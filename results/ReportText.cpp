@@ -29,15 +29,16 @@ namespace {
 
 } // namespace
 
-QString decimal(double value)
+QString decimal(double value, Style style)
 {
-    return russian().toString(hundredths(value), 'f', 2);
+    return style == Style::Page ? russian().toString(hundredths(value), 'f', 2)
+                                : QString::number(hundredths(value), 'f', 2);
 }
 
-QString signedDecimal(double value)
+QString signedDecimal(double value, Style style)
 {
     const double rounded = hundredths(value);
-    return (rounded > 0 ? u"+"_s : QString()) + decimal(rounded);
+    return (rounded > 0 ? u"+"_s : QString()) + decimal(rounded, style);
 }
 
 QString total(double value)
@@ -92,28 +93,42 @@ QString nameAndJob(const QString &name, const QString &job)
     return cleanName.isEmpty() ? cleanJob : cleanName + u", "_s + cleanJob;
 }
 
-QString cell(const Comparison::Cell &cell, bool showCount)
+namespace {
+
+    QString tooFew(Style style)
+    {
+        return style == Style::Page ? u"менее 3"_s : u"<3"_s;
+    }
+
+    QString none(Style style)
+    {
+        return style == Style::Page ? u"—"_s : u"-"_s;
+    }
+
+} // namespace
+
+QString cell(const Comparison::Cell &cell, bool showCount, Style style)
 {
     if (cell.mean) {
-        return showCount ? u"%1 (%2)"_s.arg(decimal(*cell.mean)).arg(cell.raters)
-                         : decimal(*cell.mean);
+        return showCount ? u"%1 (%2)"_s.arg(decimal(*cell.mean, style)).arg(cell.raters)
+                         : decimal(*cell.mean, style);
     }
-    return cell.tooFew ? u"менее 3"_s : u"—"_s;
+    return cell.tooFew ? tooFew(style) : none(style);
 }
 
-QString others(const Comparison::Row &row)
+QString others(const Comparison::Row &row, Style style)
 {
     switch (row.othersShown) {
     case Comparison::OthersShown::Yes:
-        return cell(row.others, true);
+        return cell(row.others, true, style);
     case Comparison::OthersShown::TooFewRaters:
-        return u"менее 3"_s;
+        return tooFew(style);
     case Comparison::OthersShown::WouldExposeSmallGroup:
-        return u"скрыто"_s;
+        return style == Style::Page ? u"скрыто"_s : u"hidden"_s;
     case Comparison::OthersShown::NoRaters:
         break;
     }
-    return u"—"_s;
+    return none(style);
 }
 
 } // namespace ReportText

@@ -347,10 +347,10 @@ void tst_Reports::textTableShowsNoHiddenMeans()
     const auto rowD = std::find_if(
         lines.begin(), lines.end(), [](const QString &line) { return line.startsWith(u"D "_s); });
     QVERIFY(rowD != lines.end());
-    QCOMPARE(rowD->simplified(), u"D 4,00 менее 3 6,00 (1) — скрыто — Компетенция менеджера."_s);
-    QVERIFY(!result.out.contains(u"2,00"_s));
-    QVERIFY(!result.out.contains(u"4,67"_s)); // (2 + 2 + 6) / 3
-    QVERIFY(result.out.contains(u"подчиненные 2, руководитель 1"_s));
+    QCOMPARE(rowD->simplified(), u"D 4.00 <3 6.00 (1) - hidden - Компетенция менеджера."_s);
+    QVERIFY(!result.out.contains(u"2.00"_s));
+    QVERIFY(!result.out.contains(u"4.67"_s)); // (2 + 2 + 6) / 3
+    QVERIFY(result.out.contains(u"self 1, subordinates 2, boss 1, colleagues 0 (4 in all)"_s));
 }
 
 void tst_Reports::reportPdfCarriesScalesAndValues()
