@@ -310,3 +310,20 @@ int runCompareCommand(
         },
         err);
 }
+
+// Decided before any application object exists, so it reads the arguments as
+// the dispatcher does: `--dir` and its folder may stand before the command word.
+bool reportCommandRequested(const QStringList &arguments)
+{
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        if (argument == u"--dir"_s) {
+            ++index;
+            continue;
+        }
+        if (argument.startsWith(u'-'))
+            continue;
+        return argument == u"report"_s || argument == u"compare"_s;
+    }
+    return false;
+}
