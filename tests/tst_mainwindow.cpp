@@ -20,6 +20,8 @@
 #include <QSoundEffect>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtEndian>
 #include <QtTest/QtTest>
 
@@ -143,6 +145,7 @@ private Q_SLOTS:
     void continueClearAtSmallestSize_data();
     void continueClearAtSmallestSize();
     void instructionKeepsLinesAsGiven();
+    void textsFitTheirControls();
 
     void soundResources_data();
     void soundResources();
@@ -680,6 +683,57 @@ void tst_MainWindow::instructionKeepsLinesAsGiven()
     form->replaceInstruction(lines);
     QCOMPARE(memoLines(mInstruction), lines);
     QCOMPARE(mInstruction->document()->blockCount(), int(lines.size()));
+}
+
+// What the participant must read is never cut off: every form name fits the
+// combo, every instruction line stays one line of the memo (the blocks are
+// wrapped by hand), and every item fits the two lines of the question memo.
+void tst_MainWindow::textsFitTheirControls()
+{
+    auto form = openForm();
+    FIND(QComboBox, cbForm, *form, "cbForm");
+    FIND(QPlainTextEdit, mInstruction, *form, "mInstruction");
+    FIND(QPlainTextEdit, mQuestion, *form, "mQuestion");
+    startSelfAssessment(*form);
+
+    const QFontMetrics comboMetrics(cbForm->font());
+    const int comboRoom = cbForm->lineEdit()->width() - 4; // QLineEdit's own text margins
+    for (int index = 0; index < cbForm->count(); ++index) {
+        const QString text = cbForm->itemText(index);
+        QVERIFY2(comboMetrics.horizontalAdvance(text) <= comboRoom, qPrintable(text));
+    }
+
+    auto lineCounts = [](const QPlainTextEdit *memo) {
+        auto *layout = qobject_cast<QPlainTextDocumentLayout *>(memo->document()->documentLayout());
+        QList<int> counts;
+        for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+            layout->ensureBlockLayout(block);
+            counts.append(block.layout()->lineCount());
+        }
+        return counts;
+    };
+    // The longest lines the texts may have, whatever the current wording.
+    const QStringList longest = {
+        u"ПОМНИТЕ: цифры от 1 до 7 отражают то, насколько точно каждое высказывание характеризует"_s
+    };
+    const QString longestItem = u"69. Выполнение задач, которые вы ставите перед коллективом, дает "
+                                u"работникам возможность сделать важный вклад в общее дело."_s;
+    const QList<QStringList> blocks
+        = { longest, Resource::mainInstruction(0), Resource::mainInstruction(1),
+              Resource::partTwoIntroduction(0), Resource::partTwoIntroduction(1) };
+    for (const QStringList &block : blocks) {
+        form->replaceInstruction(block);
+        const QList<int> counts = lineCounts(mInstruction);
+        for (qsizetype line = 0; line < counts.size(); ++line)
+            QVERIFY2(counts[line] == 1, qPrintable(block[line]));
+    }
+    QStringList items = { longestItem };
+    for (int item = 1; item <= Resource::ItemCount; ++item)
+        items.append(Resource::itemText(item));
+    for (const QString &item : items) {
+        form->setQuestionText(item);
+        QVERIFY2(lineCounts(mQuestion).value(0) <= 2, qPrintable(item));
+    }
 }
 
 void tst_MainWindow::soundResources_data()

@@ -94,6 +94,8 @@ QPlainTextEdit *createMemo(
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setColour(memo, QPalette::Base, Qt::white);
     setColour(memo, QPalette::Text, Black);
+    // Not the group's maroon: the scroll bar draws its arrows in this colour.
+    setColour(memo, QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
     return memo;
 }
 
@@ -242,7 +244,12 @@ void TForm1::createStartPanel()
     cbForm = new QComboBox(gbForm);
     cbForm->setObjectName(u"cbForm"_s);
     cbForm->setGeometry(64, 34, 209, 28);
-    cbForm->setFont(groupFont);
+    // The face that stands in for "MS Sans Serif" runs wider than the original;
+    // slightly condensed, the longest form names fit the combo whole instead of
+    // losing their first letter.
+    QFont comboFont = groupFont;
+    comboFont.setStretch(95);
+    cbForm->setFont(comboFont);
     setColour(cbForm, QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
     cbForm->setEditable(true);
     // Typed text is free text: it never becomes an item, and it is not completed
