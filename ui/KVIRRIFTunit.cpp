@@ -29,14 +29,15 @@ namespace {
 constexpr QSize DesignedClientSize(1021, 703);
 
 // Continue sits in the free middle of the scale, under the axis and between the
-// two end labels, so that it stays clear of the status bar on short screens: the
-// status bar needs the client area to be at least 630 + 22 px high. With a
-// title bar, a menu bar and a desktop panel, a maximised window on a 1024 x 768
-// screen keeps a client area of about 650 to 680 px.
+// two end labels (straight up from where the designed 1021 x 703 layout had it,
+// under the status bar). There it stays clear of the status bar in any client
+// area at least 600 + 30 + 22 px high, which the minimum size below ensures. A
+// maximised window on a 1024 x 768 screen, less a title bar, a menu bar and a
+// desktop panel, keeps a client area of about 650 to 690 px.
 constexpr QRect ContinueGeometry(400, 600, 222, 30);
 constexpr int StatusBarHeight = 22;
-// Narrow enough to fit a 1024 px wide screen with a window frame; wide enough
-// to show the whole scale and the item.
+// Narrow enough for a 1024 px wide screen with a window frame; wide enough to
+// show the whole scale and the item.
 constexpr QSize MinimumClientSize(1000, 600 + 30 + StatusBarHeight);
 
 constexpr QColor Maroon(0x80, 0x00, 0x00);
