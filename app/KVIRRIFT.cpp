@@ -1,5 +1,5 @@
 #include "ArtworkResources.h"
-#include "KVIRRIFTunit.h"
+#include "TForm1.h"
 
 #include <QApplication>
 

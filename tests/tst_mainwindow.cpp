@@ -1,7 +1,7 @@
 #include "ArtworkResources.h"
 #include "AssessmentObserver.h"
 #include "AssessmentState.h"
-#include "KVIRRIFTunit.h"
+#include "TForm1.h"
 #include "Resource.h"
 #include "SoundPlayer.h"
 

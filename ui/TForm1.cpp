@@ -1,4 +1,4 @@
-#include "KVIRRIFTunit.h"
+#include "TForm1.h"
 
 #include "AssessmentForm.h"
 #include "GlyphButton.h"
