@@ -1,4 +1,6 @@
 #include "ArtworkResources.h"
+#include "RecordStore.h"
+#include "ResultsKeeper.h"
 #include "TForm1.h"
 
 #include <QApplication>
@@ -36,9 +38,14 @@ int main(int argc, char *argv[])
     initArtworkResources();
 
     TForm1 Form1;
+    // Every answer goes to disk as it is given, under the user's data location.
+    ResultsKeeper results(RecordStore::defaultDirectory(), Form1);
+    Form1.controller().setObserver(&results);
     // Until the About dialog exists, whose OK reveals the choice of form, the
     // choice is shown at once so that the program can be used.
     Form1.setControlVisible(ViewControl::gbForm, true);
     Form1.showMaximized();
-    return app.exec();
+    const int exitCode = app.exec();
+    Form1.controller().setObserver(nullptr);
+    return exitCode;
 }

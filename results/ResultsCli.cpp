@@ -102,7 +102,10 @@ bool folderMissing(const RecordStore &store, QTextStream &err)
 {
     if (store.exists())
         return false;
-    err << u"kvir-results: no results folder at "_s << store.directory() << u'\n';
+    if (QFileInfo::exists(store.directory()))
+        err << u"kvir-results: "_s << store.directory() << u" is not a folder\n"_s;
+    else
+        err << u"kvir-results: no results folder at "_s << store.directory() << u'\n';
     return true;
 }
 

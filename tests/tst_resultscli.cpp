@@ -189,6 +189,11 @@ void tst_ResultsCli::commands_data()
     QTest::newRow("missing folder")
         << QStringList { u"--dir"_s, u"%MISSING"_s, u"list"_s } << 1 << QString()
         << u"^kvir-results: no results folder at %MISSING$"_s;
+    QTest::newRow("file for a folder")
+        << QStringList { u"--dir"_s, u"%DAMAGED/20261201-000000-broken.json"_s, u"show"_s,
+               u"%ID"_s }
+        << 1 << QString()
+        << u"^kvir-results: %DAMAGED/20261201-000000-broken.json is not a folder$"_s;
     QTest::newRow("unknown id") << QStringList { u"show"_s, u"ffffffffffff"_s } << 1 << QString()
                                 << u"^kvir-results: no record with id ffffffffffff$"_s;
     QTest::newRow("prefix too short")
