@@ -1,5 +1,9 @@
+#include "ArtworkResources.h"
+#include "RecordStore.h"
+#include "ResultsKeeper.h"
+#include "TForm1.h"
+
 #include <QApplication>
-#include <QWidget>
 
 #include <cstdio>
 
@@ -11,7 +15,8 @@ namespace {
 // person starting the program deserves one plain line instead.
 bool haveDisplay()
 {
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        || !qEnvironmentVariableIsEmpty("DISPLAY")
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
@@ -22,15 +27,25 @@ int main(int argc, char *argv[])
     if (!haveDisplay()) {
         std::fputs("kvirqel: no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                    "start it from a desktop session\n",
-                   stderr);
+            stderr);
         return 1;
     }
 
     QApplication app(argc, argv);
+    // No application display name: Qt would append it to every window title.
+    QCoreApplication::setApplicationName(u"kvirqel"_s);
+    QGuiApplication::setDesktopFileName(u"org.kvirqel.Kvirqel"_s);
+    initArtworkResources();
 
-    QWidget window;
-    window.setWindowTitle(u"KVIR.QEL"_s);
-    window.resize(1021, 703);
-    window.show();
-    return app.exec();
+    TForm1 Form1;
+    // Every answer goes to disk as it is given, under the user's data location.
+    ResultsKeeper results(RecordStore::defaultDirectory(), Form1);
+    Form1.controller().setObserver(&results);
+    // Until the About dialog exists, whose OK reveals the choice of form, the
+    // choice is shown at once so that the program can be used.
+    Form1.setControlVisible(ViewControl::gbForm, true);
+    Form1.showMaximized();
+    const int exitCode = app.exec();
+    Form1.controller().setObserver(nullptr);
+    return exitCode;
 }
