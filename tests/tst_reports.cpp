@@ -34,6 +34,9 @@ private Q_SLOTS:
     void pngPages();
     void errors_data();
     void errors();
+    void pagesThroughKvirResults();
+    void kvirResultsCommandLine_data();
+    void kvirResultsCommandLine();
 };
 
 namespace {
@@ -159,6 +162,25 @@ QStringList pdfLines(const QString &pdf, QString &skip)
     for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n'))
         lines << line.simplified();
     return lines;
+}
+
+// kvir-results as a practitioner runs it, on a machine with no display: no
+// platform chosen, no X or Wayland server to find.
+Run runKvirResults(const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : { u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s })
+        environment.remove(name);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KVIR_RESULTS_BINARY), arguments);
+    Run result;
+    if (!process.waitForFinished(60000))
+        return result;
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
 }
 
 QString lineOfScale(const QStringList &lines, int scale)
@@ -540,6 +562,73 @@ void tst_Reports::errors()
     QCOMPARE(result.err.count(u'\n'), 1);
     QCOMPARE(result.out, QString());
     QVERIFY(!QFile::exists(out));
+}
+
+void tst_Reports::pagesThroughKvirResults()
+{
+    QTemporaryDir dir;
+    const QList<Record> records = threeSixtyFixture();
+    const QString folder = writeFolder(dir, records);
+    const QString pdf = dir.filePath(u"profile.pdf"_s);
+    const QString png = dir.filePath(u"compare.png"_s);
+
+    const Run report = runKvirResults(
+        { u"--dir"_s, folder, u"report"_s, records.first().id.left(8), u"--pdf"_s, pdf });
+    QVERIFY2(report.code == 0, qPrintable(report.err));
+    QFile written(pdf);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(5) == "%PDF-");
+
+    const Run compare = runKvirResults({ u"compare"_s, u"Петров"_s, u"Петр"_s, u"Петрович"_s,
+        u"--png"_s, png, u"--dir"_s, folder });
+    QVERIFY2(compare.code == 0, qPrintable(compare.err));
+    QCOMPARE(QImage(png).size(), PageWriter::pngSize(QPageLayout::Landscape));
+}
+
+void tst_Reports::kvirResultsCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("comparison table")
+        << QStringList { u"compare"_s, u"петров пётр петрович"_s } << 0
+        << u"D      5.00   4.00 (3)      6.00 (1)  3.33 (3)    4.00 (7)  +1.00 *  Компетенция менеджера.\n"_s
+        << QString();
+    QTest::newRow("help") << QStringList { u"report"_s, u"--help"_s } << 0
+                          << u"usage: kvir-results [--dir DIR] report ID"_s << QString();
+    QTest::newRow("incomplete record") << QStringList { u"report"_s, u"$INCOMPLETE"_s, u"--png"_s,
+        u"x.png"_s } << 1 << QString() << u"is incomplete"_s;
+    QTest::newRow("nobody of that name")
+        << QStringList { u"compare"_s, u"Сидоров"_s } << 1 << QString()
+        << u"kvir-results: no finished records about \"Сидоров\"\n"_s;
+    QTest::newRow("report of nothing")
+        << QStringList { u"report"_s } << 2 << QString() << u"report needs exactly one record id"_s;
+}
+
+void tst_Reports::kvirResultsCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QTemporaryDir dir;
+    QList<Record> records = threeSixtyFixture();
+    Record incomplete = rater(1, Subject, 4);
+    incomplete.complete = false;
+    records << incomplete;
+    arguments.replaceInStrings(u"$INCOMPLETE"_s, incomplete.id);
+    arguments.replaceInStrings(u"x.png"_s, dir.filePath(u"x.png"_s));
+    const Run result
+        = runKvirResults(QStringList { u"--dir"_s, writeFolder(dir, records) } + arguments);
+    QCOMPARE(result.code, code);
+    QVERIFY2(result.out.contains(out), qPrintable(result.out));
+    if (err.isEmpty())
+        QCOMPARE(result.err, QString());
+    QVERIFY2(result.err.contains(err), qPrintable(result.err));
+    QVERIFY(!QFile::exists(dir.filePath(u"x.png"_s)));
 }
 
 QTEST_MAIN(tst_Reports)
