@@ -1,5 +1,7 @@
 #include "PageWriter.h"
 
+#include "PrivateFile.h"
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -80,7 +82,7 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
     // Open first: a folder that cannot take the file should fail before the
     // page is drawn, and fail with the system's reason.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!openOwnerOnly(file)) {
         error = u"cannot write %1: %2"_s.arg(path, file.errorString());
         return false;
     }

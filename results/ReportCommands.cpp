@@ -111,10 +111,13 @@ bool loadStore(const RecordStore &store, RecordStore::Loaded &loaded, QTextStrea
     return true;
 }
 
-void warnDamaged(const RecordStore::Loaded &loaded, QTextStream &err)
+// Names every damaged file. Like list and export, a command whose folder held
+// one ends with a failure code even when its own output was made.
+int warnDamaged(const RecordStore::Loaded &loaded, QTextStream &err)
 {
     for (const QString &damaged : loaded.errors)
         err << u"kvir-results: damaged record "_s << damaged << u'\n';
+    return loaded.errors.isEmpty() ? 0 : Failed;
 }
 
 // Writes every page asked for; stops at the first file that cannot be written.
@@ -287,7 +290,7 @@ int runCompareCommand(
         return Failed;
     // A damaged file may be one of this manager's ratings: say so, since the
     // comparison is then made without it.
-    warnDamaged(loaded, err);
+    const int damaged = warnDamaged(loaded, err);
     const Comparison::Result result = Comparison::compare(loaded.records, subject);
     if (result.recordCount() == 0) {
         QString problem = u"no finished records about \"%1\""_s.arg(subject);
@@ -301,14 +304,15 @@ int runCompareCommand(
     if (parsed.pdf.isEmpty() && parsed.png.isEmpty()) {
         writeTable(result, out);
         out.flush();
-        return 0;
+        return damaged;
     }
-    return writePages(
+    const int written = writePages(
         parsed, QPageLayout::Landscape, u"Сравнение оценок: "_s + result.subjectName,
         [&result](QPainter &painter, double dpi) {
             ReportPainter::paintComparison(painter, dpi, result);
         },
         err);
+    return written != 0 ? written : damaged;
 }
 
 // Decided before any application object exists, so it reads the arguments as

@@ -1,9 +1,11 @@
 #include "ResultsCli.h"
 
+#include "PrivateFile.h"
 #include "Record.h"
 #include "RecordStore.h"
 #include "ReportCommands.h"
 #include "Resource.h"
+#include "ScaleProfile.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -241,15 +243,19 @@ int showCommand(
     out << u"Finished:  "_s << fullTime(record->finished) << u'\n';
     out << u"File:      "_s << record->fileName << u"\n\n"_s;
 
-    QList<QStringList> rows { { u"Scale"_s, u"Name"_s, u"Total"_s, u"Items"_s, u"Mean"_s } };
+    // The mean is the report's: over the items scored 1 to 7, so that an item
+    // left unanswered does not pull a scale down.
+    const auto scores = ScaleProfile::scaleScores(*record);
+    QList<QStringList> rows { { u"Scale"_s, u"Name"_s, u"Total"_s, u"Items"_s, u"Scored"_s,
+        u"Mean"_s } };
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
-        const double total = record->totals[std::size_t(scale)];
-        const int items = Scoring::scaleItemCount(scale);
+        const ScaleProfile::ScaleScore &score = scores[std::size_t(scale)];
         rows << QStringList { QString(Scoring::scaleLetter(scale)), scaleName(scale),
-            QString::number(total), QString::number(items),
-            QString::number(total / items, 'f', 2) };
+            QString::number(score.total), QString::number(score.items),
+            QString::number(score.answered),
+            score.mean ? QString::number(*score.mean, 'f', 2) : u"-"_s };
     }
-    printTable(out, rows, { false, false, true, true, true });
+    printTable(out, rows, { false, false, true, true, true, true });
     return ExitOk;
 }
 
@@ -331,14 +337,10 @@ int exportCommand(
         return ExitFailure;
 
     const RecordStore::Loaded loaded = store.load();
-    const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
     const QByteArray content = csvContent(loaded.records);
-    // The rows hold people's names and ratings: a new file is for its owner
-    // only; an existing one keeps its mode.
-    const bool written = file.open(QIODevice::WriteOnly)
-        && (existed || file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
-        && file.write(content) == content.size() && file.commit();
+    const bool written
+        = openOwnerOnly(file) && file.write(content) == content.size() && file.commit();
     if (!written) {
         err << u"kvir-results: cannot write "_s << path << u": "_s << file.errorString() << u'\n';
         reportDamaged(err, loaded);

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void comparePdfCarriesGroupsAndGaps();
     void pngPages_data();
     void pngPages();
+    void compareNamesDamagedFilesAndFails();
     void errors_data();
     void errors();
     void pagesThroughKvirResults();
@@ -460,6 +461,10 @@ void tst_Reports::pngPages()
     const QString what = command == u"report"_s ? records.first().id : Subject;
     const Run result = run(command, folder, { what, u"--png"_s, png });
     QCOMPARE(result.code, 0);
+    // The page names people and shows their ratings: for its owner's eyes only.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(png) & others, QFile::Permissions());
 
     const QImage image(png);
     QCOMPARE(image.size(), size);
@@ -478,6 +483,24 @@ void tst_Reports::pngPages()
     const double pixels = double(image.width()) * image.height();
     QVERIFY2(dark / pixels > 0.01, "hardly any text or lines on the page");
     QVERIFY2(marked / pixels < 0.5, "the page is mostly ink");
+}
+
+// A damaged file may have been one of the manager's ratings: the comparison is
+// still shown, the file is named, and the exit code says that something is amiss.
+void tst_Reports::compareNamesDamagedFilesAndFails()
+{
+    QTemporaryDir dir;
+    const QString folder = writeFolder(dir, threeSixtyFixture());
+    QFile damaged(folder + u"/20261201-000000-broken.json"_s);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{ \"format\": 1, ");
+    damaged.close();
+
+    const Run result = run(u"compare"_s, folder, { Subject });
+    QCOMPARE(result.code, 1);
+    QVERIFY2(result.out.startsWith(u"Comparison for "_s + Subject), qPrintable(result.out));
+    QVERIFY2(result.err.contains(u"damaged record 20261201-000000-broken.json"_s),
+        qPrintable(result.err));
 }
 
 void tst_Reports::errors_data()

@@ -211,13 +211,17 @@ void tst_ResultsCli::commands_data()
         << u"^kvir-results: damaged record 20261201-000000-broken.json: "_s;
     QTest::newRow("show by id prefix, upper case")
         << QStringList { u"show"_s, u"%PREFIX"_s } << 0
-        << u"^M\\s+Создание команды\\.\\s+12\\s+6\\s+2\\.00$"_s << QString();
+        << u"^M\\s+Создание команды\\.\\s+12\\s+6\\s+6\\s+2\\.00$"_s << QString();
     QTest::newRow("show keeps other scales apart")
         << QStringList { u"show"_s, u"%ID"_s } << 0
-        << u"^L\\s+Ориентация на людей\\.\\s+5\\s+5\\s+1\\.00$"_s << QString();
+        << u"^L\\s+Ориентация на людей\\.\\s+5\\s+5\\s+5\\s+1\\.00$"_s << QString();
     QTest::newRow("show unfinished")
         << QStringList { u"show"_s, u"%OTHER"_s } << 0
         << u"^Status:    incomplete, 3 of 145 items answered"_s << QString();
+    QTest::newRow("show unfinished: means of the answered items only")
+        << QStringList { u"show"_s, u"%OTHER"_s } << 0
+        << u"^В\\s+Взаимоотношения с подчиненными\\.\\s+5\\s+8\\s+1\\s+5\\.00$[\\s\\S]*^D\\s+Компетенция менеджера\\.\\s+0\\s+7\\s+0\\s+-$"_s
+        << QString();
 }
 
 void tst_ResultsCli::commands()
