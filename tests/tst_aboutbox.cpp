@@ -1,0 +1,270 @@
+#include "AboutTexts.h"
+#include "TAboutBox.h"
+
+#include <QtTest/QtTest>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A start page with a hidden form choice, standing in for the main window.
+struct Fixture
+{
+    Fixture()
+        : formChoice(new QGroupBox(u"Укажите форму оценки"_s, &page))
+        , dialog(formChoice, &page)
+    {
+        formChoice->setObjectName(u"gbForm"_s);
+        formChoice->hide();
+        page.show();
+    }
+
+    QWidget page;
+    QGroupBox *formChoice;
+    TAboutBox dialog;
+};
+
+} // namespace
+
+class tst_AboutBox : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void frame();
+    void controls_data();
+    void controls();
+    void okRevealsFormChoice_data();
+    void okRevealsFormChoice();
+    void closingOnlyHides_data();
+    void closingOnlyHides();
+    void titleShadowLiesRightAndBelow();
+};
+
+void tst_AboutBox::frame()
+{
+    Fixture f;
+    TAboutBox &dialog = f.dialog;
+    QCOMPARE(dialog.objectName(), u"AboutBox"_s);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.windowTitle(), u"About"_s);
+    QCOMPARE(dialog.minimumSize(), QSize(298, 225));
+    QCOMPARE(dialog.maximumSize(), QSize(298, 225));
+    QVERIFY(!dialog.isModal());
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QCOMPARE(dialog.font().family(), u"MS Sans Serif"_s);
+    QCOMPARE(dialog.font().pixelSize(), 11);
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!dialog.isModal());
+    const QPoint offCentre = dialog.geometry().center() - dialog.screen()->geometry().center();
+    // Placed before the window frame is known, so off by at most the frame.
+    QVERIFY2(qAbs(offCentre.x()) <= 8 && qAbs(offCentre.y()) <= 8,
+        "the dialog is not centred on the screen");
+
+    // The picture follows the program's icon, also when that is set later.
+    auto *appIcon = dialog.findChild<QLabel *>(u"AppIcon"_s);
+    QVERIFY2(appIcon, "AppIcon missing");
+    QPixmap icon(64, 64);
+    icon.fill(Qt::darkGreen);
+    QApplication::setWindowIcon(QIcon(icon));
+    QCOMPARE(appIcon->pixmap().size(), QSize(32, 32));
+    QApplication::setWindowIcon(QIcon());
+}
+
+void tst_AboutBox::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    // Labels sized to their text keep only their corner; they must show all of it.
+    QTest::addColumn<bool>("sizedToText");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<bool>("centred");
+
+    QTest::newRow("OKButton") << u"OKButton"_s << QRect(111, 196, 75, 25) << false << u"OK"_s
+                              << QString() << false;
+    QTest::newRow("Panel2") << u"Panel2"_s << QRect(8, 8, 281, 185) << false << QString()
+                            << QString() << false;
+    QTest::newRow("WebLabel") << u"WebLabel"_s << QRect(64, 10, 185, 15) << false << u"KVIR- QEL"_s
+                              << u"RX Library Web Site"_s << true;
+    QTest::newRow("AppIcon") << u"AppIcon"_s << QRect(12, 8, 32, 32) << false << QString()
+                             << u"Click twice here!"_s << false;
+    QTest::newRow("Label3") << u"Label3"_s << QRect(77, 22, 171, 65) << true
+                            << u"Диагностика навыков и умений,\nнеобходимых менеджерам.\n"
+                               u"Опросник \"Тиворан\"\n"_s
+            + AboutTexts::author() + u"\n("_s + AboutTexts::edition() + u")"_s
+                            << QString() << true;
+    QTest::newRow("Label1") << u"Label1"_s << QRect(13, 76, 62, 13) << true << u" Version 2.01"_s
+                            << QString() << false;
+    QTest::newRow("Label2") << u"Label2"_s << QRect(13, 95, 179, 13) << true << AboutTexts::rights()
+                            << QString() << false;
+    QTest::newRow("Bevel1") << u"Bevel1"_s << QRect(5, 120, 271, 2) << false << QString()
+                            << QString() << false;
+    QTest::newRow("Label4") << u"Label4"_s << QRect(16, 128, 250, 13) << false
+                            << u"Contact points are: "_s << QString() << true;
+    QTest::newRow("Label5") << u"Label5"_s << QRect(16, 147, 250, 13) << false
+                            << u"WWW: "_s + AboutTexts::web() << QString() << true;
+    QTest::newRow("Label6") << u"Label6"_s << QRect(8, 164, 250, 13) << false
+                            << u"E-Mail: "_s + AboutTexts::email() << QString() << true;
+}
+
+void tst_AboutBox::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, sizedToText);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+    QFETCH(bool, centred);
+
+    Fixture f;
+    auto *widget = f.dialog.findChild<QWidget *>(name);
+    QVERIFY2(widget, qPrintable(name + u" missing"_s));
+    // Everything but the OK button lies on the bevelled panel.
+    QCOMPARE(widget->parentWidget()->objectName(),
+        name == u"OKButton"_s || name == u"Panel2"_s ? u"AboutBox"_s : u"Panel2"_s);
+    QCOMPARE(widget->toolTip(), toolTip);
+    QCOMPARE(widget->font().pixelSize(), 11);
+    QCOMPARE(widget->font().bold(), name == u"WebLabel"_s);
+
+    if (sizedToText) {
+        QCOMPARE(widget->pos(), geometry.topLeft());
+        const QFontMetrics metrics(widget->font());
+        for (const QString &line : text.split(u'\n'))
+            QVERIFY2(metrics.horizontalAdvance(line) <= widget->width(), qPrintable(line));
+        QVERIFY(metrics.height() * int(text.count(u'\n') + 1) <= widget->height());
+    } else {
+        QCOMPARE(widget->geometry(), geometry);
+    }
+
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(bool(label->alignment() & Qt::AlignHCenter), centred);
+    } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY(button->isDefault());
+    }
+}
+
+void tst_AboutBox::okRevealsFormChoice_data()
+{
+    QTest::addColumn<QTestEventList>("input");
+    QTest::addColumn<bool>("onButton");
+
+    QTestEventList click;
+    click.addMouseClick(Qt::LeftButton);
+    QTest::newRow("click on OK") << click << true;
+    QTestEventList enter;
+    enter.addKeyClick(Qt::Key_Return);
+    QTest::newRow("Enter in the dialog") << enter << false;
+    QTestEventList keypadEnter;
+    keypadEnter.addKeyClick(Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::newRow("keypad Enter in the dialog") << keypadEnter << false;
+    QTestEventList space;
+    space.addKeyClick(Qt::Key_Space);
+    QTest::newRow("Space on the focused OK") << space << false;
+}
+
+void tst_AboutBox::okRevealsFormChoice()
+{
+    QFETCH(QTestEventList, input);
+    QFETCH(bool, onButton);
+
+    Fixture f;
+    f.dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.dialog));
+    auto *ok = f.dialog.findChild<QPushButton *>(u"OKButton"_s);
+    QVERIFY2(ok, "OKButton missing");
+    QCOMPARE(f.dialog.focusWidget(), ok);
+
+    input.simulate(onButton ? static_cast<QWidget *>(ok) : f.dialog.focusWidget());
+    QVERIFY(!f.dialog.isVisible());
+    QVERIFY(f.formChoice->isVisible());
+    QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
+
+    // Shown again and confirmed again: the form choice simply stays visible.
+    f.dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.dialog));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(!f.dialog.isVisible());
+    QVERIFY(f.formChoice->isVisible());
+}
+
+void tst_AboutBox::closingOnlyHides_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("close box") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void tst_AboutBox::closingOnlyHides()
+{
+    QFETCH(bool, byEscape);
+
+    Fixture f;
+    QPointer<TAboutBox> dialog(&f.dialog);
+    for (int round = 0; round < 2; ++round) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        if (byEscape)
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+        else
+            QVERIFY(dialog->close());
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!f.formChoice->isVisible());
+    }
+}
+
+// The caption is drawn twice: in the highlight colour one pixel to the right
+// and down, then in the text colour in place. With plain colours and no
+// antialiasing every highlight pixel must then sit one pixel right-down of a
+// text pixel, and where the two passes overlap the text colour wins.
+void tst_AboutBox::titleShadowLiesRightAndBelow()
+{
+    Fixture f;
+    auto *webLabel = f.dialog.findChild<QLabel *>(u"WebLabel"_s);
+    QVERIFY2(webLabel, "WebLabel missing");
+    QPalette palette = webLabel->palette();
+    palette.setColor(QPalette::Light, Qt::red);
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    webLabel->setPalette(palette);
+    QFont font = webLabel->font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    webLabel->setFont(font);
+
+    const QImage image = webLabel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.size(), QSize(185, 15));
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb blue = qRgb(0, 0, 255);
+    int redPixels = 0;
+    int bluePixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (pixel == blue)
+                ++bluePixels;
+            if (pixel != red)
+                continue;
+            ++redPixels;
+            QVERIFY2(x > 0 && y > 0 && image.pixel(x - 1, y - 1) == blue,
+                qPrintable(
+                    u"highlight pixel at %1,%2 has no text pixel up-left of it"_s.arg(x).arg(y)));
+        }
+    }
+    QVERIFY(redPixels > 0);
+    QVERIFY(bluePixels > 0);
+}
+
+QTEST_MAIN(tst_AboutBox)
+#include "tst_aboutbox.moc"
