@@ -27,6 +27,12 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // The desktop finds the menu entry, icon and name "KVIR.QEL" through the
+    // application id. No display name is set: on X11 Qt would append it to
+    // every window title, and the caption carries the program's messages.
+    QCoreApplication::setApplicationName(u"kvirqel"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(KVIR_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_APP_ID));
 
     QWidget window;
     window.setWindowTitle(u"KVIR.QEL"_s);
