@@ -49,11 +49,11 @@ bool validButton(int button)
 // controls visible (behind the start page), Continue disabled.
 RecordingView::RecordingView()
 {
-    for (ViewControl control : { ViewControl::gbForm, ViewControl::gbSubject, ViewControl::gbAssessor,
-                                 ViewControl::BtnEnter, ViewControl::BtnExit })
+    for (ViewControl control : { ViewControl::gbForm, ViewControl::gbSubject,
+             ViewControl::gbAssessor, ViewControl::BtnEnter, ViewControl::BtnExit })
         visible[control] = false;
-    for (ViewControl control : { ViewControl::gbQuestions, ViewControl::gbAnswer, ViewControl::bbContinue,
-                                 ViewControl::sbShotInstr })
+    for (ViewControl control : { ViewControl::gbQuestions, ViewControl::gbAnswer,
+             ViewControl::bbContinue, ViewControl::sbShotInstr })
         visible[control] = true;
     captions[CaptionedGroup::gbSubject] = u"Данные оцениваемого"_s;
     captions[CaptionedGroup::gbQuestions] = u" Панель вопросов. Характеризуемый - "_s;
@@ -140,7 +140,8 @@ bool RecordingView::isAnswerButtonDown(int button) const
 void RecordingView::setAnswerButtonColour(int button, CaptionColour colour)
 {
     QVERIFY2(validButton(button), qPrintable(u"no answer button %1"_s.arg(button)));
-    operations << u"colour %1 %2"_s.arg(button).arg(colour == CaptionColour::Red ? u"red"_s : u"black"_s);
+    operations << u"colour %1 %2"_s.arg(button).arg(
+        colour == CaptionColour::Red ? u"red"_s : u"black"_s);
     colours[std::size_t(button - 1)] = colour;
 }
 
@@ -170,7 +171,8 @@ void RecordingView::playSound(const QString &name)
 void RecordingView::showClosingMessage()
 {
     operations << u"closing message"_s;
-    instruction = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s };
+    instruction
+        = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s };
     closingMessage = true;
 }
 

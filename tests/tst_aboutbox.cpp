@@ -85,7 +85,8 @@ void tst_AboutBox::controls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
-    // Labels sized to their text keep only their corner; they must show all of it.
+    // Labels sized to their text keep their top edge and their left edge (their
+    // centre line when centred); they must show all of their text.
     QTest::addColumn<bool>("sizedToText");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("toolTip");
@@ -138,7 +139,11 @@ void tst_AboutBox::controls()
     QCOMPARE(widget->font().bold(), name == u"WebLabel"_s);
 
     if (sizedToText) {
-        QCOMPARE(widget->pos(), geometry.topLeft());
+        QCOMPARE(widget->y(), geometry.y());
+        if (centred)
+            QVERIFY(qAbs(widget->geometry().center().x() - geometry.center().x()) <= 1);
+        else
+            QCOMPARE(widget->x(), geometry.x());
         const QFontMetrics metrics(widget->font());
         for (const QString &line : text.split(u'\n'))
             QVERIFY2(metrics.horizontalAdvance(line) <= widget->width(), qPrintable(line));

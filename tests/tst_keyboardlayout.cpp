@@ -29,8 +29,8 @@ QString tst_KeyboardLayout::run(const QString &program, const QStringList &argum
     process.start(program, arguments);
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
-        qWarning().noquote() << program << arguments.join(u' ') << "failed:"
-                             << process.readAllStandardError();
+        qWarning().noquote() << program << arguments.join(u' ')
+                             << "failed:" << process.readAllStandardError();
         return u"failed"_s;
     }
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();

@@ -101,7 +101,9 @@ protected:
 
 enum class Sizing {
     Fixed, // keeps its designed size whatever the text
-    ToText, // keeps its designed top-left corner and takes the size of its text
+    // takes the size of its text, keeping its top edge and its left edge, or
+    // for a centred label its centre line
+    ToText,
 };
 
 QLabel *addLabel(QLabel *label, const QString &name, const QString &text, const QRect &geometry,
@@ -116,8 +118,13 @@ QLabel *addLabel(QLabel *label, const QString &name, const QString &text, const 
     // The designed sizes were measured with a narrower face than the one that
     // stands in for it here; a label that sizes itself to its text must not
     // cut its own words off.
-    if (sizing == Sizing::ToText)
-        label->resize(label->sizeHint());
+    if (sizing == Sizing::ToText) {
+        const QSize size = label->sizeHint();
+        const int left = alignment & Qt::AlignHCenter
+            ? geometry.left() + (geometry.width() - size.width()) / 2
+            : geometry.left();
+        label->setGeometry(left, geometry.top(), size.width(), size.height());
+    }
     return label;
 }
 
