@@ -69,17 +69,17 @@ void tst_KeyboardLayout::switchesToTheRussianGroup()
     QFETCH(bool, switched);
     QFETCH(int, groupAfter);
 
-    const QString tool = QStringLiteral(KVIR_XKBGROUP_TOOL);
+    const QString tool = QStringLiteral(KVIR_XHELPER);
     QStringList setxkbmap { u"-layout"_s, layouts };
     if (!variants.isEmpty())
         setxkbmap << u"-variant"_s << variants;
     QCOMPARE(run(u"setxkbmap"_s, setxkbmap), QString());
     QCOMPARE(run(tool, { u"lock"_s, QString::number(groupBefore) }), QString());
-    QCOMPARE(run(tool, {}), QString::number(groupBefore));
+    QCOMPARE(run(tool, { u"group"_s }), QString::number(groupBefore));
     const QString namesBefore = run(tool, { u"names"_s });
 
     QCOMPARE(KeyboardLayout::activateRussian(), switched);
-    QCOMPARE(run(tool, {}), QString::number(groupAfter));
+    QCOMPARE(run(tool, { u"group"_s }), QString::number(groupAfter));
     // The user's map itself is left alone.
     QCOMPARE(run(tool, { u"names"_s }), namesBefore);
 }
