@@ -1,97 +1,113 @@
 #include "Resource.h"
 
-// Placeholder wording, to be replaced by the instructions.
+// The instruction blocks, one array entry per memo line. They are wrapped by hand
+// for a monospaced memo (no line longer than 87 characters, split words carry a
+// hyphen), so a change of wording means re-wrapping the paragraph by hand. Empty
+// entries and entries of one space are different lines and stay as they are.
+//
+// The closing line of both main instructions opens with a Latin capital E, not
+// the Cyrillic one. It is meant to be stored so, byte for byte, and the tests
+// hold it there.
 namespace Resource {
 
+// clang-format off
+
+// Shown from the window's creation on, and kept whenever someone other than the
+// participant is assessed.
+const std::array<const char *, 26> OtherInstruction = {
+    "Это исследование направлено на выявление навыков и умений, которые необходимы менедже-",
+    "рам для успешного руководства коллективом. Вам необходимо оценить менеджера, чье имя",
+    "указано на панели вопросов. Прочитайте каждое высказывание и оцените по семибалльной",
+    "шкале, насколько точно оно характеризует поведение этого менеджера.",
+    "",
+    "Чтобы ответить, подведите указатель мыши к кнопке с выбранной оценкой на панели Шкала",
+    "и нажмите левую кнопку мыши. Нажатие на другую кнопку отменяет прежний выбор. Оценку",
+    "можно выбрать и клавишами [1-7]. Чтобы перейти к следующему высказыванию, нажмите кноп-",
+    "ку [Enter-Продолжение]. Оценка 1 означает, что высказывание совсем не характеризует",
+    "этого менеджера, 7 - что характеризует его полностью, 4 - середина шкалы; оценки 3 и 2,",
+    "5 и 6 - промежуточные. Крайними оценками 1 и 7 пользуйтесь только тогда, когда Вы пол-",
+    "ностью уверены в своем ответе.",
+    "",
+    "Время на ответы не ограничено, но не задерживайтесь подолгу на одном высказывании: пер-",
+    "вое впечатление обычно оказывается самым точным. Здесь нет правильных или неправильных",
+    "ответов, важно только Ваше собственное мнение. Некоторые высказывания могут показаться",
+    "похожими друг на друга, однако каждое из них касается своей стороны работы менеджера,",
+    "а одно и то же умение намеренно проверяется несколькими из них. Причина в том, что",
+    "по нескольким близким ответам оценка получается надежнее, чем по одному. Поэтому",
+    "отвечайте на каждое высказывание так, как если бы оно было единственным.",
+    "",
+    "ПОМНИТЕ: цифры от 1 до 7 отражают то, насколько точно каждое высказывание характеризует",
+    "менеджера, указанного на панели вопросов.",
+    "",
+    "                 Eсли у Вас нет вопросов, можете начинать отвечать.",
+    " ",
+};
+
+// Self-assessment: the same layout, one line shorter. Line 18 ends with a comma
+// here because the next line opens with an adverbial phrase.
+const std::array<const char *, 25> SelfInstruction = {
+    "Это исследование направлено на выявление навыков и умений, которые необходимы менедже-",
+    "рам для успешного руководства коллективом. Вам необходимо оценить себя по каждому из",
+    "приведенных высказываний: прочитайте каждое и отметьте по семибалльной шкале, насколько",
+    "точно оно характеризует Вашу собственную работу.",
+    "",
+    "Чтобы ответить, подведите указатель мыши к кнопке с выбранной оценкой на панели Шкала",
+    "и нажмите левую кнопку мыши. Нажатие на другую кнопку отменяет прежний выбор. Оценку",
+    "можно выбрать и клавишами [1-7]. Чтобы перейти к следующему высказыванию, нажмите кноп-",
+    "ку [Enter-Продолжение]. Оценка 1 означает, что высказывание совсем не характеризует",
+    "Вас, 7 - что характеризует полностью, 4 - середина шкалы; оценки 3 и 2, 5 и 6 - проме-",
+    "жуточные. Крайними оценками 1 и 7 пользуйтесь только тогда, когда Вы полностью уверены",
+    "в своем ответе. Постарайтесь оценивать себя так же строго, как оценили бы другого.",
+    "",
+    "Время на ответы не ограничено, но не задерживайтесь подолгу на одном высказывании: пер-",
+    "вое впечатление обычно оказывается самым точным. Здесь нет правильных или неправильных",
+    "ответов, важно только Ваше собственное мнение. Некоторые высказывания могут показаться",
+    "похожими друг на друга, однако каждое из них касается своей стороны работы менеджера,",
+    "а одно и то же умение намеренно проверяется несколькими из них. Причина в том, что,",
+    "сопоставляя несколько близких ответов, можно получить более надежную оценку, чем по од-",
+    "ному. Поэтому отвечайте на каждое высказывание так, как если бы оно было единственным.",
+    "",
+    "ПОМНИТЕ: цифры от 1 до 7 отражают то, насколько точно каждое высказывание характеризует",
+    "Вас как менеджера.",
+    "",
+    "                 Eсли у Вас нет вопросов, можете начинать отвечать.",
+};
+
+// Replaces the main instruction on the way to item 101.
 const std::array<const char *, 14> PartTwoIntroOther = {
-    "PartTwoIntroOther 1",
-    "PartTwoIntroOther 2",
-    "PartTwoIntroOther 3",
-    "PartTwoIntroOther 4",
-    "PartTwoIntroOther 5",
-    "PartTwoIntroOther 6",
-    "PartTwoIntroOther 7",
-    "PartTwoIntroOther 8",
-    "PartTwoIntroOther 9",
-    "PartTwoIntroOther 10",
-    "PartTwoIntroOther 11",
-    "PartTwoIntroOther 12",
-    "PartTwoIntroOther 13",
-    "PartTwoIntroOther 14",
+    " ",
+    "                     Мотивация и духовный настрой коллектива.",
+    " ",
+    "Первая часть опросника закончена. Следующие высказывания относятся уже не к самому ме-",
+    "неджеру, а к группе людей, которую он возглавляет, к ее работе и к организации в целом.",
+    "Оцените по той же семибалльной шкале, насколько точно каждое высказывание описывает",
+    "работу и настроение людей, составляющих коллектив, которым управляет менеджер, чье",
+    "имя указано на панели вопросов. Отвечайте, исходя только из Вашего собственного мнения.",
+    " ",
+    "Оценку, как и прежде, выбирайте клавишами [1-7] или кнопкой мыши на панели Шкала.",
+    "Чтобы перейти к следующему высказыванию, нажмите кнопку [Enter-Продолжение] или кла-",
+    "вишу [Enter].",
+    " ",
+    "                    Если Вы готовы, можете начинать отвечать.",
 };
 
 const std::array<const char *, 14> PartTwoIntroSelf = {
-    "PartTwoIntroSelf 1",
-    "PartTwoIntroSelf 2",
-    "PartTwoIntroSelf 3",
-    "PartTwoIntroSelf 4",
-    "PartTwoIntroSelf 5",
-    "PartTwoIntroSelf 6",
-    "PartTwoIntroSelf 7",
-    "PartTwoIntroSelf 8",
-    "PartTwoIntroSelf 9",
-    "PartTwoIntroSelf 10",
-    "PartTwoIntroSelf 11",
-    "PartTwoIntroSelf 12",
-    "PartTwoIntroSelf 13",
-    "PartTwoIntroSelf 14",
+    " ",
+    "                     Мотивация и духовный настрой коллектива.",
+    " ",
+    "Первая часть опросника закончена. Следующие высказывания относятся уже не к Вам лично,",
+    "а к группе людей, которую Вы возглавляете, к ее работе и к организации в целом.",
+    "Оцените по той же семибалльной шкале, насколько точно каждое высказывание описывает",
+    "работу и настроение людей, составляющих коллектив, которым Вы управляете как ме-",
+    "неджер. Отвечайте, исходя только из Вашего собственного мнения.",
+    " ",
+    "Оценку, как и прежде, выбирайте клавишами [1-7] или кнопкой мыши на панели Шкала.",
+    "Чтобы перейти к следующему высказыванию, нажмите кнопку [Enter-Продолжение] или кла-",
+    "вишу [Enter].",
+    " ",
+    "                    Если Вы готовы, можете начинать отвечать.",
 };
 
-const std::array<const char *, 25> SelfInstruction = {
-    "SelfInstruction 1",
-    "SelfInstruction 2",
-    "SelfInstruction 3",
-    "SelfInstruction 4",
-    "SelfInstruction 5",
-    "SelfInstruction 6",
-    "SelfInstruction 7",
-    "SelfInstruction 8",
-    "SelfInstruction 9",
-    "SelfInstruction 10",
-    "SelfInstruction 11",
-    "SelfInstruction 12",
-    "SelfInstruction 13",
-    "SelfInstruction 14",
-    "SelfInstruction 15",
-    "SelfInstruction 16",
-    "SelfInstruction 17",
-    "SelfInstruction 18",
-    "SelfInstruction 19",
-    "SelfInstruction 20",
-    "SelfInstruction 21",
-    "SelfInstruction 22",
-    "SelfInstruction 23",
-    "SelfInstruction 24",
-    "SelfInstruction 25",
-};
-
-const std::array<const char *, 26> OtherInstruction = {
-    "OtherInstruction 1",
-    "OtherInstruction 2",
-    "OtherInstruction 3",
-    "OtherInstruction 4",
-    "OtherInstruction 5",
-    "OtherInstruction 6",
-    "OtherInstruction 7",
-    "OtherInstruction 8",
-    "OtherInstruction 9",
-    "OtherInstruction 10",
-    "OtherInstruction 11",
-    "OtherInstruction 12",
-    "OtherInstruction 13",
-    "OtherInstruction 14",
-    "OtherInstruction 15",
-    "OtherInstruction 16",
-    "OtherInstruction 17",
-    "OtherInstruction 18",
-    "OtherInstruction 19",
-    "OtherInstruction 20",
-    "OtherInstruction 21",
-    "OtherInstruction 22",
-    "OtherInstruction 23",
-    "OtherInstruction 24",
-    "OtherInstruction 25",
-    "OtherInstruction 26",
-};
+// clang-format on
 
 } // namespace Resource

@@ -1,8 +1,11 @@
 #include "RecordingView.h"
 
 #include "AssessmentForm.h"
+#include "Resource.h"
 
 #include <QtTest/QTest>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,42 +61,51 @@ RecordingView::RecordingView()
     captions[CaptionedGroup::gbSubject] = u"Данные оцениваемого"_s;
     captions[CaptionedGroup::gbQuestions] = u" Панель вопросов. Характеризуемый - "_s;
     caption = u"KVIR - Опросник Тиворан"_s;
+    for (const char *line : Resource::OtherInstruction)
+        instruction << QString::fromUtf8(line);
     colours.fill(CaptionColour::Black);
+}
+
+void RecordingView::record(const QString &operation)
+{
+    operations << operation;
+    if (onOperation)
+        onOperation(operation);
 }
 
 void RecordingView::setCaption(const QString &text)
 {
-    operations << u"caption: "_s + text;
+    record(u"caption: "_s + text);
     caption = text;
 }
 
 void RecordingView::setControlVisible(ViewControl control, bool show)
 {
-    operations << (show ? u"show "_s : u"hide "_s) + controlName(control);
+    record((show ? u"show "_s : u"hide "_s) + controlName(control));
     visible[control] = show;
 }
 
 void RecordingView::setGroupCaption(CaptionedGroup group, const QString &text)
 {
-    operations << groupName(group) + u" caption: "_s + text;
+    record(groupName(group) + u" caption: "_s + text);
     captions[group] = text;
 }
 
 void RecordingView::replaceInstruction(const QStringList &lines)
 {
-    operations << u"instruction: %1 lines"_s.arg(lines.size());
+    record(u"instruction: %1 lines"_s.arg(lines.size()));
     instruction = lines;
 }
 
 void RecordingView::setQuestionText(const QString &text)
 {
-    operations << u"question: "_s + text;
+    record(u"question: "_s + text);
     question = text;
 }
 
 void RecordingView::setContinueEnabled(bool enabled)
 {
-    operations << (enabled ? u"enable bbContinue"_s : u"disable bbContinue"_s);
+    record(enabled ? u"enable bbContinue"_s : u"disable bbContinue"_s);
     continueEnabled = enabled;
 }
 
@@ -104,13 +116,13 @@ bool RecordingView::isContinueEnabled() const
 
 void RecordingView::setStatusText(const QString &text)
 {
-    operations << u"status: "_s + text;
+    record(u"status: "_s + text);
     status = text;
 }
 
 void RecordingView::createAnswerButtons()
 {
-    operations << u"create answer buttons"_s;
+    record(u"create answer buttons"_s);
     buttonsCreated = true;
     ++buttonCreations;
     down.fill(false);
@@ -121,14 +133,14 @@ void RecordingView::setAnswerButtonDown(int button)
 {
     QVERIFY2(buttonsCreated, "answer button set down before the buttons exist");
     QVERIFY2(validButton(button), qPrintable(u"no answer button %1"_s.arg(button)));
-    operations << u"down %1"_s.arg(button);
+    record(u"down %1"_s.arg(button));
     down.fill(false);
     down[std::size_t(button - 1)] = true;
 }
 
 void RecordingView::raiseAnswerButtons()
 {
-    operations << u"raise answer buttons"_s;
+    record(u"raise answer buttons"_s);
     down.fill(false);
 }
 
@@ -140,37 +152,36 @@ bool RecordingView::isAnswerButtonDown(int button) const
 void RecordingView::setAnswerButtonColour(int button, CaptionColour colour)
 {
     QVERIFY2(validButton(button), qPrintable(u"no answer button %1"_s.arg(button)));
-    operations << u"colour %1 %2"_s.arg(button).arg(
-        colour == CaptionColour::Red ? u"red"_s : u"black"_s);
+    record(u"colour %1 %2"_s.arg(button).arg(colour == CaptionColour::Red ? u"red"_s : u"black"_s));
     colours[std::size_t(button - 1)] = colour;
 }
 
 void RecordingView::showTestPanel()
 {
-    operations << u"show test panel"_s;
+    record(u"show test panel"_s);
     testPanelInFront = true;
 }
 
 void RecordingView::focusScale()
 {
-    operations << u"focus gbAnswer"_s;
+    record(u"focus gbAnswer"_s);
 }
 
 void RecordingView::parkPointer()
 {
-    operations << u"park pointer"_s;
+    record(u"park pointer"_s);
     ++pointerParks;
 }
 
 void RecordingView::playSound(const QString &name)
 {
-    operations << u"play "_s + name;
+    record(u"play "_s + name);
     sounds << name;
 }
 
 void RecordingView::showClosingMessage()
 {
-    operations << u"closing message"_s;
+    record(u"closing message"_s);
     instruction
         = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s };
     closingMessage = true;
@@ -178,7 +189,7 @@ void RecordingView::showClosingMessage()
 
 void RecordingView::closeWindow()
 {
-    operations << u"close"_s;
+    record(u"close"_s);
     closed = true;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <map>
 
 // A MainView for tests: it writes every operation, in order, to `operations`
@@ -15,6 +16,9 @@
 // The answer buttons behave as the window's group does: exclusive, a button set
 // down raises the others, a click on the button that is already down leaves it
 // down, and all are up only after raiseAnswerButtons().
+//
+// The instruction memo starts with the block the window's memo holds when it is
+// created, the instruction for rating another person.
 class RecordingView : public MainView
 {
 public:
@@ -82,7 +86,13 @@ public:
     int pointerParks = 0;
     QStringList sounds;
 
+    // Called with each operation as it is recorded, so that a test can look at
+    // the controller's state at that moment of a step.
+    std::function<void(const QString &operation)> onOperation;
+
 private:
+    void record(const QString &operation);
+
     std::map<ViewControl, bool> visible;
     std::map<CaptionedGroup, QString> captions;
     std::array<bool, 7> down {};
