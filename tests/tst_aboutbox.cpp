@@ -1,5 +1,5 @@
 #include "AboutTexts.h"
-#include "TAboutBox.h"
+#include "About.h"
 
 #include <QtTest/QtTest>
 

@@ -1,4 +1,4 @@
-#include "TAboutBox.h"
+#include "About.h"
 
 #include "AboutTexts.h"
 
