@@ -1,5 +1,5 @@
-#include "AboutTexts.h"
 #include "About.h"
+#include "AboutTexts.h"
 
 #include <QtTest/QtTest>
 
@@ -71,14 +71,24 @@ void tst_AboutBox::frame()
     QVERIFY2(qAbs(offCentre.x()) <= 8 && qAbs(offCentre.y()) <= 8,
         "the dialog is not centred on the screen");
 
-    // The picture follows the program's icon, also when that is set later.
+    // The picture is the program's icon: the main window's, or the
+    // application's, also when that is set later.
     auto *appIcon = dialog.findChild<QLabel *>(u"AppIcon"_s);
     QVERIFY2(appIcon, "AppIcon missing");
-    QPixmap icon(64, 64);
-    icon.fill(Qt::darkGreen);
-    QApplication::setWindowIcon(QIcon(icon));
+    QVERIFY(appIcon->pixmap().isNull());
+    QPixmap picture(64, 64);
+    picture.fill(Qt::darkGreen);
+    QApplication::setWindowIcon(QIcon(picture));
     QCOMPARE(appIcon->pixmap().size(), QSize(32, 32));
     QApplication::setWindowIcon(QIcon());
+
+    QWidget mainWindow;
+    mainWindow.setWindowIcon(QIcon(picture));
+    TAboutBox withMainWindow(nullptr, &mainWindow);
+    appIcon = withMainWindow.findChild<QLabel *>(u"AppIcon"_s);
+    QVERIFY2(appIcon, "AppIcon missing");
+    QCOMPARE(appIcon->pixmap().size(), QSize(32, 32));
+    QCOMPARE(appIcon->pixmap().toImage().pixelColor(16, 16), QColor(Qt::darkGreen));
 }
 
 void tst_AboutBox::controls_data()
