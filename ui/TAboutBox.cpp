@@ -1,4 +1,4 @@
-#include "About.h"
+#include "TAboutBox.h"
 
 #include "AboutTexts.h"
 
