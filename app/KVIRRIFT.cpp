@@ -1,5 +1,7 @@
+#include "ArtworkResources.h"
+#include "TForm1.h"
+
 #include <QApplication>
-#include <QWidget>
 
 #include <cstdio>
 
@@ -11,7 +13,8 @@ namespace {
 // person starting the program deserves one plain line instead.
 bool haveDisplay()
 {
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        || !qEnvironmentVariableIsEmpty("DISPLAY")
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
@@ -22,21 +25,20 @@ int main(int argc, char *argv[])
     if (!haveDisplay()) {
         std::fputs("kvirqel: no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                    "start it from a desktop session\n",
-                   stderr);
+            stderr);
         return 1;
     }
 
     QApplication app(argc, argv);
-    // The desktop finds the menu entry, icon and name "KVIR.QEL" through the
-    // application id. No display name is set: on X11 Qt would append it to
-    // every window title, and the caption carries the program's messages.
+    // No application display name: Qt would append it to every window title.
     QCoreApplication::setApplicationName(u"kvirqel"_s);
-    QCoreApplication::setApplicationVersion(QStringLiteral(KVIR_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_APP_ID));
+    QGuiApplication::setDesktopFileName(u"org.kvirqel.Kvirqel"_s);
+    initArtworkResources();
 
-    QWidget window;
-    window.setWindowTitle(u"KVIR.QEL"_s);
-    window.resize(1021, 703);
-    window.show();
+    TForm1 Form1;
+    // Until the About dialog exists, whose OK reveals the choice of form, the
+    // choice is shown at once so that the program can be used.
+    Form1.setControlVisible(ViewControl::gbForm, true);
+    Form1.showMaximized();
     return app.exec();
 }

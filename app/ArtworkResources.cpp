@@ -1,0 +1,10 @@
+#include "ArtworkResources.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE has to be used outside any namespace.
+void initArtworkResources()
+{
+    Q_INIT_RESOURCE(artwork);
+    Q_INIT_RESOURCE(sounds);
+}

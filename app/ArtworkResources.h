@@ -1,0 +1,6 @@
+#pragma once
+
+// Registers the pictures (":/artwork/...") and the sounds (":/sounds/...") that
+// live in the kvir_artwork static library. Call once before the first window is
+// made; calling it again does no harm.
+void initArtworkResources();

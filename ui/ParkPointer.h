@@ -1,0 +1,4 @@
+#pragma once
+
+// Moves the mouse pointer to (x, y) in pixels of the primary screen.
+void ParkPointer(int x, int y);

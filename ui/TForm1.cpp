@@ -1,0 +1,617 @@
+#include "TForm1.h"
+
+#include "AssessmentForm.h"
+#include "GlyphButton.h"
+#include "ParkPointer.h"
+#include "Resource.h"
+#include "SoundPlayer.h"
+#include "VirtualKeyCode.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// All geometry is in pixels at 96 dpi, from the top-left corner of the client
+// area (the central widget); Qt's high-dpi scaling takes care of other densities.
+constexpr QSize DesignedClientSize(1021, 703);
+
+// Continue sits in the free middle of the scale, under the axis and between the
+// two end labels (straight up from where the designed 1021 x 703 layout had it,
+// under the status bar). There it stays clear of the status bar in any client
+// area at least 600 + 30 + 22 px high, which the minimum size below ensures. A
+// maximised window on a 1024 x 768 screen, less a title bar, a menu bar and a
+// desktop panel, keeps a client area of about 650 to 690 px.
+constexpr QRect ContinueGeometry(400, 600, 222, 30);
+constexpr int StatusBarHeight = 22;
+// Narrow enough for a 1024 px wide screen with a window frame; wide enough to
+// show the whole scale and the item.
+constexpr QSize MinimumClientSize(1000, 600 + 30 + StatusBarHeight);
+
+constexpr QColor Maroon(0x80, 0x00, 0x00);
+constexpr QColor Blue(0x00, 0x00, 0xFF);
+constexpr QColor Red(0xFF, 0x00, 0x00);
+constexpr QColor Black(0x00, 0x00, 0x00);
+
+QFont designFont(const QString &face, int pixels, bool bold = false)
+{
+    QFont font(face);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// The instruction lines are wrapped by hand for a monospaced font at up to 87
+// characters. Hinted advances (11 px at 19 px) keep them on one memo line each,
+// as on the system the texts were written for; unhinted ones (11.4 px) would
+// make the longest lines wrap.
+QFont monospacedFont(int pixels)
+{
+    QFont font = designFont(u"Courier New"_s, pixels);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QGroupBox *createGroup(const QString &name, const QString &caption, const QRect &geometry,
+    const QFont &font, QWidget *parent)
+{
+    auto *group = new QGroupBox(caption, parent);
+    group->setObjectName(name);
+    group->setGeometry(geometry);
+    group->setFont(font);
+    setColour(group, QPalette::WindowText, Maroon);
+    return group;
+}
+
+// A read-only memo as the test page uses them: white, plain text.
+QPlainTextEdit *createMemo(
+    const QString &name, const QRect &geometry, const QFont &font, QWidget *parent)
+{
+    auto *memo = new QPlainTextEdit(parent);
+    memo->setObjectName(name);
+    memo->setGeometry(geometry);
+    memo->setFont(font);
+    memo->setReadOnly(true);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setColour(memo, QPalette::Base, Qt::white);
+    setColour(memo, QPalette::Text, Black);
+    // Not the group's maroon: the scroll bar draws its arrows in this colour.
+    setColour(memo, QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+    return memo;
+}
+
+QLabel *createLabel(const QString &name, const QString &text, QPoint position, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(position);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit *createEdit(const QString &name, const QRect &geometry, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(geometry);
+    edit->setFont(designFont(u"MS Sans Serif"_s, 16));
+    setColour(edit, QPalette::Text, Black);
+    return edit;
+}
+
+// The inside of the two details groups: a name edit and a position edit, each
+// under its label, in that tab order.
+void createDetails(QGroupBox *group, const QString &prefix, QLineEdit *&name, QLineEdit *&job)
+{
+    createLabel(u"lb%1Name"_s.arg(prefix), u"Фамилия И.О."_s, { 24, 32 }, group);
+    createLabel(u"lb%1Job"_s.arg(prefix), u"Должность"_s, { 24, 96 }, group);
+    name = createEdit(u"ed%1Name"_s.arg(prefix), { 16, 60, 305, 28 }, group);
+    job = createEdit(u"ed%1Job"_s.arg(prefix), { 16, 124, 305, 28 }, group);
+}
+
+QIcon glyph(const QString &name)
+{
+    QIcon icon;
+    icon.addFile(u":/artwork/%1.png"_s.arg(name), {}, QIcon::Normal);
+    icon.addFile(u":/artwork/%1-disabled.png"_s.arg(name), {}, QIcon::Disabled);
+    return icon;
+}
+
+GlyphButton *createGlyphButton(const QString &name, const QString &caption, const QRect &geometry,
+    const QString &glyphName, int spacing, QWidget *parent)
+{
+    auto *button = new GlyphButton(parent);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setGeometry(geometry);
+    button->setFont(designFont(u"MS Sans Serif"_s, 16));
+    button->setIcon(glyph(glyphName));
+    button->setIconSize({ 18, 18 });
+    button->setGlyphSpacing(spacing);
+    button->hide();
+    return button;
+}
+
+// One thin black line of the scale drawing.
+void createLine(const QString &name, const QRect &geometry, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setObjectName(name);
+    line->setGeometry(geometry);
+    line->setAutoFillBackground(true);
+    setColour(line, QPalette::Window, Black);
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QMainWindow(parent)
+    , m_controller(*this)
+    , m_sounds(new SoundPlayer(this))
+{
+    setObjectName(u"Form1"_s);
+    setWindowTitle(u"KVIR - Опросник Тиворан"_s);
+    setFont(designFont(u"MS Sans Serif"_s, 11));
+    QIcon icon;
+    for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+        icon.addFile(u":/artwork/kvirqel-%1.png"_s.arg(size), { size, size });
+    setWindowIcon(icon);
+
+    // The two pages lie on top of each other; a stacked widget hides the one
+    // behind, so that the start page's controls cannot take the focus during the
+    // test (Tab and then Enter on BtnEnter would otherwise start it anew).
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(u"pages"_s);
+    m_pages->setMinimumSize(MinimumClientSize);
+    createStartPanel();
+    createTestPanel();
+    setCentralWidget(m_pages);
+
+    // The window previews every key before the focused control.
+    qApp->installEventFilter(this);
+
+    FormCreate();
+
+    // Shown normally the window has its designed client size; the menu bar, if
+    // there is one by now, comes on top of that.
+    resize(DesignedClientSize + QSize(0, menuWidget() ? menuWidget()->sizeHint().height() : 0));
+}
+
+TForm1::~TForm1()
+{
+    qApp->removeEventFilter(this);
+}
+
+int TForm1::Tag() const
+{
+    return m_controller.state().stage;
+}
+
+void TForm1::FormCreate()
+{
+    playSound(u"ID_start"_s);
+
+    // Start-up step 2, the Russian keyboard layout, belongs here; it comes with
+    // the application shell.
+
+    m_pages->setCurrentWidget(PaPassword);
+
+    // Start-up step 4, the menu entry "О программе" (command 1025, answered by
+    // HandleSysCommand), belongs here; it comes with the application shell.
+}
+
+void TForm1::FormShow()
+{
+    // Nothing to do when the window is shown.
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm1::createStartPanel()
+{
+    PaPassword = new QWidget(m_pages);
+    PaPassword->setObjectName(u"PaPassword"_s);
+    m_pages->addWidget(PaPassword);
+    const QFont groupFont = designFont(u"MS Sans Serif"_s, 16);
+
+    gbForm = createGroup(
+        u"gbForm"_s, u"Укажите форму оценки"_s, { 319, 88, 338, 81 }, groupFont, PaPassword);
+    gbForm->hide();
+    cbForm = new QComboBox(gbForm);
+    cbForm->setObjectName(u"cbForm"_s);
+    cbForm->setGeometry(64, 34, 209, 28);
+    // The face that stands in for "MS Sans Serif" runs wider than the original;
+    // slightly condensed, the longest form names fit the combo whole instead of
+    // losing their first letter.
+    QFont comboFont = groupFont;
+    comboFont.setStretch(95);
+    cbForm->setFont(comboFont);
+    setColour(cbForm, QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+    cbForm->setEditable(true);
+    // Typed text is free text: it never becomes an item, and it is not completed
+    // into one behind the participant's back.
+    cbForm->setInsertPolicy(QComboBox::NoInsert);
+    cbForm->setCompleter(nullptr);
+    for (int form = 0; form < AssessmentFormCount; ++form) {
+        cbForm->addItem(assessmentFormText(form));
+        cbForm->setItemData(form, QSize(0, 20), Qt::SizeHintRole);
+    }
+    cbForm->setCurrentIndex(-1);
+    cbForm->setEditText(u"Форма оценки"_s);
+    connect(cbForm, &QComboBox::editTextChanged, this, [this] { m_controller.cbFormChange(); });
+    connect(cbForm, &QComboBox::currentIndexChanged, this, [this] { m_controller.cbFormChange(); });
+
+    gbSubject = createGroup(
+        u"gbSubject"_s, u"Данные оцениваемого"_s, { 319, 208, 338, 170 }, groupFont, PaPassword);
+    gbSubject->hide();
+    createDetails(gbSubject, u"Subject"_s, edSubjectName, edSubjectJob);
+
+    gbAssessor = createGroup(
+        u"gbAssessor"_s, u"Ваши данные"_s, { 319, 384, 338, 170 }, groupFont, PaPassword);
+    gbAssessor->hide();
+    createDetails(gbAssessor, u"Assessor"_s, edAssessorName, edAssessorJob);
+
+    BtnEnter = createGlyphButton(
+        u"BtnEnter"_s, u"Enter - Ввод"_s, { 288, 608, 145, 33 }, u"enter-glyph"_s, 12, PaPassword);
+    BtnExit = createGlyphButton(
+        u"BtnExit"_s, u"Esc - Выход"_s, { 552, 608, 145, 33 }, u"exit-glyph"_s, 8, PaPassword);
+    connect(BtnEnter, &QPushButton::clicked, this, [this] { m_controller.BtnEnterClick(); });
+    connect(BtnExit, &QPushButton::clicked, this, [this] { m_controller.BtnExitClick(); });
+}
+
+void TForm1::createTestPanel()
+{
+    paTest = new QWidget(m_pages);
+    paTest->setObjectName(u"paTest"_s);
+    m_pages->addWidget(paTest);
+    const QFont groupFont = designFont(u"Arial"_s, 19);
+
+    gbInstr = createGroup(u"gbInstr"_s, u" Инструкция "_s, { 8, 8, 1008, 353 }, groupFont, paTest);
+    mInstruction = createMemo(u"mInstruction"_s, { 8, 24, 990, 321 }, monospacedFont(19), gbInstr);
+    mInstruction->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    replaceInstruction(Resource::mainInstruction(ManagerAssessment));
+
+    gbQuestions = createGroup(u"gbQuestions"_s, u" Панель вопросов. Характеризуемый - "_s,
+        { 28, 381, 968, 103 }, groupFont, paTest);
+    mQuestion = createMemo(u"mQuestion"_s, { 14, 24, 940, 70 }, monospacedFont(23), gbQuestions);
+    mQuestion->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mQuestion->setPlainText(u"69. Выполнение задач, которые вы ставите перед коллективом, дает \n"
+                            u"работникам возможность сделать важный вклад в общее дело."_s);
+
+    gbAnswer = createGroup(u"gbAnswer"_s, u"Шкала"_s, { 32, 506, 961, 167 }, groupFont, paTest);
+    createScale();
+
+    bbContinue = new QPushButton(u"Enter - Продолжение"_s, paTest);
+    bbContinue->setObjectName(u"bbContinue"_s);
+    bbContinue->setGeometry(ContinueGeometry);
+    bbContinue->setFont(designFont(u"MS Sans Serif"_s, 16, true));
+    bbContinue->setEnabled(false);
+    connect(bbContinue, &QPushButton::clicked, this, [this] { m_controller.bbContinueClick(); });
+
+    // The status bar keeps to the bottom edge of the page whatever its height.
+    sbShotInstr = new QStatusBar(paTest);
+    sbShotInstr->setObjectName(u"sbShotInstr"_s);
+    sbShotInstr->setSizeGripEnabled(false);
+    sbShotInstr->setFixedHeight(StatusBarHeight);
+    m_statusPanel = new QLabel(
+        u"Для перехода к следующему пункту нажмите кнопку Продолжение."_s, sbShotInstr);
+    m_statusPanel->setObjectName(u"sbShotInstrPanel0"_s);
+    m_statusPanel->setAlignment(Qt::AlignCenter);
+    m_statusPanel->setFont(designFont(u"Times New Roman"_s, 17));
+    sbShotInstr->addWidget(m_statusPanel, 1);
+    auto *layout = new QVBoxLayout(paTest);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    layout->addWidget(sbShotInstr);
+    sbShotInstr->raise();
+}
+
+// The scale inside gbAnswer: the axis, a tick under each answer button and the
+// two end labels. The answer buttons come when the test starts.
+void TForm1::createScale()
+{
+    createLine(u"shAxis"_s, { 72, 86, 817, 1 }, gbAnswer);
+    for (int tick = 1; tick <= AnswerButtonCount; ++tick)
+        createLine(u"shTick%1"_s.arg(tick), { 72 + 136 * (tick - 1), 56, 1, 31 }, gbAnswer);
+
+    const struct
+    {
+        const char16_t *name;
+        const char16_t *text;
+        QRect geometry;
+    } ends[] = {
+        { u"lbCompletelyFalse", u"Совершенно\nневерно", { 8, 94, 130, 55 } },
+        { u"lbCompletelyTrue", u"Совершенно\nверно", { 824, 96, 130, 55 } },
+    };
+    for (const auto &end : ends) {
+        auto *label = new QLabel(QString::fromUtf16(end.text), gbAnswer);
+        label->setObjectName(QString::fromUtf16(end.name));
+        label->setGeometry(end.geometry);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setFont(monospacedFont(19));
+        setColour(label, QPalette::WindowText, Black);
+    }
+}
+
+// Hands each key press to the controller before the focused control sees it,
+// once, and lets it go on to that control. QApplication offers a key that the
+// control ignored to its parents in turn; those deliveries are not new presses.
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        m_keyInFlight = nullptr;
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto *receiver = static_cast<QWidget *>(watched);
+    if (receiver->window() != this)
+        return false;
+    if (event == m_keyInFlight && m_keyReceiver && receiver != m_keyReceiver
+        && receiver->isAncestorOf(m_keyReceiver))
+        return false;
+    m_keyInFlight = event;
+    m_keyReceiver = receiver;
+    return previewKeyPress(receiver, *static_cast<QKeyEvent *>(event));
+}
+
+// Enter on a focused push button clicks it, as dialog keys do on the desktop
+// the program comes from, and is then finished with: the key handler does not
+// see it, so that it cannot act a second time. Every other key goes to the
+// controller and on to the focused control.
+bool TForm1::previewKeyPress(QWidget *receiver, const QKeyEvent &event)
+{
+    if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) {
+        for (QPushButton *button : { static_cast<QPushButton *>(BtnEnter),
+                 static_cast<QPushButton *>(BtnExit), bbContinue }) {
+            if (receiver == button) {
+                if (button->isEnabled())
+                    button->click();
+                return true;
+            }
+        }
+    }
+    m_controller.FormKeyDown(virtualKeyCode(event.key(), event.modifiers()));
+    return false;
+}
+
+QWidget *TForm1::viewControl(ViewControl control) const
+{
+    switch (control) {
+    case ViewControl::gbForm:
+        return gbForm;
+    case ViewControl::gbSubject:
+        return gbSubject;
+    case ViewControl::gbAssessor:
+        return gbAssessor;
+    case ViewControl::BtnEnter:
+        return BtnEnter;
+    case ViewControl::BtnExit:
+        return BtnExit;
+    case ViewControl::gbQuestions:
+        return gbQuestions;
+    case ViewControl::gbAnswer:
+        return gbAnswer;
+    case ViewControl::bbContinue:
+        return bbContinue;
+    case ViewControl::sbShotInstr:
+        return sbShotInstr;
+    }
+    return nullptr;
+}
+
+QPushButton *TForm1::answerButton(int button) const
+{
+    if (button < 1 || button > AnswerButtonCount)
+        return nullptr;
+    return AnswerButtons[std::size_t(button - 1)];
+}
+
+void TForm1::setCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+void TForm1::setControlVisible(ViewControl control, bool visible)
+{
+    if (QWidget *widget = viewControl(control))
+        widget->setVisible(visible);
+}
+
+void TForm1::setGroupCaption(CaptionedGroup group, const QString &caption)
+{
+    (group == CaptionedGroup::gbSubject ? gbSubject : gbQuestions)->setTitle(caption);
+}
+
+// One memo line per entry, in order: empty entries stay empty lines, one-space
+// entries stay one-space lines, leading spaces stay.
+void TForm1::replaceInstruction(const QStringList &lines)
+{
+    mInstruction->setPlainText(lines.join(u'\n'));
+}
+
+void TForm1::setQuestionText(const QString &text)
+{
+    mQuestion->setPlainText(text);
+}
+
+void TForm1::setContinueEnabled(bool enabled)
+{
+    bbContinue->setEnabled(enabled);
+}
+
+bool TForm1::isContinueEnabled() const
+{
+    return bbContinue->isEnabled();
+}
+
+void TForm1::setStatusText(const QString &text)
+{
+    m_statusPanel->setText(text);
+}
+
+// The seven answer buttons, one over each tick. Like the speed buttons they
+// stand for, they never take the keyboard focus. The controller creates them
+// once per test start; a second start replaces them instead of stacking new
+// ones over the old.
+void TForm1::createAnswerButtons()
+{
+    for (QPushButton *&button : AnswerButtons) {
+        delete button;
+        button = nullptr;
+    }
+    delete m_answerGroup;
+    m_answerGroup = new QButtonGroup(this);
+    m_answerGroup->setObjectName(u"AnswerButtons"_s);
+    m_answerGroup->setExclusive(true);
+
+    const QFont font = designFont(u"System"_s, 32, true);
+    for (int n = 1; n <= AnswerButtonCount; ++n) {
+        auto *button = new QPushButton(QString::number(n), gbAnswer);
+        button->setObjectName(u"sbAnswer%1"_s.arg(n));
+        button->setGeometry(52 + 136 * (n - 1), 30, 40, 36);
+        button->setFont(font);
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        setColour(button, QPalette::ButtonText, Black);
+        m_answerGroup->addButton(button, n);
+        connect(
+            button, &QPushButton::clicked, this, [this] { m_controller.sbAnswerSelectClick(); });
+        button->show();
+        AnswerButtons[std::size_t(n - 1)] = button;
+    }
+}
+
+void TForm1::setAnswerButtonDown(int button)
+{
+    if (QPushButton *answer = answerButton(button))
+        answer->setChecked(true);
+}
+
+// An exclusive group keeps one button down; it has to be lifted for all seven
+// to come up.
+void TForm1::raiseAnswerButtons()
+{
+    if (!m_answerGroup)
+        return;
+    m_answerGroup->setExclusive(false);
+    for (QPushButton *button : AnswerButtons)
+        button->setChecked(false);
+    m_answerGroup->setExclusive(true);
+}
+
+bool TForm1::isAnswerButtonDown(int button) const
+{
+    const QPushButton *answer = answerButton(button);
+    return answer && answer->isChecked();
+}
+
+void TForm1::setAnswerButtonColour(int button, CaptionColour colour)
+{
+    if (QPushButton *answer = answerButton(button))
+        setColour(answer, QPalette::ButtonText, colour == CaptionColour::Red ? Red : Black);
+}
+
+void TForm1::showTestPanel()
+{
+    m_pages->setCurrentWidget(paTest);
+}
+
+void TForm1::focusScale()
+{
+    gbAnswer->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::parkPointer()
+{
+    ParkPointer(0, 0);
+}
+
+void TForm1::playSound(const QString &name)
+{
+    m_sounds->play(name);
+}
+
+// The memo's own font grows to 32 px bold, blue and centred; the group around it
+// keeps its caption.
+void TForm1::showClosingMessage()
+{
+    mInstruction->clear();
+    QFont font = mInstruction->font();
+    font.setPixelSize(32);
+    font.setBold(true);
+    mInstruction->setFont(font);
+    setColour(mInstruction, QPalette::Text, Blue);
+    QTextOption option = mInstruction->document()->defaultTextOption();
+    option.setAlignment(Qt::AlignHCenter);
+    mInstruction->document()->setDefaultTextOption(option);
+    replaceInstruction(
+        { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s });
+}
+
+void TForm1::closeWindow()
+{
+    close();
+}
+
+QString TForm1::subjectName() const
+{
+    return edSubjectName->text();
+}
+
+QString TForm1::subjectJob() const
+{
+    return edSubjectJob->text();
+}
+
+QString TForm1::assessorName() const
+{
+    return edAssessorName->text();
+}
+
+QString TForm1::assessorJob() const
+{
+    return edAssessorJob->text();
+}
+
+// A form counts as chosen only while the combo shows exactly the chosen item's
+// text; anything typed over it is free text.
+int TForm1::formIndex() const
+{
+    const int index = cbForm->currentIndex();
+    if (index < 0 || cbForm->currentText() != cbForm->itemText(index))
+        return NoForm;
+    return index;
+}
+
+QString TForm1::formText() const
+{
+    const int index = formIndex();
+    return index < 0 ? QString() : cbForm->itemText(index);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "AssessmentController.h"
+#include "MainView.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+
+class GlyphButton;
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QStatusBar;
+class SoundPlayer;
+
+// The program's working window, `Form1`: the start page (`PaPassword`) with the
+// choice of form and the participant's details, and the test page (`paTest`)
+// with the instruction, the item, the seven-point scale and Continue. It owns
+// the assessment controller and carries out its view operations on the
+// controls; every key pressed in the window reaches the controller first.
+class TForm1 : public QMainWindow, public MainView
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    AssessmentController &controller() { return m_controller; }
+    const AssessmentController &controller() const { return m_controller; }
+    // The assessment's stage: 0 start, 2 test, 4 finished.
+    int Tag() const;
+
+    // MainView
+    void setCaption(const QString &caption) override;
+    void setControlVisible(ViewControl control, bool visible) override;
+    void setGroupCaption(CaptionedGroup group, const QString &caption) override;
+    void replaceInstruction(const QStringList &lines) override;
+    void setQuestionText(const QString &text) override;
+    void setContinueEnabled(bool enabled) override;
+    bool isContinueEnabled() const override;
+    void setStatusText(const QString &text) override;
+    void createAnswerButtons() override;
+    void setAnswerButtonDown(int button) override;
+    void raiseAnswerButtons() override;
+    bool isAnswerButtonDown(int button) const override;
+    void setAnswerButtonColour(int button, CaptionColour colour) override;
+    void showTestPanel() override;
+    void focusScale() override;
+    void parkPointer() override;
+    void playSound(const QString &name) override;
+    void showClosingMessage() override;
+    void closeWindow() override;
+    QString subjectName() const override;
+    QString subjectJob() const override;
+    QString assessorName() const override;
+    QString assessorJob() const override;
+    int formIndex() const override;
+    QString formText() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+
+    void createStartPanel();
+    void createTestPanel();
+    void createScale();
+    bool previewKeyPress(QWidget *receiver, const QKeyEvent &event);
+    QWidget *viewControl(ViewControl control) const;
+    QPushButton *answerButton(int button) const;
+
+    AssessmentController m_controller;
+    SoundPlayer *m_sounds = nullptr;
+
+    QStackedWidget *m_pages = nullptr;
+
+    QWidget *PaPassword = nullptr;
+    QGroupBox *gbForm = nullptr;
+    QComboBox *cbForm = nullptr;
+    QGroupBox *gbSubject = nullptr;
+    QLineEdit *edSubjectName = nullptr;
+    QLineEdit *edSubjectJob = nullptr;
+    QGroupBox *gbAssessor = nullptr;
+    QLineEdit *edAssessorName = nullptr;
+    QLineEdit *edAssessorJob = nullptr;
+    GlyphButton *BtnEnter = nullptr;
+    GlyphButton *BtnExit = nullptr;
+
+    QWidget *paTest = nullptr;
+    QGroupBox *gbInstr = nullptr;
+    QPlainTextEdit *mInstruction = nullptr;
+    QGroupBox *gbQuestions = nullptr;
+    QPlainTextEdit *mQuestion = nullptr;
+    QGroupBox *gbAnswer = nullptr;
+    QPushButton *bbContinue = nullptr;
+    QStatusBar *sbShotInstr = nullptr;
+    QLabel *m_statusPanel = nullptr;
+
+    QButtonGroup *m_answerGroup = nullptr;
+    std::array<QPushButton *, AnswerButtonCount> AnswerButtons {};
+
+    // The key press being handed up from the focused control to its parents,
+    // so that the window previews it once only.
+    const QEvent *m_keyInFlight = nullptr;
+    QPointer<QWidget> m_keyReceiver;
+};
