@@ -1,10 +1,15 @@
 #include "TAboutBox.h"
 #include "AboutTexts.h"
+#include "ArtworkResources.h"
+#include "KVIRRIFTunit.h"
+#include "KeyboardLayout.h"
 
 #include <QtTest/QtTest>
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 
@@ -29,6 +34,45 @@ struct Fixture
     TAboutBox dialog;
 };
 
+// The program as it starts: the main window, then the About dialog on it.
+struct Program
+{
+    Program()
+    {
+        initArtworkResources();
+        Form1.show();
+        Form1.setAboutBox(&AboutBox);
+    }
+
+    TForm1 Form1;
+    TAboutBox AboutBox { Form1.findChild<QWidget *>(u"gbForm"_s), &Form1 };
+};
+
+// The start page's controls that a participant can see.
+QStringList visibleOnStartPage(const TForm1 &form)
+{
+    QStringList names;
+    const auto *page = form.findChild<QWidget *>(u"PaPassword"_s);
+    for (const QWidget *widget : page->findChildren<QWidget *>()) {
+        if (widget->isVisible() && !widget->objectName().isEmpty()
+            && !widget->objectName().startsWith(u"qt_"_s))
+            names << widget->objectName();
+    }
+    names.sort();
+    return names;
+}
+
+// Chooses "О программе" in the window's menu bar with the mouse.
+bool chooseAboutEntry(TForm1 &form)
+{
+    auto *menu = form.findChild<QMenuBar *>(u"SystemMenu"_s);
+    auto *entry = form.findChild<QAction *>(u"AboutItem"_s);
+    if (!menu || !entry || !menu->isVisible() || entry->text() != u"О программе"_s)
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    return true;
+}
+
 } // namespace
 
 class tst_AboutBox : public QObject
@@ -44,6 +88,11 @@ private Q_SLOTS:
     void closingOnlyHides_data();
     void closingOnlyHides();
     void titleShadowLiesRightAndBelow();
+
+    void startPageEmptyUntilAboutConfirmed();
+    void closeBoxLeavesFormChoiceHidden();
+    void onlyTheAboutCommandShowsTheDialog_data();
+    void onlyTheAboutCommandShowsTheDialog();
 };
 
 void tst_AboutBox::frame()
@@ -279,6 +328,79 @@ void tst_AboutBox::titleShadowLiesRightAndBelow()
     }
     QVERIFY(redPixels > 0);
     QVERIFY(bluePixels > 0);
+}
+
+void tst_AboutBox::startPageEmptyUntilAboutConfirmed()
+{
+    Program program;
+    QVERIFY(QTest::qWaitForWindowExposed(&program.Form1));
+    QVERIFY(!program.AboutBox.isVisible());
+    QCOMPARE(visibleOnStartPage(program.Form1), QStringList());
+    // Off X11 the keyboard layout is left alone, and start-up goes on.
+    QVERIFY(!KeyboardLayout::activateRussian());
+
+    QVERIFY2(chooseAboutEntry(program.Form1), "no entry \"О программе\" in the menu bar");
+    QTRY_VERIFY(program.AboutBox.isVisible());
+    QVERIFY(!program.AboutBox.isModal());
+    QCOMPARE(visibleOnStartPage(program.Form1), QStringList());
+
+    // Chosen again while the dialog is open, it stays open,
+    QVERIFY(chooseAboutEntry(program.Form1));
+    QVERIFY(program.AboutBox.isVisible());
+
+    // and in front, with the keyboard focus on OK.
+    QTRY_COMPARE(QApplication::activeWindow(), &program.AboutBox);
+    QTest::keyClick(program.AboutBox.focusWidget(), Qt::Key_Return);
+    QVERIFY(!program.AboutBox.isVisible());
+    QCOMPARE(visibleOnStartPage(program.Form1), QStringList({ u"cbForm"_s, u"gbForm"_s }));
+    auto *formChoice = program.Form1.findChild<QGroupBox *>(u"gbForm"_s);
+    QCOMPARE(formChoice->title(), u"Укажите форму оценки"_s);
+    QCOMPARE(program.Form1.findChild<QComboBox *>(u"cbForm"_s)->currentText(), u"Форма оценки"_s);
+    QCOMPARE(program.Form1.Tag(), 0);
+}
+
+void tst_AboutBox::closeBoxLeavesFormChoiceHidden()
+{
+    Program program;
+    QVERIFY(chooseAboutEntry(program.Form1));
+    QTRY_VERIFY(program.AboutBox.isVisible());
+    QVERIFY(program.AboutBox.close());
+    QVERIFY(!program.AboutBox.isVisible());
+    QCOMPARE(visibleOnStartPage(program.Form1), QStringList());
+    QVERIFY(program.Form1.isVisible());
+
+    // The menu opens it again, and OK then reveals the choice.
+    QVERIFY(chooseAboutEntry(program.Form1));
+    QTRY_VERIFY(program.AboutBox.isVisible());
+    QTest::mouseClick(program.AboutBox.findChild<QPushButton *>(u"OKButton"_s), Qt::LeftButton);
+    QCOMPARE(visibleOnStartPage(program.Form1), QStringList({ u"cbForm"_s, u"gbForm"_s }));
+}
+
+void tst_AboutBox::onlyTheAboutCommandShowsTheDialog_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("1025") << AboutCommandId << true;
+    QTest::newRow("1025 with its low bits masked off") << 1024 << false;
+    QTest::newRow("1026") << 1026 << false;
+    QTest::newRow("1025 + 16") << 1041 << false;
+    QTest::newRow("close (0xF060)") << 0xF060 << false;
+}
+
+void tst_AboutBox::onlyTheAboutCommandShowsTheDialog()
+{
+    QFETCH(int, command);
+    QFETCH(bool, shown);
+
+    Program program;
+    for (bool alreadyShown : { false, true }) {
+        if (alreadyShown)
+            program.AboutBox.show();
+        program.Form1.HandleSysCommand(command);
+        QCOMPARE(program.AboutBox.isVisible(), shown || alreadyShown);
+        QVERIFY(program.Form1.isVisible());
+        QCOMPARE(visibleOnStartPage(program.Form1), QStringList());
+    }
 }
 
 QTEST_MAIN(tst_AboutBox)
