@@ -61,6 +61,7 @@ until_ok() {
 visible_window() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1; }
 has_window() { [ -n "$(visible_window "$1")" ]; }
 no_window() { [ -z "$(visible_window "$1")" ]; }
+main_shown() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$main"; }
 caption_is() { [ "$(xdotool getwindowname "$main")" = "$1" ]; }
 pointer_at() { [ "$(xdotool getmouselocation | awk '{print $1, $2}')" = "x:$1 y:$2" ]; }
 group_is() { [ "$("$xhelper" group)" = "$1" ]; }
@@ -155,7 +156,7 @@ caption_is "KVIR.QEL - Оценка коллеги - Сидорова А.Б." ||
 about=$(visible_window "^About\$")
 xdotool mousemove --window "$about" 148 100 key Escape
 until_ok "Esc to close the About dialog" no_window "^About\$"
-has_window "^$main_title\$" || fail "the main window is gone after the finish"
+main_shown || fail "the main window is gone after the finish"
 
 # The close box ends the program, cleanly.
 "$xhelper" close "$main"
