@@ -1,8 +1,8 @@
-#include "TAboutBox.h"
 #include "AboutTexts.h"
 #include "ArtworkResources.h"
-#include "KVIRRIFTunit.h"
 #include "KeyboardLayout.h"
+#include "TAboutBox.h"
+#include "TForm1.h"
 
 #include <QtTest/QtTest>
 

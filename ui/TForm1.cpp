@@ -1,12 +1,12 @@
 #include "TForm1.h"
 
-#include "About.h"
 #include "AssessmentForm.h"
 #include "GlyphButton.h"
 #include "KeyboardLayout.h"
 #include "ParkPointer.h"
 #include "Resource.h"
 #include "SoundPlayer.h"
+#include "TAboutBox.h"
 #include "VirtualKeyCode.h"
 
 #include <QApplication>
