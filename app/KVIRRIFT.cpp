@@ -1,4 +1,6 @@
 #include "ArtworkResources.h"
+#include "RecordStore.h"
+#include "ResultsKeeper.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 
@@ -47,6 +49,9 @@ int main(int argc, char *argv[])
     initArtworkResources();
 
     TForm1 Form1;
+    // Every answer goes to disk as it is given, under the user's data location.
+    ResultsKeeper results(RecordStore::defaultDirectory(), Form1);
+    Form1.controller().setObserver(&results);
     Form1.setWindowIconText(ApplicationTitle);
     Form1.showMaximized();
 
@@ -54,5 +59,7 @@ int main(int argc, char *argv[])
     TAboutBox AboutBox(Form1.findChild<QWidget *>(u"gbForm"_s), &Form1);
     Form1.setAboutBox(&AboutBox);
 
-    return app.exec();
+    const int exitCode = app.exec();
+    Form1.controller().setObserver(nullptr);
+    return exitCode;
 }

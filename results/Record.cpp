@@ -36,6 +36,13 @@ bool readHeader(const QJsonObject &object, Record &record, QString &error)
     return true;
 }
 
+// Qt writes no offset for a local time; converting first makes every stamp
+// carry its offset, so that it means the same instant wherever it is read.
+QString isoWithOffset(const QDateTime &time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
 bool validItem(int item)
 {
     return item >= 1 && item <= Scoring::ItemCount;
@@ -68,14 +75,14 @@ QJsonObject Record::headerJson() const
         { u"subjectJob"_s, subjectJob },
         { u"assessorName"_s, assessorName },
         { u"assessorJob"_s, assessorJob },
-        { u"started"_s, started.toString(Qt::ISODateWithMs) },
+        { u"started"_s, isoWithOffset(started) },
     };
 }
 
 QByteArray Record::toJson() const
 {
     QJsonObject object = headerJson();
-    object.insert(u"finished"_s, finished.toString(Qt::ISODateWithMs));
+    object.insert(u"finished"_s, isoWithOffset(finished));
 
     QJsonArray answerArray;
     QJsonArray msArray;

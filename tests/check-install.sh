@@ -22,7 +22,9 @@ usr="$stage/usr"
 desktop="$usr/share/applications/$app_id.desktop"
 metainfo="$usr/share/metainfo/$app_id.metainfo.xml"
 
-[ -x "$usr/bin/kvirqel" ] || fail "usr/bin/kvirqel missing or not executable"
+for program in kvirqel kvir-results; do
+    [ -x "$usr/bin/$program" ] || fail "usr/bin/$program missing or not executable"
+done
 [ -f "$desktop" ] || fail "desktop entry missing: usr/share/applications/$app_id.desktop"
 [ -f "$metainfo" ] || fail "AppStream entry missing: usr/share/metainfo/$app_id.metainfo.xml"
 
@@ -50,7 +52,7 @@ for size in "${sizes[@]}"; do
 done
 
 # Nothing else: no static libraries, headers or test programs in the package.
-unexpected=$(cd "$stage" && find . -type f | grep -v -E "^\./usr/(bin/kvirqel|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png)$" || true)
+unexpected=$(cd "$stage" && find . -type f | grep -v -E "^\./usr/(bin/kvirqel|bin/kvir-results|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png)$" || true)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 
 echo "install layout OK (${#sizes[@]} icon sizes)"

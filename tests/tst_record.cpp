@@ -66,6 +66,14 @@ void tst_Record::recordRoundTrip()
     QCOMPARE(read.totals, written.totals);
     QVERIFY(read.complete);
     QVERIFY(written.toJson().contains("+03:00"));
+
+    // A local time, as the clock gives it, must still be written with its offset.
+    Record local = written;
+    local.started = QDateTime::currentDateTime();
+    const QString started = local.headerJson().value(u"started"_s).toString();
+    QVERIFY2(QRegularExpression(u"(Z|[+-]\\d\\d:\\d\\d)$"_s).match(started).hasMatch(),
+        qPrintable(started));
+    QCOMPARE(QDateTime::fromString(started, Qt::ISODateWithMs), local.started);
 }
 
 void tst_Record::journalKeepsEveryWholeLine_data()

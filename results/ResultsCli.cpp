@@ -1,0 +1,376 @@
+#include "ResultsCli.h"
+
+#include "Record.h"
+#include "RecordStore.h"
+#include "ReportCommands.h"
+#include "Resource.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+const QString Usage = uR"(Usage: kvir-results [--dir DIR] list
+       kvir-results [--dir DIR] show ID
+       kvir-results [--dir DIR] export --csv FILE
+       kvir-results [--dir DIR] report ARGUMENTS...
+       kvir-results [--dir DIR] compare ARGUMENTS...
+       kvir-results --help
+
+Reads the assessments that kvirqel keeps in its results folder
+(%1).
+
+Commands:
+  list               every assessment: start and finish time, form, subject,
+                     complete or incomplete, and its id
+  show ID            one assessment and its 23 scale totals; ID is the whole id
+                     or its first six or more characters
+  export --csv FILE  every assessment as one row of FILE (UTF-8, ';' between
+                     cells), for a spreadsheet
+  report, compare    the reporting commands; the arguments after them are theirs
+
+Options:
+  --dir DIR          read the results folder DIR instead
+  --help             show this text
+)"_s;
+
+struct Invocation
+{
+    QString directory;
+    QString command;
+    QStringList rest;
+    bool help = false;
+    QString error;
+};
+
+// `--dir` is taken wherever it stands. Everything after `report` or `compare`
+// is theirs, `--help` included.
+Invocation parseArguments(const QStringList &arguments)
+{
+    Invocation invocation;
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        if (argument == u"--dir"_s) {
+            if (index + 1 == arguments.size()) {
+                invocation.error = u"--dir needs a folder"_s;
+                return invocation;
+            }
+            invocation.directory = arguments.at(++index);
+            continue;
+        }
+        if (argument.startsWith(u"--dir="_s)) {
+            invocation.directory = argument.mid(6);
+            if (invocation.directory.isEmpty()) {
+                invocation.error = u"--dir needs a folder"_s;
+                return invocation;
+            }
+            continue;
+        }
+        const bool forwarding
+            = invocation.command == u"report"_s || invocation.command == u"compare"_s;
+        if (forwarding) {
+            invocation.rest << argument;
+        } else if (argument == u"--help"_s || argument == u"-h"_s) {
+            invocation.help = true;
+        } else if (invocation.command.isEmpty()) {
+            if (argument.startsWith(u'-')) {
+                invocation.error = u"unknown option %1"_s.arg(argument);
+                return invocation;
+            }
+            invocation.command = argument;
+        } else {
+            invocation.rest << argument;
+        }
+    }
+    return invocation;
+}
+
+int usageError(QTextStream &err, const QString &message)
+{
+    err << u"kvir-results: "_s << message << u" (see kvir-results --help)\n"_s;
+    return ExitUsage;
+}
+
+bool folderMissing(const RecordStore &store, QTextStream &err)
+{
+    if (store.exists())
+        return false;
+    if (QFileInfo::exists(store.directory()))
+        err << u"kvir-results: "_s << store.directory() << u" is not a folder\n"_s;
+    else
+        err << u"kvir-results: no results folder at "_s << store.directory() << u'\n';
+    return true;
+}
+
+int reportDamaged(QTextStream &err, const RecordStore::Loaded &loaded)
+{
+    for (const QString &error : loaded.errors)
+        err << u"kvir-results: damaged record "_s << error << u'\n';
+    return loaded.errors.isEmpty() ? ExitOk : ExitFailure;
+}
+
+// What people typed goes to a terminal: a control character (a line break, an
+// escape sequence) would break the table or drive the terminal.
+QString printable(const QString &text)
+{
+    QString result = text;
+    for (QChar &character : result) {
+        if (character.category() == QChar::Other_Control)
+            character = u' ';
+    }
+    return result;
+}
+
+QString elided(const QString &text, qsizetype width)
+{
+    return text.size() <= width ? text : text.left(width - 1) + u'…';
+}
+
+QString shortTime(const QDateTime &time)
+{
+    return time.isValid() ? time.toString(u"yyyy-MM-dd HH:mm"_s) : u"-"_s;
+}
+
+QString fullTime(const QDateTime &time)
+{
+    return time.isValid() ? time.toString(u"yyyy-MM-dd HH:mm:ss t"_s) : u"-"_s;
+}
+
+QString status(const Record &record)
+{
+    if (record.complete)
+        return u"complete"_s;
+    return u"incomplete (%1/%2)"_s.arg(record.answeredCount()).arg(Scoring::ItemCount);
+}
+
+QString scaleName(int scale)
+{
+    // The stored name begins with the scale's letter and a space.
+    return QString::fromUtf8(Resource::ScaleNames[std::size_t(scale)]).mid(2);
+}
+
+// Columns two spaces apart; `rightAligned` holds one flag per column.
+void printTable(QTextStream &out, const QList<QStringList> &rows, const QList<bool> &rightAligned)
+{
+    QList<qsizetype> widths(rightAligned.size(), 0);
+    for (const QStringList &row : rows) {
+        for (qsizetype column = 0; column < row.size(); ++column)
+            widths[column] = std::max(widths[column], row.at(column).size());
+    }
+    for (const QStringList &row : rows) {
+        QString line;
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            if (column > 0)
+                line += u"  "_s;
+            line += rightAligned.at(column) ? row.at(column).rightJustified(widths[column])
+                                            : row.at(column).leftJustified(widths[column]);
+        }
+        while (line.endsWith(u' '))
+            line.chop(1);
+        out << line << u'\n';
+    }
+}
+
+int listCommand(
+    const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
+{
+    if (!rest.isEmpty())
+        return usageError(err, u"list takes no arguments"_s);
+    if (folderMissing(store, err))
+        return ExitFailure;
+    const RecordStore::Loaded loaded = store.load();
+    if (loaded.records.isEmpty()) {
+        out << u"No assessments in "_s << store.directory() << u".\n"_s;
+    } else {
+        constexpr qsizetype TextWidth = 40;
+        QList<QStringList> rows { { u"Started"_s, u"Finished"_s, u"Form"_s, u"Subject"_s,
+            u"Status"_s, u"Id"_s } };
+        for (const Record &record : loaded.records) {
+            rows << QStringList { shortTime(record.started), shortTime(record.finished),
+                elided(printable(record.formText), TextWidth),
+                elided(printable(record.subjectName), TextWidth), status(record), record.id };
+        }
+        printTable(out, rows, { false, false, false, false, false, false });
+    }
+    return reportDamaged(err, loaded);
+}
+
+int showCommand(
+    const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
+{
+    if (rest.size() != 1)
+        return usageError(err, u"show needs one ID"_s);
+    if (folderMissing(store, err))
+        return ExitFailure;
+    const RecordStore::Loaded loaded = store.load();
+    QString error;
+    const Record *record = RecordStore::find(loaded.records, rest.first(), error);
+    if (!record) {
+        err << u"kvir-results: "_s << error << u'\n';
+        // The one asked for may be among the damaged files.
+        reportDamaged(err, loaded);
+        return ExitFailure;
+    }
+
+    auto person = [](const QString &name, const QString &job) {
+        return printable(job.isEmpty() ? name : name + u", "_s + job);
+    };
+    out << u"Assessment "_s << record->id << u'\n';
+    out << u"Status:    "_s
+        << (record->complete ? u"complete"_s
+                             : u"incomplete, %1 of %2 items answered; the totals hold only those"_s
+                                   .arg(record->answeredCount())
+                                   .arg(Scoring::ItemCount))
+        << u'\n';
+    out << u"Form:      "_s << printable(record->formText) << u'\n';
+    out << u"Subject:   "_s << person(record->subjectName, record->subjectJob) << u'\n';
+    if (record->form != 0)
+        out << u"Assessor:  "_s << person(record->assessorName, record->assessorJob) << u'\n';
+    out << u"Started:   "_s << fullTime(record->started) << u'\n';
+    out << u"Finished:  "_s << fullTime(record->finished) << u'\n';
+    out << u"File:      "_s << record->fileName << u"\n\n"_s;
+
+    QList<QStringList> rows { { u"Scale"_s, u"Name"_s, u"Total"_s, u"Items"_s, u"Mean"_s } };
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        const double total = record->totals[std::size_t(scale)];
+        const int items = Scoring::scaleItemCount(scale);
+        rows << QStringList { QString(Scoring::scaleLetter(scale)), scaleName(scale),
+            QString::number(total), QString::number(items),
+            QString::number(total / items, 'f', 2) };
+    }
+    printTable(out, rows, { false, false, true, true, true });
+    return ExitOk;
+}
+
+// A spreadsheet runs a cell that begins with one of these as a formula, so a
+// typed name could compute, or reach out to the network. The apostrophe makes
+// it text. Only text cells are marked: numbers (an answer of -1) stay numbers.
+QString textCell(const QString &text)
+{
+    QString cell = text;
+    if (!cell.isEmpty() && u"=+-@\t\r"_s.contains(cell.front()))
+        cell.prepend(u'\'');
+    if (cell.contains(u'"') || cell.contains(u';') || cell.contains(u'\n') || cell.contains(u'\r'))
+        cell = u'"' + cell.replace(u"\""_s, u"\"\""_s) + u'"';
+    return cell;
+}
+
+QString numberCell(double value)
+{
+    return QString::number(value);
+}
+
+QString csvTime(const QDateTime &time)
+{
+    return time.isValid() ? time.toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString();
+}
+
+QByteArray csvContent(const QList<Record> &records)
+{
+    QStringList header { u"id"_s, u"status"_s, u"started"_s, u"finished"_s, u"form"_s,
+        u"form text"_s, u"subject name"_s, u"subject position"_s, u"assessor name"_s,
+        u"assessor position"_s, u"program version"_s, u"items answered"_s };
+    for (int item = 1; item <= Scoring::ItemCount; ++item)
+        header << u"item %1"_s.arg(item);
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        header << QString::fromUtf8(Resource::ScaleNames[std::size_t(scale)]);
+
+    QStringList lines;
+    QStringList cells;
+    for (const QString &title : std::as_const(header))
+        cells << textCell(title);
+    lines << cells.join(u';');
+
+    for (const Record &record : records) {
+        cells = QStringList { textCell(record.id),
+            textCell(record.complete ? u"complete"_s : u"incomplete"_s),
+            textCell(csvTime(record.started)), textCell(csvTime(record.finished)),
+            numberCell(record.form), textCell(record.formText), textCell(record.subjectName),
+            textCell(record.subjectJob), textCell(record.assessorName),
+            textCell(record.assessorJob), textCell(record.programVersion),
+            numberCell(record.answeredCount()) };
+        for (qint32 answer : record.answers)
+            cells << numberCell(answer);
+        for (double total : record.totals)
+            cells << numberCell(total);
+        lines << cells.join(u';');
+    }
+    // The byte-order mark tells spreadsheets that the file is UTF-8.
+    return "\xEF\xBB\xBF" + (lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8();
+}
+
+int exportCommand(
+    const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
+{
+    QString path;
+    for (qsizetype index = 0; index < rest.size(); ++index) {
+        const QString &argument = rest.at(index);
+        if (argument == u"--csv"_s && index + 1 < rest.size())
+            path = rest.at(++index);
+        else if (argument.startsWith(u"--csv="_s))
+            path = argument.mid(6);
+        else if (argument == u"--csv"_s)
+            return usageError(err, u"--csv needs a file"_s);
+        else
+            return usageError(err, u"export does not take %1"_s.arg(argument));
+    }
+    if (path.isEmpty())
+        return usageError(err, u"export needs --csv FILE"_s);
+    if (folderMissing(store, err))
+        return ExitFailure;
+
+    const RecordStore::Loaded loaded = store.load();
+    const bool existed = QFileInfo::exists(path);
+    QSaveFile file(path);
+    const QByteArray content = csvContent(loaded.records);
+    // The rows hold people's names and ratings: a new file is for its owner
+    // only; an existing one keeps its mode.
+    const bool written = file.open(QIODevice::WriteOnly)
+        && (existed || file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+        && file.write(content) == content.size() && file.commit();
+    if (!written) {
+        err << u"kvir-results: cannot write "_s << path << u": "_s << file.errorString() << u'\n';
+        reportDamaged(err, loaded);
+        return ExitFailure;
+    }
+    out << u"Exported %1 %2 to %3\n"_s.arg(loaded.records.size())
+               .arg(loaded.records.size() == 1 ? u"assessment"_s : u"assessments"_s, path);
+    return reportDamaged(err, loaded);
+}
+
+} // namespace
+
+int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    const Invocation invocation = parseArguments(arguments);
+    if (!invocation.error.isEmpty())
+        return usageError(err, invocation.error);
+    if (invocation.help) {
+        out << Usage.arg(RecordStore::defaultDirectory());
+        return ExitOk;
+    }
+    if (invocation.command.isEmpty())
+        return usageError(err, u"no command given"_s);
+
+    const RecordStore store(
+        invocation.directory.isEmpty() ? RecordStore::defaultDirectory() : invocation.directory);
+    if (invocation.command == u"report"_s)
+        return runReportCommand(store, invocation.rest, out, err);
+    if (invocation.command == u"compare"_s)
+        return runCompareCommand(store, invocation.rest, out, err);
+
+    if (invocation.command == u"list"_s)
+        return listCommand(store, invocation.rest, out, err);
+    if (invocation.command == u"show"_s)
+        return showCommand(store, invocation.rest, out, err);
+    if (invocation.command == u"export"_s)
+        return exportCommand(store, invocation.rest, out, err);
+    return usageError(err, u"unknown command %1"_s.arg(invocation.command));
+}
