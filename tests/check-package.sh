@@ -51,7 +51,7 @@ if ! command -v xdotool >/dev/null 2>&1 || [ -z "${DISPLAY:-}" ]; then
     echo "SKIP: starting the packaged program needs an X server and xdotool" >&2
     exit 77
 fi
-PATH="$root/usr/bin:$PATH" sh -c "exec $exec_line" >"$work/program.log" 2>&1 &
+XDG_DATA_HOME="$work/data" PATH="$root/usr/bin:$PATH" sh -c "exec $exec_line" >"$work/program.log" 2>&1 &
 pid=$!
 window=
 for _ in $(seq 1 600); do

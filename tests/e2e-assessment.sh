@@ -24,6 +24,11 @@ done
 
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
+# The program keeps its results under the user's data folder; this run's go to
+# a folder of its own, where the finished record is looked at afterwards.
+work=$(mktemp -d)
+export XDG_DATA_HOME="$work/data"
+results_dir="$XDG_DATA_HOME/kvirqel/results"
 # Sanitizer builds start and run several times slower.
 timeout_s=${KVIR_E2E_TIMEOUT:-60}
 main_title="KVIR - Опросник Тиворан"
@@ -42,6 +47,7 @@ cleanup() {
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     fi
+    rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -145,6 +151,14 @@ xdotool key --delay 2 "${keys[@]}"
 until_ok "the pointer parked at 0,0 at the finish" pointer_at 0 0
 until_ok "the closing message" closing_text_shown
 shot 6-finish
+
+# The finished record holds the four details as they were typed, in Cyrillic.
+until_ok "the finished record" compgen -G "$results_dir/*.json"
+records=("$results_dir"/*.json)
+[ ${#records[@]} -eq 1 ] && [ -f "${records[0]}" ] || fail "expected one finished record in $results_dir"
+for detail in "Петров П.П." "Начальник отдела" "Сидорова А.Б." "Менеджер" "Оценка коллеги"; do
+    grep -qF "\"$detail\"" "${records[0]}" || fail "the record lacks \"$detail\""
+done
 
 # After the finish no key acts: Esc, which closed the program on the start
 # page, now leaves it open. The About dialog, opened after the keys, shows
