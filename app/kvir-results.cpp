@@ -1,18 +1,36 @@
+#include "ReportCommands.h"
 #include "ResultsCli.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Read from argv, not from arguments(): a QGuiApplication takes Qt's own
+    // options (-display, -platform...) out of those, and a file may be so named.
+    QStringList arguments;
+    arguments.reserve(argc);
+    for (int index = 1; index < argc; ++index)
+        arguments << QString::fromLocal8Bit(argv[index]);
+
+    // report and compare paint their pages with Qt's fonts, which need Qt's
+    // graphical side, but never a screen: the offscreen platform lets them run
+    // on a server with no display, and in a terminal without touching the desktop.
+    std::unique_ptr<QCoreApplication> app;
+    if (reportCommandRequested(arguments)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     // The window program's name, so that both find the same results folder.
     QCoreApplication::setApplicationName(u"kvirqel"_s);
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
     QTextStream out(stdout);
     QTextStream err(stderr);
     return runResultsCli(arguments, out, err);

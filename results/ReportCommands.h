@@ -12,3 +12,7 @@ int runReportCommand(
     const RecordStore &store, const QStringList &arguments, QTextStream &out, QTextStream &err);
 int runCompareCommand(
     const RecordStore &store, const QStringList &arguments, QTextStream &out, QTextStream &err);
+
+// Whether kvir-results' arguments (without the program name) ask for `report`
+// or `compare`, which paint with Qt's fonts and so need a QGuiApplication.
+bool reportCommandRequested(const QStringList &arguments);

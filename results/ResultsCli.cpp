@@ -20,8 +20,8 @@ constexpr int ExitUsage = 2;
 const QString Usage = uR"(Usage: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] show ID
        kvir-results [--dir DIR] export --csv FILE
-       kvir-results [--dir DIR] report ARGUMENTS...
-       kvir-results [--dir DIR] compare ARGUMENTS...
+       kvir-results [--dir DIR] report ID --pdf FILE | --png FILE
+       kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] [--png FILE]
        kvir-results --help
 
 Reads the assessments that kvirqel keeps in its results folder
@@ -34,7 +34,11 @@ Commands:
                      or its first six or more characters
   export --csv FILE  every assessment as one row of FILE (UTF-8, ';' between
                      cells), for a spreadsheet
-  report, compare    the reporting commands; the arguments after them are theirs
+  report ID          one finished assessment's scale profile on an A4 page, as
+                     PDF or PNG (both may be given)
+  compare SUBJECT    every finished assessment of one manager: self, subordinates,
+                     boss, colleagues and all others, scale by scale; a table
+                     here, or a page with --pdf or --png
 
 Options:
   --dir DIR          read the results folder DIR instead

@@ -1,0 +1,134 @@
+#include "ReportText.h"
+
+#include "Comparison.h"
+#include "Resource.h"
+#include "ScoringKey.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ReportText {
+
+namespace {
+
+    const QLocale &russian()
+    {
+        static const QLocale locale(QLocale::Russian, QLocale::Russia);
+        return locale;
+    }
+
+    // Rounded to the hundredth first, so that -0.004 reads as 0,00 and not -0,00.
+    double hundredths(double value)
+    {
+        const double rounded = std::round(value * 100.0) / 100.0;
+        return rounded == 0.0 ? 0.0 : rounded;
+    }
+
+} // namespace
+
+QString decimal(double value, Style style)
+{
+    return style == Style::Page ? russian().toString(hundredths(value), 'f', 2)
+                                : QString::number(hundredths(value), 'f', 2);
+}
+
+QString signedDecimal(double value, Style style)
+{
+    const double rounded = hundredths(value);
+    return (rounded > 0 ? u"+"_s : QString()) + decimal(rounded, style);
+}
+
+QString total(double value)
+{
+    if (value == std::floor(value) && std::abs(value) < 1e9)
+        return QString::number(qint64(value));
+    return decimal(value);
+}
+
+QString dateTime(const QDateTime &when)
+{
+    return when.isValid() ? when.toString(u"dd.MM.yyyy HH:mm"_s) : u"—"_s;
+}
+
+QString date(const QDateTime &when)
+{
+    return when.isValid() ? when.toString(u"dd.MM.yyyy"_s) : u"—"_s;
+}
+
+QString groupTitle(int group)
+{
+    switch (group) {
+    case Comparison::Self:
+        return u"Самооценка"_s;
+    case Comparison::Subordinates:
+        return u"Подчиненные"_s;
+    case Comparison::Boss:
+        return u"Руководитель"_s;
+    case Comparison::Colleagues:
+        return u"Коллеги"_s;
+    default:
+        return {};
+    }
+}
+
+QString scaleName(int scale)
+{
+    return QString::fromUtf8(Resource::ScaleNames[std::size_t(scale)]);
+}
+
+QString scaleRange(int firstScale, int lastScale)
+{
+    return QString(Scoring::scaleLetter(firstScale)) + u'–' + Scoring::scaleLetter(lastScale);
+}
+
+QString nameAndJob(const QString &name, const QString &job)
+{
+    const QString cleanName = name.simplified();
+    const QString cleanJob = job.simplified();
+    if (cleanJob.isEmpty())
+        return cleanName;
+    return cleanName.isEmpty() ? cleanJob : cleanName + u", "_s + cleanJob;
+}
+
+namespace {
+
+    QString tooFew(Style style)
+    {
+        return style == Style::Page ? u"менее 3"_s : u"<3"_s;
+    }
+
+    QString none(Style style)
+    {
+        return style == Style::Page ? u"—"_s : u"-"_s;
+    }
+
+} // namespace
+
+QString cell(const Comparison::Cell &cell, bool showCount, Style style)
+{
+    if (cell.mean) {
+        return showCount ? u"%1 (%2)"_s.arg(decimal(*cell.mean, style)).arg(cell.raters)
+                         : decimal(*cell.mean, style);
+    }
+    return cell.tooFew ? tooFew(style) : none(style);
+}
+
+QString others(const Comparison::Row &row, Style style)
+{
+    switch (row.othersShown) {
+    case Comparison::OthersShown::Yes:
+        return cell(row.others, true, style);
+    case Comparison::OthersShown::TooFewRaters:
+        return tooFew(style);
+    case Comparison::OthersShown::WouldExposeSmallGroup:
+        return style == Style::Page ? u"скрыто"_s : u"hidden"_s;
+    case Comparison::OthersShown::NoRaters:
+        break;
+    }
+    return none(style);
+}
+
+} // namespace ReportText

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace Comparison {
+struct Cell;
+struct Row;
+} // namespace Comparison
+
+// How numbers, dates and names appear on the report pages, which follow Russian
+// conventions (decimal comma, day first), and in the terminal table, which
+// speaks like the rest of kvir-results (decimal point, English labels).
+namespace ReportText {
+
+enum class Style { Page, Terminal };
+
+QString decimal(double value, Style style = Style::Page); // "4,25" / "4.25"
+QString signedDecimal(double value, Style style = Style::Page); // "+1,25", "-0,50", "0,00"
+QString total(double value); // "37", or "36,50" should a total not be whole
+QString dateTime(const QDateTime &when); // "22.12.2026 10:20"
+QString date(const QDateTime &when); // "22.12.2026"
+QString groupTitle(int group); // "Самооценка", "Подчиненные", ...
+QString scaleName(int scale); // as the questionnaire stores it, letter first
+QString scaleRange(int firstScale, int lastScale); // "А–O"
+QString nameAndJob(const QString &name, const QString &job);
+
+// A group's cell: "4,25 (3)", "4,25" without the count, "менее 3" ("<3") for
+// a group held back, "—" ("-") for none.
+QString cell(const Comparison::Cell &cell, bool showCount, Style style = Style::Page);
+// The "all others" cell, "скрыто" ("hidden") where it would give a held-back
+// group away.
+QString others(const Comparison::Row &row, Style style = Style::Page);
+
+} // namespace ReportText
