@@ -1,7 +1,7 @@
 # The two everyday commands: `make run` and `make test`. Both install any
 # missing Debian packages first, so a fresh machine needs nothing else.
 
-.PHONY: all deps build run test asan-test release clean
+.PHONY: all deps build run test asan-test release package clean
 
 all: build
 
@@ -26,6 +26,10 @@ asan-test: deps
 release: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
+
+# The Debian package, from the release build: build/release/kvirqel_*.deb
+package: release
+	@cmake --build --preset release --target package
 
 clean:
 	rm -rf build

@@ -1,6 +1,7 @@
 #include "ArtworkResources.h"
 #include "RecordStore.h"
 #include "ResultsKeeper.h"
+#include "TAboutBox.h"
 #include "TForm1.h"
 
 #include <QApplication>
@@ -10,6 +11,12 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// The name the desktop shows for the program. The main window's caption is
+// the program's own and carries its messages, so the title reaches the desktop
+// by the application id (desktop entry, AppStream entry, icon) and as the
+// window's icon text.
+const auto ApplicationTitle = u"KVIR.QEL"_s;
 
 // Without a display Qt aborts with a long message about platform plugins; a
 // person starting the program deserves one plain line instead.
@@ -32,19 +39,26 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    // No application display name: Qt would append it to every window title.
+
+    // The title. The application name is also the X11 window class, which
+    // ties the windows to the desktop entry. No display name is set: on X11
+    // Qt would append it to every window title.
     QCoreApplication::setApplicationName(u"kvirqel"_s);
-    QGuiApplication::setDesktopFileName(u"org.kvirqel.Kvirqel"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(KVIR_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_APP_ID));
     initArtworkResources();
 
     TForm1 Form1;
     // Every answer goes to disk as it is given, under the user's data location.
     ResultsKeeper results(RecordStore::defaultDirectory(), Form1);
     Form1.controller().setObserver(&results);
-    // Until the About dialog exists, whose OK reveals the choice of form, the
-    // choice is shown at once so that the program can be used.
-    Form1.setControlVisible(ViewControl::gbForm, true);
+    Form1.setWindowIconText(ApplicationTitle);
     Form1.showMaximized();
+
+    // Hidden until "О программе" is chosen; its OK reveals the choice of form.
+    TAboutBox AboutBox(Form1.findChild<QWidget *>(u"gbForm"_s), &Form1);
+    Form1.setAboutBox(&AboutBox);
+
     const int exitCode = app.exec();
     Form1.controller().setObserver(nullptr);
     return exitCode;

@@ -142,7 +142,6 @@ private Q_SLOTS:
 
     void designedPositionsKept_data();
     void designedPositionsKept();
-    void continueClearAtSmallestSize_data();
     void continueClearAtSmallestSize();
     void instructionKeepsLinesAsGiven();
     void textsFitTheirControls();
@@ -601,7 +600,8 @@ void tst_MainWindow::designedPositionsKept()
     FIND(QStatusBar, sbShotInstr, *form, "sbShotInstr");
     QCOMPARE(form->centralWidget()->size(), QSize(1021, 703));
     startSelfAssessment(*form);
-    form->resize(size);
+    // The window menu's bar lies above the client area.
+    form->resize(size + QSize(0, form->menuWidget() ? form->menuWidget()->height() : 0));
 
     QCOMPARE(form->centralWidget()->size(), size);
     QCOMPARE(paTest->geometry(), QRect(QPoint(0, 0), size));
@@ -629,20 +629,11 @@ void tst_MainWindow::designedPositionsKept()
 // Continue has to stay clear of the status bar, and of the scale drawing, even
 // in the smallest window there can be; and that window, menu bar included,
 // has to leave room on a 1024 x 768 screen for a title bar and a desktop panel.
-void tst_MainWindow::continueClearAtSmallestSize_data()
-{
-    QTest::addColumn<bool>("menuBar");
-    QTest::newRow("without menu bar") << false;
-    QTest::newRow("with menu bar") << true;
-}
-
 void tst_MainWindow::continueClearAtSmallestSize()
 {
-    QFETCH(bool, menuBar);
-
     auto form = openForm();
-    if (menuBar)
-        form->menuBar()->addAction(u"О программе"_s);
+    QVERIFY2(
+        form->menuWidget() && form->menuWidget()->isVisible(), "the window menu's bar is missing");
     startSelfAssessment(*form);
     FIND(QWidget, paTest, *form, "paTest");
     FIND(QWidget, gbAnswer, *form, "gbAnswer");

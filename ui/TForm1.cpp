@@ -2,9 +2,11 @@
 
 #include "AssessmentForm.h"
 #include "GlyphButton.h"
+#include "KeyboardLayout.h"
 #include "ParkPointer.h"
 #include "Resource.h"
 #include "SoundPlayer.h"
+#include "TAboutBox.h"
 #include "VirtualKeyCode.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -211,13 +214,39 @@ void TForm1::FormCreate()
 {
     playSound(u"ID_start"_s);
 
-    // Start-up step 2, the Russian keyboard layout, belongs here; it comes with
-    // the application shell.
+    // Names are typed in Cyrillic; where the keyboard map has no Russian
+    // group, or the platform none we can switch, the layout stays as it was.
+    KeyboardLayout::activateRussian();
 
     m_pages->setCurrentWidget(PaPassword);
 
-    // Start-up step 4, the menu entry "О программе" (command 1025, answered by
-    // HandleSysCommand), belongs here; it comes with the application shell.
+    // A Linux desktop gives a program no window menu of its own to add to; the
+    // window's own menu bar carries the entry instead. It stays in the window
+    // even where the desktop offers a global menu, which shows menus only.
+    QMenuBar *menu = menuBar();
+    menu->setObjectName(u"SystemMenu"_s);
+    menu->setNativeMenuBar(false);
+    QAction *about = menu->addAction(u"О программе"_s);
+    about->setObjectName(u"AboutItem"_s);
+    about->setData(AboutCommandId);
+    connect(about, &QAction::triggered, this,
+        [this, about] { HandleSysCommand(about->data().toInt()); });
+}
+
+void TForm1::setAboutBox(TAboutBox *aboutBox)
+{
+    m_aboutBox = aboutBox;
+}
+
+// The command is compared whole, with no bits masked off; any other command
+// leaves everything as it is.
+void TForm1::HandleSysCommand(int command)
+{
+    if (command != AboutCommandId || !m_aboutBox)
+        return;
+    m_aboutBox->show();
+    m_aboutBox->raise();
+    m_aboutBox->activateWindow();
 }
 
 void TForm1::FormShow()

@@ -20,6 +20,11 @@ class QPushButton;
 class QStackedWidget;
 class QStatusBar;
 class SoundPlayer;
+class TAboutBox;
+
+// The command of the window menu's entry "О программе", which opens the About
+// dialog.
+inline constexpr int AboutCommandId = 1025;
 
 // The program's working window, `Form1`: the start page (`PaPassword`) with the
 // choice of form and the participant's details, and the test page (`paTest`)
@@ -38,6 +43,13 @@ public:
     const AssessmentController &controller() const { return m_controller; }
     // The assessment's stage: 0 start, 2 test, 4 finished.
     int Tag() const;
+
+    // The About dialog that "О программе" shows. It is made after the window,
+    // as the program starts; the window does not own it.
+    void setAboutBox(TAboutBox *aboutBox);
+    // Answers a command of the window menu: AboutCommandId shows the About
+    // dialog, without waiting for it; other commands are not ours.
+    void HandleSysCommand(int command);
 
     // MainView
     void setCaption(const QString &caption) override;
@@ -82,6 +94,7 @@ private:
     QPushButton *answerButton(int button) const;
 
     AssessmentController m_controller;
+    QPointer<TAboutBox> m_aboutBox;
     SoundPlayer *m_sounds = nullptr;
 
     QStackedWidget *m_pages = nullptr;
