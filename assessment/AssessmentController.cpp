@@ -8,17 +8,24 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString ChooseAnswerStatus =
-    u"Для оценки используйте соответствующие клавиши или кнопки на панели Шкала."_s;
-const QString ContinueStatus =
-    u"Для перехода к следующему пункту нажмите кнопку [Enter-Продолжение] или клавишу [Enter]."_s;
+const QString ChooseAnswerStatus
+    = u"Для оценки используйте соответствующие клавиши или кнопки на панели Шкала."_s;
+const QString ContinueStatus
+    = u"Для перехода к следующему пункту нажмите кнопку [Enter-Продолжение] или клавишу [Enter]."_s;
 
 } // namespace
 
+QString testCaption(const AssessmentState &state)
+{
+    QString caption = u"KVIR.QEL - "_s + state.formText;
+    if (state.form != SelfAssessment)
+        caption += u" - "_s + state.assessorName;
+    return caption;
+}
+
 AssessmentController::AssessmentController(MainView &view)
     : m_view(view)
-{
-}
+{ }
 
 void AssessmentController::FormKeyDown(int key)
 {
@@ -107,16 +114,16 @@ void AssessmentController::StartTest(int form)
     if (m_state.form == SelfAssessment) {
         m_state.assessorName.clear();
         m_state.assessorJob.clear();
-        m_view.setCaption(u"KVIR.QEL - "_s + m_state.formText);
+        m_view.setCaption(testCaption(m_state));
         m_view.setGroupCaption(CaptionedGroup::gbQuestions, u"Панель вопросов."_s);
         m_view.replaceInstruction(Resource::mainInstruction(SelfAssessment));
     } else {
         // The memo already holds the instruction for rating another person.
         m_state.assessorName = m_view.assessorName();
         m_state.assessorJob = m_view.assessorJob();
-        m_view.setCaption(u"KVIR.QEL - "_s + m_state.formText + u" - "_s + m_state.assessorName);
+        m_view.setCaption(testCaption(m_state));
         m_view.setGroupCaption(CaptionedGroup::gbQuestions,
-                               u"Панель вопросов.  Характеризуемый - "_s + m_state.subjectName);
+            u"Панель вопросов.  Характеризуемый - "_s + m_state.subjectName);
     }
 
     m_state.CurrentItem = 1;

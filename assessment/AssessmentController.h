@@ -15,6 +15,10 @@ inline constexpr int Digit7 = 55;
 inline constexpr int Numpad1 = 97; // keypad digits are not answers
 } // namespace VirtualKey
 
+// The window caption during the test: the form, and for another person's
+// assessment the assessor's name.
+QString testCaption(const AssessmentState &state);
+
 // The whole behaviour of one assessment: the choice of form, the checks of the
 // participant's details, the 145 items and the finish. It changes the screen only
 // through MainView; the handlers carry the names of the window events that

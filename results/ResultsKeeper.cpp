@@ -1,5 +1,6 @@
 #include "ResultsKeeper.h"
 
+#include "AssessmentController.h"
 #include "AssessmentState.h"
 #include "MainView.h"
 
@@ -47,16 +48,6 @@ void syncDirectory(const QString &path)
         return;
     ::fsync(fd);
     ::close(fd);
-}
-
-// The caption the controller gave the window when the test started; a failure
-// message replaced it, and it comes back once everything has been written.
-QString testCaption(const AssessmentState &state)
-{
-    QString caption = u"KVIR.QEL - "_s + state.formText;
-    if (state.form != SelfAssessment)
-        caption += u" - "_s + state.assessorName;
-    return caption;
 }
 
 } // namespace
