@@ -1,5 +1,6 @@
 #include "ReportCommands.h"
 
+#include "CliSupport.h"
 #include "Comparison.h"
 #include "PageWriter.h"
 #include "RecordStore.h"
@@ -11,9 +12,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-constexpr int Failed = 1;
-constexpr int BadUsage = 2;
 
 const QString ReportUsage = u"usage: kvir-results [--dir DIR] report ID --pdf FILE | --png FILE"_s;
 const QString CompareUsage
@@ -92,32 +90,21 @@ bool parse(const QStringList &arguments, Arguments &parsed, QString &error)
 int usageError(QTextStream &err, const QString &problem, const QString &usage)
 {
     err << u"kvir-results: "_s << problem << u" ("_s << usage << u")\n"_s;
-    return BadUsage;
+    return Cli::ExitUsage;
 }
 
 int failure(QTextStream &err, const QString &problem)
 {
     err << u"kvir-results: "_s << problem << u'\n';
-    return Failed;
+    return Cli::ExitFailure;
 }
 
 bool loadStore(const RecordStore &store, RecordStore::Loaded &loaded, QTextStream &err)
 {
-    if (!store.exists()) {
-        failure(err, u"no results folder at %1"_s.arg(store.directory()));
+    if (Cli::folderMissing(store, err))
         return false;
-    }
     loaded = store.load();
     return true;
-}
-
-// Names every damaged file. Like list and export, a command whose folder held
-// one ends with a failure code even when its own output was made.
-int warnDamaged(const RecordStore::Loaded &loaded, QTextStream &err)
-{
-    for (const QString &damaged : loaded.errors)
-        err << u"kvir-results: damaged record "_s << damaged << u'\n';
-    return loaded.errors.isEmpty() ? 0 : Failed;
 }
 
 // Writes every page asked for; stops at the first file that cannot be written.
@@ -135,7 +122,7 @@ int writePages(const Arguments &arguments, QPageLayout::Orientation orientation,
         if (!PageWriter::write(path, format, orientation, title, paint, error))
             return failure(err, error);
     }
-    return 0;
+    return Cli::ExitOk;
 }
 
 QString padded(const QString &text, int width)
@@ -143,24 +130,12 @@ QString padded(const QString &text, int width)
     return text.leftJustified(width);
 }
 
-// What people typed goes to a terminal here: a control character (an escape
-// sequence) would drive the terminal, a line break would break the table.
-QString printable(const QString &text)
-{
-    QString result = text;
-    for (QChar &character : result) {
-        if (character.category() == QChar::Other_Control)
-            character = u' ';
-    }
-    return result.simplified();
-}
-
 void writeTable(const Comparison::Result &result, QTextStream &out)
 {
     using ReportText::Style;
-    out << u"Comparison for "_s << printable(result.subjectName);
+    out << u"Comparison for "_s << Cli::printable(result.subjectName).simplified();
     if (!result.subjectJob.isEmpty())
-        out << u" ("_s << printable(result.subjectJob) << u')';
+        out << u" ("_s << Cli::printable(result.subjectJob).simplified() << u')';
     out << u'\n';
     const QStringList groups { u"self"_s, u"subordinates"_s, u"boss"_s, u"colleagues"_s };
     QStringList counts;
@@ -237,7 +212,7 @@ int runReportCommand(
         return usageError(err, error, ReportUsage);
     if (parsed.help) {
         out << ReportUsage << u'\n' << ReportHelp;
-        return 0;
+        return Cli::ExitOk;
     }
     if (parsed.words.size() != 1)
         return usageError(err, u"report needs exactly one record id"_s, ReportUsage);
@@ -246,10 +221,10 @@ int runReportCommand(
 
     RecordStore::Loaded loaded;
     if (!loadStore(store, loaded, err))
-        return Failed;
+        return Cli::ExitFailure;
     const Record *record = RecordStore::find(loaded.records, parsed.words.first(), error);
     if (!record) {
-        warnDamaged(loaded, err);
+        Cli::reportDamaged(err, loaded);
         return failure(err, error);
     }
     if (!record->complete) {
@@ -279,7 +254,7 @@ int runCompareCommand(
         return usageError(err, error, CompareUsage);
     if (parsed.help) {
         out << CompareUsage << u'\n' << CompareHelp;
-        return 0;
+        return Cli::ExitOk;
     }
     const QString subject = parsed.words.join(u' ').simplified();
     if (subject.isEmpty())
@@ -287,10 +262,10 @@ int runCompareCommand(
 
     RecordStore::Loaded loaded;
     if (!loadStore(store, loaded, err))
-        return Failed;
+        return Cli::ExitFailure;
     // A damaged file may be one of this manager's ratings: say so, since the
     // comparison is then made without it.
-    const int damaged = warnDamaged(loaded, err);
+    const int damaged = Cli::reportDamaged(err, loaded);
     const Comparison::Result result = Comparison::compare(loaded.records, subject);
     if (result.recordCount() == 0) {
         QString problem = u"no finished records about \"%1\""_s.arg(subject);

@@ -1,23 +1,21 @@
 #include "ResultsCli.h"
 
+#include "CliSupport.h"
 #include "PrivateFile.h"
 #include "Record.h"
 #include "RecordStore.h"
 #include "ReportCommands.h"
+#include "ReportText.h"
 #include "Resource.h"
 #include "ScaleProfile.h"
 
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace Cli;
 
 namespace {
-
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 const QString Usage = uR"(Usage: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] show ID
@@ -104,36 +102,6 @@ int usageError(QTextStream &err, const QString &message)
     return ExitUsage;
 }
 
-bool folderMissing(const RecordStore &store, QTextStream &err)
-{
-    if (store.exists())
-        return false;
-    if (QFileInfo::exists(store.directory()))
-        err << u"kvir-results: "_s << store.directory() << u" is not a folder\n"_s;
-    else
-        err << u"kvir-results: no results folder at "_s << store.directory() << u'\n';
-    return true;
-}
-
-int reportDamaged(QTextStream &err, const RecordStore::Loaded &loaded)
-{
-    for (const QString &error : loaded.errors)
-        err << u"kvir-results: damaged record "_s << error << u'\n';
-    return loaded.errors.isEmpty() ? ExitOk : ExitFailure;
-}
-
-// What people typed goes to a terminal: a control character (a line break, an
-// escape sequence) would break the table or drive the terminal.
-QString printable(const QString &text)
-{
-    QString result = text;
-    for (QChar &character : result) {
-        if (character.category() == QChar::Other_Control)
-            character = u' ';
-    }
-    return result;
-}
-
 QString elided(const QString &text, qsizetype width)
 {
     return text.size() <= width ? text : text.left(width - 1) + u'…';
@@ -154,12 +122,6 @@ QString status(const Record &record)
     if (record.complete)
         return u"complete"_s;
     return u"incomplete (%1/%2)"_s.arg(record.answeredCount()).arg(Scoring::ItemCount);
-}
-
-QString scaleName(int scale)
-{
-    // The stored name begins with the scale's letter and a space.
-    return QString::fromUtf8(Resource::ScaleNames[std::size_t(scale)]).mid(2);
 }
 
 // Columns two spaces apart; `rightAligned` holds one flag per column.
@@ -250,9 +212,9 @@ int showCommand(
         u"Mean"_s } };
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
         const ScaleProfile::ScaleScore &score = scores[std::size_t(scale)];
-        rows << QStringList { QString(Scoring::scaleLetter(scale)), scaleName(scale),
-            QString::number(score.total), QString::number(score.items),
-            QString::number(score.answered),
+        rows << QStringList { QString(Scoring::scaleLetter(scale)),
+            ReportText::scaleName(scale).mid(2), QString::number(score.total),
+            QString::number(score.items), QString::number(score.answered),
             score.mean ? QString::number(*score.mean, 'f', 2) : u"-"_s };
     }
     printTable(out, rows, { false, false, true, true, true, true });
