@@ -1,20 +1,17 @@
 #include "Comparison.h"
 #include "PageWriter.h"
 #include "Record.h"
-#include "RecordStore.h"
-#include "ReportCommands.h"
+#include "ReportFixtures.h"
+#include "ReportPainter.h"
 #include "ReportText.h"
 #include "ScaleProfile.h"
 
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTimeZone>
+#include <QPainter>
 #include <QtTest/QtTest>
 
-#include <map>
-
 using namespace Qt::Literals::StringLiterals;
+using namespace ReportFixtures;
 
 class tst_Reports : public QObject
 {
@@ -27,171 +24,40 @@ private Q_SLOTS:
     void smallGroupsStayAnonymous_data();
     void smallGroupsStayAnonymous();
     void qualityFlags();
-    void textTableShowsNoHiddenMeans();
     void reportPdfCarriesScalesAndValues();
     void comparePdfCarriesGroupsAndGaps();
     void pngPages_data();
     void pngPages();
-    void compareNamesDamagedFilesAndFails();
-    void errors_data();
-    void errors();
-    void pagesThroughKvirResults();
-    void kvirResultsCommandLine_data();
-    void kvirResultsCommandLine();
 };
 
 namespace {
 
-constexpr int ScaleA = 0;
-constexpr int ScaleB = 1;
-constexpr int ScaleC = 2;
-constexpr int ScaleD = 3;
-
-const QString Subject = u"Петров Пётр Петрович"_s;
-
-// A finished record whose every item is answered `score`, but for the scales
-// given their own list of answers, item by item in the key's order.
-Record rater(
-    int form, const QString &subject, int score, const std::map<int, QList<int>> &scaleAnswers = {})
+bool writeProfile(const Record &record, const QString &path, PageWriter::Format format)
 {
-    static int made = 0;
-    ++made;
-    Record record;
-    record.programVersion = u"2.1.0"_s;
-    record.id = RecordFormat::newId();
-    record.form = form;
-    record.formText = form == 0 ? u"Самооценка"_s : u"Оценка коллеги"_s;
-    record.subjectName = subject;
-    record.subjectJob = u"Начальник отдела"_s;
-    if (form != 0) {
-        record.assessorName = u"Оценщик %1"_s.arg(made);
-        record.assessorJob = u"Инженер"_s;
-    }
-    record.started
-        = QDateTime(QDate(2026, 11, 1), QTime(9, 0), QTimeZone(3 * 3600)).addSecs(made * 3600);
-    record.finished = record.started.addSecs(1800);
-    record.answers.fill(score);
-    record.itemMs.fill(3000);
-    for (const auto &[scale, answers] : scaleAnswers) {
-        for (int index = 0; index < int(answers.size()); ++index)
-            record.answers[std::size_t(
-                Scoring::ScaleItems[std::size_t(scale)][std::size_t(index)] - 1)]
-                = answers.at(index);
-    }
-    Scoring::ComputeScaleTotals(record.answers, record.totals);
-    record.complete = true;
-    return record;
+    QString error;
+    const bool written = PageWriter::write(
+        path, format, QPageLayout::Portrait, u"profile"_s,
+        [&](QPainter &painter, double dpi) { ReportPainter::paintProfile(painter, dpi, record); },
+        error);
+    if (!written)
+        qWarning("%s", qPrintable(error));
+    return written;
 }
 
-QList<int> repeated(int score, int count)
+bool writeComparison(const QList<Record> &records, const QString &subject, const QString &path,
+    PageWriter::Format format)
 {
-    return QList<int>(count, score);
-}
-
-// The 360-degree fixture. Everybody answers one score throughout, so every
-// scale's mean is known: subordinates 3, 4, 5 (mean 4), the boss 6,
-// colleagues 2, 3, 5 (mean 3,33), all seven others 28 / 7 = 4. The subject
-// rates themself 5 (gap +1,00), but 3 on A (-1,00), 4 on B (0,00), and on C
-// 5, 5, 5, 5, 5, 4 and a choice taken back: 29 / 6 = 4,83 (+0,83). The names
-// are spelled as people type them.
-QList<Record> threeSixtyFixture()
-{
-    return {
-        rater(0, Subject, 5,
-            { { ScaleA, repeated(3, 7) }, { ScaleB, repeated(4, 8) },
-                { ScaleC, { 5, 5, 5, 5, 5, 4, -1 } } }),
-        rater(1, u"  петров  пётр петрович "_s, 3),
-        rater(1, u"ПЕТРОВ ПЕТР ПЕТРОВИЧ"_s, 4),
-        rater(1, u"Петров Петр\tПетрович"_s, 5),
-        rater(2, u"Петров Пе\u0308тр Петрович"_s, 6),
-        rater(3, u"петров петр петрович"_s, 2),
-        rater(3, Subject, 3),
-        rater(3, Subject, 5),
-        // Somebody else, who must not be counted.
-        rater(1, u"Петрова Пётр Петрович"_s, 1),
-    };
-}
-
-QString writeFolder(const QTemporaryDir &dir, const QList<Record> &records)
-{
-    const QString folder = dir.filePath(u"results"_s);
-    QDir().mkpath(folder);
-    for (const Record &record : records) {
-        const QString stem = RecordFormat::fileStem(record.started, record.id);
-        QFile file(folder + u'/' + stem + (record.complete ? u".json"_s : u".journal"_s));
-        if (!file.open(QIODevice::WriteOnly))
-            return {};
-        file.write(record.complete ? record.toJson() : RecordFormat::journalHeaderLine(record));
-    }
-    return folder;
-}
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QString &command, const QString &folder, const QStringList &arguments)
-{
-    Run result;
-    QTextStream out(&result.out);
-    QTextStream err(&result.err);
-    const RecordStore store(folder);
-    result.code = command == u"report"_s ? runReportCommand(store, arguments, out, err)
-                                         : runCompareCommand(store, arguments, out, err);
-    out.flush();
-    err.flush();
-    return result;
-}
-
-// The page's text, line by line as laid out, or an empty list with the reason
-// in `skip` when poppler's pdftotext is not installed.
-QStringList pdfLines(const QString &pdf, QString &skip)
-{
-    const QString tool = QStandardPaths::findExecutable(u"pdftotext"_s);
-    if (tool.isEmpty()) {
-        skip = u"pdftotext (poppler-utils) is not installed; cannot read the PDF back"_s;
-        return {};
-    }
-    QProcess process;
-    process.start(tool, { u"-layout"_s, u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s });
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return {};
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n'))
-        lines << line.simplified();
-    return lines;
-}
-
-// kvir-results as a practitioner runs it, on a machine with no display: no
-// platform chosen, no X or Wayland server to find.
-Run runKvirResults(const QStringList &arguments)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : { u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s })
-        environment.remove(name);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KVIR_RESULTS_BINARY), arguments);
-    Run result;
-    if (!process.waitForFinished(60000))
-        return result;
-    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
-QString lineOfScale(const QStringList &lines, int scale)
-{
-    const QString name = ReportText::scaleName(scale);
-    for (const QString &line : lines) {
-        if (line.startsWith(name))
-            return line;
-    }
-    return {};
+    const Comparison::Result result = Comparison::compare(records, subject);
+    QString error;
+    const bool written = PageWriter::write(
+        path, format, QPageLayout::Landscape, u"comparison"_s,
+        [&](QPainter &painter, double dpi) {
+            ReportPainter::paintComparison(painter, dpi, result);
+        },
+        error);
+    if (!written)
+        qWarning("%s", qPrintable(error));
+    return written;
 }
 
 } // namespace
@@ -356,35 +222,12 @@ void tst_Reports::qualityFlags()
     QVERIFY(!flags.extremeFlagged());
 }
 
-// With two subordinates and the boss on the page, neither the subordinates'
-// mean nor an "others" that would reveal it may appear anywhere in the table.
-void tst_Reports::textTableShowsNoHiddenMeans()
-{
-    QTemporaryDir dir;
-    const QString folder = writeFolder(dir,
-        { rater(0, Subject, 4), rater(1, Subject, 2), rater(1, Subject, 2), rater(2, Subject, 6) });
-    const Run result = run(u"compare"_s, folder, { u"ПЕТРОВ"_s, u"петр"_s, u"Петрович"_s });
-    QCOMPARE(result.code, 0);
-    QCOMPARE(result.err, QString());
-    const QStringList lines = result.out.split(u'\n');
-    const auto rowD = std::find_if(
-        lines.begin(), lines.end(), [](const QString &line) { return line.startsWith(u"D "_s); });
-    QVERIFY(rowD != lines.end());
-    QCOMPARE(rowD->simplified(), u"D 4.00 <3 6.00 (1) - hidden - Компетенция менеджера."_s);
-    QVERIFY(!result.out.contains(u"2.00"_s));
-    QVERIFY(!result.out.contains(u"4.67"_s)); // (2 + 2 + 6) / 3
-    QVERIFY(result.out.contains(u"self 1, subordinates 2, boss 1, colleagues 0 (4 in all)"_s));
-}
-
 void tst_Reports::reportPdfCarriesScalesAndValues()
 {
     QTemporaryDir dir;
     const Record self = threeSixtyFixture().first();
-    const QString folder = writeFolder(dir, { self });
     const QString pdf = dir.filePath(u"profile.pdf"_s);
-    const Run result = run(u"report"_s, folder, { self.id.left(8), u"--pdf"_s, pdf });
-    QCOMPARE(result.code, 0);
-    QCOMPARE(result.err, QString());
+    QVERIFY(writeProfile(self, pdf, PageWriter::Format::Pdf));
 
     QString skip;
     const QStringList lines = pdfLines(pdf, skip);
@@ -418,10 +261,9 @@ void tst_Reports::reportPdfCarriesScalesAndValues()
 void tst_Reports::comparePdfCarriesGroupsAndGaps()
 {
     QTemporaryDir dir;
-    const QString folder = writeFolder(dir, threeSixtyFixture());
     const QString pdf = dir.filePath(u"compare.pdf"_s);
-    const Run result = run(u"compare"_s, folder, { u"петров петр петрович"_s, u"--pdf="_s + pdf });
-    QCOMPARE(result.code, 0);
+    QVERIFY(writeComparison(
+        threeSixtyFixture(), u"петров петр петрович"_s, pdf, PageWriter::Format::Pdf));
 
     QString skip;
     const QStringList lines = pdfLines(pdf, skip);
@@ -456,11 +298,10 @@ void tst_Reports::pngPages()
 
     QTemporaryDir dir;
     const QList<Record> records = threeSixtyFixture();
-    const QString folder = writeFolder(dir, records);
     const QString png = dir.filePath(u"page.png"_s);
-    const QString what = command == u"report"_s ? records.first().id : Subject;
-    const Run result = run(command, folder, { what, u"--png"_s, png });
-    QCOMPARE(result.code, 0);
+    QVERIFY(command == u"report"_s
+            ? writeProfile(records.first(), png, PageWriter::Format::Png)
+            : writeComparison(records, Subject, png, PageWriter::Format::Png));
     // The page names people and shows their ratings: for its owner's eyes only.
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
         | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
@@ -483,175 +324,6 @@ void tst_Reports::pngPages()
     const double pixels = double(image.width()) * image.height();
     QVERIFY2(dark / pixels > 0.01, "hardly any text or lines on the page");
     QVERIFY2(marked / pixels < 0.5, "the page is mostly ink");
-}
-
-// A damaged file may have been one of the manager's ratings: the comparison is
-// still shown, the file is named, and the exit code says that something is amiss.
-void tst_Reports::compareNamesDamagedFilesAndFails()
-{
-    QTemporaryDir dir;
-    const QString folder = writeFolder(dir, threeSixtyFixture());
-    QFile damaged(folder + u"/20261201-000000-broken.json"_s);
-    QVERIFY(damaged.open(QIODevice::WriteOnly));
-    damaged.write("{ \"format\": 1, ");
-    damaged.close();
-
-    const Run result = run(u"compare"_s, folder, { Subject });
-    QCOMPARE(result.code, 1);
-    QVERIFY2(result.out.startsWith(u"Comparison for "_s + Subject), qPrintable(result.out));
-    QVERIFY2(result.err.contains(u"damaged record 20261201-000000-broken.json"_s),
-        qPrintable(result.err));
-}
-
-void tst_Reports::errors_data()
-{
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("folderMissing");
-
-    // $COMPLETE and $INCOMPLETE stand for record ids, $OUT for a free path,
-    // $BLOCKED for a path under a plain file.
-    QTest::newRow("unknown id") << u"report"_s
-                                << QStringList { u"abcdef123456"_s, u"--pdf"_s, u"$OUT"_s } << 1
-                                << u"kvir-results: no record with id abcdef123456"_s << false;
-    QTest::newRow("incomplete record")
-        << u"report"_s << QStringList { u"$INCOMPLETE"_s, u"--png"_s, u"$OUT"_s } << 1
-        << u"is incomplete (0 of 145 items answered)"_s << false;
-    QTest::newRow("report without a file") << u"report"_s << QStringList { u"$COMPLETE"_s } << 2
-                                           << u"report needs --pdf FILE or --png FILE"_s << false;
-    QTest::newRow("report of two ids")
-        << u"report"_s << QStringList { u"$COMPLETE"_s, u"$INCOMPLETE"_s, u"--pdf"_s, u"$OUT"_s }
-        << 2 << u"exactly one record id"_s << false;
-    QTest::newRow("file name missing") << u"report"_s << QStringList { u"$COMPLETE"_s, u"--pdf"_s }
-                                       << 2 << u"--pdf needs a file name"_s << false;
-    QTest::newRow("unknown option")
-        << u"report"_s << QStringList { u"$COMPLETE"_s, u"--svg"_s, u"$OUT"_s } << 2
-        << u"unknown option --svg"_s << false;
-    QTest::newRow("unwritable report")
-        << u"report"_s << QStringList { u"$COMPLETE"_s, u"--pdf"_s, u"$BLOCKED"_s } << 1
-        << u"cannot write "_s << false;
-    QTest::newRow("missing folder")
-        << u"report"_s << QStringList { u"$COMPLETE"_s, u"--pdf"_s, u"$OUT"_s } << 1
-        << u"no results folder at "_s << true;
-    QTest::newRow("subject without records")
-        << u"compare"_s << QStringList { u"Сидоров"_s, u"--pdf"_s, u"$OUT"_s } << 1
-        << u"kvir-results: no finished records about \"Сидоров\"\n"_s << false;
-    QTest::newRow("surname alone")
-        << u"compare"_s << QStringList { u"петров"_s } << 1
-        << u"no finished records about \"петров\"; names that contain it: \"Петров Пётр\""_s
-        << false;
-    QTest::newRow("subject with only an unfinished record")
-        << u"compare"_s << QStringList { u"Иванов"_s, u"И."_s } << 1 << u"(1 incomplete)"_s
-        << false;
-    QTest::newRow("compare without a subject")
-        << u"compare"_s << QStringList { u"--png"_s, u"$OUT"_s } << 2 << u"compare needs the name"_s
-        << false;
-    QTest::newRow("unwritable comparison")
-        << u"compare"_s << QStringList { u"петров"_s, u"пётр"_s, u"--png"_s, u"$BLOCKED"_s } << 1
-        << u"cannot write "_s << false;
-}
-
-void tst_Reports::errors()
-{
-    QFETCH(QString, command);
-    QFETCH(QStringList, arguments);
-    QFETCH(int, code);
-    QFETCH(QString, message);
-    QFETCH(bool, folderMissing);
-
-    QTemporaryDir dir;
-    const Record complete = rater(0, u"Петров  Пётр"_s, 4);
-    Record incomplete = rater(1, u"Иванов И."_s, 4);
-    incomplete.complete = false;
-    const QString folder
-        = folderMissing ? dir.filePath(u"nowhere"_s) : writeFolder(dir, { complete, incomplete });
-    const QString out = dir.filePath(u"page.out"_s);
-    QFile blocker(dir.filePath(u"blocker"_s));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-
-    for (QString &argument : arguments) {
-        argument.replace(u"$COMPLETE"_s, complete.id)
-            .replace(u"$INCOMPLETE"_s, incomplete.id)
-            .replace(u"$OUT"_s, out)
-            .replace(u"$BLOCKED"_s, blocker.fileName() + u"/page.out"_s);
-    }
-    const Run result = run(command, folder, arguments);
-    QCOMPARE(result.code, code);
-    QVERIFY2(result.err.contains(message), qPrintable(result.err));
-    QVERIFY2(result.err.startsWith(u"kvir-results: "_s), qPrintable(result.err));
-    QCOMPARE(result.err.count(u'\n'), 1);
-    QCOMPARE(result.out, QString());
-    QVERIFY(!QFile::exists(out));
-}
-
-void tst_Reports::pagesThroughKvirResults()
-{
-    QTemporaryDir dir;
-    const QList<Record> records = threeSixtyFixture();
-    const QString folder = writeFolder(dir, records);
-    const QString pdf = dir.filePath(u"profile.pdf"_s);
-    const QString png = dir.filePath(u"compare.png"_s);
-
-    const Run report = runKvirResults(
-        { u"--dir"_s, folder, u"report"_s, records.first().id.left(8), u"--pdf"_s, pdf });
-    QVERIFY2(report.code == 0, qPrintable(report.err));
-    QFile written(pdf);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QVERIFY(written.read(5) == "%PDF-");
-
-    const Run compare = runKvirResults({ u"compare"_s, u"Петров"_s, u"Петр"_s, u"Петрович"_s,
-        u"--png"_s, png, u"--dir"_s, folder });
-    QVERIFY2(compare.code == 0, qPrintable(compare.err));
-    QCOMPARE(QImage(png).size(), PageWriter::pngSize(QPageLayout::Landscape));
-}
-
-void tst_Reports::kvirResultsCommandLine_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("out");
-    QTest::addColumn<QString>("err");
-
-    QTest::newRow("comparison table")
-        << QStringList { u"compare"_s, u"петров пётр петрович"_s } << 0
-        << u"D      5.00   4.00 (3)      6.00 (1)  3.33 (3)    4.00 (7)  +1.00 *  Компетенция менеджера.\n"_s
-        << QString();
-    QTest::newRow("help") << QStringList { u"report"_s, u"--help"_s } << 0
-                          << u"usage: kvir-results [--dir DIR] report ID"_s << QString();
-    QTest::newRow("incomplete record") << QStringList { u"report"_s, u"$INCOMPLETE"_s, u"--png"_s,
-        u"x.png"_s } << 1 << QString() << u"is incomplete"_s;
-    QTest::newRow("nobody of that name")
-        << QStringList { u"compare"_s, u"Сидоров"_s } << 1 << QString()
-        << u"kvir-results: no finished records about \"Сидоров\"\n"_s;
-    QTest::newRow("report of nothing")
-        << QStringList { u"report"_s } << 2 << QString() << u"report needs exactly one record id"_s;
-}
-
-void tst_Reports::kvirResultsCommandLine()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(int, code);
-    QFETCH(QString, out);
-    QFETCH(QString, err);
-
-    QTemporaryDir dir;
-    QList<Record> records = threeSixtyFixture();
-    Record incomplete = rater(1, Subject, 4);
-    incomplete.complete = false;
-    records << incomplete;
-    arguments.replaceInStrings(u"$INCOMPLETE"_s, incomplete.id);
-    arguments.replaceInStrings(u"x.png"_s, dir.filePath(u"x.png"_s));
-    const Run result
-        = runKvirResults(QStringList { u"--dir"_s, writeFolder(dir, records) } + arguments);
-    QCOMPARE(result.code, code);
-    QVERIFY2(result.out.contains(out), qPrintable(result.out));
-    if (err.isEmpty())
-        QCOMPARE(result.err, QString());
-    QVERIFY2(result.err.contains(err), qPrintable(result.err));
-    QVERIFY(!QFile::exists(dir.filePath(u"x.png"_s)));
 }
 
 QTEST_MAIN(tst_Reports)
