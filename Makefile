@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two everyday commands: `make run` and `make test`. Both install any
 # missing Debian packages first, so a fresh machine needs nothing else.
 

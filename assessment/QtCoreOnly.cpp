@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The assessment must run, and be tested, without any window. Linking one of
 // Qt's GUI modules anywhere in this library's chain (here or through content)
 // puts that module's headers on the include path, and this file then stops the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, built by `make package` (CPack's DEB generator). Library
 # dependencies come from dpkg-shlibdeps; the fonts are named by hand because
 # the program asks for its faces by name and fontconfig maps them onto these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Resource.h"
 
 // The instruction blocks, one array entry per memo line. They are wrapped by hand

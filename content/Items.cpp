@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Resource.h"
 
 // The 145 statements of the questionnaire, in the order the participant meets

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages listed in debian-packages.txt that are not yet
 # installed. Safe to run again: with everything present it changes nothing and
 # does not touch the network.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a staging folder (DESTDIR, prefix /usr) and checks
 # that everything lands where a desktop looks for it: the program on PATH, the
 # menu entry, the AppStream entry and the theme icon at each size, with the
@@ -43,6 +44,10 @@ icon=$(key Icon)
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fail "AppStream entry does not launch $app_id.desktop"
 grep -q "<name>KVIR.QEL</name>" "$metainfo" || fail "AppStream name is not KVIR.QEL"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" ||
+    fail "AppStream entry does not name the licence"
+grep -q "^License: GPL-3.0+" "$usr/share/doc/kvirqel/copyright" 2>/dev/null ||
+    fail "usr/share/doc/kvirqel/copyright missing or without the licence"
 
 for size in "${sizes[@]}"; do
     png="$usr/share/icons/hicolor/${size}x${size}/apps/$icon.png"
@@ -52,7 +57,7 @@ for size in "${sizes[@]}"; do
 done
 
 # Nothing else: no static libraries, headers or test programs in the package.
-unexpected=$(cd "$stage" && find . -type f | grep -v -E "^\./usr/(bin/kvirqel|bin/kvir-results|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png)$" || true)
+unexpected=$(cd "$stage" && find . -type f | grep -v -E "^\./usr/(bin/kvirqel|bin/kvir-results|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/doc/kvirqel/(copyright|changelog\.gz))$" || true)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 
 echo "install layout OK (${#sizes[@]} icon sizes)"

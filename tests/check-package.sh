@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build tree with CPack, as `make package`
 # does, and checks what it holds and what it asks for: the installed files
 # under /usr, library dependencies found by dpkg-shlibdeps, and the fonts.
@@ -42,6 +43,18 @@ dpkg-deb -x "$deb" "$root"
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app_id.desktop" | sed 's/ %[a-zA-Z]//g')
 exec_program=${exec_line%% *}
 [ -x "$root/usr/bin/$exec_program" ] || fail "Exec=$exec_program is not in the package's usr/bin"
+# Debian's own checker: no error at all, and nothing about the licence file.
+if command -v lintian >/dev/null 2>&1; then
+    lintian --allow-root --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+    if grep -E '^E: ' "$work/lintian.log" >&2 || grep -E '^[EW]: .*copyright' "$work/lintian.log" >&2; then
+        fail "lintian reports the problems above"
+    fi
+    echo "lintian: no errors"
+else
+    echo "lintian is not installed (Debian package lintian); its check was left out" >&2
+fi
+[ -f "$root/usr/share/doc/kvirqel/copyright" ] || fail "package lacks its copyright file"
+
 echo "package OK: $(basename "$deb")"
 echo "Depends: $depends"
 

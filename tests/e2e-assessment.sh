@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A whole assessment on the real program, driven as a person would drive it,
 # under run-in-xvfb.sh (an Xvfb of its own, no window manager, so keyboard focus
 # follows the pointer). The keyboard map is us,ru with the US group active, as a

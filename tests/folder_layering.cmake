@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -P folder_layering.cmake ROOT FOLDER...
 # The folders are listed from the bottom up; each may include headers of the
 # folders before it in the list, never of one after it. A header is known by

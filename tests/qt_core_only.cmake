@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -P qt_core_only.cmake FOLDER...
 # Fails when a source in the folders includes a header of a Qt module other than
 # Qt Core by its module path ("QtWidgets/QWidget"), which Qt's shared include

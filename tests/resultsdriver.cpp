@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the window program that a test can kill: it starts an
 // assessment of a colleague with results kept under the data location, answers
 // the first N items (item n gets n % 7 + 1; the last one is answered 1 first

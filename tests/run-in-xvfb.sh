@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command against an X server of its own: a fresh Xvfb on a display
 # number it picks itself, kept from resetting between clients (-noreset), so
 # that keyboard maps and the pointer stay as the test leaves them. Exits 77

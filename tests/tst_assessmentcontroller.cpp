@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AssessmentController.h"
 #include "AssessmentObserver.h"
 #include "RecordingView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VirtualKeyCode.h"
 
 // Qt's own key codes must never reach the handler: it looks only at the low

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's artwork and synthesises its two sounds, so that every
 // committed picture and clip can be made again from source:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test tool for the X server named by DISPLAY: reads or locks the active
 // keyboard group, the way a person sees it on the keyboard indicator, and
 // asks a window to close, the way a window manager's close box does.
