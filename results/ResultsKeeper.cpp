@@ -3,23 +3,16 @@
 
 #include "AssessmentController.h"
 #include "AssessmentState.h"
+#include "FileSystem.h"
 #include "MainView.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSaveFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The folder holds people's names and ratings: only its owner may read it.
-constexpr mode_t FolderMode = 0700;
 constexpr QFile::Permissions FileMode = QFile::ReadOwner | QFile::WriteOwner;
 
 const QString FailureCaption = u"Не удалось сохранить результаты: "_s;
@@ -30,25 +23,9 @@ QDateTime now()
     return time.toOffsetFromUtc(time.offsetFromUtc());
 }
 
-QString systemError(const QString &path, int error)
-{
-    return path + u": "_s + qt_error_string(error);
-}
-
 QString fileError(const QFileDevice &file)
 {
     return file.fileName() + u": "_s + file.errorString();
-}
-
-// A file created, renamed or removed is only there for good once its folder
-// has reached the disk as well.
-void syncDirectory(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 } // namespace
@@ -144,45 +121,16 @@ void ResultsKeeper::finished(const AssessmentState &state)
     }
     // Only now that the record is on disk may its journal go.
     if (QFile::remove(journalPath()))
-        syncDirectory(m_directory);
+        FileSystem::syncFolder(m_directory);
     if (m_failed)
         m_view.setCaption(testCaption(state));
     m_failed = false;
     m_lastError.clear();
 }
 
-// Creates the folder owner-only, and narrows one that already exists looser.
-// The folders above it are made with the usual modes.
-bool ResultsKeeper::prepareDirectory(QString &error) const
-{
-    const QByteArray path = QFile::encodeName(m_directory);
-    QDir().mkpath(QFileInfo(m_directory).absolutePath());
-    // The umask can only narrow the mode further.
-    if (::mkdir(path.constData(), FolderMode) == 0)
-        return true;
-    if (errno != EEXIST) {
-        error = systemError(m_directory, errno);
-        return false;
-    }
-    struct stat info = {};
-    if (::stat(path.constData(), &info) != 0) {
-        error = systemError(m_directory, errno);
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        error = systemError(m_directory, ENOTDIR);
-        return false;
-    }
-    if ((info.st_mode & 07777) != FolderMode && ::chmod(path.constData(), FolderMode) != 0) {
-        error = systemError(m_directory, errno);
-        return false;
-    }
-    return true;
-}
-
 bool ResultsKeeper::openJournal(QString &error)
 {
-    if (!prepareDirectory(error))
+    if (!FileSystem::prepareFolder(m_directory, error))
         return false;
     m_journal.setFileName(journalPath());
     m_journalSize = 0;
@@ -192,7 +140,7 @@ bool ResultsKeeper::openJournal(QString &error)
         error = fileError(m_journal);
         return false;
     }
-    syncDirectory(m_directory);
+    FileSystem::syncFolder(m_directory);
     return true;
 }
 
@@ -213,8 +161,8 @@ void ResultsKeeper::appendToJournal(const QByteArray &line)
         else
             done += written;
     }
-    if (error.isEmpty() && ::fsync(m_journal.handle()) != 0)
-        error = systemError(m_journal.fileName(), errno);
+    if (error.isEmpty())
+        FileSystem::syncFile(m_journal, error);
     if (error.isEmpty()) {
         m_journalSize += line.size();
         return;
@@ -224,7 +172,8 @@ void ResultsKeeper::appendToJournal(const QByteArray &line)
         m_journal.remove();
     } else {
         m_journal.resize(m_journalSize);
-        ::fsync(m_journal.handle());
+        QString ignored;
+        FileSystem::syncFile(m_journal, ignored);
         m_journal.close();
     }
     reportFailure(error);
@@ -232,7 +181,7 @@ void ResultsKeeper::appendToJournal(const QByteArray &line)
 
 bool ResultsKeeper::writeRecord(QString &error)
 {
-    if (!prepareDirectory(error))
+    if (!FileSystem::prepareFolder(m_directory, error))
         return false;
     QSaveFile file(recordPath());
     // QSaveFile creates its file with the umask's mode: narrow it before any
@@ -246,7 +195,7 @@ bool ResultsKeeper::writeRecord(QString &error)
         error = fileError(file);
         return false;
     }
-    syncDirectory(m_directory);
+    FileSystem::syncFolder(m_directory);
     return true;
 }
 

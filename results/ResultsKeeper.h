@@ -38,7 +38,6 @@ public:
     const QString &lastError() const { return m_lastError; }
 
 private:
-    bool prepareDirectory(QString &error) const;
     bool openJournal(QString &error);
     void appendToJournal(const QByteArray &line);
     bool writeRecord(QString &error);
