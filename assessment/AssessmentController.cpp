@@ -91,7 +91,7 @@ void AssessmentController::BtnEnterClick()
         else if (m_view.subjectJob().isEmpty())
             m_view.setCaption(u"Вы не указали вашу должность"_s);
         else
-            StartTest(form);
+            requestStart(form);
         return;
     }
     if (m_view.subjectName().isEmpty())
@@ -103,7 +103,27 @@ void AssessmentController::BtnEnterClick()
     else if (m_view.assessorJob().isEmpty())
         m_view.setCaption(u"Вы не указали вашу должность"_s);
     else
-        StartTest(form);
+        requestStart(form);
+}
+
+// The details pass; the observer may still refuse the start (the results
+// could not be kept), and then the window stays exactly as it is.
+void AssessmentController::requestStart(int form)
+{
+    if (m_observer) {
+        AssessmentState next = m_state;
+        next.form = form;
+        next.formText = m_view.formText();
+        next.subjectName = m_view.subjectName();
+        next.subjectJob = m_view.subjectJob();
+        next.assessorName = form == SelfAssessment ? QString() : m_view.assessorName();
+        next.assessorJob = form == SelfAssessment ? QString() : m_view.assessorJob();
+        next.CurrentItem = 1;
+        next.Answers.fill(0);
+        if (!m_observer->testStarting(next))
+            return;
+    }
+    StartTest(form);
 }
 
 void AssessmentController::StartTest(int form)

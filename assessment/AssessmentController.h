@@ -42,6 +42,7 @@ public:
     void bbContinueClick();
 
 private:
+    void requestStart(int form);
     void StartTest(int form);
     void finish();
 
