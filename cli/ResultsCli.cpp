@@ -2,15 +2,15 @@
 #include "ResultsCli.h"
 
 #include "CliSupport.h"
-#include "PrivateFile.h"
+#include "DurableFile.h"
 #include "Record.h"
 #include "RecordStore.h"
 #include "ReportCommands.h"
 #include "ReportText.h"
 #include "Resource.h"
+#include "ResultsLocation.h"
 #include "ScaleProfile.h"
 
-#include <QSaveFile>
 #include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
@@ -300,12 +300,9 @@ int exportCommand(
         return ExitFailure;
 
     const RecordStore::Loaded loaded = store.load();
-    QSaveFile file(path);
-    const QByteArray content = csvContent(loaded.records);
-    const bool written
-        = openOwnerOnly(file) && file.write(content) == content.size() && file.commit();
-    if (!written) {
-        err << u"kvir-results: cannot write "_s << path << u": "_s << file.errorString() << u'\n';
+    QString error;
+    if (!DurableFile::write(path, csvContent(loaded.records), DurableFile::OwnerOnly, error)) {
+        err << u"kvir-results: cannot write "_s << error << u'\n';
         reportDamaged(err, loaded);
         return ExitFailure;
     }
@@ -322,14 +319,14 @@ int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &e
     if (!invocation.error.isEmpty())
         return usageError(err, invocation.error);
     if (invocation.help) {
-        out << Usage.arg(RecordStore::defaultDirectory());
+        out << Usage.arg(ResultsLocation::find().path);
         return ExitOk;
     }
     if (invocation.command.isEmpty())
         return usageError(err, u"no command given"_s);
 
     const RecordStore store(
-        invocation.directory.isEmpty() ? RecordStore::defaultDirectory() : invocation.directory);
+        invocation.directory.isEmpty() ? ResultsLocation::find().path : invocation.directory);
     if (invocation.command == u"report"_s)
         return runReportCommand(store, invocation.rest, out, err);
     if (invocation.command == u"compare"_s)

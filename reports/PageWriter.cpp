@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PageWriter.h"
 
-#include "PrivateFile.h"
+#include "DurableFile.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -82,9 +81,10 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
     }
     // Open first: a folder that cannot take the file should fail before the
     // page is drawn, and fail with the system's reason.
-    QSaveFile file(path);
-    if (!openOwnerOnly(file)) {
-        error = u"cannot write %1: %2"_s.arg(path, file.errorString());
+    DurableFile file(path, DurableFile::OwnerOnly);
+    QString reason;
+    if (!file.open(reason)) {
+        error = u"cannot write "_s + reason;
         return false;
     }
     const QByteArray bytes
@@ -93,8 +93,8 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
         error = u"could not draw the page for %1"_s.arg(path);
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error = u"cannot write %1: %2"_s.arg(path, file.errorString());
+    if (!file.commit(bytes, reason)) {
+        error = u"cannot write "_s + reason;
         return false;
     }
     return true;

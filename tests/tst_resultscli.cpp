@@ -128,8 +128,13 @@ private:
 void tst_ResultsCli::initTestCase()
 {
     QVERIFY(m_dataHome.isValid());
-    // The default folder must be under our own data home, never the real one.
+    // The default folder must be under our own data home, never the real one,
+    // and no settings of the machine may name another.
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, m_dataHome.filePath(u"user"_s));
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::SystemScope, m_dataHome.filePath(u"system"_s));
     QCoreApplication::setApplicationName(u"kvirqel"_s);
     m_good = m_dataHome.filePath(u"kvirqel/results"_s);
     m_damaged = m_dataHome.filePath(u"damaged"_s);

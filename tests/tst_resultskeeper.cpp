@@ -805,6 +805,9 @@ void tst_ResultsKeeper::killedRunKeepsEveryRecordedAnswer()
     QVERIFY(dataHome.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_DATA_HOME"_s, dataHome.path());
+    // Nothing but the default folder: no settings name another.
+    environment.insert(u"XDG_CONFIG_HOME"_s, dataHome.filePath(u"config"_s));
+    environment.insert(u"XDG_CONFIG_DIRS"_s, dataHome.filePath(u"config"_s));
 
     QProcess driver;
     driver.setProcessEnvironment(environment);
