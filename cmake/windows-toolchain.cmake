@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (posix threads,
 # which std::thread and Qt need) against the Qt that
 # scripts/build-windows-qt.sh builds. Used by the `windows` preset.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Qt 6.4.2 (qtbase) for 64-bit Windows with Debian's MinGW-w64, from
 # Debian's own qtbase source package, and prints the folder it is installed in.
 # Qt for Windows is not packaged and nothing but Debian packages can be fetched,
