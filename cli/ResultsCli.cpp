@@ -225,7 +225,7 @@ int showCommand(
         out << u"Assessor:  "_s << person(record->assessorName, record->assessorJob) << u'\n';
     out << u"Started:   "_s << fullTime(record->started) << u'\n';
     out << u"Finished:  "_s << fullTime(record->finished)
-        << (record->unsealed ? u" (the start and the time of each item)"_s : u""_s) << u'\n';
+        << (record->unsealed ? u" (reckoned from the item times)"_s : u""_s) << u'\n';
     out << u"File:      "_s << printable(record->fileName) << u"\n\n"_s;
 
     // The mean is the report's: over the items scored 1 to 7, so that an item
