@@ -178,6 +178,24 @@ std::optional<qint64> answerValue(const QJsonValue &value)
     return wholeNumber(value, -1, 7);
 }
 
+// The whole lines of a journal, without their line ends ("\n" or "\r\n").
+// Every line is written with its newline, so the last piece is either empty or
+// a line that a crash tore in the middle of its write: neither counts.
+QList<QByteArrayView> wholeLines(const QByteArray &journal)
+{
+    QList<QByteArrayView> lines;
+    const QByteArrayView text(journal);
+    qsizetype begin = 0;
+    for (qsizetype end = text.indexOf('\n'); end >= 0; end = text.indexOf('\n', begin)) {
+        QByteArrayView line = text.sliced(begin, end - begin);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines << line;
+        begin = end + 1;
+    }
+    return lines;
+}
+
 bool sameTime(const QDateTime &a, const QDateTime &b)
 {
     return a == b && (!a.isValid() || a.offsetFromUtc() == b.offsetFromUtc());
@@ -303,28 +321,6 @@ bool fromJson(const QByteArray &json, Record &record, QString &error)
     return true;
 }
 
-namespace {
-
-    // The whole lines of a journal, without their line ends. Every line is written
-    // with its newline, so the last piece is either empty or a line that a crash
-    // tore in the middle of its write: neither counts.
-    QList<QByteArrayView> wholeLines(const QByteArray &journal)
-    {
-        QList<QByteArrayView> lines;
-        const QByteArrayView text(journal);
-        qsizetype begin = 0;
-        for (qsizetype end = text.indexOf('\n'); end >= 0; end = text.indexOf('\n', begin)) {
-            QByteArrayView line = text.sliced(begin, end - begin);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            lines << line;
-            begin = end + 1;
-        }
-        return lines;
-    }
-
-} // namespace
-
 bool journalIsEmpty(const QByteArray &journal)
 {
     return !journal.contains('\n');
@@ -356,8 +352,7 @@ bool fromJournal(const QByteArray &journal, Record &record, QString &error)
         }
         const QString type = entry.value(u"type"_s).toString();
         const auto item = itemNumber(entry.value(u"item"_s));
-        const auto ms = itemTime(entry.value(u"ms"_s));
-        if (!item || !ms) {
+        if (!item) {
             error = damaged;
             return false;
         }
@@ -370,6 +365,11 @@ bool fromJournal(const QByteArray &journal, Record &record, QString &error)
             }
             record.answers[slot] = qint32(*answer);
         } else if (type == u"continue"_s) {
+            const auto ms = itemTime(entry.value(u"ms"_s));
+            if (!ms) {
+                error = damaged;
+                return false;
+            }
             record.itemMs[slot] = *ms;
             continued[slot] = true;
         } else {
