@@ -4,51 +4,93 @@
 #include "FileSystem.h"
 
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
 
 using namespace Qt::Literals::StringLiterals;
 
-DurableFile::DurableFile(const QString &path, QFileDevice::Permissions permissions)
+DurableFile::DurableFile(
+    const QString &path, QFileDevice::Permissions permissions, Existing existing)
     : m_path(path)
+    , m_target(path)
     , m_permissions(permissions)
-    , m_file(path)
+    , m_existing(existing)
 { }
+
+DurableFile::~DurableFile() = default;
 
 bool DurableFile::open(QString &error)
 {
-    if (!FileSystem::isReplaceable(m_path, error))
-        return false;
-    // QSaveFile makes a new file with the umask's mode: set ours before any
-    // content is in it. An existing file's mode is carried over by QSaveFile.
-    const bool existed = QFileInfo::exists(m_path);
-    if (!m_file.open(QIODevice::WriteOnly) || (!existed && !m_file.setPermissions(m_permissions)))
+    const QFileInfo given(m_path);
+    if (m_existing == Existing::Refuse) {
+        if (given.exists() || given.isSymLink()) {
+            error = m_path + u": "_s + qt_error_string(EEXIST);
+            return false;
+        }
+    } else {
+        if (!FileSystem::isReplaceable(m_path, error))
+            return false;
+        if (given.exists()) {
+            // The file a link leads to is the one replaced, and it keeps its
+            // mode: its owner gave it that.
+            m_target = given.canonicalFilePath();
+            m_permissions = QFileInfo(m_target).permissions()
+                & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                    | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+        }
+    }
+    const QFileInfo target(m_target);
+    m_file = std::make_unique<QTemporaryFile>(
+        target.absolutePath() + u"/."_s + target.fileName() + u".XXXXXX"_s);
+    // The mode is ours before any content is in the file.
+    if (!m_file->open() || !m_file->setPermissions(m_permissions))
         return fail(error);
     return true;
 }
 
-// Qt 6.4's commit() renames the temporary file over the target even when the
-// flush inside it failed: on a full disk the buffered content never arrives
-// and the target is replaced by an empty or cut file. So the flush is done and
-// checked here, and the file synced, before commit() is allowed to rename.
+// Qt's own save file renames the temporary file over the target even when the
+// flush inside its commit failed: on a full disk the buffered content never
+// arrives and the target is replaced by an empty or cut file. So each step is
+// done and checked here, and the file is read back at the end.
 bool DurableFile::commit(const QByteArray &content, QString &error)
 {
-    if (!m_file.isOpen() && !open(error))
+    if (!m_file && !open(error))
         return false;
-    if (m_file.write(content) != content.size() || !m_file.flush()
-        || m_file.error() != QFileDevice::NoError)
-        return fail(error);
-    if (!FileSystem::syncFile(m_file, error)) {
-        m_file.cancelWriting();
+    if (!FileSystem::writeAll(*m_file, content, error) || !FileSystem::flush(*m_file, error)
+        || !FileSystem::syncFile(*m_file, error)) {
+        error = m_path + u": "_s + error.mid(m_file->fileName().size() + 2);
+        m_file.reset();
         return false;
     }
-    if (!m_file.commit())
+    m_file->close();
+    if (m_file->error() != QFileDevice::NoError)
         return fail(error);
-    // The rename lands in the folder of the file a link points to.
-    const QFileInfo written(m_path);
-    if (!FileSystem::syncFolder(QFileInfo(written.canonicalFilePath()).absolutePath(), error))
+    const bool renamed = m_existing == Existing::Refuse
+        ? FileSystem::renameWithoutReplacing(m_file->fileName(), m_target, error)
+        : FileSystem::renameReplacing(m_file->fileName(), m_target, error);
+    if (!renamed) {
+        m_file.reset();
         return false;
-    if (written.size() != content.size()) {
-        error = m_path
-            + u": holds %1 bytes after writing %2"_s.arg(written.size()).arg(content.size());
+    }
+    m_file->setAutoRemove(false);
+    m_file.reset();
+    if (!FileSystem::syncFolder(QFileInfo(m_target).absolutePath(), error))
+        return false;
+
+    QByteArray back;
+    QString reason;
+    const FileSystem::ReadOutcome read
+        = FileSystem::readRegularFile(m_target, content.size() + 1, back, reason);
+    if (read != FileSystem::ReadOutcome::Read || back != content) {
+        error = m_path + u": "_s
+            + (read == FileSystem::ReadOutcome::Read
+                    ? u"the file read back is not what was written (%1 of %2 bytes)"_s
+                          .arg(back.size())
+                          .arg(content.size())
+                    : read == FileSystem::ReadOutcome::Vanished
+                    ? u"the file is gone just after it was written"_s
+                    : reason);
         return false;
     }
     return true;
@@ -57,14 +99,21 @@ bool DurableFile::commit(const QByteArray &content, QString &error)
 bool DurableFile::write(const QString &path, const QByteArray &content,
     QFileDevice::Permissions permissions, QString &error)
 {
-    DurableFile file(path, permissions);
+    DurableFile file(path, permissions, Existing::Replace);
+    return file.commit(content, error);
+}
+
+bool DurableFile::writeNew(const QString &path, const QByteArray &content, QString &error)
+{
+    DurableFile file(path, FileSystem::newFilePermissions(QFileInfo(path).absolutePath()),
+        Existing::Refuse);
     return file.commit(content, error);
 }
 
 bool DurableFile::fail(QString &error)
 {
-    error = m_path + u": "_s + m_file.errorString();
-    // Leaving without commit() removes the temporary file.
-    m_file.cancelWriting();
+    error = m_path + u": "_s + (m_file ? m_file->errorString() : QString());
+    // The temporary file goes with it.
+    m_file.reset();
     return false;
 }

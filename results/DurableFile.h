@@ -2,23 +2,41 @@
 #pragma once
 
 #include <QFileDevice>
-#include <QSaveFile>
 #include <QString>
 
-// Writes a whole file so that it is on the disk, complete, once it says so.
-// The content goes to a temporary file beside the target; that file is
-// flushed, checked and synced, and only then renamed over the target, and the
-// folder is synced after it. Any failure on the way leaves the target as it
-// was. A target that is not a regular file (a folder, a FIFO, a device) is
-// never replaced.
+#include <memory>
+
+class QTemporaryFile;
+
+// The one way a whole file of ours reaches the disk: a record, a journal
+// written again from memory, a record imported from another folder, an export,
+// a report page. It is either there complete, and known to be, or the target
+// is as it was.
+//
+// The content goes to a temporary file beside the target (a hidden name that
+// the folder's readers pass over, should a crash leave it behind); it is
+// written, flushed and checked, synced, and only then renamed to the target;
+// the folder is synced after it, and the file read back and compared. A target
+// that is not a regular file (a folder, a FIFO, a device, a link to one) is
+// never replaced; a link to a regular file has the file it leads to replaced.
 class DurableFile
 {
 public:
     static constexpr QFileDevice::Permissions OwnerOnly
         = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-    // A file made new gets `permissions`; one that exists keeps its own.
-    DurableFile(const QString &path, QFileDevice::Permissions permissions);
+    enum class Existing {
+        Replace, // an export or a page written again
+        Refuse, // a record: never put over another file of the same name
+    };
+
+    // A file made new gets `permissions`; one that is replaced keeps its own.
+    DurableFile(const QString &path, QFileDevice::Permissions permissions,
+        Existing existing = Existing::Replace);
+    ~DurableFile();
+
+    DurableFile(const DurableFile &) = delete;
+    DurableFile &operator=(const DurableFile &) = delete;
 
     // Checks the target and opens the temporary file. Optional: commit()
     // opens it when needed; opening first lets a caller fail before it goes
@@ -27,14 +45,19 @@ public:
     // Writes `content` as the whole file.
     bool commit(const QByteArray &content, QString &error);
 
-    // open() and commit() in one.
+    // open() and commit() in one, replacing a regular file at `path`.
     static bool write(const QString &path, const QByteArray &content,
         QFileDevice::Permissions permissions, QString &error);
+    // A new file of results in its folder, with the mode the folder gives its
+    // files (FileSystem::newFilePermissions); fails if `path` exists.
+    static bool writeNew(const QString &path, const QByteArray &content, QString &error);
 
 private:
     bool fail(QString &error);
 
-    QString m_path;
+    QString m_path; // as the caller named it, for messages
+    QString m_target; // where the file really goes: a link followed
     QFileDevice::Permissions m_permissions;
-    QSaveFile m_file;
+    Existing m_existing;
+    std::unique_ptr<QTemporaryFile> m_file;
 };

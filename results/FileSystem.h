@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QFileDevice>
 #include <QString>
 
-// The few file-system services whose calls differ per platform: making what
-// was written durable, making the results folder, the modes of what goes in
-// it, and telling a file that can be written from one that must not be. One
-// source file per platform implements them (FileSystem_posix.cpp, ...); CMake
-// picks it.
+// The few file-system services whose calls differ per platform: writing and
+// making durable what was written, making the results folder, the modes of
+// what goes in it, reading a file of it safely, and putting a new file in
+// place. One source file per platform implements them (FileSystem_posix.cpp,
+// ...); CMake picks it. Every write of results goes through here, so that a
+// test can make any step of it fail as a full or vanished disk would
+// (FileSystemFaults.h).
 namespace FileSystem {
+
+// Writes all of `bytes` to `file`, or says why not.
+bool writeAll(QFileDevice &file, const QByteArray &bytes, QString &error);
+// Hands what `file` buffers to the system, or says why it could not.
+bool flush(QFileDevice &file, QString &error);
 
 // The bytes written to `file` so far are on the disk when this returns true.
 bool syncFile(QFileDevice &file, QString &error);
@@ -42,5 +50,24 @@ bool isReplaceable(const QString &path, QString &error);
 // the file or its folder has been removed or replaced: what is written to it
 // then goes nowhere that anyone will look.
 bool isStillAt(const QFileDevice &file, const QString &path);
+
+enum class ReadOutcome {
+    Read,
+    Vanished, // nothing at `path` any more: removed since the folder was listed
+    Refused, // not read; `reason` says why
+};
+
+// Reads the whole of `path` when it is a regular file, or a link to one, of at
+// most `sizeLimit` bytes. A folder of results may come from anywhere (a USB
+// stick): a FIFO, a device or a huge file there must neither hang nor exhaust
+// the reader, so nothing else is opened for reading, and opening never blocks.
+ReadOutcome readRegularFile(
+    const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason);
+
+// Renames `from` to `to` in the same folder, failing (with `error`) rather
+// than replacing a file that is already at `to`.
+bool renameWithoutReplacing(const QString &from, const QString &to, QString &error);
+// Renames `from` to `to` in the same folder, replacing what is at `to` in one step.
+bool renameReplacing(const QString &from, const QString &to, QString &error);
 
 } // namespace FileSystem

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileSystem.h"
 
+#include "FileSystemFaults.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,12 +28,20 @@ QString systemError(const QString &path, int error)
 }
 
 // Makes one folder whose parent exists. The umask is no guide to what is
-// private: the mode is set outright, so that even umask 000 gives 0700.
+// private: the mode is set outright, so that even umask 000 gives 0700. A
+// folder made inside a shared, setgid folder keeps the setgid bit the system
+// gave it, so that what goes in it stays in the team's group.
 bool makeFolder(const QString &folder, QString &error)
 {
     const QByteArray path = QFile::encodeName(folder);
+    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::MakeFolder, folder)) {
+        error = systemError(folder, injected);
+        return false;
+    }
+    struct stat info = {};
     if (::mkdir(path.constData(), FolderMode) == 0) {
-        if (::chmod(path.constData(), FolderMode) != 0) {
+        if (::stat(path.constData(), &info) != 0
+            || ::chmod(path.constData(), FolderMode | (info.st_mode & S_ISGID)) != 0) {
             error = systemError(folder, errno);
             return false;
         }
@@ -38,7 +51,6 @@ bool makeFolder(const QString &folder, QString &error)
         error = systemError(folder, errno);
         return false;
     }
-    struct stat info = {};
     if (::stat(path.constData(), &info) != 0) {
         error = systemError(folder, errno);
         return false;
@@ -50,12 +62,81 @@ bool makeFolder(const QString &folder, QString &error)
     return true;
 }
 
+QString fileKind(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return u"a folder"_s;
+    if (S_ISFIFO(mode))
+        return u"a FIFO"_s;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return u"a device"_s;
+    if (S_ISSOCK(mode))
+        return u"a socket"_s;
+    return u"not a regular file"_s;
+}
+
+QString tooLarge(qint64 size, qint64 sizeLimit)
+{
+    return u"%1 bytes, more than a record can hold (%2 bytes at most)"_s.arg(size).arg(sizeLimit);
+}
+
+// The file's kind and size as the checks need them; false with `reason` set
+// when it is anything but a regular file no larger than `sizeLimit`.
+bool acceptable(const struct stat &info, qint64 sizeLimit, QString &reason)
+{
+    if (!S_ISREG(info.st_mode)) {
+        reason = fileKind(info.st_mode) + u", not a regular file"_s;
+        return false;
+    }
+    if (info.st_size > sizeLimit) {
+        reason = tooLarge(info.st_size, sizeLimit);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace FileSystem {
 
+bool writeAll(QFileDevice &file, const QByteArray &bytes, QString &error)
+{
+    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::Write, file.fileName())) {
+        error = systemError(file.fileName(), injected);
+        return false;
+    }
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            error = file.fileName() + u": "_s + file.errorString();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+bool flush(QFileDevice &file, QString &error)
+{
+    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::Flush, file.fileName())) {
+        error = systemError(file.fileName(), injected);
+        return false;
+    }
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        error = file.fileName() + u": "_s + file.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool syncFile(QFileDevice &file, QString &error)
 {
+    if (const int injected
+        = FileSystemFaults::injected(FileSystemFaults::Step::SyncFile, file.fileName())) {
+        error = systemError(file.fileName(), injected);
+        return false;
+    }
     if (::fsync(file.handle()) == 0)
         return true;
     error = systemError(file.fileName(), errno);
@@ -64,6 +145,10 @@ bool syncFile(QFileDevice &file, QString &error)
 
 bool syncFolder(const QString &folder, QString &error)
 {
+    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::SyncFolder, folder)) {
+        error = systemError(folder, injected);
+        return false;
+    }
     const int fd
         = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -146,6 +231,117 @@ bool isStillAt(const QFileDevice &file, const QString &path)
     return file.handle() >= 0 && ::fstat(file.handle(), &open) == 0
         && ::stat(QFile::encodeName(path).constData(), &named) == 0 && open.st_dev == named.st_dev
         && open.st_ino == named.st_ino;
+}
+
+// The kind is checked before the open as well as after it: opening a device
+// can have effects of its own (a tape rewinds), and a FIFO opened for reading
+// waits for a writer unless it is opened non-blocking, as here. The check after
+// the open is the one that counts, since the file may change in between.
+ReadOutcome readRegularFile(
+    const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason)
+{
+    content.clear();
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (::stat(name.constData(), &info) != 0) {
+        const int error = errno;
+        // Nothing there, or only a link that leads nowhere. A file that is
+        // there again by now was made anew after the listing: passed over too.
+        struct stat link = {};
+        const bool dangling = ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+        if (error == ENOENT && !dangling)
+            return ReadOutcome::Vanished;
+        reason
+            = error == ENOENT ? u"a link to a file that does not exist"_s : qt_error_string(error);
+        return ReadOutcome::Refused;
+    }
+    if (!acceptable(info, sizeLimit, reason))
+        return ReadOutcome::Refused;
+
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return ReadOutcome::Vanished;
+        reason = qt_error_string(error);
+        return ReadOutcome::Refused;
+    }
+    ReadOutcome outcome = ReadOutcome::Read;
+    if (::fstat(fd, &info) != 0) {
+        reason = qt_error_string(errno);
+        outcome = ReadOutcome::Refused;
+    } else if (!acceptable(info, sizeLimit, reason)) {
+        outcome = ReadOutcome::Refused;
+    }
+    // A journal may still grow while it is read: read to its end, but never
+    // past the limit.
+    qint64 done = 0;
+    if (outcome == ReadOutcome::Read)
+        content.resize(qsizetype(std::min<qint64>(info.st_size + 4096, sizeLimit + 1)));
+    while (outcome == ReadOutcome::Read) {
+        if (done == content.size()) {
+            if (done > sizeLimit) {
+                reason = tooLarge(done, sizeLimit);
+                outcome = ReadOutcome::Refused;
+                break;
+            }
+            content.resize(qsizetype(std::min<qint64>(done * 2, sizeLimit + 1)));
+        }
+        const ssize_t got = ::read(fd, content.data() + done, size_t(content.size() - done));
+        if (got > 0) {
+            done += got;
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            reason = qt_error_string(errno);
+            outcome = ReadOutcome::Refused;
+        }
+    }
+    ::close(fd);
+    if (outcome == ReadOutcome::Read)
+        content.resize(qsizetype(done));
+    else
+        content.clear();
+    return outcome;
+}
+
+bool renameWithoutReplacing(const QString &from, const QString &to, QString &error)
+{
+    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::Rename, to)) {
+        error = systemError(to, injected);
+        return false;
+    }
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
+        == 0)
+        return true;
+    int failure = errno;
+    // Some file systems (network shares among them) know no such rename: check
+    // first and rename then, which leaves only a moment for another writer.
+    if (failure == EINVAL || failure == ENOSYS || failure == ENOTSUP) {
+        struct stat info = {};
+        if (::lstat(target.constData(), &info) == 0)
+            failure = EEXIST;
+        else if (::rename(source.constData(), target.constData()) == 0)
+            return true;
+        else
+            failure = errno;
+    }
+    error = systemError(to, failure);
+    return false;
+}
+
+bool renameReplacing(const QString &from, const QString &to, QString &error)
+{
+    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::Rename, to)) {
+        error = systemError(to, injected);
+        return false;
+    }
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    error = systemError(to, errno);
+    return false;
 }
 
 } // namespace FileSystem

@@ -571,8 +571,13 @@ void tst_ResultsKeeper::failureAtFinish()
         QVERIFY2(session.view.caption.startsWith(FailurePrefix), qPrintable(session.view.caption));
         QVERIFY(session.keeper.hasUnsavedAnswers());
         QVERIFY(!QFileInfo(record).isFile());
-        // The journal is the unfinished record, every answer in it.
-        QCOMPARE(readJournal(journalAtFailure).answers, state.Answers);
+        // The journal is the unfinished record, every answer in it. Where its
+        // last line could still be written, every item was left with Continue:
+        // it reads as the finished test, marked as never sealed by its record.
+        const Record left = readJournal(journalAtFailure);
+        QCOMPARE(left.answers, state.Answers);
+        if (failure == FolderAtRecordPath)
+            QVERIFY(left.complete && left.unsealed);
         return;
     }
 
