@@ -16,6 +16,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString FailureCaption = u"Не удалось сохранить результаты: "_s;
+const QStringList NotSavedClosingLines = { QString(), QString(),
+    u"Ответы на вопросы закончены."_s, u"Ответы не сохранены."_s };
 
 QDateTime now()
 {
@@ -26,20 +28,6 @@ QDateTime now()
 QString fileError(const QFileDevice &file)
 {
     return file.fileName() + u": "_s + file.errorString();
-}
-
-bool writeAll(QFile &file, const QByteArray &bytes, QString &error)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            error = fileError(file);
-            return false;
-        }
-        done += written;
-    }
-    return true;
 }
 
 } // namespace
@@ -178,6 +166,8 @@ void ResultsKeeper::finished(const AssessmentState &state)
         const QString other = m_prompts ? m_prompts->finishFailed(m_directory, error) : QString();
         if (other.isEmpty()) {
             m_discarded = m_prompts != nullptr;
+            // The closing message must not read as if all were well.
+            m_view.replaceInstruction(NotSavedClosingLines);
             return;
         }
         m_directory = QDir::cleanPath(other);
@@ -225,7 +215,7 @@ bool ResultsKeeper::createJournal(
             journal.remove();
         return false;
     }
-    if (!writeAll(journal, RecordFormat::journalHeaderLine(record), error)
+    if (!FileSystem::writeAll(journal, RecordFormat::journalHeaderLine(record), error)
         || !FileSystem::syncFile(journal, error) || !FileSystem::syncFolder(folder, error)) {
         journal.remove();
         return false;
@@ -235,7 +225,7 @@ bool ResultsKeeper::createJournal(
 
 bool ResultsKeeper::appendToJournal(const QByteArray &line, QString &error)
 {
-    if (!writeAll(*m_journal, line, error) || !FileSystem::syncFile(*m_journal, error))
+    if (!FileSystem::writeAll(*m_journal, line, error) || !FileSystem::syncFile(*m_journal, error))
         return false;
     // Lines written to a journal whose folder was removed or replaced reach no one.
     if (!FileSystem::isStillAt(*m_journal, m_journalOnDisk)) {

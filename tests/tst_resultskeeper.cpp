@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AssessmentController.h"
+#include "FileSystemFaults.h"
 #include "Record.h"
 #include "RecordingView.h"
 #include "ResultsKeeper.h"
@@ -224,6 +225,24 @@ enum FolderSetup { NewFolder, OpenFolder, TeamFolder };
 enum FinishFailure { FileSizeLimitReached, SmallDiskFull, FolderReplaced, FolderAtRecordPath };
 enum PromptAnswer { NobodyAsked, SecondFolder, Discard };
 
+const QStringList SavedClosingLines
+    = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s };
+const QStringList NotSavedClosingLines
+    = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Ответы не сохранены."_s };
+
+// Faults made in the file-system layer go when the test that made them ends.
+struct InjectedFaults
+{
+    InjectedFaults() = default;
+    InjectedFaults(const InjectedFaults &) = delete;
+    InjectedFaults &operator=(const InjectedFaults &) = delete;
+    ~InjectedFaults() { FileSystemFaults::clear(); }
+    void inject(FileSystemFaults::Step step, const QString &folder, int error)
+    {
+        FileSystemFaults::inject(step, folder, error);
+    }
+};
+
 } // namespace
 
 class tst_ResultsKeeper : public QObject
@@ -248,6 +267,10 @@ private Q_SLOTS:
     void failedJournalWriteThenKill();
     void killedRunKeepsEveryRecordedAnswer();
     void teamFolderSharedBetweenUsers();
+    void injectedFaultAtFinish_data();
+    void injectedFaultAtFinish();
+    void injectedFaultDuringTest_data();
+    void injectedFaultDuringTest();
 
 private:
     mode_t m_umask = 0;
@@ -578,6 +601,7 @@ void tst_ResultsKeeper::failureAtFinish()
         QCOMPARE(left.answers, state.Answers);
         if (failure == FolderAtRecordPath)
             QVERIFY(left.complete && left.unsealed);
+        QCOMPARE(session.view.instruction, NotSavedClosingLines);
         return;
     }
 
@@ -596,11 +620,13 @@ void tst_ResultsKeeper::failureAtFinish()
         QVERIFY2(session.view.caption.startsWith(FailurePrefix), qPrintable(session.view.caption));
         QVERIFY(!QFileInfo(record).isFile());
         QCOMPARE(readJournal(journalAtFailure).answers, state.Answers);
+        QCOMPARE(session.view.instruction, NotSavedClosingLines);
         return;
     }
 
     QCOMPARE(session.keeper.directory(), second);
     QCOMPARE(session.view.caption, SelfCaption);
+    QCOMPARE(session.view.instruction, SavedClosingLines);
     QCOMPARE(entriesOf(second), QStringList { QFileInfo(record).fileName() });
     const Record saved = readRecord(session.keeper.recordPath());
     QCOMPARE(saved.id, session.keeper.record().id);
@@ -928,6 +954,130 @@ void tst_ResultsKeeper::teamFolderSharedBetweenUsers()
     const auto outsider = runAs(
         Outsider, false, QStringLiteral(KVIR_RESULTS_BINARY), { u"--dir"_s, team, u"list"_s });
     QVERIFY(!outsider->readAllStandardOutput().contains("Ковалёва"));
+}
+
+
+// Each step of writing the record failing as a full, read-only or vanished
+// disk makes it fail, made so in the file-system layer: nothing half-written
+// is left, the journal stays until the record is safe elsewhere, and the
+// participant is asked, with the system's reason, until it is.
+void tst_ResultsKeeper::injectedFaultAtFinish_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("folderVanishes");
+
+    using Step = FileSystemFaults::Step;
+    QTest::newRow("full disk at write") << int(Step::Write) << ENOSPC << false;
+    QTest::newRow("full disk at flush") << int(Step::Flush) << ENOSPC << false;
+    QTest::newRow("full disk at fsync") << int(Step::SyncFile) << ENOSPC << false;
+    QTest::newRow("disk error at the folder's sync") << int(Step::SyncFolder) << EIO << false;
+    QTest::newRow("read-only disk at rename") << int(Step::Rename) << EROFS << false;
+    QTest::newRow("read-only disk at write") << int(Step::Write) << EROFS << false;
+    QTest::newRow("folder vanished, cannot be made again")
+        << int(Step::MakeFolder) << ENODEV << true;
+}
+
+void tst_ResultsKeeper::injectedFaultAtFinish()
+{
+    QFETCH(int, step);
+    QFETCH(int, error);
+    QFETCH(bool, folderVanishes);
+
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString folder = parent.filePath(u"stick/results"_s);
+    const QString second = parent.filePath(u"disk/results"_s);
+    InjectedFaults faults;
+    ScriptedPrompts prompts;
+    prompts.answers << folder << second;
+    Session session(folder, &prompts);
+    session.start(0);
+    session.answerUpTo(Scoring::ItemCount);
+    const QString journal = session.keeper.journalPath();
+    const QString recordName = QFileInfo(session.keeper.recordPath()).fileName();
+
+    if (folderVanishes)
+        QVERIFY(QDir(parent.filePath(u"stick"_s)).removeRecursively());
+    faults.inject(FileSystemFaults::Step(step), parent.filePath(u"stick"_s), error);
+    session.controller.bbContinueClick();
+
+    // Asked twice: the same folder again fails again, the second one works.
+    QCOMPARE(prompts.asked.size(), 2);
+    for (const auto &question : std::as_const(prompts.asked)) {
+        QCOMPARE(question.kind, u"finish"_s);
+        QCOMPARE(question.folder, folder);
+        QVERIFY2(question.reason.endsWith(qt_error_string(error)), qPrintable(question.reason));
+    }
+    const AssessmentState &state = session.controller.state();
+    QCOMPARE(session.keeper.directory(), second);
+    QCOMPARE(session.view.caption, SelfCaption);
+    QCOMPARE(session.view.instruction, SavedClosingLines);
+    QVERIFY(!session.keeper.hasUnsavedAnswers());
+    QCOMPARE(entriesOf(second), QStringList { recordName });
+    const Record saved = readRecord(second + u'/' + recordName);
+    QCOMPARE(saved.answers, state.Answers);
+    QCOMPARE(saved.totals, state.ScaleTotals);
+
+    // No temporary file is left behind; only a record whose folder could not
+    // be synced may be there too, whole (the same id: counted once).
+    FileSystemFaults::clear();
+    QStringList left = entriesOf(folder);
+    if (step == int(FileSystemFaults::Step::SyncFolder)) {
+        QCOMPARE(left, QStringList { recordName });
+        QCOMPARE(contentOf(folder + u'/' + recordName), contentOf(second + u'/' + recordName));
+    } else {
+        QCOMPARE(left, QStringList());
+    }
+    QVERIFY(!QFileInfo::exists(journal));
+}
+
+// A journal write that fails in the middle of the test (the disk full, then
+// room again) loses nothing: the caption says so while it lasts, and the
+// journal is written again whole at the next answer, so that a kill after
+// that keeps every answer.
+void tst_ResultsKeeper::injectedFaultDuringTest_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+
+    using Step = FileSystemFaults::Step;
+    QTest::newRow("full disk at write") << int(Step::Write) << ENOSPC;
+    QTest::newRow("full disk at fsync") << int(Step::SyncFile) << ENOSPC;
+    QTest::newRow("read-only disk") << int(Step::Write) << EROFS;
+}
+
+void tst_ResultsKeeper::injectedFaultDuringTest()
+{
+    QFETCH(int, step);
+    QFETCH(int, error);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    InjectedFaults faults;
+    Session session(folder.path());
+    session.start(0);
+    session.answerUpTo(40);
+    session.controller.bbContinueClick();
+    const QString journal = session.keeper.journalPath();
+
+    faults.inject(FileSystemFaults::Step(step), folder.path(), error);
+    session.answerUpTo(45);
+    QVERIFY2(session.view.caption.startsWith(FailurePrefix), qPrintable(session.view.caption));
+    QVERIFY2(session.view.caption.endsWith(qt_error_string(error)), qPrintable(session.view.caption));
+    QVERIFY(session.keeper.hasUnsavedAnswers());
+    // What is on disk is still a readable journal of the answers before.
+    QCOMPARE(readJournal(journal).answers[39], Session::answerFor(40));
+    QCOMPARE(readJournal(journal).answers[41], 0);
+
+    FileSystemFaults::clear();
+    session.controller.bbContinueClick();
+    QCOMPARE(session.view.caption, SelfCaption);
+    QVERIFY(!session.keeper.hasUnsavedAnswers());
+    // A kill now: the journal holds every answer given, and nothing else is there.
+    const Record kept = readJournal(journal);
+    QCOMPARE(kept.answers, session.controller.state().Answers);
+    QCOMPARE(entriesOf(folder.path()), QStringList { QFileInfo(journal).fileName() });
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsKeeper)
