@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArtworkResources.h"
-#include "RecordStore.h"
 #include "ResultsKeeper.h"
+#include "ResultsLocation.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 
@@ -33,10 +33,11 @@ bool haveDisplay()
 int main(int argc, char *argv[])
 {
     if (!haveDisplay()) {
-        std::fputs("kvirqel: no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        std::fputs("kvirqel: нет графического дисплея, запустите программу в сеансе рабочего стола; "
+                   "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set), "
                    "start it from a desktop session\n",
             stderr);
-        return 1;
+        return 2;
     }
 
     QApplication app(argc, argv);
@@ -49,10 +50,20 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_APP_ID));
     initArtworkResources();
 
+    // Where the answers go: --results DIR, else the user's settings, else the
+    // system's, else the user's data folder; kvir-results looks the same way.
+    QString givenFolder;
+    QString argumentError;
+    if (!ResultsLocation::fromArguments(app.arguments(), givenFolder, argumentError)) {
+        std::fprintf(stderr, "kvirqel: %s\n", qPrintable(argumentError));
+        return 2;
+    }
+
     TForm1 Form1;
-    // Every answer goes to disk as it is given, under the user's data location.
-    ResultsKeeper results(RecordStore::defaultDirectory(), Form1);
-    Form1.controller().setObserver(&results);
+    // Every answer goes to disk as it is given; where it cannot, the window's
+    // dialogs ask for another folder.
+    ResultsKeeper results(ResultsLocation::find(givenFolder).path, Form1);
+    Form1.setResultsKeeper(&results);
     Form1.setWindowIconText(ApplicationTitle);
     Form1.showMaximized();
 
@@ -61,6 +72,6 @@ int main(int argc, char *argv[])
     Form1.setAboutBox(&AboutBox);
 
     const int exitCode = app.exec();
-    Form1.controller().setObserver(nullptr);
+    Form1.setResultsKeeper(nullptr);
     return exitCode;
 }

@@ -20,8 +20,9 @@ struct Choice
 
 // A message box with our own buttons, so that each says what it does. The
 // first button is the default; Esc and the close box mean `escape`, or
-// nothing at all when there is none.
-QAbstractButton *ask(QWidget *parent, const QString &name, QMessageBox::Icon icon,
+// nothing at all when there is none. Returns the object name of the button
+// clicked, empty for none: the buttons go with the box.
+QString ask(QWidget *parent, const QString &name, QMessageBox::Icon icon,
     const QString &title, const QString &text, const QList<Choice> &choices,
     int escape = -1)
 {
@@ -38,12 +39,13 @@ QAbstractButton *ask(QWidget *parent, const QString &name, QMessageBox::Icon ico
     if (escape >= 0)
         box.setEscapeButton(buttons.at(escape));
     box.exec();
-    return box.clickedButton();
+    QAbstractButton *clicked = box.clickedButton();
+    return clicked ? clicked->objectName() : QString();
 }
 
-bool clicked(QAbstractButton *button, const char *name)
+bool clicked(const QString &button, const char *name)
 {
-    return button && button->objectName() == QLatin1StringView(name);
+    return button == QLatin1StringView(name);
 }
 
 QString where(const QString &folder)
@@ -60,7 +62,7 @@ SaveDialogs::SaveDialogs(QWidget *parent)
 QString SaveDialogs::startFailed(const QString &folder, const QString &reason)
 {
     for (;;) {
-        QAbstractButton *answer = ask(m_parent, u"StartRefused"_s, QMessageBox::Warning,
+        const QString answer = ask(m_parent, u"StartRefused"_s, QMessageBox::Warning,
             u"Ответы некуда сохранить"_s,
             u"Тест не начат: ответы нельзя сохранить в папку\n%1.\n\nПричина: %2\n\n"
             u"Выберите другую папку, например на флешке или на другом диске, "
@@ -79,7 +81,7 @@ QString SaveDialogs::startFailed(const QString &folder, const QString &reason)
 QString SaveDialogs::finishFailed(const QString &folder, const QString &reason)
 {
     for (;;) {
-        QAbstractButton *answer = ask(m_parent, u"FinishNotSaved"_s, QMessageBox::Warning,
+        const QString answer = ask(m_parent, u"FinishNotSaved"_s, QMessageBox::Warning,
             u"Ответы не сохранены"_s,
             u"Тест закончен, но ответы не удалось сохранить в папку\n%1.\n\nПричина: %2\n\n"
             u"Ответы пока хранятся в программе. Выберите другую папку, например на "
@@ -98,7 +100,7 @@ QString SaveDialogs::finishFailed(const QString &folder, const QString &reason)
 
 SaveDialogs::CloseChoice SaveDialogs::askBeforeClosing(const QString &folder, const QString &reason)
 {
-    QAbstractButton *answer = ask(m_parent, u"UnsavedOnClose"_s, QMessageBox::Warning,
+    const QString answer = ask(m_parent, u"UnsavedOnClose"_s, QMessageBox::Warning,
         u"Ответы не сохранены"_s,
         u"Ответы не сохранены: их не удалось записать в папку\n%1.\n\nПричина: %2\n\n"
         u"Если закрыть программу сейчас, ответы будут потеряны."_s.arg(where(folder), reason),
@@ -115,7 +117,7 @@ SaveDialogs::CloseChoice SaveDialogs::askBeforeClosing(const QString &folder, co
 
 bool SaveDialogs::confirmDiscard()
 {
-    QAbstractButton *answer = ask(m_parent, u"ConfirmDiscard"_s, QMessageBox::Question,
+    const QString answer = ask(m_parent, u"ConfirmDiscard"_s, QMessageBox::Question,
         u"Не сохранять ответы?"_s,
         u"Ответы этого теста будут потеряны, и вернуть их будет нельзя.\n\n"
         u"Точно не сохранять ответы?"_s,
@@ -136,6 +138,8 @@ QString SaveDialogs::chooseFolder(const QString &near)
     dialog.setObjectName(u"ResultsFolderDialog"_s);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    // The same dialog on every platform, which tests can drive.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setLabelText(QFileDialog::Accept, u"Выбрать"_s);
     dialog.setLabelText(QFileDialog::Reject, u"Отмена"_s);
     if (dialog.exec() != QDialog::Accepted)
