@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArtworkResources.h"
+#include "AssessmentState.h"
 #include "ResultsKeeper.h"
 #include "ResultsLocation.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -26,6 +28,44 @@ bool haveDisplay()
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
         || !qEnvironmentVariableIsEmpty("DISPLAY")
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// "--resume ID" or "--resume=ID": the interrupted assessment to go on with.
+// False, with the reason, when the id is missing.
+bool resumeFromArguments(const QStringList &arguments, QString &id, QString &error)
+{
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        if (argument == u"--resume"_s) {
+            if (index + 1 == arguments.size() || arguments.at(index + 1).isEmpty()) {
+                error = u"--resume needs the id of an assessment (kvir-results list shows it)"_s;
+                return false;
+            }
+            id = arguments.at(++index);
+        } else if (argument.startsWith(u"--resume="_s)) {
+            id = argument.mid(9);
+            if (id.isEmpty()) {
+                error = u"--resume needs the id of an assessment (kvir-results list shows it)"_s;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The controller's view of an interrupted assessment.
+AssessmentState savedState(const Record &record)
+{
+    AssessmentState state;
+    state.form = record.form;
+    state.formText = record.formText;
+    state.subjectName = record.subjectName;
+    state.subjectJob = record.subjectJob;
+    state.assessorName = record.assessorName;
+    state.assessorJob = record.assessorJob;
+    state.Answers = record.answers;
+    state.CurrentItem = record.nextItem();
+    return state;
 }
 
 } // namespace
@@ -53,8 +93,10 @@ int main(int argc, char *argv[])
     // Where the answers go: --results DIR, else the user's settings, else the
     // system's, else the user's data folder; kvir-results looks the same way.
     QString givenFolder;
+    QString resumeId;
     QString argumentError;
-    if (!ResultsLocation::fromArguments(app.arguments(), givenFolder, argumentError)) {
+    if (!ResultsLocation::fromArguments(app.arguments(), givenFolder, argumentError)
+        || !resumeFromArguments(app.arguments(), resumeId, argumentError)) {
         std::fprintf(stderr, "kvirqel: %s\n", qPrintable(argumentError));
         return 2;
     }
@@ -62,10 +104,30 @@ int main(int argc, char *argv[])
     TForm1 Form1;
     // Every answer goes to disk as it is given; where it cannot, the window's
     // dialogs ask for another folder.
-    ResultsKeeper results(ResultsLocation::find(givenFolder).path, Form1);
+    const QString folder = ResultsLocation::find(givenFolder).path;
+    ResultsKeeper results(folder, Form1);
     Form1.setResultsKeeper(&results);
+
+    // An interrupted assessment is found and its journal reopened before any
+    // window shows; one that cannot go on starts nothing.
+    ResultsKeeper::Resumable resumable;
+    if (!resumeId.isEmpty()) {
+        QString message;
+        if (!ResultsKeeper::findResumable(folder, resumeId, resumable, message)
+            || !results.resume(resumable, message)) {
+            std::fprintf(stderr, "kvirqel: cannot resume: %s\n", qPrintable(message));
+            QMessageBox box(QMessageBox::Warning, ApplicationTitle,
+                u"Тест нельзя продолжить.\n\n%1"_s.arg(message), QMessageBox::Ok);
+            box.setObjectName(u"ResumeRefused"_s);
+            box.exec();
+            Form1.setResultsKeeper(nullptr);
+            return 2;
+        }
+    }
     Form1.setWindowIconText(ApplicationTitle);
     Form1.showMaximized();
+    if (!resumeId.isEmpty())
+        Form1.controller().resumeTest(savedState(resumable.record));
 
     // Hidden until "О программе" is chosen; its OK reveals the choice of form.
     TAboutBox AboutBox(Form1.findChild<QWidget *>(u"gbForm"_s), &Form1);

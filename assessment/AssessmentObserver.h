@@ -18,6 +18,9 @@ public:
     virtual bool testStarting(const AssessmentState & /* state */) { return true; }
     // The test has (re)started: item 1 is on screen and all answers are 0.
     virtual void testStarted(const AssessmentState &state) = 0;
+    // An interrupted test goes on: the item where it stopped is on screen, and
+    // the answers are those given before the interruption.
+    virtual void testResumed(const AssessmentState & /* state */) { }
     // An answer to `item` was recorded (a later one for the same item replaces it).
     virtual void answerRecorded(const AssessmentState &state, int item, int answer) = 0;
     // The participant left `item` with Continue; the next item (or the finish)

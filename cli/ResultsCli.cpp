@@ -12,6 +12,9 @@
 #include "ResultsLocation.h"
 #include "ScaleProfile.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
@@ -161,6 +164,41 @@ void printTable(QTextStream &out, const QList<QStringList> &rows, const QList<bo
     }
 }
 
+// A folder as a shell would take it back: quoted unless it is plain.
+QString shellWord(const QString &text)
+{
+    static const QRegularExpression Plain(u"^[A-Za-z0-9_./:@%+=,-]+$"_s);
+    if (Plain.match(text).hasMatch())
+        return text;
+    QString quoted = text;
+    quoted.replace(u"'"_s, u"'\\''"_s);
+    return u"'"_s + quoted + u"'"_s;
+}
+
+// How to go on with each incomplete assessment: the window program's command,
+// with the folder when the program would not find it by itself.
+void printResumeCommands(QTextStream &out, const RecordStore &store, const QList<Record> &records)
+{
+    QStringList commands;
+    const QString usual = QDir::cleanPath(ResultsLocation::find().path);
+    for (const Record &record : records) {
+        if (record.complete)
+            continue;
+        const QString folder = QDir::cleanPath(store.directories().size() == 1
+                ? QFileInfo(store.directories().first()).absoluteFilePath()
+                : QFileInfo(record.fileName).absolutePath());
+        QString command = u"  kvirqel --resume "_s + printable(record.id);
+        if (folder != usual)
+            command += u" --results "_s + shellWord(shownPath(folder));
+        commands << command;
+    }
+    if (commands.isEmpty())
+        return;
+    out << (commands.size() == 1 ? u"\nTo go on with the incomplete assessment:\n"_s
+                                 : u"\nTo go on with an incomplete assessment:\n"_s)
+        << commands.join(u'\n') << u'\n';
+}
+
 int listCommand(
     const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
 {
@@ -185,6 +223,7 @@ int listCommand(
                 printable(record.id) };
         }
         printTable(out, rows, { false, false, false, false, false, false });
+        printResumeCommands(out, store, loaded.records);
     }
     return reportDamaged(err, loaded);
 }

@@ -6,6 +6,7 @@
 #include "DurableFile.h"
 #include "FileSystem.h"
 #include "MainView.h"
+#include "RecordStore.h"
 #include "ResultsPrompts.h"
 
 #include <QDir>
@@ -122,6 +123,117 @@ void ResultsKeeper::testStarted(const AssessmentState &state)
     if (!m_prepared)
         testStarting(state);
     m_prepared = false;
+}
+
+void ResultsKeeper::testResumed(const AssessmentState &state)
+{
+    // The item's time runs from now: the time before the interruption was never
+    // written down.
+    m_itemShown.start();
+    m_testCaption = testCaption(state);
+}
+
+bool ResultsKeeper::findResumable(
+    const QString &folder, const QString &id, Resumable &found, QString &message)
+{
+    const QString cleanFolder = QDir::cleanPath(folder);
+    if (!QFileInfo(cleanFolder).isDir()) {
+        message = u"there is no results folder %1"_s.arg(cleanFolder);
+        return false;
+    }
+    const RecordStore::Loaded loaded = RecordStore(cleanFolder).load();
+    QString error;
+    const Record *record = RecordStore::find(loaded.records, id, error);
+    if (!record) {
+        // A damaged journal is named by its file, and its file by the id.
+        const QString wanted = id.trimmed().toLower();
+        for (const QString &line : loaded.errors) {
+            if (!wanted.isEmpty() && line.contains(wanted)) {
+                message = u"assessment %1 cannot be resumed: %2"_s.arg(wanted, line);
+                return false;
+            }
+        }
+        message = error;
+        return false;
+    }
+    if (record->complete) {
+        message = u"assessment %1 is finished%2; there is nothing to resume"_s.arg(record->id,
+            record->unsealed ? u" (its record was never written, but every item was answered)"_s
+                             : QString());
+        return false;
+    }
+    const QString path = cleanFolder + u'/'
+        + RecordFormat::fileStem(record->started, record->id) + u".journal"_s;
+    if (!QFileInfo(path).isFile()) {
+        message = u"assessment %1 has no journal in %2 to go on with"_s.arg(record->id, cleanFolder);
+        return false;
+    }
+    found = { *record, cleanFolder, path };
+    return true;
+}
+
+bool ResultsKeeper::resume(const Resumable &found, QString &error)
+{
+    QByteArray text;
+    QString reason;
+    if (FileSystem::readRegularFile(found.journalPath, RecordStore::LargestFile, text, reason)
+        != FileSystem::ReadOutcome::Read) {
+        error = found.journalPath + u": "_s + (reason.isEmpty() ? u"it is gone"_s : reason);
+        return false;
+    }
+    Record record;
+    if (!RecordFormat::fromJournal(text, record, reason) || record.id != found.record.id
+        || record.complete) {
+        error = found.journalPath + u": "_s + (reason.isEmpty() ? u"it changed"_s : reason);
+        return false;
+    }
+    // A line torn by the interruption goes: the journal goes on after its last
+    // whole line.
+    const QByteArray whole = text.left(text.lastIndexOf('\n') + 1);
+    const QDateTime at = now();
+    const int item = record.nextItem();
+
+    closeJournal();
+    m_directory = found.folder;
+    m_record = record;
+    m_record.fileName.clear();
+    m_record.resumed << at;
+    m_journalOnDisk = found.journalPath;
+    m_journalText = whole;
+    m_started = true;
+    m_prepared = false;
+    m_finished = false;
+    m_recordSaved = false;
+    m_discarded = false;
+    m_failed = false;
+    m_lastError.clear();
+
+    const QByteArray line = RecordFormat::journalResumeLine(at, item);
+    m_journalText += line;
+    bool written = false;
+    if (whole.size() == text.size()) {
+        auto journal = std::make_unique<QFile>(found.journalPath);
+        if (journal->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+            m_journal = std::move(journal);
+            m_journalSize = whole.size();
+            m_journalCurrent = true;
+            written = appendToJournal(line, error);
+            if (!written)
+                closeJournal(true);
+        } else {
+            error = fileError(*journal);
+        }
+    }
+    // Torn, or the append failed: the journal is written again whole.
+    if (!written)
+        written = rewriteJournal(error);
+    if (!written) {
+        m_started = false;
+        m_journal.reset();
+        m_journalCurrent = false;
+        return false;
+    }
+    return true;
 }
 
 void ResultsKeeper::answerRecorded(const AssessmentState &, int item, int answer)

@@ -38,6 +38,7 @@ public:
 
     bool testStarting(const AssessmentState &state) override;
     void testStarted(const AssessmentState &state) override;
+    void testResumed(const AssessmentState &state) override;
     void answerRecorded(const AssessmentState &state, int item, int answer) override;
     void itemContinued(const AssessmentState &state, int item) override;
     void finished(const AssessmentState &state) override;
@@ -53,6 +54,25 @@ public:
     QString recordPath() const;
     // Why the last write failed; empty when it succeeded.
     const QString &lastError() const { return m_lastError; }
+
+    // An interrupted assessment, found to be taken up again.
+    struct Resumable
+    {
+        Record record; // as its journal has it
+        QString folder;
+        QString journalPath;
+    };
+    // Finds the assessment `id` (the whole id, or its first six or more
+    // characters, as kvir-results list shows it) among the journals of
+    // `folder`. False, with a message for the person who asked, when there is
+    // no such assessment, it is finished, or its journal is damaged.
+    static bool findResumable(
+        const QString &folder, const QString &id, Resumable &found, QString &message);
+    // Goes on with `found` in its own journal: the journal is reopened, a
+    // line marks the resumption, and every answer and item time in it is
+    // kept. Call before the controller resumes the test; false, with the
+    // reason, when the journal cannot be written, and nothing is started.
+    bool resume(const Resumable &found, QString &error);
 
     // Whether answers are in memory only: the journal cannot be written, or the
     // finished record could not be (and was not explicitly thrown away).

@@ -12,6 +12,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The table of `list`, without the commands that resume incomplete assessments
+// after it.
+QString tableOf(const QString &listOutput)
+{
+    const qsizetype end = listOutput.indexOf(u"\n\n"_s);
+    return end < 0 ? listOutput : listOutput.left(end + 1);
+}
+
 struct Result
 {
     int exitCode = -1;
@@ -431,8 +439,9 @@ void tst_ResultsCli::copiesAreCountedOnce()
     QCOMPARE(list.exitCode, 0);
     QCOMPARE(list.err, QString());
     QCOMPARE(list.out.count(m_finished.id), 1);
-    QCOMPARE(list.out.count(m_unfinished.id), 1);
-    QCOMPARE(list.out.count(u'\n'), 3);
+    // Once in the table, once in the command that resumes it.
+    QCOMPARE(list.out.count(m_unfinished.id), 2);
+    QCOMPARE(tableOf(list.out).count(u'\n'), 3);
 
     const QString csv = m_dataHome.filePath(u"copies.csv"_s);
     const Result exported = run({ u"--dir"_s, copies, u"--dir"_s, m_good, u"--dir"_s,
@@ -733,7 +742,7 @@ void tst_ResultsCli::import()
     }
     const Result list = run({ u"list"_s });
     QCOMPARE(list.exitCode, 0);
-    QCOMPARE(list.out.count(u'\n'), listed + 1);
+    QCOMPARE(tableOf(list.out).count(u'\n'), listed + 1);
 
     const Result again = run(arguments);
     QVERIFY2(again.out.contains(u": 0 added, "_s), qPrintable(again.out));

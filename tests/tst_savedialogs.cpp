@@ -76,8 +76,13 @@ private:
             if (step.action.isEmpty()) {
                 dialog->reject();
             } else {
-                dialog->setDirectory(step.action);
-                dialog->selectFile(step.action);
+                // Typed in whole, as a participant would: the dialog's view of
+                // folders fills in later, and a click there could land anywhere.
+                auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+                if (name)
+                    name->setText(step.action);
+                else
+                    dialog->selectFile(step.action);
                 QMetaObject::invokeMethod(dialog, "accept");
             }
         }
@@ -290,6 +295,7 @@ void tst_SaveDialogs::finishNotSaved()
         QVERIFY(QFileInfo::exists(journal));
         return;
     }
+    QCOMPARE(window.keeper.directory(), usb);
     QCOMPARE(window.form.windowTitle(), u"KVIR.QEL - Самооценка"_s);
     QCOMPARE(window.closingLines().last(), u"Спасибо за работу."_s);
     QCOMPARE(entriesOf(usb), QStringList { recordName });
