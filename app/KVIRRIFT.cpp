@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArtworkResources.h"
-#include "AssessmentState.h"
 #include "ResultsKeeper.h"
 #include "ResultsLocation.h"
 #include "TAboutBox.h"
@@ -51,21 +50,6 @@ bool resumeFromArguments(const QStringList &arguments, QString &id, QString &err
         }
     }
     return true;
-}
-
-// The controller's view of an interrupted assessment.
-AssessmentState savedState(const Record &record)
-{
-    AssessmentState state;
-    state.form = record.form;
-    state.formText = record.formText;
-    state.subjectName = record.subjectName;
-    state.subjectJob = record.subjectJob;
-    state.assessorName = record.assessorName;
-    state.assessorJob = record.assessorJob;
-    state.Answers = record.answers;
-    state.CurrentItem = record.nextItem();
-    return state;
 }
 
 } // namespace
@@ -127,7 +111,7 @@ int main(int argc, char *argv[])
     Form1.setWindowIconText(ApplicationTitle);
     Form1.showMaximized();
     if (!resumeId.isEmpty())
-        Form1.controller().resumeTest(savedState(resumable.record));
+        Form1.controller().resumeTest(resumable.state());
 
     // Hidden until "О программе" is chosen; its OK reveals the choice of form.
     TAboutBox AboutBox(Form1.findChild<QWidget *>(u"gbForm"_s), &Form1);

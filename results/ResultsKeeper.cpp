@@ -133,6 +133,20 @@ void ResultsKeeper::testResumed(const AssessmentState &state)
     m_testCaption = testCaption(state);
 }
 
+AssessmentState ResultsKeeper::Resumable::state() const
+{
+    AssessmentState state;
+    state.form = record.form;
+    state.formText = record.formText;
+    state.subjectName = record.subjectName;
+    state.subjectJob = record.subjectJob;
+    state.assessorName = record.assessorName;
+    state.assessorJob = record.assessorJob;
+    state.Answers = record.answers;
+    state.CurrentItem = record.nextItem();
+    return state;
+}
+
 bool ResultsKeeper::findResumable(
     const QString &folder, const QString &id, Resumable &found, QString &message)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AssessmentObserver.h"
+#include "AssessmentState.h"
 #include "Record.h"
 
 #include <QElapsedTimer>
@@ -61,6 +62,10 @@ public:
         Record record; // as its journal has it
         QString folder;
         QString journalPath;
+
+        // What the controller resumes: the form, the details, the answers and
+        // the item to go on with.
+        AssessmentState state() const;
     };
     // Finds the assessment `id` (the whole id, or its first six or more
     // characters, as kvir-results list shows it) among the journals of

@@ -170,6 +170,7 @@ private Q_SLOTS:
     void commands();
     void exportRoundTripsHostileText();
     void copiesAreCountedOnce();
+    void listShowsHowToResume();
     void conflictingCopiesAreNamedAndLeftOut();
     void specialFilesNeverHang_data();
     void specialFilesNeverHang();
@@ -747,6 +748,35 @@ void tst_ResultsCli::import()
     const Result again = run(arguments);
     QVERIFY2(again.out.contains(u": 0 added, "_s), qPrintable(again.out));
     QCOMPARE(again.exitCode, exitCode);
+}
+
+// Each incomplete assessment, and only those, comes with the command that goes
+// on with it; the folder is named when kvirqel would not find it by itself.
+void tst_ResultsCli::listShowsHowToResume()
+{
+    const Result here = run({ u"list"_s });
+    QCOMPARE(here.exitCode, 0);
+    QVERIFY2(here.out.contains(u"\n  kvirqel --resume "_s + m_unfinished.id + u'\n'),
+        qPrintable(here.out));
+    QVERIFY(!here.out.contains(u"--resume "_s + m_finished.id));
+    QVERIFY(!here.out.contains(u"--results"_s));
+
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString stick = other.filePath(u"USB stick"_s);
+    QVERIFY(QDir().mkpath(stick));
+    const QString name = RecordFormat::fileStem(m_unfinished.started, m_unfinished.id)
+        + u".journal"_s;
+    QVERIFY(QFile::copy(m_good + u'/' + name, stick + u'/' + name));
+    const Result there = run({ u"--dir"_s, stick, u"list"_s });
+    QCOMPARE(there.exitCode, 0);
+    QVERIFY2(there.out.contains(u"kvirqel --resume "_s + m_unfinished.id + u" --results '"_s
+                 + stick + u"'\n"_s),
+        qPrintable(there.out));
+
+    // With nothing incomplete, nothing more than the table.
+    const Result finishedOnly = run({ u"--dir"_s, m_unsealedOnly, u"list"_s });
+    QVERIFY(!finishedOnly.out.contains(u"--resume"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsCli)

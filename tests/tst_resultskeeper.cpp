@@ -3,6 +3,7 @@
 #include "FileSystemFaults.h"
 #include "Record.h"
 #include "RecordingView.h"
+#include "Resource.h"
 #include "ResultsKeeper.h"
 #include "ResultsPrompts.h"
 
@@ -271,6 +272,10 @@ private Q_SLOTS:
     void injectedFaultAtFinish();
     void injectedFaultDuringTest_data();
     void injectedFaultDuringTest();
+    void resumeWhereItStopped_data();
+    void resumeWhereItStopped();
+    void resumeRefused_data();
+    void resumeRefused();
 
 private:
     mode_t m_umask = 0;
@@ -1078,6 +1083,179 @@ void tst_ResultsKeeper::injectedFaultDuringTest()
     const Record kept = readJournal(journal);
     QCOMPARE(kept.answers, session.controller.state().Answers);
     QCOMPARE(entriesOf(folder.path()), QStringList { QFileInfo(journal).fileName() });
+}
+
+// An assessment interrupted with item `stopped` on screen (answered or not)
+// goes on there: the same form and details, the answers and item times kept,
+// the instruction as it was, and a record at the finish that is the one an
+// unbroken run gives, but for the note that it was resumed.
+void tst_ResultsKeeper::resumeWhereItStopped_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("stopped");
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("item 1, nothing answered") << 0 << 1 << false;
+    QTest::newRow("item 1, answered") << 2 << 1 << true;
+    QTest::newRow("item 57, answered") << 1 << 57 << true;
+    QTest::newRow("item 100, answered") << 0 << 100 << true;
+    QTest::newRow("item 101, part two, not answered") << 3 << 101 << false;
+    QTest::newRow("item 101, part two, answered") << 0 << 101 << true;
+    QTest::newRow("item 145, answered") << 2 << 145 << true;
+    QTest::newRow("item 145, not answered") << 0 << 145 << false;
+}
+
+void tst_ResultsKeeper::resumeWhereItStopped()
+{
+    QFETCH(int, form);
+    QFETCH(int, stopped);
+    QFETCH(bool, answered);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString id;
+    QString journal;
+    {
+        Session first(folder.path());
+        first.start(form);
+        if (stopped > 1)
+            first.answerUpTo(stopped - 1);
+        if (stopped > 1)
+            first.controller.bbContinueClick();
+        if (answered)
+            first.answer(Session::answerFor(stopped));
+        QCOMPARE(first.controller.state().CurrentItem, stopped);
+        id = first.keeper.record().id;
+        journal = first.keeper.journalPath();
+        // The window goes (a power cut, a crash): the journal is all there is.
+    }
+    const Record interrupted = readJournal(journal);
+    QCOMPARE(interrupted.nextItem(), stopped);
+
+    Session second(folder.path());
+    ResultsKeeper::Resumable found;
+    QString message;
+    // The id as kvir-results list shows it, or its first characters.
+    QVERIFY2(ResultsKeeper::findResumable(folder.path(), id.left(8), found, message),
+        qPrintable(message));
+    QCOMPARE(found.journalPath, journal);
+    QVERIFY2(second.keeper.resume(found, message), qPrintable(message));
+    second.controller.resumeTest(found.state());
+
+    const AssessmentState &state = second.controller.state();
+    QCOMPARE(state.stage, AssessmentStage::Test);
+    QCOMPARE(state.form, form);
+    QCOMPARE(state.subjectName, u"Петров П.П."_s);
+    QCOMPARE(state.CurrentItem, stopped);
+    QCOMPARE(second.view.caption, testCaption(state));
+    QCOMPARE(second.view.question, Resource::itemText(stopped));
+    if (answered)
+        QCOMPARE(second.view.buttonColour(Session::answerFor(stopped)), CaptionColour::Red);
+    QCOMPARE(second.view.instruction,
+        stopped >= Resource::PartTwoFirstItem ? Resource::partTwoIntroduction(form)
+                                              : Resource::mainInstruction(form));
+    QCOMPARE(second.view.isContinueEnabled(), answered);
+    for (int button = 1; button <= AnswerButtonCount; ++button)
+        QCOMPARE(second.view.isAnswerButtonDown(button),
+            answered && button == Session::answerFor(stopped));
+    QVERIFY(second.view.testPanelInFront);
+    QCOMPARE(second.keeper.journalPath(), journal);
+
+    // On to the end, as if nothing had happened.
+    second.answerUpTo(Scoring::ItemCount);
+    second.controller.bbContinueClick();
+    QCOMPARE(second.controller.state().stage, AssessmentStage::Finished);
+    QCOMPARE(second.view.caption, testCaption(state));
+    QVERIFY(!QFileInfo::exists(journal));
+    QCOMPARE(entriesOf(folder.path()), QStringList { QFileInfo(second.keeper.recordPath()).fileName() });
+    const Record resumed = readRecord(second.keeper.recordPath());
+
+    // The same answers in one go, for comparison.
+    QTemporaryDir otherFolder;
+    Session unbroken(otherFolder.path());
+    unbroken.start(form);
+    unbroken.answerUpTo(Scoring::ItemCount);
+    unbroken.controller.bbContinueClick();
+    const Record reference = readRecord(unbroken.keeper.recordPath());
+
+    QCOMPARE(resumed.id, id);
+    QCOMPARE(resumed.started, interrupted.started);
+    QCOMPARE(resumed.resumed.size(), 1);
+    QVERIFY(resumed.resumed.first() >= resumed.started);
+    QVERIFY(reference.resumed.isEmpty());
+    QVERIFY(!contentOf(unbroken.keeper.recordPath()).contains("resumed"));
+    // The times of the items left before the interruption are kept as they were.
+    for (int item = 1; item < stopped; ++item)
+        QCOMPARE(resumed.itemMs[std::size_t(item - 1)], interrupted.itemMs[std::size_t(item - 1)]);
+    for (qint64 ms : resumed.itemMs)
+        QVERIFY(ms >= 0);
+    // Everything else is what the unbroken run wrote: the times of day and of
+    // the items aside, which no two runs share.
+    Record compared = resumed;
+    compared.resumed.clear();
+    compared.id = reference.id;
+    compared.started = reference.started;
+    compared.finished = reference.finished;
+    compared.itemMs = reference.itemMs;
+    compared.fileName = reference.fileName;
+    QVERIFY(compared.sameContent(reference));
+}
+
+// Nothing to resume: a clear reason, and nothing in the folder changes.
+void tst_ResultsKeeper::resumeRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("finished") << u"finished"_s << u"is finished"_s;
+    QTest::newRow("finished, record never written")
+        << u"unsealed"_s << u"its record was never written"_s;
+    QTest::newRow("damaged journal") << u"damaged"_s << u"cannot be resumed"_s;
+    QTest::newRow("unknown id") << u"unknown"_s << u"no record with id"_s;
+    QTest::newRow("no such folder") << u"folder"_s << u"there is no results folder"_s;
+}
+
+void tst_ResultsKeeper::resumeRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString id;
+    {
+        Session first(folder.path());
+        first.start(0);
+        first.answerUpTo(kind == u"finished"_s || kind == u"unsealed"_s ? Scoring::ItemCount : 30);
+        if (kind == u"finished"_s)
+            first.controller.bbContinueClick();
+        if (kind == u"unsealed"_s)
+            QVERIFY(QDir().mkdir(first.keeper.recordPath())); // the record cannot be written
+        if (kind == u"unsealed"_s)
+            first.controller.bbContinueClick();
+        id = first.keeper.record().id;
+        if (kind == u"unsealed"_s)
+            QVERIFY(QDir().rmdir(first.keeper.recordPath()));
+        if (kind == u"damaged"_s) {
+            QFile journal(first.keeper.journalPath());
+            QVERIFY(journal.open(QIODevice::Append));
+            journal.write("{\"type\":\"answer\",\"item\":999}\n{\"type\":\"continue\"}\n");
+        }
+    }
+    const QStringList before = entriesOf(folder.path());
+    QByteArrayList contents;
+    for (const QString &name : before)
+        contents << contentOf(folder.filePath(name));
+
+    const QString asked = kind == u"unknown"_s ? u"0123456789abcdef0123456789abcdef"_s : id;
+    const QString where = kind == u"folder"_s ? folder.filePath(u"missing"_s) : folder.path();
+    ResultsKeeper::Resumable found;
+    QString reason;
+    QVERIFY(!ResultsKeeper::findResumable(where, asked, found, reason));
+    QVERIFY2(reason.contains(message), qPrintable(reason));
+    QCOMPARE(entriesOf(folder.path()), before);
+    for (qsizetype index = 0; index < before.size(); ++index)
+        QCOMPARE(contentOf(folder.filePath(before.at(index))), contents.at(index));
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsKeeper)
