@@ -6,9 +6,12 @@
 #include "TForm1.h"
 
 #include <QApplication>
+#include <QList>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstdlib>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,6 +25,26 @@ const auto ApplicationTitle = u"KVIR.QEL"_s;
 
 // Without a display Qt aborts with a long message about platform plugins; a
 // person starting the program deserves one plain line instead.
+constexpr auto NoDisplay
+    = "kvirqel: нет графического дисплея, запустите программу в сеансе рабочего стола; "
+      "no graphical display could be opened, start it from a desktop session\n";
+
+// While the application object is made, Qt's messages are held back: if the
+// display cannot be opened (DISPLAY names a server that is not there), Qt's
+// fatal message and the warnings before it give way to the one line above,
+// and the program ends with exit code 2 instead of an abort.
+QtMessageHandler passOn = nullptr;
+QList<std::tuple<QtMsgType, QString, QString>> heldBack;
+
+void holdBack(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(NoDisplay, stderr);
+        std::_Exit(2);
+    }
+    heldBack.append({ type, QString::fromUtf8(context.category), message });
+}
+
 bool haveDisplay()
 {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
@@ -57,14 +80,19 @@ bool resumeFromArguments(const QStringList &arguments, QString &id, QString &err
 int main(int argc, char *argv[])
 {
     if (!haveDisplay()) {
-        std::fputs("kvirqel: нет графического дисплея, запустите программу в сеансе рабочего стола; "
-                   "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set), "
-                   "start it from a desktop session\n",
-            stderr);
+        std::fputs(NoDisplay, stderr);
         return 2;
     }
 
+    passOn = qInstallMessageHandler(holdBack);
     QApplication app(argc, argv);
+    qInstallMessageHandler(passOn);
+    for (const auto &[type, category, message] : std::as_const(heldBack)) {
+        const QByteArray categoryName = category.toUtf8();
+        const QMessageLogContext context(nullptr, 0, nullptr, categoryName.constData());
+        qt_message_output(type, context, message);
+    }
+    heldBack.clear();
 
     // The title. The application name is also the X11 window class, which
     // ties the windows to the desktop entry. No display name is set: on X11

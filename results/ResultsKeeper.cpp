@@ -17,6 +17,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString FailureCaption = u"Не удалось сохранить результаты: "_s;
+// The window's closing message thanks the participant as if all were well; it
+// says otherwise while the record is not on the disk.
+const QStringList SavedClosingLines
+    = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s };
 const QStringList NotSavedClosingLines = { QString(), QString(),
     u"Ответы на вопросы закончены."_s, u"Ответы не сохранены."_s };
 
@@ -286,18 +290,22 @@ void ResultsKeeper::finished(const AssessmentState &state)
     closeJournal();
 
     QString error;
+    bool failed = false;
     while (!writeRecord(m_directory, error)) {
         // The journal, if there is one, stays as the unfinished record.
         reportFailure(error);
+        if (!failed)
+            m_view.replaceInstruction(NotSavedClosingLines);
+        failed = true;
         const QString other = m_prompts ? m_prompts->finishFailed(m_directory, error) : QString();
         if (other.isEmpty()) {
             m_discarded = m_prompts != nullptr;
-            // The closing message must not read as if all were well.
-            m_view.replaceInstruction(NotSavedClosingLines);
             return;
         }
         m_directory = QDir::cleanPath(other);
     }
+    if (failed)
+        m_view.replaceInstruction(SavedClosingLines);
     recordSaved();
 }
 
@@ -311,6 +319,7 @@ bool ResultsKeeper::saveTo(const QString &folder, QString &error)
             reportFailure(error);
             return false;
         }
+        m_view.replaceInstruction(SavedClosingLines);
         recordSaved();
         return true;
     }

@@ -50,6 +50,8 @@ public:
 
     QStringList seen; // the dialogs, in the order they came up
     QStringList texts; // what each message box said
+    std::function<QString()> look; // what the window shows behind each dialog
+    QStringList behind;
     bool done() const { return m_steps.isEmpty(); }
 
 private:
@@ -61,6 +63,8 @@ private:
         const Step step = m_steps.takeFirst();
         m_last = top;
         seen << top->objectName();
+        if (look)
+            behind << look();
         if (top->objectName() != step.dialog) {
             qWarning("expected %s, found %s", qPrintable(step.dialog), qPrintable(top->objectName()));
             m_steps.clear();
@@ -279,8 +283,12 @@ void tst_SaveDialogs::finishNotSaved()
     FileSystemFaults::inject(FileSystemFaults::Step::Write, folder, ENOSPC);
 
     Participant participant(steps);
+    participant.look = [&window] { return window.closingLines().last(); };
     window.form.controller().bbContinueClick();
     QTRY_VERIFY(participant.done());
+    // No thanks while nothing is saved.
+    for (const QString &line : std::as_const(participant.behind))
+        QCOMPARE(line, u"Ответы не сохранены."_s);
     QCOMPARE(participant.seen.size(), actions.size());
     QVERIFY2(participant.texts.first().contains(qt_error_string(ENOSPC)),
         qPrintable(participant.texts.first()));
