@@ -6,6 +6,7 @@
 #include "TForm1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QList>
 #include <QMessageBox>
 
@@ -125,11 +126,34 @@ int main(int argc, char *argv[])
     ResultsKeeper::Resumable resumable;
     if (!resumeId.isEmpty()) {
         QString message;
-        if (!ResultsKeeper::findResumable(folder, resumeId, resumable, message)
+        using Refusal = ResultsKeeper::ResumeRefusal;
+        Refusal refusal = Refusal::None;
+        if (!ResultsKeeper::findResumable(folder, resumeId, resumable, message, &refusal)
             || !results.resume(resumable, message)) {
             std::fprintf(stderr, "kvirqel: cannot resume: %s\n", qPrintable(message));
+            const QString where = QDir::toNativeSeparators(folder);
+            QString why;
+            switch (refusal) {
+            case Refusal::NoFolder:
+                why = u"Папки с результатами «%1» нет."_s.arg(where);
+                break;
+            case Refusal::Unknown:
+                why = u"В папке «%1» нет теста с номером %2 (или номер подходит к нескольким)."_s
+                          .arg(where, resumeId);
+                break;
+            case Refusal::Finished:
+                why = u"Этот тест уже закончен."_s;
+                break;
+            case Refusal::Damaged:
+                why = u"Запись этого теста повреждена."_s;
+                break;
+            case Refusal::NoJournal:
+            case Refusal::None:
+                why = u"Записи этого теста в папке «%1» нет или в неё нельзя писать."_s.arg(where);
+                break;
+            }
             QMessageBox box(QMessageBox::Warning, ApplicationTitle,
-                u"Тест нельзя продолжить.\n\n%1"_s.arg(message), QMessageBox::Ok);
+                u"Тест нельзя продолжить. %1\n\n%2"_s.arg(why, message), QMessageBox::Ok);
             box.setObjectName(u"ResumeRefused"_s);
             box.exec();
             Form1.setResultsKeeper(nullptr);

@@ -151,12 +151,16 @@ AssessmentState ResultsKeeper::Resumable::state() const
     return state;
 }
 
-bool ResultsKeeper::findResumable(
-    const QString &folder, const QString &id, Resumable &found, QString &message)
+bool ResultsKeeper::findResumable(const QString &folder, const QString &id, Resumable &found,
+    QString &message, ResumeRefusal *refusal)
 {
+    ResumeRefusal ignored = ResumeRefusal::None;
+    ResumeRefusal &why = refusal ? *refusal : ignored;
+    why = ResumeRefusal::None;
     const QString cleanFolder = QDir::cleanPath(folder);
     if (!QFileInfo(cleanFolder).isDir()) {
         message = u"there is no results folder %1"_s.arg(cleanFolder);
+        why = ResumeRefusal::NoFolder;
         return false;
     }
     const RecordStore::Loaded loaded = RecordStore(cleanFolder).load();
@@ -168,22 +172,26 @@ bool ResultsKeeper::findResumable(
         for (const QString &line : loaded.errors) {
             if (!wanted.isEmpty() && line.contains(wanted)) {
                 message = u"assessment %1 cannot be resumed: %2"_s.arg(wanted, line);
+                why = ResumeRefusal::Damaged;
                 return false;
             }
         }
         message = error;
+        why = ResumeRefusal::Unknown;
         return false;
     }
     if (record->complete) {
         message = u"assessment %1 is finished%2; there is nothing to resume"_s.arg(record->id,
             record->unsealed ? u" (its record was never written, but every item was answered)"_s
                              : QString());
+        why = ResumeRefusal::Finished;
         return false;
     }
     const QString path = cleanFolder + u'/'
         + RecordFormat::fileStem(record->started, record->id) + u".journal"_s;
     if (!QFileInfo(path).isFile()) {
         message = u"assessment %1 has no journal in %2 to go on with"_s.arg(record->id, cleanFolder);
+        why = ResumeRefusal::NoJournal;
         return false;
     }
     found = { *record, cleanFolder, path };

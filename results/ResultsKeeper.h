@@ -71,8 +71,9 @@ public:
     // characters, as kvir-results list shows it) among the journals of
     // `folder`. False, with a message for the person who asked, when there is
     // no such assessment, it is finished, or its journal is damaged.
-    static bool findResumable(
-        const QString &folder, const QString &id, Resumable &found, QString &message);
+    enum class ResumeRefusal { None, NoFolder, Unknown, Finished, Damaged, NoJournal };
+    static bool findResumable(const QString &folder, const QString &id, Resumable &found,
+        QString &message, ResumeRefusal *refusal = nullptr);
     // Goes on with `found` in its own journal: the journal is reopened, a
     // line marks the resumption, and every answer and item time in it is
     // kept. Call before the controller resumes the test; false, with the

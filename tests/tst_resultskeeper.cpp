@@ -1206,19 +1206,24 @@ void tst_ResultsKeeper::resumeRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("refusal");
 
-    QTest::newRow("finished") << u"finished"_s << u"is finished"_s;
+    using Refusal = ResultsKeeper::ResumeRefusal;
+    QTest::newRow("finished") << u"finished"_s << u"is finished"_s << int(Refusal::Finished);
     QTest::newRow("finished, record never written")
-        << u"unsealed"_s << u"its record was never written"_s;
-    QTest::newRow("damaged journal") << u"damaged"_s << u"cannot be resumed"_s;
-    QTest::newRow("unknown id") << u"unknown"_s << u"no record with id"_s;
-    QTest::newRow("no such folder") << u"folder"_s << u"there is no results folder"_s;
+        << u"unsealed"_s << u"its record was never written"_s << int(Refusal::Finished);
+    QTest::newRow("damaged journal")
+        << u"damaged"_s << u"cannot be resumed"_s << int(Refusal::Damaged);
+    QTest::newRow("unknown id") << u"unknown"_s << u"no record with id"_s << int(Refusal::Unknown);
+    QTest::newRow("no such folder")
+        << u"folder"_s << u"there is no results folder"_s << int(Refusal::NoFolder);
 }
 
 void tst_ResultsKeeper::resumeRefused()
 {
     QFETCH(QString, kind);
     QFETCH(QString, message);
+    QFETCH(int, refusal);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -1251,8 +1256,10 @@ void tst_ResultsKeeper::resumeRefused()
     const QString where = kind == u"folder"_s ? folder.filePath(u"missing"_s) : folder.path();
     ResultsKeeper::Resumable found;
     QString reason;
-    QVERIFY(!ResultsKeeper::findResumable(where, asked, found, reason));
+    ResultsKeeper::ResumeRefusal why = ResultsKeeper::ResumeRefusal::None;
+    QVERIFY(!ResultsKeeper::findResumable(where, asked, found, reason, &why));
     QVERIFY2(reason.contains(message), qPrintable(reason));
+    QCOMPARE(int(why), refusal);
     QCOMPARE(entriesOf(folder.path()), before);
     for (qsizetype index = 0; index < before.size(); ++index)
         QCOMPARE(contentOf(folder.filePath(before.at(index))), contents.at(index));
