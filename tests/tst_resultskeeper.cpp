@@ -222,7 +222,7 @@ bool replaceFolderByFile(const QString &folder)
     return true;
 }
 
-enum FolderSetup { NewFolder, OpenFolder, TeamFolder };
+enum FolderSetup { NewFolder, OpenFolder, TeamFolder, NewInTeamFolder };
 enum FinishFailure { FileSizeLimitReached, SmallDiskFull, FolderReplaced, FolderAtRecordPath };
 enum PromptAnswer { NobodyAsked, SecondFolder, Discard };
 
@@ -316,6 +316,11 @@ void tst_ResultsKeeper::finishedRunWritesRecord_data()
     QTest::newRow("manager, team folder 2770 is kept, files for the group")
         << 1 << int(TeamFolder) << 077 << 02770 << 0640
         << u"KVIR.QEL - Оценка руководителя - Сидорова А.А."_s;
+    // The setgid bit the system gives a folder made in a team's folder stays:
+    // what goes in it keeps the team's group.
+    QTest::newRow("subordinate, new folder in a setgid team folder under umask 000")
+        << 2 << int(NewInTeamFolder) << 0 << 02700 << 0600
+        << u"KVIR.QEL - Оценка подчиненного - Сидорова А.А."_s;
 }
 
 void tst_ResultsKeeper::finishedRunWritesRecord()
@@ -331,7 +336,10 @@ void tst_ResultsKeeper::finishedRunWritesRecord()
     QVERIFY(temporary.isValid());
     const QString parent = temporary.filePath(u"kvirqel"_s);
     const QString folder = parent + u"/results"_s;
-    if (setup != NewFolder) {
+    if (setup == NewInTeamFolder) {
+        QVERIFY(QDir().mkpath(parent));
+        QCOMPARE(::chmod(QFile::encodeName(parent).constData(), 02770), 0);
+    } else if (setup != NewFolder) {
         QVERIFY(QDir().mkpath(folder));
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
         QCOMPARE(modeOf(folder), folderMode);
@@ -346,6 +354,8 @@ void tst_ResultsKeeper::finishedRunWritesRecord()
     QCOMPARE(modeOf(folder), folderMode);
     if (setup == NewFolder)
         QCOMPARE(modeOf(parent), 0700);
+    if (setup == NewInTeamFolder)
+        QCOMPARE(modeOf(parent), 02770);
     QCOMPARE(modeOf(journal), fileMode);
     QVERIFY2(
         !journal.contains(u"Петров"_s) && !journal.contains(u"Сидорова"_s), qPrintable(journal));
