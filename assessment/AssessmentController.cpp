@@ -168,8 +168,8 @@ void AssessmentController::StartTest(int form)
 void AssessmentController::resumeTest(const AssessmentState &saved)
 {
     const int item = saved.CurrentItem;
-    if (m_state.stage != AssessmentStage::Start || saved.form < 0 || saved.form >= AssessmentFormCount
-        || item < 1 || item > Resource::ItemCount)
+    if (m_state.stage != AssessmentStage::Start || saved.form < 0
+        || saved.form >= AssessmentFormCount || item < 1 || item > Resource::ItemCount)
         return;
     m_state.form = saved.form;
     m_state.formText = saved.formText;

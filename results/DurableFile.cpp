@@ -105,8 +105,8 @@ bool DurableFile::write(const QString &path, const QByteArray &content,
 
 bool DurableFile::writeNew(const QString &path, const QByteArray &content, QString &error)
 {
-    DurableFile file(path, FileSystem::newFilePermissions(QFileInfo(path).absolutePath()),
-        Existing::Refuse);
+    DurableFile file(
+        path, FileSystem::newFilePermissions(QFileInfo(path).absolutePath()), Existing::Refuse);
     return file.commit(content, error);
 }
 

@@ -34,7 +34,8 @@ QString systemError(const QString &path, int error)
 bool makeFolder(const QString &folder, QString &error)
 {
     const QByteArray path = QFile::encodeName(folder);
-    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::MakeFolder, folder)) {
+    if (const int injected
+        = FileSystemFaults::injected(FileSystemFaults::Step::MakeFolder, folder)) {
         error = systemError(folder, injected);
         return false;
     }
@@ -99,37 +100,6 @@ bool acceptable(const struct stat &info, qint64 sizeLimit, QString &reason)
 
 namespace FileSystem {
 
-bool writeAll(QFileDevice &file, const QByteArray &bytes, QString &error)
-{
-    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::Write, file.fileName())) {
-        error = systemError(file.fileName(), injected);
-        return false;
-    }
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            error = file.fileName() + u": "_s + file.errorString();
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
-
-bool flush(QFileDevice &file, QString &error)
-{
-    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::Flush, file.fileName())) {
-        error = systemError(file.fileName(), injected);
-        return false;
-    }
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        error = file.fileName() + u": "_s + file.errorString();
-        return false;
-    }
-    return true;
-}
-
 bool syncFile(QFileDevice &file, QString &error)
 {
     if (const int injected
@@ -145,7 +115,8 @@ bool syncFile(QFileDevice &file, QString &error)
 
 bool syncFolder(const QString &folder, QString &error)
 {
-    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::SyncFolder, folder)) {
+    if (const int injected
+        = FileSystemFaults::injected(FileSystemFaults::Step::SyncFolder, folder)) {
         error = systemError(folder, injected);
         return false;
     }

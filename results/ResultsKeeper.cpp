@@ -21,8 +21,8 @@ const QString FailureCaption = u"Не удалось сохранить резу
 // says otherwise while the record is not on the disk.
 const QStringList SavedClosingLines
     = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s };
-const QStringList NotSavedClosingLines = { QString(), QString(),
-    u"Ответы на вопросы закончены."_s, u"Ответы не сохранены."_s };
+const QStringList NotSavedClosingLines
+    = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Ответы не сохранены."_s };
 
 QDateTime now()
 {
@@ -187,10 +187,11 @@ bool ResultsKeeper::findResumable(const QString &folder, const QString &id, Resu
         why = ResumeRefusal::Finished;
         return false;
     }
-    const QString path = cleanFolder + u'/'
-        + RecordFormat::fileStem(record->started, record->id) + u".journal"_s;
+    const QString path
+        = cleanFolder + u'/' + RecordFormat::fileStem(record->started, record->id) + u".journal"_s;
     if (!QFileInfo(path).isFile()) {
-        message = u"assessment %1 has no journal in %2 to go on with"_s.arg(record->id, cleanFolder);
+        message
+            = u"assessment %1 has no journal in %2 to go on with"_s.arg(record->id, cleanFolder);
         why = ResumeRefusal::NoJournal;
         return false;
     }

@@ -765,13 +765,13 @@ void tst_ResultsCli::listShowsHowToResume()
     QVERIFY(other.isValid());
     const QString stick = other.filePath(u"USB stick"_s);
     QVERIFY(QDir().mkpath(stick));
-    const QString name = RecordFormat::fileStem(m_unfinished.started, m_unfinished.id)
-        + u".journal"_s;
+    const QString name
+        = RecordFormat::fileStem(m_unfinished.started, m_unfinished.id) + u".journal"_s;
     QVERIFY(QFile::copy(m_good + u'/' + name, stick + u'/' + name));
     const Result there = run({ u"--dir"_s, stick, u"list"_s });
     QCOMPARE(there.exitCode, 0);
-    QVERIFY2(there.out.contains(u"kvirqel --resume "_s + m_unfinished.id + u" --results '"_s
-                 + stick + u"'\n"_s),
+    QVERIFY2(there.out.contains(
+                 u"kvirqel --resume "_s + m_unfinished.id + u" --results '"_s + stick + u"'\n"_s),
         qPrintable(there.out));
 
     // With nothing incomplete, nothing more than the table.

@@ -971,7 +971,6 @@ void tst_ResultsKeeper::teamFolderSharedBetweenUsers()
     QVERIFY(!outsider->readAllStandardOutput().contains("Ковалёва"));
 }
 
-
 // Each step of writing the record failing as a full, read-only or vanished
 // disk makes it fail, made so in the file-system layer: nothing half-written
 // is left, the journal stays until the record is safe elsewhere, and the
@@ -1079,7 +1078,8 @@ void tst_ResultsKeeper::injectedFaultDuringTest()
     faults.inject(FileSystemFaults::Step(step), folder.path(), error);
     session.answerUpTo(45);
     QVERIFY2(session.view.caption.startsWith(FailurePrefix), qPrintable(session.view.caption));
-    QVERIFY2(session.view.caption.endsWith(qt_error_string(error)), qPrintable(session.view.caption));
+    QVERIFY2(
+        session.view.caption.endsWith(qt_error_string(error)), qPrintable(session.view.caption));
     QVERIFY(session.keeper.hasUnsavedAnswers());
     // What is on disk is still a readable journal of the answers before.
     QCOMPARE(readJournal(journal).answers[39], Session::answerFor(40));
@@ -1177,7 +1177,8 @@ void tst_ResultsKeeper::resumeWhereItStopped()
     QCOMPARE(second.controller.state().stage, AssessmentStage::Finished);
     QCOMPARE(second.view.caption, testCaption(state));
     QVERIFY(!QFileInfo::exists(journal));
-    QCOMPARE(entriesOf(folder.path()), QStringList { QFileInfo(second.keeper.recordPath()).fileName() });
+    QCOMPARE(
+        entriesOf(folder.path()), QStringList { QFileInfo(second.keeper.recordPath()).fileName() });
     const Record resumed = readRecord(second.keeper.recordPath());
 
     // The same answers in one go, for comparison.

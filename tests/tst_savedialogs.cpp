@@ -66,7 +66,8 @@ private:
         if (look)
             behind << look();
         if (top->objectName() != step.dialog) {
-            qWarning("expected %s, found %s", qPrintable(step.dialog), qPrintable(top->objectName()));
+            qWarning(
+                "expected %s, found %s", qPrintable(step.dialog), qPrintable(top->objectName()));
             m_steps.clear();
         }
         if (auto *box = qobject_cast<QMessageBox *>(top)) {
@@ -116,7 +117,10 @@ struct Window
         form.findChild<QLineEdit *>(u"edSubjectName"_s)->setText(u"Иванов И.И."_s);
         form.findChild<QLineEdit *>(u"edSubjectJob"_s)->setText(u"Начальник отдела"_s);
     }
-    void pressEnter() { QTest::mouseClick(form.findChild<QPushButton *>(u"BtnEnter"_s), Qt::LeftButton); }
+    void pressEnter()
+    {
+        QTest::mouseClick(form.findChild<QPushButton *>(u"BtnEnter"_s), Qt::LeftButton);
+    }
     void answerUpTo(int last)
     {
         for (;;) {
@@ -186,14 +190,12 @@ void tst_SaveDialogs::startRefused_data()
     QTest::addColumn<QStringList>("actions"); // dialog=action, in order
     QTest::addColumn<bool>("started");
 
-    QTest::newRow("cancelled")
-        << QStringList { u"StartRefused=cancel"_s } << false;
+    QTest::newRow("cancelled") << QStringList { u"StartRefused=cancel"_s } << false;
     QTest::newRow("another folder")
         << QStringList { u"StartRefused=chooseFolder"_s, u"ResultsFolderDialog=usb"_s } << true;
-    QTest::newRow("folder dialog cancelled, then cancelled")
-        << QStringList { u"StartRefused=chooseFolder"_s, u"ResultsFolderDialog="_s,
-               u"StartRefused=cancel"_s }
-        << false;
+    QTest::newRow("folder dialog cancelled, then cancelled") << QStringList {
+        u"StartRefused=chooseFolder"_s, u"ResultsFolderDialog="_s, u"StartRefused=cancel"_s
+    } << false;
 }
 
 void tst_SaveDialogs::startRefused()
@@ -251,10 +253,9 @@ void tst_SaveDialogs::finishNotSaved_data()
                u"FinishNotSaved=discard"_s, u"ConfirmDiscard=keepAnswers"_s,
                u"FinishNotSaved=chooseFolder"_s, u"ResultsFolderDialog=usb"_s }
         << true;
-    QTest::newRow("the box closed by Esc comes back; then discarded")
-        << QStringList { u"FinishNotSaved=(none)"_s, u"FinishNotSaved=discard"_s,
-               u"ConfirmDiscard=confirmDiscard"_s }
-        << false;
+    QTest::newRow("the box closed by Esc comes back; then discarded") << QStringList {
+        u"FinishNotSaved=(none)"_s, u"FinishNotSaved=discard"_s, u"ConfirmDiscard=confirmDiscard"_s
+    } << false;
 }
 
 void tst_SaveDialogs::finishNotSaved()

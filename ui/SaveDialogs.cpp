@@ -22,9 +22,8 @@ struct Choice
 // first button is the default; Esc and the close box mean `escape`, or
 // nothing at all when there is none. Returns the object name of the button
 // clicked, empty for none: the buttons go with the box.
-QString ask(QWidget *parent, const QString &name, QMessageBox::Icon icon,
-    const QString &title, const QString &text, const QList<Choice> &choices,
-    int escape = -1)
+QString ask(QWidget *parent, const QString &name, QMessageBox::Icon icon, const QString &title,
+    const QString &text, const QList<Choice> &choices, int escape = -1)
 {
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
     box.setObjectName(name);
@@ -62,14 +61,14 @@ SaveDialogs::SaveDialogs(QWidget *parent)
 QString SaveDialogs::startFailed(const QString &folder, const QString &reason)
 {
     for (;;) {
-        const QString answer = ask(m_parent, u"StartRefused"_s, QMessageBox::Warning,
-            u"Ответы некуда сохранить"_s,
-            u"Тест не начат: ответы нельзя сохранить в папку\n%1.\n\nПричина: %2\n\n"
-            u"Выберите другую папку, например на флешке или на другом диске, "
-            u"или отмените начало теста."_s.arg(where(folder), reason),
-            { { "chooseFolder", u"Выбрать другую папку…"_s, QMessageBox::AcceptRole },
-                { "cancel", u"Отмена"_s, QMessageBox::RejectRole } },
-            1);
+        const QString answer
+            = ask(m_parent, u"StartRefused"_s, QMessageBox::Warning, u"Ответы некуда сохранить"_s,
+                u"Тест не начат: ответы нельзя сохранить в папку\n%1.\n\nПричина: %2\n\n"
+                u"Выберите другую папку, например на флешке или на другом диске, "
+                u"или отмените начало теста."_s.arg(where(folder), reason),
+                { { "chooseFolder", u"Выбрать другую папку…"_s, QMessageBox::AcceptRole },
+                    { "cancel", u"Отмена"_s, QMessageBox::RejectRole } },
+                1);
         if (!clicked(answer, "chooseFolder"))
             return {};
         const QString chosen = chooseFolder(folder);
@@ -100,14 +99,14 @@ QString SaveDialogs::finishFailed(const QString &folder, const QString &reason)
 
 SaveDialogs::CloseChoice SaveDialogs::askBeforeClosing(const QString &folder, const QString &reason)
 {
-    const QString answer = ask(m_parent, u"UnsavedOnClose"_s, QMessageBox::Warning,
-        u"Ответы не сохранены"_s,
-        u"Ответы не сохранены: их не удалось записать в папку\n%1.\n\nПричина: %2\n\n"
-        u"Если закрыть программу сейчас, ответы будут потеряны."_s.arg(where(folder), reason),
-        { { "saveElsewhere", u"Сохранить в другую папку…"_s, QMessageBox::AcceptRole },
-            { "closeWithoutSaving", u"Закрыть без сохранения"_s, QMessageBox::DestructiveRole },
-            { "keepOpen", u"Не закрывать"_s, QMessageBox::RejectRole } },
-        2);
+    const QString answer
+        = ask(m_parent, u"UnsavedOnClose"_s, QMessageBox::Warning, u"Ответы не сохранены"_s,
+            u"Ответы не сохранены: их не удалось записать в папку\n%1.\n\nПричина: %2\n\n"
+            u"Если закрыть программу сейчас, ответы будут потеряны."_s.arg(where(folder), reason),
+            { { "saveElsewhere", u"Сохранить в другую папку…"_s, QMessageBox::AcceptRole },
+                { "closeWithoutSaving", u"Закрыть без сохранения"_s, QMessageBox::DestructiveRole },
+                { "keepOpen", u"Не закрывать"_s, QMessageBox::RejectRole } },
+            2);
     if (clicked(answer, "saveElsewhere"))
         return CloseChoice::SaveElsewhere;
     if (clicked(answer, "closeWithoutSaving"))
@@ -117,13 +116,13 @@ SaveDialogs::CloseChoice SaveDialogs::askBeforeClosing(const QString &folder, co
 
 bool SaveDialogs::confirmDiscard()
 {
-    const QString answer = ask(m_parent, u"ConfirmDiscard"_s, QMessageBox::Question,
-        u"Не сохранять ответы?"_s,
-        u"Ответы этого теста будут потеряны, и вернуть их будет нельзя.\n\n"
-        u"Точно не сохранять ответы?"_s,
-        { { "keepAnswers", u"Вернуться"_s, QMessageBox::RejectRole },
-            { "confirmDiscard", u"Не сохранять"_s, QMessageBox::DestructiveRole } },
-        0);
+    const QString answer
+        = ask(m_parent, u"ConfirmDiscard"_s, QMessageBox::Question, u"Не сохранять ответы?"_s,
+            u"Ответы этого теста будут потеряны, и вернуть их будет нельзя.\n\n"
+            u"Точно не сохранять ответы?"_s,
+            { { "keepAnswers", u"Вернуться"_s, QMessageBox::RejectRole },
+                { "confirmDiscard", u"Не сохранять"_s, QMessageBox::DestructiveRole } },
+            0);
     return clicked(answer, "confirmDiscard");
 }
 
