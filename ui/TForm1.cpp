@@ -427,7 +427,7 @@ bool TForm1::previewKeyPress(QWidget *receiver, const QKeyEvent &event)
             }
         }
     }
-    m_controller.FormKeyDown(virtualKeyCode(event.key(), event.modifiers()));
+    m_controller.FormKeyDown(virtualKeyCode(event));
     return false;
 }
 
