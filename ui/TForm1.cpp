@@ -274,6 +274,8 @@ void TForm1::createStartPanel()
     gbForm->hide();
     cbForm = new QComboBox(gbForm);
     cbForm->setObjectName(u"cbForm"_s);
+    // The About dialog's OK focuses the group, which means its combo.
+    gbForm->setFocusProxy(cbForm);
     cbForm->setGeometry(64, 34, 209, 28);
     // The face that stands in for "MS Sans Serif" runs wider than the original;
     // slightly condensed, the longest form names fit the combo whole instead of
@@ -408,7 +410,23 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         return false;
     m_keyInFlight = event;
     m_keyReceiver = receiver;
+    if (!keyIsTheWindows(receiver))
+        return false;
     return previewKeyPress(receiver, *static_cast<QKeyEvent *>(event));
+}
+
+// A key belongs to the window's controls unless something else has taken the
+// keyboard for a while: the menu bar after Alt (Enter there chooses the entry,
+// Esc leaves the menu), or an open popup such as the form combo's list. Such
+// a key does its one thing there and nothing here; the key handler never sees
+// it, so that one Enter cannot both open the About dialog and run the start
+// check, nor Esc leave the menu and close the program.
+bool TForm1::keyIsTheWindows(const QWidget *receiver) const
+{
+    if (QApplication::activePopupWidget() || QWidget::keyboardGrabber())
+        return false;
+    const QWidget *menu = menuWidget();
+    return !menu || (receiver != menu && !menu->isAncestorOf(receiver));
 }
 
 // Enter on a focused push button clicks it, as dialog keys do on the desktop

@@ -90,6 +90,7 @@ private:
     void createStartPanel();
     void createTestPanel();
     void createScale();
+    bool keyIsTheWindows(const QWidget *receiver) const;
     bool previewKeyPress(QWidget *receiver, const QKeyEvent &event);
     QWidget *viewControl(ViewControl control) const;
     QPushButton *answerButton(int button) const;
