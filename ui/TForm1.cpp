@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TForm1.h"
 
+#include "AnswerButton.h"
 #include "AssessmentForm.h"
 #include "DesignScale.h"
 #include "GlyphButton.h"
@@ -629,8 +630,7 @@ void TForm1::setStatusText(const QString &text)
     m_statusPanel->setText(text);
 }
 
-// The seven answer buttons, one over each tick. Like the speed buttons they
-// stand for, they never take the keyboard focus. The controller creates them
+// The seven answer buttons, one over each tick. The controller creates them
 // once per test start; a second start replaces them instead of stacking new
 // ones over the old.
 void TForm1::createAnswerButtons()
@@ -646,11 +646,9 @@ void TForm1::createAnswerButtons()
 
     const QFont font = designFont(u"System"_s, 32, true);
     for (int n = 1; n <= AnswerButtonCount; ++n) {
-        auto *button = new QPushButton(QString::number(n), gbAnswer);
+        auto *button = new AnswerButton(n, gbAnswer);
         button->setObjectName(u"sbAnswer%1"_s.arg(n));
         place(*m_design, button, { 52 + 136 * (n - 1), 30, 40, 36 }, font);
-        button->setCheckable(true);
-        button->setFocusPolicy(Qt::NoFocus);
         setColour(button, QPalette::ButtonText, Black);
         m_answerGroup->addButton(button, n);
         connect(
