@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TForm1.h"
 
+#include "AccessibleNames.h"
 #include "AnswerButton.h"
 #include "AssessmentForm.h"
 #include "DesignScale.h"
@@ -249,6 +250,7 @@ TForm1::TForm1(QWidget *parent)
     qApp->installEventFilter(this);
 
     FormCreate();
+    AccessibleNames::describe(this);
 
     fitToScreen();
     resizeToDesign();
@@ -290,6 +292,8 @@ void TForm1::FormCreate()
 void TForm1::setAboutBox(TAboutBox *aboutBox)
 {
     m_aboutBox = aboutBox;
+    if (aboutBox)
+        AccessibleNames::describe(aboutBox);
 }
 
 // The command is compared whole, with no bits masked off; any other command
@@ -601,6 +605,8 @@ void TForm1::setControlVisible(ViewControl control, bool visible)
 void TForm1::setGroupCaption(CaptionedGroup group, const QString &caption)
 {
     (group == CaptionedGroup::gbSubject ? gbSubject : gbQuestions)->setTitle(caption);
+    if (group == CaptionedGroup::gbSubject)
+        AccessibleNames::nameSubjectDetails(this, formIndex() == SelfAssessment);
 }
 
 // One memo line per entry, in order: empty entries stay empty lines, one-space
@@ -613,6 +619,7 @@ void TForm1::replaceInstruction(const QStringList &lines)
 void TForm1::setQuestionText(const QString &text)
 {
     mQuestion->setPlainText(text);
+    AccessibleNames::announceItem(mQuestion, m_controller.state().CurrentItem, Resource::ItemCount);
 }
 
 void TForm1::setContinueEnabled(bool enabled)
