@@ -177,6 +177,10 @@ void tst_Accessibility::controls_data()
     QTest::newRow("mInstruction") << -1 << u"mInstruction"_s << edit << u"Инструкция"_s << false;
     QTest::newRow("mQuestion") << -1 << u"mQuestion"_s << edit << u"Утверждение"_s << true;
     QTest::newRow("gbAnswer") << -1 << u"gbAnswer"_s << group << u"Шкала"_s << true;
+    QTest::newRow("scale axis") << -1 << u"shAxis"_s << int(QAccessible::Client) << u"Ось шкалы"_s
+                                << false;
+    QTest::newRow("scale tick 4") << -1 << u"shTick4"_s << int(QAccessible::Client)
+                                  << u"Деление 4"_s << false;
     QTest::newRow("scale end 1") << -1 << u"lbCompletelyFalse"_s << label << u"Совершенно неверно"_s
                                  << true;
     QTest::newRow("scale end 7") << -1 << u"lbCompletelyTrue"_s << label << u"Совершенно верно"_s

@@ -35,6 +35,9 @@ constexpr Description Descriptions[] = {
     { u"gbAnswer", u"Шкала",
         u"Ответ — клавиши 1–7 или кнопки шкалы: 1 совершенно неверно, 7 совершенно верно. "
         u"Enter — следующее утверждение" },
+    // The thin lines of the scale drawing; unnamed, they would each be
+    // announced by the scale's own name.
+    { u"shAxis", u"Ось шкалы", u"" },
     { u"lbCompletelyFalse", u"Совершенно неверно", u"Ответ 1" },
     { u"lbCompletelyTrue", u"Совершенно верно", u"Ответ 7" },
     { u"bbContinue", u"Продолжение",
@@ -81,6 +84,10 @@ void AccessibleNames::describe(QWidget *window)
         QWidget *edit = child(window, pair[1]);
         if (label && edit)
             label->setBuddy(edit);
+    }
+    for (int tick = 1; tick <= 7; ++tick) {
+        if (QWidget *line = window->findChild<QWidget *>(u"shTick%1"_s.arg(tick)))
+            line->setAccessibleName(u"Деление %1"_s.arg(tick));
     }
     nameSubjectDetails(window, false);
 }
