@@ -120,6 +120,8 @@ private Q_SLOTS:
 
     void controls_data();
     void controls();
+    void labelsTiedToTheirControls_data();
+    void labelsTiedToTheirControls();
     void detailEditsToldApart_data();
     void detailEditsToldApart();
     void answerButtonsAreOneGroupOfRadioButtons();
@@ -171,8 +173,8 @@ void tst_Accessibility::controls_data()
     QTest::newRow("other: assessor group")
         << 1 << u"gbAssessor"_s << group << u"Ваши данные"_s << false;
     QTest::newRow("name label") << 1 << u"lbSubjectName"_s << label << u"Фамилия И.О."_s << false;
-    QTest::newRow("BtnEnter") << 0 << u"BtnEnter"_s << button << u"Ввод"_s << true;
-    QTest::newRow("BtnExit") << 0 << u"BtnExit"_s << button << u"Выход"_s << true;
+    QTest::newRow("BtnEnter") << 0 << u"BtnEnter"_s << button << u"Enter — Ввод"_s << true;
+    QTest::newRow("BtnExit") << 0 << u"BtnExit"_s << button << u"Esc — Выход"_s << true;
     QTest::newRow("gbInstr") << -1 << u"gbInstr"_s << group << u"Инструкция"_s << false;
     QTest::newRow("mInstruction") << -1 << u"mInstruction"_s << edit << u"Инструкция"_s << false;
     QTest::newRow("mQuestion") << -1 << u"mQuestion"_s << edit << u"Утверждение"_s << true;
@@ -185,7 +187,8 @@ void tst_Accessibility::controls_data()
                                  << true;
     QTest::newRow("scale end 7") << -1 << u"lbCompletelyTrue"_s << label << u"Совершенно верно"_s
                                  << true;
-    QTest::newRow("bbContinue") << -1 << u"bbContinue"_s << button << u"Продолжение"_s << true;
+    QTest::newRow("bbContinue") << -1 << u"bbContinue"_s << button << u"Enter — Продолжение"_s
+                                << true;
     QTest::newRow("sbShotInstr") << -1 << u"sbShotInstr"_s << int(QAccessible::StatusBar)
                                  << u"Подсказка"_s << false;
     QTest::newRow("About icon") << -1 << u"AppIcon"_s << int(QAccessible::Graphic)
@@ -212,6 +215,36 @@ void tst_Accessibility::controls()
     QCOMPARE(face->text(QAccessible::Name), name);
     if (described)
         QVERIFY2(!face->text(QAccessible::Description).isEmpty(), "no description");
+}
+
+// A screen reader names a control also by what labels it: each details edit
+// by the label above it, the form combo by its group (on Linux the combo's own
+// name is the text in it, as for any editable combo).
+void tst_Accessibility::labelsTiedToTheirControls_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("subject name") << u"edSubjectName"_s << u"lbSubjectName"_s;
+    QTest::newRow("subject job") << u"edSubjectJob"_s << u"lbSubjectJob"_s;
+    QTest::newRow("assessor name") << u"edAssessorName"_s << u"lbAssessorName"_s;
+    QTest::newRow("assessor job") << u"edAssessorJob"_s << u"lbAssessorJob"_s;
+    QTest::newRow("form combo") << u"cbForm"_s << u"gbForm"_s;
+}
+
+void tst_Accessibility::labelsTiedToTheirControls()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, label);
+
+    Program program;
+    program.chooseForm(1);
+    QAccessibleInterface *face = accessible(program.find(object));
+    QAccessibleInterface *labelFace = accessible(program.find(label));
+    QVERIFY2(face && labelFace, "control or label missing");
+    QStringList labels;
+    for (const auto &relation : face->relations(QAccessible::Label))
+        labels << relation.first->object()->objectName();
+    QVERIFY2(labels.contains(label), qPrintable(labels.join(u", "_s)));
 }
 
 // In every form the edits a participant can reach have four different names

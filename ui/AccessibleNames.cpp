@@ -16,8 +16,9 @@ struct Description
 };
 
 // The groups and labels not listed here are announced by their own captions,
-// which say enough. The subject's edits are named by nameSubjectDetails, as
-// whose details they hold depends on the form.
+// which say enough. A button's name keeps the words of its caption, so that
+// a participant who names what they see (by voice control, say) finds it. The subject's edits are
+// named by nameSubjectDetails, as whose details they hold depends on the form.
 constexpr Description Descriptions[] = {
     { u"SystemMenu", u"Меню окна", u"Alt — перейти в меню" },
     { u"PaPassword", u"Начало оценки", u"" },
@@ -26,8 +27,8 @@ constexpr Description Descriptions[] = {
         u"Самооценка, оценка руководителя, оценка подчиненного или оценка коллеги" },
     { u"edAssessorName", u"Ваши фамилия и инициалы", u"" },
     { u"edAssessorJob", u"Ваша должность", u"" },
-    { u"BtnEnter", u"Ввод", u"Проверить данные и начать оценку. Клавиша Enter" },
-    { u"BtnExit", u"Выход", u"Закрыть программу. Клавиша Escape" },
+    { u"BtnEnter", u"Enter — Ввод", u"Проверить данные и начать оценку. Клавиша Enter" },
+    { u"BtnExit", u"Esc — Выход", u"Закрыть программу. Клавиша Escape" },
     { u"paTest", u"Оценка", u"" },
     { u"gbInstr", u"Инструкция", u"" },
     { u"mInstruction", u"Инструкция", u"" },
@@ -40,7 +41,7 @@ constexpr Description Descriptions[] = {
     { u"shAxis", u"Ось шкалы", u"" },
     { u"lbCompletelyFalse", u"Совершенно неверно", u"Ответ 1" },
     { u"lbCompletelyTrue", u"Совершенно верно", u"Ответ 7" },
-    { u"bbContinue", u"Продолжение",
+    { u"bbContinue", u"Enter — Продолжение",
         u"Перейти к следующему утверждению, когда ответ выбран. Клавиша Enter" },
     { u"sbShotInstr", u"Подсказка", u"" },
     // The About dialog.
