@@ -126,4 +126,7 @@ grep -q 'text: "Ваши фамилия и инициалы"' "$work/tree" && fa
 xdotool key Return
 until_tree "item 2" 'text: "Утверждение 2 из 145" — Оцените утверждение по шкале от 1 до 7'
 grep -q '\[checked\]' "$work/tree" && fail "an answer is still checked on the next item"
+# The scale, which has the focus, leads its description with the new item.
+grep -q '^panel: "Шкала" — 2\. .* — Ответ — клавиши 1–7' "$work/tree" ||
+    fail "the scale's description does not begin with item 2"
 echo "the accessibility tree holds every name, role and state expected"

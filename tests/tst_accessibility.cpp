@@ -328,18 +328,25 @@ void tst_Accessibility::newItemAnnounced()
     Program program;
     auto *mQuestion = program.find<QPlainTextEdit>(u"mQuestion"_s);
     QVERIFY2(mQuestion, "mQuestion missing");
+    auto *gbAnswer = program.find(u"gbAnswer"_s);
+    QVERIFY2(gbAnswer, "gbAnswer missing");
     auto itemName = [](int item) { return u"Утверждение %1 из 145"_s.arg(item); };
 
     program.startSelfAssessment();
     QCOMPARE(accessibleName(mQuestion), itemName(1));
+    QCOMPARE(QApplication::focusWidget(), gbAnswer);
     QTest::keyClick(&program.Form1, Qt::Key_Return);
     QCOMPARE(accessibleName(mQuestion), itemName(1));
     for (int item = 1; item < Resource::ItemCount; ++item) {
         QTest::keyClick(&program.Form1, Qt::Key_4);
         QTest::keyClick(&program.Form1, Qt::Key_Return);
         QCOMPARE(accessibleName(mQuestion), itemName(item + 1));
-        // The text is the memo's value, read after its new name.
+        // The text is the memo's value, read after its new name, and it
+        // leads the description of the scale, which has the focus.
         QCOMPARE(accessible(mQuestion)->text(QAccessible::Value), mQuestion->toPlainText());
+        QVERIFY(accessible(gbAnswer)
+                    ->text(QAccessible::Description)
+                    .startsWith(Resource::itemText(item + 1).simplified() + u" — "_s));
     }
     QTest::keyClick(&program.Form1, Qt::Key_4);
     QTest::keyClick(&program.Form1, Qt::Key_Return);

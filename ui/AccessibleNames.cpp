@@ -8,6 +8,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// How the scale is used; during the test the item on screen comes first.
+constexpr const char16_t *ScaleHelp
+    = u"Ответ — клавиши 1–7 или кнопки шкалы: 1 совершенно неверно, 7 совершенно верно. "
+      u"Enter — следующее утверждение";
+
 struct Description
 {
     const char16_t *objectName;
@@ -33,9 +38,7 @@ constexpr Description Descriptions[] = {
     { u"gbInstr", u"Инструкция", u"" },
     { u"mInstruction", u"Инструкция", u"" },
     { u"mQuestion", u"Утверждение", u"Оцените утверждение по шкале от 1 до 7" },
-    { u"gbAnswer", u"Шкала",
-        u"Ответ — клавиши 1–7 или кнопки шкалы: 1 совершенно неверно, 7 совершенно верно. "
-        u"Enter — следующее утверждение" },
+    { u"gbAnswer", u"Шкала", ScaleHelp },
     // The thin lines of the scale drawing; unnamed, they would each be
     // announced by the scale's own name.
     { u"shAxis", u"Ось шкалы", u"" },
@@ -102,9 +105,14 @@ void AccessibleNames::nameSubjectDetails(QWidget *window, bool participantsOwn)
         setName(job, participantsOwn ? u"Ваша должность"_s : u"Должность оцениваемого"_s);
 }
 
-// The memo's name carries the item's number; its change is what a screen
-// reader announces, and the text itself follows as the memo's content.
-void AccessibleNames::announceItem(QWidget *memo, int item, int count)
+// The memo's name carries the item's number. The scale keeps the focus
+// through the test, and a screen reader speaks changes of the focused object
+// first: its description starts with the item itself.
+void AccessibleNames::announceItem(QWidget *window, int item, int count, const QString &text)
 {
-    setName(memo, u"Утверждение %1 из %2"_s.arg(item).arg(count));
+    if (QWidget *memo = child(window, u"mQuestion"))
+        setName(memo, u"Утверждение %1 из %2"_s.arg(item).arg(count));
+    if (QWidget *scale = child(window, u"gbAnswer"))
+        scale->setAccessibleDescription(
+            text.simplified() + u" — "_s + QString::fromUtf16(ScaleHelp));
 }

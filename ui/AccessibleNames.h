@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+class QString;
 class QWidget;
 
 // What a screen reader says of the program's controls. The visible texts
@@ -17,8 +18,8 @@ void describe(QWidget *window);
 // self-assessment and the assessed manager's otherwise.
 void nameSubjectDetails(QWidget *window, bool participantsOwn);
 
-// Tells assistive technology that item `item` of `count` is now on screen in
-// `memo`, while the keyboard focus stays with the scale.
-void announceItem(QWidget *memo, int item, int count);
+// Tells assistive technology that item `item` of `count`, `text`, is now on
+// screen, while the keyboard focus stays with the scale.
+void announceItem(QWidget *window, int item, int count, const QString &text);
 
 } // namespace AccessibleNames

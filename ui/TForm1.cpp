@@ -619,7 +619,8 @@ void TForm1::replaceInstruction(const QStringList &lines)
 void TForm1::setQuestionText(const QString &text)
 {
     mQuestion->setPlainText(text);
-    AccessibleNames::announceItem(mQuestion, m_controller.state().CurrentItem, Resource::ItemCount);
+    AccessibleNames::announceItem(
+        this, m_controller.state().CurrentItem, Resource::ItemCount, text);
 }
 
 void TForm1::setContinueEnabled(bool enabled)
