@@ -21,9 +21,10 @@ struct Description
 };
 
 // The groups and labels not listed here are announced by their own captions,
-// which say enough. A button's name keeps the words of its caption, so that
-// a participant who names what they see (by voice control, say) finds it. The subject's edits are
-// named by nameSubjectDetails, as whose details they hold depends on the form.
+// which say enough. A button's name keeps the words of its caption, so that a
+// participant who names what they see (by voice control, say) finds it. The
+// subject's edits are named by nameSubjectDetails, as whose details they hold
+// depends on the form.
 constexpr Description Descriptions[] = {
     { u"SystemMenu", u"Меню окна", u"Alt — перейти в меню" },
     { u"PaPassword", u"Начало оценки", u"" },
