@@ -24,8 +24,9 @@ namespace {
 const QString Usage = uR"(Usage: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] show ID
        kvir-results [--dir DIR] export [--csv FILE] [--xlsx FILE]
-       kvir-results [--dir DIR] report ID --pdf FILE | --png FILE
+       kvir-results [--dir DIR] report ID --pdf FILE | --png FILE [--show-assessor] [--norms]
        kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] [--png FILE]
+                                [--exclude-flagged] [--norms]
        kvir-results --help
 
 Reads the assessments that kvirqel keeps in its results folder
@@ -38,11 +39,12 @@ Commands:
                      or its first six or more characters
   export             every assessment as one row of a spreadsheet: --csv FILE
                      (UTF-8, ';' between cells) or --xlsx FILE (Excel), or both
-  report ID          one finished assessment's scale profile on an A4 page, as
-                     PDF or PNG (both may be given)
+  report ID          one finished assessment's scale profile, and what the
+                     scales mean, as PDF or PNG (both may be given); the
+                     assessor is left out unless --show-assessor
   compare SUBJECT    every finished assessment of one manager: self, subordinates,
                      boss, colleagues and all others, scale by scale; a table
-                     here, or a page with --pdf or --png
+                     here, or pages with --pdf or --png
 
 Options:
   --dir DIR          read the results folder DIR instead

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void pagesThroughKvirResults();
     void kvirResultsCommandLine_data();
     void kvirResultsCommandLine();
+    void flaggedAndNormsOptions();
+    void showAssessorOnRequest();
 };
 
 namespace {
@@ -83,10 +85,13 @@ void tst_ReportCommands::textTableShowsNoHiddenMeans()
     const auto rowD = std::find_if(
         lines.begin(), lines.end(), [](const QString &line) { return line.startsWith(u"D "_s); });
     QVERIFY(rowD != lines.end());
-    QCOMPARE(rowD->simplified(), u"D 4.00 <3 6.00 (1) - hidden - Компетенция менеджера."_s);
+    QCOMPARE(rowD->simplified(), u"D 4.00 <3 6.00 (1) - - hidden - Компетенция менеджера."_s);
     QVERIFY(!result.out.contains(u"2.00"_s));
     QVERIFY(!result.out.contains(u"4.67"_s)); // (2 + 2 + 6) / 3
-    QVERIFY(result.out.contains(u"self 1, subordinates 2, boss 1, colleagues 0 (4 in all)"_s));
+    // Everybody answers one score throughout, which raises the run flag.
+    QVERIFY2(result.out.contains(u"self 1 (1 flagged), subordinates 2 (2 flagged), boss 1 (1 "_s
+                                 u"flagged), colleagues 0 (4 in all)"_s),
+        qPrintable(result.out));
 }
 
 // A damaged file may have been one of the manager's ratings: the comparison is
@@ -155,6 +160,12 @@ void tst_ReportCommands::errors_data()
     QTest::newRow("unwritable comparison")
         << u"compare"_s << QStringList { u"петров"_s, u"пётр"_s, u"--png"_s, u"$BLOCKED"_s } << 1
         << u"cannot write "_s << false;
+    QTest::newRow("norms from too few managers")
+        << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--norms"_s, u"--pdf"_s, u"$OUT"_s }
+        << 1 << u"--norms needs at least 10 managers"_s << false;
+    QTest::newRow("report does not leave out flagged")
+        << u"report"_s << QStringList { u"$COMPLETE"_s, u"--exclude-flagged"_s, u"--pdf"_s, u"$OUT"_s }
+        << 2 << u"unknown option --exclude-flagged"_s << false;
 }
 
 void tst_ReportCommands::errors()
@@ -221,7 +232,7 @@ void tst_ReportCommands::kvirResultsCommandLine_data()
 
     QTest::newRow("comparison table")
         << QStringList { u"compare"_s, u"петров пётр петрович"_s } << 0
-        << u"D      5.00   4.00 (3)      6.00 (1)  3.33 (3)    4.00 (7)  +1.00 *  Компетенция менеджера.\n"_s
+        << u"D      5.00   4.00 (3)      6.00 (1)  3.33 (3)    3.67 (6)   4.00 (7)  +1.00 *  Компетенция менеджера.\n"_s
         << QString();
     QTest::newRow("help") << QStringList { u"report"_s, u"--help"_s } << 0
                           << u"usage: kvir-results [--dir DIR] report ID"_s << QString();
@@ -256,6 +267,73 @@ void tst_ReportCommands::kvirResultsCommandLine()
         QCOMPARE(result.err, QString());
     QVERIFY2(result.err.contains(err), qPrintable(result.err));
     QVERIFY(!QFile::exists(dir.filePath(u"x.png"_s)));
+}
+
+// Flagged ratings counted with a mark, or left out and counted as such; --norms
+// refuses until ten managers show all others, then gives a percentile column.
+void tst_ReportCommands::flaggedAndNormsOptions()
+{
+    // Petrov and eight managers rated by three subordinates each make nine.
+    QList<Record> records = threeSixtyFixture();
+    for (int manager = 0; manager < 9; ++manager) {
+        for (int score : { 3, 4, 5 })
+            records << rater(1, u"Руководитель %1"_s.arg(manager), (score + manager) % 7 + 1);
+    }
+    QTemporaryDir dir;
+    const Run refused = run(u"compare"_s, writeFolder(dir, records.mid(0, records.size() - 3)),
+        { Subject, u"--norms"_s });
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(u"at least 10 managers"_s)
+            && refused.err.contains(u"this results folder has 9\n"_s),
+        qPrintable(refused.err));
+    QCOMPARE(refused.out, QString());
+
+    QTemporaryDir leftDir;
+    const Run left
+        = run(u"compare"_s, writeFolder(leftDir, records), { Subject, u"--exclude-flagged"_s });
+    QVERIFY2(left.code == 0, qPrintable(left.err));
+    // Everybody in the fixture answers one score throughout: every rating is flagged.
+    QVERIFY2(left.out.contains(u"(0 in all); flagged left out: 8 (self 1, subordinates 3, boss 1, "_s
+                               u"colleagues 3)"_s),
+        qPrintable(left.out));
+
+    // Others' means on D: Petrov 4, the others 5, 6, 4.67, 3.33, 2, 3, 4, 5, 6
+    // and 5: three below 4 and two level with it (Petrov himself one of them).
+    for (int score : { 2, 6, 7 })
+        records << rater(3, u"Руководитель 9"_s, score);
+    QTemporaryDir normedDir;
+    const Run normed
+        = run(u"compare"_s, writeFolder(normedDir, records), { Subject, u"--norms"_s });
+    QVERIFY2(normed.code == 0, qPrintable(normed.err));
+    QVERIFY2(normed.out.contains(u"Pct: percentile of others' mean among the 11 managers"_s),
+        qPrintable(normed.out));
+    const QStringList lines = normed.out.split(u'\n');
+    const auto rowD = std::find_if(
+        lines.begin(), lines.end(), [](const QString &line) { return line.startsWith(u"D "_s); });
+    QVERIFY(rowD != lines.end());
+    QVERIFY2(rowD->contains(u"4.00 (7)  +1.00 *  36 "_s), qPrintable(*rowD));
+}
+
+// A rating of someone else names its assessor on the practitioner's own copy only.
+void tst_ReportCommands::showAssessorOnRequest()
+{
+    QTemporaryDir dir;
+    const QList<Record> records = threeSixtyFixture();
+    const Record &rating = records.at(1);
+    const QString folder = writeFolder(dir, records);
+    for (const bool show : { false, true }) {
+        const QString pdf = dir.filePath(u"rating.pdf"_s);
+        QStringList arguments { rating.id, u"--pdf"_s, pdf };
+        if (show)
+            arguments << u"--show-assessor"_s;
+        const Run result = run(u"report"_s, folder, arguments);
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        QString skip;
+        const QString text = pdfLines(pdf, skip, 1).join(u'\n');
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        QCOMPARE(text.contains(rating.assessorName.simplified()), show);
+    }
 }
 
 QTEST_MAIN(tst_ReportCommands)
