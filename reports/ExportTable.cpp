@@ -13,12 +13,15 @@ namespace {
 // A spreadsheet runs a cell that begins with one of these as a formula, so a
 // typed name could compute, or reach out to the network. The apostrophe makes
 // it text. Only text cells are marked: numbers (an answer of -1) stay numbers.
+// A comma is quoted as well as ';': LibreOffice's import splits at both unless
+// told otherwise.
 QString csvText(const QString &text)
 {
     QString cell = text;
     if (!cell.isEmpty() && u"=+-@\t\r"_s.contains(cell.front()))
         cell.prepend(u'\'');
-    if (cell.contains(u'"') || cell.contains(u';') || cell.contains(u'\n') || cell.contains(u'\r'))
+    if (cell.contains(u'"') || cell.contains(u';') || cell.contains(u',') || cell.contains(u'\n')
+        || cell.contains(u'\r'))
         cell = u'"' + cell.replace(u"\""_s, u"\"\""_s) + u'"';
     return cell;
 }

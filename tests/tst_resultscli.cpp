@@ -267,7 +267,7 @@ void tst_ResultsCli::commands()
 
 void tst_ResultsCli::exportRoundTripsHostileText()
 {
-    const QStringList hostile { u"Иванов \"Ваня\" Иван"_s, u"Петров; Пётр"_s,
+    const QStringList hostile { u"Иванов \"Ваня\" Иван"_s, u"Петров; Пётр"_s, u"Козлов, Игорь"_s,
         u"Сидоров\nСидор\r\nСидорович"_s, u"=HYPERLINK(\"http://example.com\";\"x\")"_s,
         u"+79001234567"_s, u"-2+3"_s, u"@SUM(A1:A2)"_s, u"\tТабуляция"_s, u"\rВозврат"_s,
         u"'уже с апострофом"_s, QString(10000, u'Щ') };
@@ -301,6 +301,8 @@ void tst_ResultsCli::exportRoundTripsHostileText()
     QList<QStringList> rows;
     QVERIFY(parseCsv(QString::fromUtf8(bytes.mid(3)), rows));
     QCOMPARE(rows.size(), written.size() + 1);
+    // A spreadsheet that also splits at commas keeps a name with one whole.
+    QVERIFY(QString::fromUtf8(bytes).contains(u";\"Козлов, Игорь\";"_s));
 
     const QStringList header = rows.takeFirst();
     constexpr qsizetype Cells = 12 + Scoring::ItemCount + Scoring::ScaleCount;
