@@ -9,6 +9,7 @@
 #include "ReportPainter.h"
 #include "ReportText.h"
 #include "ScaleMeanings.h"
+#include "TeamOverview.h"
 
 #include <QTextStream>
 
@@ -23,6 +24,8 @@ const QString ReportUsage = u"usage: kvir-results [--dir DIR] report ID --pdf FI
                             u"[--show-assessor] [--norms]"_s;
 const QString CompareUsage = u"usage: kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] "
                              u"[--png FILE] [--exclude-flagged] [--norms]"_s;
+const QString TeamUsage = u"usage: kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] "
+                          u"[--png FILE] [--csv FILE] [--exclude-flagged]"_s;
 
 const QString PagesHelp = uR"(
 --pdf and --png may both be given; an existing FILE is replaced. The PDF has
@@ -56,6 +59,16 @@ A rating with a data-quality flag raised is counted with a mark (▲);
 --exclude-flagged leaves such ratings out, and the page says how many.
 --norms adds each scale's percentile among the managers of this results folder,
 as for report.
+)"_s;
+
+const QString TeamHelp = uR"(
+One row per manager, one column per scale: the mean of all others and, small,
+the self-assessment, shaded from light (weak) to dark (strong). The managers
+are the SUBJECT names given (each one argument, quoted) or, with --all, every
+person assessed in a finished record, in alphabetical order. The anonymity
+rules of compare apply; --exclude-flagged as for compare. --csv writes the same
+table for a spreadsheet. Without a file the table is printed here. Sixteen
+managers fit on a page; more continue on further pages.
 )"_s;
 
 struct Arguments
@@ -419,6 +432,88 @@ int runCompareCommand(
     return written != 0 ? written : damaged;
 }
 
+namespace {
+
+void writeTeamTable(const QList<Comparison::Result> &managers, QTextStream &out)
+{
+    constexpr int NameWidth = 30;
+    out << padded(u"Manager"_s, NameWidth) << padded(u"Others"_s, 8);
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        out << padded(QString(Scoring::scaleLetter(scale)), 6);
+    out << u'\n';
+    for (const Comparison::Result &manager : managers) {
+        QString name = Cli::printable(manager.subjectName).simplified();
+        if (name.size() >= NameWidth)
+            name = name.left(NameWidth - 2) + u'…';
+        out << padded(name, NameWidth)
+            << padded(QString::number(manager.recordCount() - manager.records[Comparison::Self]), 8);
+        for (const Comparison::Row &row : manager.rows)
+            out << padded(ReportText::cell(row.others, false, ReportText::Style::Terminal), 6);
+        out << u'\n';
+    }
+    out << u"\nThe mean of all others per scale (T: higher is worse); <3 and hidden as for "_s
+           u"compare.\n"_s;
+}
+
+} // namespace
+
+// team SUBJECT... | --all: several managers side by side, as a page, a CSV
+// file or a table here.
+int runTeamCommand(
+    const RecordStore &store, const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    Arguments parsed;
+    QString error;
+    if (!parse(arguments, ExcludeFlagged | AllSubjects | Csv, parsed, error))
+        return usageError(err, error, TeamUsage);
+    if (parsed.help) {
+        out << TeamUsage << u'\n' << TeamHelp;
+        return Cli::ExitOk;
+    }
+    if (parsed.all == !parsed.words.isEmpty())
+        return usageError(err, u"team needs either names or --all"_s, TeamUsage);
+
+    RecordStore::Loaded loaded;
+    if (!loadStore(store, loaded, err))
+        return Cli::ExitFailure;
+    const int damaged = Cli::reportDamaged(err, loaded);
+    Comparison::Options options;
+    options.excludeFlagged = parsed.excludeFlagged;
+    const QStringList subjects = parsed.all ? Comparison::subjects(loaded.records) : parsed.words;
+    QStringList unknown;
+    const QList<Comparison::Result> managers
+        = TeamOverview::build(loaded.records, subjects, options, unknown);
+    if (!unknown.isEmpty()) {
+        QStringList quoted;
+        for (const QString &name : std::as_const(unknown))
+            quoted << u'"' + name + u'"';
+        return failure(err, u"no finished records about "_s + quoted.join(u", "_s));
+    }
+    if (managers.isEmpty())
+        return failure(err, u"no finished records in "_s + store.directory());
+
+    if (parsed.pdf.isEmpty() && parsed.png.isEmpty() && parsed.csv.isEmpty()) {
+        writeTeamTable(managers, out);
+        out.flush();
+        return damaged;
+    }
+    if (!parsed.csv.isEmpty()
+        && !PageWriter::writeBytes(parsed.csv, TeamOverview::table(managers).toCsv(), error))
+        return failure(err, error);
+
+    const int rows = ReportPainter::teamRowsPerPage();
+    const int pageCount = int((managers.size() + rows - 1) / rows);
+    QList<PageWriter::Painting> pages;
+    for (int page = 0; page < pageCount; ++page) {
+        pages << [&managers, page, pageCount, rows](QPainter &painter, double dpi) {
+            ReportPainter::paintTeam(painter, dpi, managers, page * rows, page + 1, pageCount);
+        };
+    }
+    const int written
+        = writePages(parsed, QPageLayout::Landscape, u"Обзор по коллективу"_s, pages, err);
+    return written != 0 ? written : damaged;
+}
+
 // Decided before any application object exists, so it reads the arguments as
 // the dispatcher does: `--dir` and its folder may stand before the command word.
 bool reportCommandRequested(const QStringList &arguments)
@@ -431,7 +526,7 @@ bool reportCommandRequested(const QStringList &arguments)
         }
         if (argument.startsWith(u'-'))
             continue;
-        return argument == u"report"_s || argument == u"compare"_s;
+        return argument == u"report"_s || argument == u"compare"_s || argument == u"team"_s;
     }
     return false;
 }

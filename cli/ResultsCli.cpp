@@ -27,6 +27,8 @@ const QString Usage = uR"(Usage: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] report ID --pdf FILE | --png FILE [--show-assessor] [--norms]
        kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] [--png FILE]
                                 [--exclude-flagged] [--norms]
+       kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] [--png FILE]
+                                [--csv FILE] [--exclude-flagged]
        kvir-results --help
 
 Reads the assessments that kvirqel keeps in its results folder
@@ -45,6 +47,8 @@ Commands:
   compare SUBJECT    every finished assessment of one manager: self, subordinates,
                      boss, colleagues and all others, scale by scale; a table
                      here, or pages with --pdf or --png
+  team SUBJECT...    several managers (or --all) side by side: all others' mean
+                     per scale, as a page, a CSV file or a table here
 
 Options:
   --dir DIR          read the results folder DIR instead
@@ -60,8 +64,8 @@ struct Invocation
     QString error;
 };
 
-// `--dir` is taken wherever it stands. Everything after `report` or `compare`
-// is theirs, `--help` included.
+// `--dir` is taken wherever it stands. Everything after `report`, `compare` or
+// `team` is theirs, `--help` included.
 Invocation parseArguments(const QStringList &arguments)
 {
     Invocation invocation;
@@ -83,8 +87,8 @@ Invocation parseArguments(const QStringList &arguments)
             }
             continue;
         }
-        const bool forwarding
-            = invocation.command == u"report"_s || invocation.command == u"compare"_s;
+        const bool forwarding = invocation.command == u"report"_s
+            || invocation.command == u"compare"_s || invocation.command == u"team"_s;
         if (forwarding) {
             invocation.rest << argument;
         } else if (argument == u"--help"_s || argument == u"-h"_s) {
@@ -311,6 +315,8 @@ int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &e
         return runReportCommand(store, invocation.rest, out, err);
     if (invocation.command == u"compare"_s)
         return runCompareCommand(store, invocation.rest, out, err);
+    if (invocation.command == u"team"_s)
+        return runTeamCommand(store, invocation.rest, out, err);
 
     if (invocation.command == u"list"_s)
         return listCommand(store, invocation.rest, out, err);

@@ -12,7 +12,7 @@ class QPainter;
 
 // The report pages, painted with Qt's own painting so that a PDF and a PNG are
 // the same drawing. The painter is active on a whole A4 page (portrait for the
-// profile, landscape for the comparison) of `dpi`
+// profile, landscape for the comparison and the team overview) of `dpi`
 // device units per inch. The first page of a profile or a comparison stands
 // on its own; the second explains the scales.
 namespace ReportPainter {
@@ -40,5 +40,11 @@ void paintComparison(QPainter &painter, double dpi, const Comparison::Result &co
 // names the report it belongs to, so that the page is known when separated.
 void paintScaleMeanings(
     QPainter &painter, double dpi, QPageLayout::Orientation orientation, const QString &heading);
+
+// The team overview: managers `first` to `first + teamRowsPerPage() - 1` of
+// `managers` on page `page` (from 1) of `pages`.
+int teamRowsPerPage();
+void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers,
+    int first, int page, int pages);
 
 } // namespace ReportPainter

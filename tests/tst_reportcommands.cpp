@@ -24,6 +24,7 @@ private Q_SLOTS:
     void pagesThroughKvirResults();
     void kvirResultsCommandLine_data();
     void kvirResultsCommandLine();
+    void teamPageAndCsv();
     void flaggedAndNormsOptions();
     void showAssessorOnRequest();
 };
@@ -44,6 +45,7 @@ Run run(const QString &command, const QString &folder, const QStringList &argume
     QTextStream err(&result.err);
     const RecordStore store(folder);
     result.code = command == u"report"_s ? runReportCommand(store, arguments, out, err)
+        : command == u"team"_s           ? runTeamCommand(store, arguments, out, err)
                                          : runCompareCommand(store, arguments, out, err);
     out.flush();
     err.flush();
@@ -160,6 +162,14 @@ void tst_ReportCommands::errors_data()
     QTest::newRow("unwritable comparison")
         << u"compare"_s << QStringList { u"петров"_s, u"пётр"_s, u"--png"_s, u"$BLOCKED"_s } << 1
         << u"cannot write "_s << false;
+    QTest::newRow("team of nobody") << u"team"_s << QStringList { u"--pdf"_s, u"$OUT"_s } << 2
+                                    << u"team needs either names or --all"_s << false;
+    QTest::newRow("team of names and --all")
+        << u"team"_s << QStringList { u"Петров Пётр"_s, u"--all"_s, u"--csv"_s, u"$OUT"_s } << 2
+        << u"team needs either names or --all"_s << false;
+    QTest::newRow("team with an unknown name")
+        << u"team"_s << QStringList { u"Петров Пётр"_s, u"Сидоров"_s, u"--csv"_s, u"$OUT"_s } << 1
+        << u"no finished records about \"Сидоров\""_s << false;
     QTest::newRow("norms from too few managers")
         << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--norms"_s, u"--pdf"_s, u"$OUT"_s }
         << 1 << u"--norms needs at least 10 managers"_s << false;
@@ -267,6 +277,64 @@ void tst_ReportCommands::kvirResultsCommandLine()
         QCOMPARE(result.err, QString());
     QVERIFY2(result.err.contains(err), qPrintable(result.err));
     QVERIFY(!QFile::exists(dir.filePath(u"x.png"_s)));
+}
+
+// The team overview of three managers: a page per --pdf and the same table as
+// CSV, every withheld mean given as the page's word for it, never a number.
+void tst_ReportCommands::teamPageAndCsv()
+{
+    QTemporaryDir dir;
+    QList<Record> records = threeSixtyFixture();
+    // One boss and two subordinates: others would give the pair away.
+    const QString hidden = u"Сидоров Сидор"_s;
+    records << rater(0, hidden, 5) << rater(2, hidden, 6) << rater(1, hidden, 2)
+            << rater(1, hidden, 3);
+    const QString few = u"Алексеев Алексей"_s;
+    for (int score : { 2, 3, 4 })
+        records << rater(1, few, score);
+    const QString folder = writeFolder(dir, records);
+    const QString csv = dir.filePath(u"team.csv"_s);
+    const QString pdf = dir.filePath(u"team.pdf"_s);
+
+    const Run result = run(u"team"_s, folder, { u"--all"_s, u"--csv"_s, csv, u"--pdf"_s, pdf });
+    QVERIFY2(result.code == 0, qPrintable(result.err));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5); // the header, and Petrova of the fixture with one rating
+    const QStringList header = lines.first().split(u';');
+    QCOMPARE(header.mid(0, 3),
+        (QStringList { u"Оцениваемый"_s, u"Должность"_s, u"Записей самооценки"_s }));
+    const qsizetype othersD = header.indexOf(u"D все другие"_s);
+    QCOMPARE(header.at(othersD + 1), u"D самооценка"_s);
+    // In alphabetical order; the decimals quoted, so that a comma taken for a
+    // separator cannot split them.
+    const QStringList alekseev = lines.at(1).split(u';');
+    QCOMPARE(alekseev.first(), few);
+    QCOMPARE(alekseev.at(othersD), u"3"_s);
+    QCOMPARE(alekseev.at(othersD + 1), QString());
+    const QStringList petrov = lines.at(2).split(u';');
+    QCOMPARE(petrov.first(), u"Петров Пётр Петрович"_s);
+    QCOMPARE(petrov.mid(2, 4), (QStringList { u"1"_s, u"3"_s, u"1"_s, u"3"_s }));
+    QCOMPARE(petrov.at(othersD), u"4"_s);
+    QCOMPARE(petrov.at(othersD + 1), u"5"_s);
+    QCOMPARE(petrov.at(header.indexOf(u"С самооценка"_s)), u"\"4,83\""_s);
+    QCOMPARE(lines.at(3).split(u';').at(othersD), u"менее 3"_s);
+    const QStringList sidorov = lines.at(4).split(u';');
+    QCOMPARE(sidorov.first(), hidden);
+    QCOMPARE(sidorov.at(othersD), u"скрыто"_s);
+    QVERIFY(!lines.at(4).contains(u"2,5"_s) && !lines.at(4).contains(u"3,67"_s));
+
+    QString skip;
+    const QString page = pdfLines(pdf, skip).join(u'\n');
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    for (const QString &name : { few, u"Петров Пётр Петрович"_s, hidden })
+        QVERIFY2(page.contains(name), qPrintable(page));
+    QVERIFY2(page.contains(u"скрыто"_s), qPrintable(page));
+    QVERIFY2(!page.contains(u"3,67"_s), qPrintable(page));
 }
 
 // Flagged ratings counted with a mark, or left out and counted as such; --norms
