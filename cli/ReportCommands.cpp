@@ -133,7 +133,7 @@ bool parse(const QStringList &arguments, unsigned accepted, Arguments &parsed, Q
             : option == u"--csv"_s && (accepted & Csv) ? &parsed.csv
                                                        : nullptr;
         if (!target) {
-            error = u"unknown option %1"_s.arg(argument);
+            error = u"unknown option %1"_s.arg(Cli::printable(argument));
             return false;
         }
         if (!target->isEmpty()) {
@@ -161,7 +161,7 @@ int usageError(QTextStream &err, const QString &problem, const QString &usage)
 
 int failure(QTextStream &err, const QString &problem)
 {
-    err << u"kvir-results: "_s << problem << u'\n';
+    err << u"kvir-results: "_s << Cli::printable(problem) << u'\n';
     return Cli::ExitFailure;
 }
 
@@ -221,6 +221,8 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
     }
     out << u"Finished records: "_s << counts.join(u", "_s) << u" ("_s << result.recordCount()
         << u" in all)"_s;
+    if (result.unsealed > 0)
+        out << u"; "_s << result.unsealed << u" of them unsealed (read from their journals)"_s;
     if (!leftOut.isEmpty()) {
         out << u"; flagged left out: "_s << result.flaggedLeftOutCount() << u" ("_s
             << leftOut.join(u", "_s) << u')';
@@ -300,7 +302,7 @@ QStringList similarSubjects(const QList<Record> &records, const QString &subject
         if (!record.complete || !name.contains(wanted) || seen.contains(name))
             continue;
         seen << name;
-        names << u'"' + record.subjectName.simplified() + u'"';
+        names << u'"' + Cli::printable(record.subjectName).simplified() + u'"';
         if (names.size() == MostShown)
             break;
     }
@@ -489,8 +491,12 @@ int runTeamCommand(
             quoted << u'"' + name + u'"';
         return failure(err, u"no finished records about "_s + quoted.join(u", "_s));
     }
-    if (managers.isEmpty())
-        return failure(err, u"no finished records in "_s + store.directory());
+    if (managers.isEmpty()) {
+        QStringList folders;
+        for (const QString &directory : store.directories())
+            folders << Cli::shownPath(directory);
+        return failure(err, u"no finished records in "_s + folders.join(u", "_s));
+    }
 
     if (parsed.pdf.isEmpty() && parsed.png.isEmpty() && parsed.csv.isEmpty()) {
         writeTeamTable(managers, out);

@@ -204,6 +204,7 @@ Result compare(const QList<Record> &records, const QString &subject, const Optio
             ++result.flagged[group];
         }
         ++result.records[group];
+        result.unsealed += record.unsealed ? 1 : 0;
         if (!spelling || (record.form == Self && spelling->form != Self))
             spelling = &record;
         if (!result.firstFinished.isValid() || record.finished < result.firstFinished)

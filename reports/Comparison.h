@@ -69,6 +69,7 @@ struct Result
     std::array<int, GroupCount> records {}; // complete records counted, per group
     std::array<int, GroupCount> flagged {}; // of them, with a data-quality flag raised
     std::array<int, GroupCount> flaggedLeftOut {}; // flagged records left out on request
+    int unsealed = 0; // of those, the ones read from a journal (see Record::unsealed)
     int incompleteLeftOut = 0;
     QDateTime firstFinished;
     QDateTime lastFinished;

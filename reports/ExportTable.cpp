@@ -66,7 +66,12 @@ ExportTable ExportTable::ofRecords(const QList<Record> &records)
 
     ExportTable table(header);
     for (const Record &record : records) {
-        QList<Cell> cells { record.id, record.complete ? u"завершена"_s : u"не завершена"_s,
+        // "по журналу": answered to the end, but the record was never written
+        // and was read back from its journal.
+        const QString status = record.unsealed ? u"завершена (по журналу)"_s
+            : record.complete                  ? u"завершена"_s
+                                               : u"не завершена"_s;
+        QList<Cell> cells { record.id, status,
             record.started, record.finished, double(record.form), record.formText,
             record.subjectName, record.subjectJob, record.assessorName, record.assessorJob,
             record.programVersion, double(record.answeredCount()) };

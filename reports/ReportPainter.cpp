@@ -278,8 +278,10 @@ double drawProfileHeader(Sheet &sheet, const Record &record, const ReportPainter
         lines.append({ u"Оценивающий"_s, QString() });
     else if (record.form != 0 && !assessor.isEmpty())
         lines.append({ u"Оценивающий"_s, assessor });
+    // A record read from its journal says so: its file was never written.
     lines.append({ u"Завершено"_s,
-        anonymous ? ReportText::date(record.finished) : ReportText::dateTime(record.finished) });
+        (anonymous ? ReportText::date(record.finished) : ReportText::dateTime(record.finished))
+            + (record.unsealed ? u" (восстановлено по журналу)"_s : QString()) });
     lines.append({ u"Запись"_s, record.id });
 
     double y = 23;
@@ -552,6 +554,8 @@ double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
         counts << groupCount(result, group);
     QString countLine = u"Учтено завершённых записей: %1 (всего %2)"_s.arg(counts.join(u", "_s))
                             .arg(result.recordCount());
+    if (result.unsealed > 0)
+        countLine += u"; восстановлено по журналу: %1"_s.arg(result.unsealed);
     if (const int leftOut = result.flaggedLeftOutCount()) {
         QStringList groups;
         for (int group = 0; group < Comparison::GroupCount; ++group) {
