@@ -138,6 +138,12 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
     return true;
 }
 
+bool write(const QString &path, Format format, QPageLayout::Orientation orientation,
+    const QString &title, const Painting &paint, QString &error)
+{
+    return write(path, format, orientation, title, QList<Painting> { paint }, error);
+}
+
 bool writeBytes(const QString &path, const QByteArray &bytes, QString &error)
 {
     QSaveFile file(path);

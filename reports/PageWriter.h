@@ -32,6 +32,9 @@ QString pngPagePath(const QString &path, int page);
 // fails with an error rather than aborting.
 bool write(const QString &path, Format format, QPageLayout::Orientation orientation,
     const QString &title, const QList<Painting> &pages, QString &error);
+// A document of one page.
+bool write(const QString &path, Format format, QPageLayout::Orientation orientation,
+    const QString &title, const Painting &paint, QString &error);
 
 // A file of ours that is not a page (a table of numbers): written whole or not
 // at all, readable by its owner only when it is new.
