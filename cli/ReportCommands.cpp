@@ -128,8 +128,8 @@ bool parse(const QStringList &arguments, unsigned accepted, Arguments &parsed, Q
         if (known)
             continue;
         const QString option = argument.section(u'=', 0, 0);
-        QString *target = option == u"--pdf"_s ? &parsed.pdf
-            : option == u"--png"_s             ? &parsed.png
+        QString *target = option == u"--pdf"_s         ? &parsed.pdf
+            : option == u"--png"_s                     ? &parsed.png
             : option == u"--csv"_s && (accepted & Csv) ? &parsed.csv
                                                        : nullptr;
         if (!target) {
@@ -212,7 +212,8 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
     QStringList counts;
     QStringList leftOut;
     for (int group = 0; group < Comparison::GroupCount; ++group) {
-        QString count = groups.at(group) + u' ' + QString::number(result.records[std::size_t(group)]);
+        QString count
+            = groups.at(group) + u' ' + QString::number(result.records[std::size_t(group)]);
         if (const int flagged = result.flagged[std::size_t(group)])
             count += u" (%1 flagged)"_s.arg(flagged);
         counts << count;
@@ -448,7 +449,8 @@ void writeTeamTable(const QList<Comparison::Result> &managers, QTextStream &out)
         if (name.size() >= NameWidth)
             name = name.left(NameWidth - 2) + u'…';
         out << padded(name, NameWidth)
-            << padded(QString::number(manager.recordCount() - manager.records[Comparison::Self]), 8);
+            << padded(
+                   QString::number(manager.recordCount() - manager.records[Comparison::Self]), 8);
         for (const Comparison::Row &row : manager.rows)
             out << padded(ReportText::cell(row.others, false, ReportText::Style::Terminal), 6);
         out << u'\n';

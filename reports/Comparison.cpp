@@ -142,8 +142,8 @@ namespace {
             if (standsAlone(own, other) && !row.heldForNewest)
                 show(cell, raterMeans[std::size_t(group)]);
             else
-                withhold(cell, own,
-                    own < SmallestAnonymousGroup ? Shown::TooFew : Shown::OnlyTogether);
+                withhold(
+                    cell, own, own < SmallestAnonymousGroup ? Shown::TooFew : Shown::OnlyTogether);
         }
 
         const QList<double> together = subordinateMeans + colleagueMeans;

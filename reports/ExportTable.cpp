@@ -46,8 +46,7 @@ QString csvTime(const QDateTime &time)
 
 ExportTable::ExportTable(const QStringList &header)
     : m_header(header)
-{
-}
+{ }
 
 void ExportTable::addRow(const QList<Cell> &cells)
 {
@@ -71,10 +70,9 @@ ExportTable ExportTable::ofRecords(const QList<Record> &records)
         const QString status = record.unsealed ? u"завершена (по журналу)"_s
             : record.complete                  ? u"завершена"_s
                                                : u"не завершена"_s;
-        QList<Cell> cells { record.id, status,
-            record.started, record.finished, double(record.form), record.formText,
-            record.subjectName, record.subjectJob, record.assessorName, record.assessorJob,
-            record.programVersion, double(record.answeredCount()) };
+        QList<Cell> cells { record.id, status, record.started, record.finished, double(record.form),
+            record.formText, record.subjectName, record.subjectJob, record.assessorName,
+            record.assessorJob, record.programVersion, double(record.answeredCount()) };
         for (qint32 answer : record.answers)
             cells << double(answer);
         for (double total : record.totals)

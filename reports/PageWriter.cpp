@@ -26,8 +26,8 @@ namespace {
         return orientation == QPageLayout::Portrait ? portrait : portrait.transposed();
     }
 
-    QByteArray pdf(QPageLayout::Orientation orientation, const QString &title,
-        const QList<Painting> &pages)
+    QByteArray pdf(
+        QPageLayout::Orientation orientation, const QString &title, const QList<Painting> &pages)
     {
         QByteArray bytes;
         QBuffer buffer(&bytes);

@@ -179,8 +179,8 @@ void drawScaleName(
 }
 
 // Text that wraps within `width`, its height in millimetres.
-double paragraph(Sheet &sheet, double x, double y, double width, const QString &text,
-    const QColor &colour = Ink)
+double paragraph(
+    Sheet &sheet, double x, double y, double width, const QString &text, const QColor &colour = Ink)
 {
     const QRectF bounds = sheet.painter().boundingRect(
         sheet.rect(x, y, width, 100), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
@@ -194,8 +194,8 @@ QString percentText(double percent)
     return QString::number(std::lround(percent));
 }
 
-void drawFooter(Sheet &sheet, double left, double right, double y, const QString &what, int page,
-    int pages)
+void drawFooter(
+    Sheet &sheet, double left, double right, double y, const QString &what, int page, int pages)
 {
     sheet.setFont(7);
     QString leftText = u"KVIR.QEL %1 · %2"_s.arg(QStringLiteral(KVIR_VERSION), what);
@@ -212,7 +212,7 @@ QString normNote(const Norms::Norm &norm, const QString &what)
     return u"Процентиль — доля руководителей организации, у которых «все другие» оценили шкалу "
            u"ниже, чем %1 (равные — наполовину); норма по %2 руководителям этой папки результатов, "
            u"у которых «все другие» показаны по всем шкалам."_s.arg(what)
-        .arg(norm.managers);
+               .arg(norm.managers);
 }
 
 // --- profile of one record -------------------------------------------------
@@ -253,7 +253,8 @@ struct ProfileColumns
     }
 };
 
-double drawProfileHeader(Sheet &sheet, const Record &record, const ReportPainter::ProfileOptions &options)
+double drawProfileHeader(
+    Sheet &sheet, const Record &record, const ReportPainter::ProfileOptions &options)
 {
     using namespace ProfileLayout;
     sheet.setFont(15, true);
@@ -304,8 +305,8 @@ double drawProfileHeader(Sheet &sheet, const Record &record, const ReportPainter
     return y + 1.5;
 }
 
-double drawProfileChart(Sheet &sheet, const Record &record, const Norms::Norm *norm, double top,
-    QStringList &partial)
+double drawProfileChart(
+    Sheet &sheet, const Record &record, const Norms::Norm *norm, double top, QStringList &partial)
 {
     using namespace ProfileLayout;
     const ProfileColumns columns(norm != nullptr);
@@ -315,8 +316,8 @@ double drawProfileChart(Sheet &sheet, const Record &record, const Norms::Norm *n
     double y = top;
     sheet.setFont(7.5, true);
     sheet.text(Left, y, NameWidth, 8, Qt::AlignLeft | Qt::AlignBottom, u"Шкала"_s);
-    sheet.text(columns.meanLeft, y, columns.meanWidth, 8, Qt::AlignRight | Qt::AlignBottom,
-        u"Среднее"_s);
+    sheet.text(
+        columns.meanLeft, y, columns.meanWidth, 8, Qt::AlignRight | Qt::AlignBottom, u"Среднее"_s);
     sheet.text(columns.totalLeft, y, columns.totalWidth, 8, Qt::AlignRight | Qt::AlignBottom,
         u"Сумма /\nпунктов"_s);
     if (norm) {
@@ -767,9 +768,9 @@ void drawMeanings(Sheet &sheet, double left, double right, double top, double bo
         double height = 0;
         for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
             sheet.setFont(points);
-            const QRectF bounds = sheet.painter().boundingRect(
-                sheet.rect(textLeft, 0, textWidth, 100), Qt::TextWordWrap,
-                ScaleMeanings::meaning(scale));
+            const QRectF bounds
+                = sheet.painter().boundingRect(sheet.rect(textLeft, 0, textWidth, 100),
+                    Qt::TextWordWrap, ScaleMeanings::meaning(scale));
             height += sheet.toMm(bounds.height()) + 1.6;
         }
         if (top + height + 14 <= bottom || points <= 6)
@@ -784,16 +785,16 @@ void drawMeanings(Sheet &sheet, double left, double right, double top, double bo
         y += 6.5;
         for (int scale = first; scale <= last; ++scale) {
             sheet.setFont(points);
-            const QRectF bounds = sheet.painter().boundingRect(
-                sheet.rect(textLeft, y, textWidth, 100), Qt::TextWordWrap,
-                ScaleMeanings::meaning(scale));
+            const QRectF bounds
+                = sheet.painter().boundingRect(sheet.rect(textLeft, y, textWidth, 100),
+                    Qt::TextWordWrap, ScaleMeanings::meaning(scale));
             const double height = sheet.toMm(bounds.height());
             const bool unfavourable = ScaleMeanings::higherIsUnfavourable(scale);
             if (unfavourable)
                 sheet.box(left - 1.5, y - 0.6, right - left + 3, height + 1.2, MarkFill, 0.3);
             sheet.setFont(points, true);
-            sheet.text(left, y, nameWidth, height + 1, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                ReportText::scaleName(scale));
+            sheet.text(left, y, nameWidth, height + 1,
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ReportText::scaleName(scale));
             if (unfavourable) {
                 sheet.setFont(points - 0.5, true, true);
                 sheet.text(left, y + height / 2, nameWidth, height / 2 + 1,
@@ -818,8 +819,7 @@ namespace TeamLayout {
     constexpr double HeadHeight = 7;
     constexpr double RowHeight = 8;
     constexpr int RowsPerPage = 16;
-    constexpr double CellWidth
-        = (Right - Left - NameWidth - CountWidth) / Scoring::ScaleCount;
+    constexpr double CellWidth = (Right - Left - NameWidth - CountWidth) / Scoring::ScaleCount;
 } // namespace TeamLayout
 
 // Darker is stronger, so that a department's strong and weak scales show at a
@@ -840,7 +840,8 @@ void drawTeamHeader(Sheet &sheet, const QList<Comparison::Result> &managers)
 {
     using namespace TeamLayout;
     sheet.setFont(14, true);
-    sheet.text(Left, 9, Right - Left, 8, Qt::AlignLeft | Qt::AlignVCenter, u"Обзор по коллективу"_s);
+    sheet.text(
+        Left, 9, Right - Left, 8, Qt::AlignLeft | Qt::AlignVCenter, u"Обзор по коллективу"_s);
     sheet.setFont(9);
     sheet.text(
         Left, 9, Right - Left, 8, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
@@ -962,7 +963,8 @@ void drawTeamLegend(Sheet &sheet, double top)
 
 namespace ReportPainter {
 
-void paintProfile(QPainter &painter, double dpi, const Record &record, const ProfileOptions &options)
+void paintProfile(
+    QPainter &painter, double dpi, const Record &record, const ProfileOptions &options)
 {
     using namespace ProfileLayout;
     Sheet sheet(painter, dpi);
@@ -1006,7 +1008,8 @@ void paintScaleMeanings(
     sheet.setFont(14, true);
     sheet.text(left, 9, right - left, 8, Qt::AlignLeft | Qt::AlignVCenter, u"Что означают шкалы"_s);
     sheet.setFont(9);
-    sheet.text(left, 9, right - left, 8, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
+    sheet.text(
+        left, 9, right - left, 8, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
     sheet.fitFont(heading, right - left, 9.5, 7.5, false);
     sheet.text(left, 17, right - left, 5, Qt::AlignLeft | Qt::AlignVCenter,
         sheet.elided(heading, right - left));

@@ -44,7 +44,7 @@ void paintScaleMeanings(
 // The team overview: managers `first` to `first + teamRowsPerPage() - 1` of
 // `managers` on page `page` (from 1) of `pages`.
 int teamRowsPerPage();
-void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers,
-    int first, int page, int pages);
+void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers, int first,
+    int page, int pages);
 
 } // namespace ReportPainter

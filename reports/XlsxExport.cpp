@@ -93,7 +93,8 @@ QByteArray workbook(const ExportTable &table, const QString &sheetName, QString 
         error = u"cannot start the workbook"_s;
         return {};
     }
-    lxw_worksheet *sheet = workbook_add_worksheet(book.get(), sheetName.left(31).toUtf8().constData());
+    lxw_worksheet *sheet
+        = workbook_add_worksheet(book.get(), sheetName.left(31).toUtf8().constData());
     lxw_format *bold = workbook_add_format(book.get());
     format_set_bold(bold);
     lxw_format *time = workbook_add_format(book.get());
@@ -123,7 +124,8 @@ QByteArray workbook(const ExportTable &table, const QString &sheetName, QString 
             if (const auto *text = std::get_if<QString>(&cell)) {
                 // An empty string would make a cell that is there but blank.
                 if (!text->isEmpty())
-                    check(worksheet_write_string(sheet, row, col, cellText(*text).constData(), nullptr));
+                    check(worksheet_write_string(
+                        sheet, row, col, cellText(*text).constData(), nullptr));
             } else if (const auto *number = std::get_if<double>(&cell)) {
                 check(worksheet_write_number(sheet, row, col, *number, nullptr));
             } else if (const QDateTime &when = std::get<QDateTime>(cell); when.isValid()) {

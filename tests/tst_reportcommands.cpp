@@ -177,8 +177,9 @@ void tst_ReportCommands::errors_data()
         << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--norms"_s, u"--pdf"_s, u"$OUT"_s }
         << 1 << u"--norms needs at least 10 managers"_s << false;
     QTest::newRow("report does not leave out flagged")
-        << u"report"_s << QStringList { u"$COMPLETE"_s, u"--exclude-flagged"_s, u"--pdf"_s, u"$OUT"_s }
-        << 2 << u"unknown option --exclude-flagged"_s << false;
+        << u"report"_s
+        << QStringList { u"$COMPLETE"_s, u"--exclude-flagged"_s, u"--pdf"_s, u"$OUT"_s } << 2
+        << u"unknown option --exclude-flagged"_s << false;
 }
 
 void tst_ReportCommands::errors()
@@ -364,8 +365,9 @@ void tst_ReportCommands::flaggedAndNormsOptions()
         = run(u"compare"_s, writeFolder(leftDir, records), { Subject, u"--exclude-flagged"_s });
     QVERIFY2(left.code == 0, qPrintable(left.err));
     // Everybody in the fixture answers one score throughout: every rating is flagged.
-    QVERIFY2(left.out.contains(u"(0 in all); flagged left out: 8 (self 1, subordinates 3, boss 1, "_s
-                               u"colleagues 3)"_s),
+    QVERIFY2(
+        left.out.contains(u"(0 in all); flagged left out: 8 (self 1, subordinates 3, boss 1, "_s
+                          u"colleagues 3)"_s),
         qPrintable(left.out));
 
     // Others' means on D: Petrov 4, the others 5, 6, 4.67, 3.33, 2, 3, 4, 5, 6

@@ -10,8 +10,8 @@
 #include "ScaleProfile.h"
 
 #include <QImage>
-#include <QTimeZone>
 #include <QPainter>
+#include <QTimeZone>
 #include <QtTest/QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -153,8 +153,8 @@ namespace {
 // and 5 throughout; the subject rates 4. Every rating but the last two is
 // finished in the morning; `secondNewest` and `newest` (groups) come after,
 // in that order, where given (-1: none).
-QList<Record> mix(int bosses, int subordinates, int colleagues, int secondNewest = -1,
-    int newest = -1)
+QList<Record> mix(
+    int bosses, int subordinates, int colleagues, int secondNewest = -1, int newest = -1)
 {
     QList<Record> records { rater(0, Subject, 4) };
     const std::array<int, Comparison::GroupCount> scores { 4, 2, 6, 5 };
@@ -204,11 +204,9 @@ void tst_Reports::raterMixes_data()
     const int sub = Comparison::Subordinates;
     const int colleague = Comparison::Colleagues;
     QTest::newRow("1 boss + 3 subordinates + 2 colleagues: joined, gap shown")
-        << 1 << 3 << 2 << boss
-        << QStringList { u"joint"_s, u"<3"_s, u"3.20 (5)"_s, u"3.67 (6)"_s };
-    QTest::newRow("2 subordinates + 2 colleagues") << 0 << 2 << 2 << -1
-                                                   << QStringList { u"<3"_s, u"<3"_s,
-                                                          u"3.50 (4)"_s, u"3.50 (4)"_s };
+        << 1 << 3 << 2 << boss << QStringList { u"joint"_s, u"<3"_s, u"3.20 (5)"_s, u"3.67 (6)"_s };
+    QTest::newRow("2 subordinates + 2 colleagues")
+        << 0 << 2 << 2 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3.50 (4)"_s, u"3.50 (4)"_s };
     QTest::newRow("2 subordinates + 1 colleague")
         << 0 << 2 << 1 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3.00 (3)"_s, u"3.00 (3)"_s };
     QTest::newRow("1 boss + 1 subordinate + 1 colleague: others minus boss is two people")
@@ -219,13 +217,12 @@ void tst_Reports::raterMixes_data()
         << 1 << 2 << 0 << -1 << QStringList { u"<3"_s, u"-"_s, u"-"_s, u"hidden"_s };
     QTest::newRow("1 boss + 1 subordinate")
         << 1 << 1 << 0 << -1 << QStringList { u"<3"_s, u"-"_s, u"-"_s, u"<3"_s };
-    QTest::newRow("1 boss alone")
-        << 1 << 0 << 0 << -1 << QStringList { u"-"_s, u"-"_s, u"-"_s, u"<3"_s };
+    QTest::newRow("1 boss alone") << 1 << 0 << 0 << -1
+                                  << QStringList { u"-"_s, u"-"_s, u"-"_s, u"<3"_s };
     QTest::newRow("3 bosses") << 3 << 0 << 0 << -1
                               << QStringList { u"-"_s, u"-"_s, u"-"_s, u"6.00 (3)"_s };
     QTest::newRow("1 boss + 2 subordinates + 3 colleagues")
-        << 1 << 2 << 3 << -1
-        << QStringList { u"<3"_s, u"joint"_s, u"3.80 (5)"_s, u"4.17 (6)"_s };
+        << 1 << 2 << 3 << -1 << QStringList { u"<3"_s, u"joint"_s, u"3.80 (5)"_s, u"4.17 (6)"_s };
     QTest::newRow("1 boss + 3 subordinates + 1 colleague, the colleague last")
         << 1 << 3 << 1 << colleague
         << QStringList { u"joint"_s, u"<3"_s, u"2.75 (4)"_s, u"3.40 (5)"_s };
@@ -425,15 +422,18 @@ void tst_Reports::noPageGivesAwayFewerThanThree()
                             const QStringList paired
                                 = derivableSmallSets(both, anonymous, int(size - 1), size);
                             QVERIFY2(paired.isEmpty(),
-                                qPrintable(label + u": two pages give away "_s + paired.join(u' ')));
+                                qPrintable(
+                                    label + u": two pages give away "_s + paired.join(u' ')));
 
                             const int others = bosses + subordinates + colleagues;
                             const int anonymousCount = subordinates + colleagues;
                             const bool othersSafe = others >= SmallestAnonymousGroup
-                                && (anonymousCount == 0 || anonymousCount >= SmallestAnonymousGroup);
+                                && (anonymousCount == 0
+                                    || anonymousCount >= SmallestAnonymousGroup);
                             QVERIFY2(bool(row.others.mean) == othersSafe,
-                                qPrintable(label + u": all others shown where it must not be, or hidden "_s
-                                    u"where it could be shown"_s));
+                                qPrintable(label
+                                    + u": all others shown where it must not be, or hidden "_s
+                                      u"where it could be shown"_s));
                             QVERIFY2(bool(row.together.mean)
                                     == (subordinates > 0 && colleagues > 0
                                         && anonymousCount >= SmallestAnonymousGroup),
@@ -547,8 +547,8 @@ void tst_Reports::flaggedRatingsMarkedOrLeftOut()
                          ? u"подчиненные — 3, руководитель — 1, коллеги — 3"_s
                          : u"подчиненные — 4 (▲ 1), руководитель — 1, коллеги — 4 (▲ 1)"_s),
             qPrintable(text));
-        QCOMPARE(text.contains(u"не учтено записей с ▲: 2 (подчиненные — 1, коллеги — 1)"_s),
-            exclude);
+        QCOMPARE(
+            text.contains(u"не учтено записей с ▲: 2 (подчиненные — 1, коллеги — 1)"_s), exclude);
     }
 }
 
@@ -659,8 +659,9 @@ void tst_Reports::secondPageExplainsTheScales()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"report.pdf"_s);
     const QList<Record> records = threeSixtyFixture();
-    QVERIFY(command == u"report"_s ? writeProfile(records.first(), pdf, PageWriter::Format::Pdf)
-                                   : writeComparison(records, Subject, pdf, PageWriter::Format::Pdf));
+    QVERIFY(command == u"report"_s
+            ? writeProfile(records.first(), pdf, PageWriter::Format::Pdf)
+            : writeComparison(records, Subject, pdf, PageWriter::Format::Pdf));
     QString skip;
     const QStringList first = pdfLines(pdf, skip, 1);
     if (!skip.isEmpty())
@@ -700,12 +701,10 @@ void tst_Reports::comparePdfCarriesGroupsAndGaps()
         QSKIP(qPrintable(skip));
     QVERIFY(lines.contains(u"Сравнение оценок: Петров Пётр Петрович KVIR.QEL"_s));
     const QString rowD = lineOfScale(lines, ScaleD);
-    QVERIFY2(
-        rowD.endsWith(u"5,00 4,00 (3) 6,00 (1) 3,33 (3) 3,67 (6) 4,00 (7) +1,00 ▲"_s),
+    QVERIFY2(rowD.endsWith(u"5,00 4,00 (3) 6,00 (1) 3,33 (3) 3,67 (6) 4,00 (7) +1,00 ▲"_s),
         qPrintable(rowD));
     const QString rowA = lineOfScale(lines, ScaleA);
-    QVERIFY2(
-        rowA.endsWith(u"3,00 4,00 (3) 6,00 (1) 3,33 (3) 3,67 (6) 4,00 (7) -1,00 ▼"_s),
+    QVERIFY2(rowA.endsWith(u"3,00 4,00 (3) 6,00 (1) 3,33 (3) 3,67 (6) 4,00 (7) -1,00 ▼"_s),
         qPrintable(rowA));
     const QString rowB = lineOfScale(lines, ScaleB);
     QVERIFY2(rowB.endsWith(u"4,00 (7) 0,00"_s), qPrintable(rowB));

@@ -405,7 +405,8 @@ void tst_ResultsCli::exportRoundTripsHostileText()
         QVERIFY2(row != rows.cend(), qPrintable(record.id));
         QCOMPARE(row->size(), Cells);
         QCOMPARE(row->at(header.indexOf(u"Оцениваемый"_s)), neutralised(record.subjectName));
-        QCOMPARE(row->at(header.indexOf(u"Должность оцениваемого"_s)), neutralised(record.subjectJob));
+        QCOMPARE(
+            row->at(header.indexOf(u"Должность оцениваемого"_s)), neutralised(record.subjectJob));
         QCOMPARE(row->at(header.indexOf(u"Оценивающий"_s)), neutralised(record.assessorName));
         QCOMPARE(row->at(header.indexOf(u"Состояние"_s)), u"завершена"_s);
         QCOMPARE(row->at(firstItem), u"-1"_s);
@@ -535,7 +536,8 @@ void tst_ResultsCli::xlsxExportKeepsNumbersAndText()
     for (qsizetype column = 0; column < Cells; ++column)
         header << text(columnName(column) + u'1');
     QCOMPARE(header.first(), u"Запись"_s);
-    QVERIFY(cells.contains(columnName(Cells - 1) + u'1') && !cells.contains(columnName(Cells) + u'1'));
+    QVERIFY(
+        cells.contains(columnName(Cells - 1) + u'1') && !cells.contains(columnName(Cells) + u'1'));
     const qsizetype firstItem = header.indexOf(u"Пункт 1"_s);
     const qsizetype subject = header.indexOf(u"Оцениваемый"_s);
     const qsizetype finished = header.indexOf(u"Окончание"_s);
