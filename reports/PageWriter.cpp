@@ -4,12 +4,14 @@
 #include "DurableFile.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include <cmath>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,7 +26,7 @@ namespace {
     }
 
     QByteArray pdf(
-        QPageLayout::Orientation orientation, const QString &title, const Painting &paint)
+        QPageLayout::Orientation orientation, const QString &title, const QList<Painting> &pages)
     {
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -39,7 +41,13 @@ namespace {
             QPainter painter(&writer);
             if (!painter.isActive())
                 return {};
-            paint(painter, PdfDpi);
+            for (qsizetype page = 0; page < pages.size(); ++page) {
+                if (page > 0 && !writer.newPage())
+                    return {};
+                painter.save();
+                pages.at(page)(painter, PdfDpi);
+                painter.restore();
+            }
         }
         return bytes;
     }
@@ -72,28 +80,68 @@ QSize pngSize(QPageLayout::Orientation orientation)
     return { int(std::lround(size.width())), int(std::lround(size.height())) };
 }
 
+QString pngPagePath(const QString &path, int page)
+{
+    if (page <= 1)
+        return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? path : path.chopped(suffix.size() + 1);
+    return stem + u'-' + QString::number(page) + (suffix.isEmpty() ? QString() : u'.' + suffix);
+}
+
 bool write(const QString &path, Format format, QPageLayout::Orientation orientation,
-    const QString &title, const Painting &paint, QString &error)
+    const QString &title, const QList<Painting> &pages, QString &error)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         error = u"drawing a page needs a QGuiApplication"_s;
         return false;
     }
+    if (pages.isEmpty()) {
+        error = u"no page to draw for %1"_s.arg(path);
+        return false;
+    }
     // Open first: a folder that cannot take the file should fail before the
     // page is drawn, and fail with the system's reason.
-    DurableFile file(path, DurableFile::OwnerOnly);
+    const qsizetype files = format == Format::Pdf ? 1 : pages.size();
+    std::vector<std::unique_ptr<DurableFile>> outputs;
+    for (qsizetype index = 0; index < files; ++index) {
+        outputs.push_back(std::make_unique<DurableFile>(
+            format == Format::Pdf ? path : pngPagePath(path, int(index + 1)),
+            DurableFile::OwnerOnly));
+        QString reason;
+        if (!outputs.back()->open(reason)) {
+            error = u"cannot write "_s + reason;
+            return false;
+        }
+    }
+    for (qsizetype index = 0; index < files; ++index) {
+        const QString name = format == Format::Pdf ? path : pngPagePath(path, int(index + 1));
+        const QByteArray bytes = format == Format::Pdf ? pdf(orientation, title, pages)
+                                                       : png(orientation, pages.at(index));
+        if (bytes.isEmpty()) {
+            error = u"could not draw the page for %1"_s.arg(name);
+            return false;
+        }
+        QString reason;
+        if (!outputs[std::size_t(index)]->commit(bytes, reason)) {
+            error = u"cannot write "_s + reason;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool write(const QString &path, Format format, QPageLayout::Orientation orientation,
+    const QString &title, const Painting &paint, QString &error)
+{
+    return write(path, format, orientation, title, QList<Painting> { paint }, error);
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes, QString &error)
+{
     QString reason;
-    if (!file.open(reason)) {
-        error = u"cannot write "_s + reason;
-        return false;
-    }
-    const QByteArray bytes
-        = format == Format::Pdf ? pdf(orientation, title, paint) : png(orientation, paint);
-    if (bytes.isEmpty()) {
-        error = u"could not draw the page for %1"_s.arg(path);
-        return false;
-    }
-    if (!file.commit(bytes, reason)) {
+    if (!DurableFile::write(path, bytes, DurableFile::OwnerOnly, reason)) {
         error = u"cannot write "_s + reason;
         return false;
     }

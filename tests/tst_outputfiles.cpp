@@ -98,7 +98,8 @@ QByteArray signature(const QString &output)
         return "%PDF-";
     if (output.endsWith(u"png"_s))
         return "\x89PNG";
-    return "\xEF\xBB\xBFid;";
+    // The byte order mark, then the first heading.
+    return QByteArray("\xEF\xBB\xBF") + u"Запись;"_s.toUtf8();
 }
 
 } // namespace
@@ -193,9 +194,15 @@ void tst_OutputFiles::targets()
     const Run run = runKvirResults(filledIn(outputCommand(output, m_record), m_folder, path));
 
     QCOMPARE(fileType(path), typeBefore);
+    // A report's second page goes beside the first, as "<name>-2".
+    QStringList after = before;
+    if (output == u"report png"_s && what.isEmpty()) {
+        after << QFileInfo(path).fileName() + u"-2"_s;
+        after.sort();
+    }
     QCOMPARE(QDir(out.path())
                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
-        before);
+        after);
     if (what.isEmpty()) {
         QVERIFY2(run.code == 0, qPrintable(run.err));
         QVERIFY(contentOf(file).startsWith(signature(output)));
