@@ -276,6 +276,7 @@ private Q_SLOTS:
     void resumeWhereItStopped();
     void resumeRefused_data();
     void resumeRefused();
+    void resumedTwiceAfterATornLine();
 
 private:
     mode_t m_umask = 0;
@@ -1274,6 +1275,63 @@ void tst_ResultsKeeper::resumeRefused()
     QCOMPARE(entriesOf(folder.path()), before);
     for (qsizetype index = 0; index < before.size(); ++index)
         QCOMPARE(contentOf(folder.filePath(before.at(index))), contents.at(index));
+}
+
+// Interrupted twice, the second time in the middle of a journal write: the torn
+// line goes, the rest is kept, and the record notes both resumptions.
+void tst_ResultsKeeper::resumedTwiceAfterATornLine()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString id;
+    QString journal;
+    {
+        Session first(folder.path());
+        first.start(1);
+        first.answerUpTo(30);
+        first.controller.bbContinueClick();
+        id = first.keeper.record().id;
+        journal = first.keeper.journalPath();
+    }
+    {
+        Session second(folder.path());
+        ResultsKeeper::Resumable found;
+        QString message;
+        QVERIFY2(
+            ResultsKeeper::findResumable(folder.path(), id, found, message), qPrintable(message));
+        QVERIFY2(second.keeper.resume(found, message), qPrintable(message));
+        second.controller.resumeTest(found.state());
+        QCOMPARE(second.controller.state().CurrentItem, 31);
+        second.answerUpTo(80);
+    }
+    {
+        // The power went while the next line was half written.
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("{\"type\":\"cont");
+    }
+    Session third(folder.path());
+    ResultsKeeper::Resumable found;
+    QString message;
+    QVERIFY2(ResultsKeeper::findResumable(folder.path(), id.left(6), found, message),
+        qPrintable(message));
+    QVERIFY2(third.keeper.resume(found, message), qPrintable(message));
+    third.controller.resumeTest(found.state());
+    // Item 80 was answered but never left: it is on screen with its answer.
+    QCOMPARE(third.controller.state().CurrentItem, 80);
+    QCOMPARE(third.view.downButton(), Session::answerFor(80));
+    QVERIFY(!contentOf(journal).contains("{\"type\":\"cont{"));
+    third.controller.bbContinueClick();
+    third.answerUpTo(Scoring::ItemCount);
+    third.controller.bbContinueClick();
+
+    const Record record = readRecord(third.keeper.recordPath());
+    QCOMPARE(record.id, id);
+    QCOMPARE(record.resumed.size(), 2);
+    QVERIFY(record.resumed.at(0) <= record.resumed.at(1));
+    for (int item = 1; item <= Scoring::ItemCount; ++item)
+        QCOMPARE(record.answers[std::size_t(item - 1)], Session::answerFor(item));
+    QVERIFY(!QFileInfo::exists(journal));
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsKeeper)
