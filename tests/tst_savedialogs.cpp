@@ -227,6 +227,9 @@ void tst_SaveDialogs::startRefused()
         qPrintable(participant.texts.first()));
     QVERIFY2(participant.texts.first().contains(qt_error_string(EACCES)),
         qPrintable(participant.texts.first()));
+    // Said in plain words too.
+    QVERIFY2(participant.texts.first().contains(u"нет прав на запись в эту папку"_s),
+        qPrintable(participant.texts.first()));
     if (!started) {
         QCOMPARE(window.form.Tag(), 0);
         QVERIFY(window.form.windowTitle().startsWith(FailurePrefix));
@@ -292,6 +295,8 @@ void tst_SaveDialogs::finishNotSaved()
         QCOMPARE(line, u"Ответы не сохранены."_s);
     QCOMPARE(participant.seen.size(), actions.size());
     QVERIFY2(participant.texts.first().contains(qt_error_string(ENOSPC)),
+        qPrintable(participant.texts.first()));
+    QVERIFY2(participant.texts.first().contains(u"на диске нет места"_s),
         qPrintable(participant.texts.first()));
     QCOMPARE(window.form.Tag(), 4);
     const AssessmentState &state = window.form.controller().state();

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cerrno>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -52,6 +54,33 @@ QString where(const QString &folder)
     return u"«"_s + QDir::toNativeSeparators(folder) + u"»"_s;
 }
 
+// The reason as a participant can act on it: the usual failures in plain
+// Russian, the system's own words after them for whoever helps.
+QString because(const QString &reason)
+{
+    struct Plain
+    {
+        int error;
+        const char16_t *text;
+    };
+    static const Plain Known[] = {
+        { ENOSPC, u"на диске нет места" },
+        { EDQUOT, u"на диске нет места" },
+        { EROFS, u"диск защищён от записи" },
+        { EACCES, u"нет прав на запись в эту папку" },
+        { EPERM, u"нет прав на запись в эту папку" },
+        { ENOENT, u"папки нет: флешка или сетевой диск, возможно, отключены" },
+        { ENODEV, u"папки нет: флешка или сетевой диск, возможно, отключены" },
+        { ENOTDIR, u"на месте папки находится файл" },
+        { EIO, u"ошибка записи: диск, возможно, отключён" },
+    };
+    for (const Plain &plain : Known) {
+        if (reason.endsWith(qt_error_string(plain.error)))
+            return QString::fromUtf16(plain.text) + u".\n("_s + reason + u')';
+    }
+    return reason;
+}
+
 } // namespace
 
 SaveDialogs::SaveDialogs(QWidget *parent)
@@ -65,7 +94,7 @@ QString SaveDialogs::startFailed(const QString &folder, const QString &reason)
             = ask(m_parent, u"StartRefused"_s, QMessageBox::Warning, u"Ответы некуда сохранить"_s,
                 u"Тест не начат: ответы нельзя сохранить в папку\n%1.\n\nПричина: %2\n\n"
                 u"Выберите другую папку, например на флешке или на другом диске, "
-                u"или отмените начало теста."_s.arg(where(folder), reason),
+                u"или отмените начало теста."_s.arg(where(folder), because(reason)),
                 { { "chooseFolder", u"Выбрать другую папку…"_s, QMessageBox::AcceptRole },
                     { "cancel", u"Отмена"_s, QMessageBox::RejectRole } },
                 1);
@@ -80,13 +109,14 @@ QString SaveDialogs::startFailed(const QString &folder, const QString &reason)
 QString SaveDialogs::finishFailed(const QString &folder, const QString &reason)
 {
     for (;;) {
-        const QString answer = ask(m_parent, u"FinishNotSaved"_s, QMessageBox::Warning,
-            u"Ответы не сохранены"_s,
-            u"Тест закончен, но ответы не удалось сохранить в папку\n%1.\n\nПричина: %2\n\n"
-            u"Ответы пока хранятся в программе. Выберите другую папку, например на "
-            u"флешке или на другом диске, и они будут сохранены там."_s.arg(where(folder), reason),
-            { { "chooseFolder", u"Выбрать другую папку…"_s, QMessageBox::AcceptRole },
-                { "discard", u"Не сохранять…"_s, QMessageBox::DestructiveRole } });
+        const QString answer
+            = ask(m_parent, u"FinishNotSaved"_s, QMessageBox::Warning, u"Ответы не сохранены"_s,
+                u"Тест закончен, но ответы не удалось сохранить в папку\n%1.\n\nПричина: %2\n\n"
+                u"Ответы пока хранятся в программе. Выберите другую папку, например на "
+                u"флешке или на другом диске, и они будут сохранены там."_s.arg(
+                    where(folder), because(reason)),
+                { { "chooseFolder", u"Выбрать другую папку…"_s, QMessageBox::AcceptRole },
+                    { "discard", u"Не сохранять…"_s, QMessageBox::DestructiveRole } });
         if (clicked(answer, "chooseFolder")) {
             const QString chosen = chooseFolder(folder);
             if (!chosen.isEmpty())
@@ -102,7 +132,8 @@ SaveDialogs::CloseChoice SaveDialogs::askBeforeClosing(const QString &folder, co
     const QString answer
         = ask(m_parent, u"UnsavedOnClose"_s, QMessageBox::Warning, u"Ответы не сохранены"_s,
             u"Ответы не сохранены: их не удалось записать в папку\n%1.\n\nПричина: %2\n\n"
-            u"Если закрыть программу сейчас, ответы будут потеряны."_s.arg(where(folder), reason),
+            u"Если закрыть программу сейчас, ответы будут потеряны."_s.arg(
+                where(folder), because(reason)),
             { { "saveElsewhere", u"Сохранить в другую папку…"_s, QMessageBox::AcceptRole },
                 { "closeWithoutSaving", u"Закрыть без сохранения"_s, QMessageBox::DestructiveRole },
                 { "keepOpen", u"Не закрывать"_s, QMessageBox::RejectRole } },
