@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PageWriter.h"
 
-#include "PrivateFile.h"
+#include "DurableFile.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <cmath>
 #include <memory>
@@ -73,15 +72,6 @@ namespace {
         return bytes;
     }
 
-    bool commit(QSaveFile &file, const QByteArray &bytes, QString &error)
-    {
-        if (file.write(bytes) != bytes.size() || !file.commit()) {
-            error = u"cannot write %1: %2"_s.arg(file.fileName(), file.errorString());
-            return false;
-        }
-        return true;
-    }
-
 } // namespace
 
 QSize pngSize(QPageLayout::Orientation orientation)
@@ -114,26 +104,30 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
     // Open first: a folder that cannot take the file should fail before the
     // page is drawn, and fail with the system's reason.
     const qsizetype files = format == Format::Pdf ? 1 : pages.size();
-    std::vector<std::unique_ptr<QSaveFile>> outputs;
+    std::vector<std::unique_ptr<DurableFile>> outputs;
     for (qsizetype index = 0; index < files; ++index) {
-        outputs.push_back(std::make_unique<QSaveFile>(
-            format == Format::Pdf ? path : pngPagePath(path, int(index + 1))));
-        QSaveFile &file = *outputs.back();
-        if (!openOwnerOnly(file)) {
-            error = u"cannot write %1: %2"_s.arg(file.fileName(), file.errorString());
+        outputs.push_back(std::make_unique<DurableFile>(
+            format == Format::Pdf ? path : pngPagePath(path, int(index + 1)),
+            DurableFile::OwnerOnly));
+        QString reason;
+        if (!outputs.back()->open(reason)) {
+            error = u"cannot write "_s + reason;
             return false;
         }
     }
     for (qsizetype index = 0; index < files; ++index) {
-        QSaveFile &file = *outputs[std::size_t(index)];
+        const QString name = format == Format::Pdf ? path : pngPagePath(path, int(index + 1));
         const QByteArray bytes = format == Format::Pdf ? pdf(orientation, title, pages)
                                                        : png(orientation, pages.at(index));
         if (bytes.isEmpty()) {
-            error = u"could not draw the page for %1"_s.arg(file.fileName());
+            error = u"could not draw the page for %1"_s.arg(name);
             return false;
         }
-        if (!commit(file, bytes, error))
+        QString reason;
+        if (!outputs[std::size_t(index)]->commit(bytes, reason)) {
+            error = u"cannot write "_s + reason;
             return false;
+        }
     }
     return true;
 }
@@ -146,12 +140,12 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
 
 bool writeBytes(const QString &path, const QByteArray &bytes, QString &error)
 {
-    QSaveFile file(path);
-    if (!openOwnerOnly(file)) {
-        error = u"cannot write %1: %2"_s.arg(path, file.errorString());
+    QString reason;
+    if (!DurableFile::write(path, bytes, DurableFile::OwnerOnly, reason)) {
+        error = u"cannot write "_s + reason;
         return false;
     }
-    return commit(file, bytes, error);
+    return true;
 }
 
 } // namespace PageWriter

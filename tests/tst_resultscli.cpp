@@ -14,6 +14,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The table of `list`, without the commands that resume incomplete assessments
+// after it.
+QString tableOf(const QString &listOutput)
+{
+    const qsizetype end = listOutput.indexOf(u"\n\n"_s);
+    return end < 0 ? listOutput : listOutput.left(end + 1);
+}
+
 struct Result
 {
     int exitCode = -1;
@@ -165,6 +173,7 @@ private Q_SLOTS:
     void exportRoundTripsHostileText();
     void xlsxExportKeepsNumbersAndText();
     void copiesAreCountedOnce();
+    void listShowsHowToResume();
     void conflictingCopiesAreNamedAndLeftOut();
     void specialFilesNeverHang_data();
     void specialFilesNeverHang();
@@ -186,8 +195,13 @@ private:
 void tst_ResultsCli::initTestCase()
 {
     QVERIFY(m_dataHome.isValid());
-    // The default folder must be under our own data home, never the real one.
+    // The default folder must be under our own data home, never the real one,
+    // and no settings of the machine may name another.
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, m_dataHome.filePath(u"user"_s));
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::SystemScope, m_dataHome.filePath(u"system"_s));
     QCoreApplication::setApplicationName(u"kvirqel"_s);
     m_good = m_dataHome.filePath(u"kvirqel/results"_s);
     m_damaged = m_dataHome.filePath(u"damaged"_s);
@@ -583,8 +597,9 @@ void tst_ResultsCli::copiesAreCountedOnce()
     QCOMPARE(list.exitCode, 0);
     QCOMPARE(list.err, QString());
     QCOMPARE(list.out.count(m_finished.id), 1);
-    QCOMPARE(list.out.count(m_unfinished.id), 1);
-    QCOMPARE(list.out.count(u'\n'), 3);
+    // Once in the table, once in the command that resumes it.
+    QCOMPARE(list.out.count(m_unfinished.id), 2);
+    QCOMPARE(tableOf(list.out).count(u'\n'), 3);
 
     const QString csv = m_dataHome.filePath(u"copies.csv"_s);
     const Result exported = run({ u"--dir"_s, copies, u"--dir"_s, m_good, u"--dir"_s,
@@ -885,11 +900,40 @@ void tst_ResultsCli::import()
     }
     const Result list = run({ u"list"_s });
     QCOMPARE(list.exitCode, 0);
-    QCOMPARE(list.out.count(u'\n'), listed + 1);
+    QCOMPARE(tableOf(list.out).count(u'\n'), listed + 1);
 
     const Result again = run(arguments);
     QVERIFY2(again.out.contains(u": 0 added, "_s), qPrintable(again.out));
     QCOMPARE(again.exitCode, exitCode);
+}
+
+// Each incomplete assessment, and only those, comes with the command that goes
+// on with it; the folder is named when kvirqel would not find it by itself.
+void tst_ResultsCli::listShowsHowToResume()
+{
+    const Result here = run({ u"list"_s });
+    QCOMPARE(here.exitCode, 0);
+    QVERIFY2(here.out.contains(u"\n  kvirqel --resume "_s + m_unfinished.id + u'\n'),
+        qPrintable(here.out));
+    QVERIFY(!here.out.contains(u"--resume "_s + m_finished.id));
+    QVERIFY(!here.out.contains(u"--results"_s));
+
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString stick = other.filePath(u"USB stick"_s);
+    QVERIFY(QDir().mkpath(stick));
+    const QString name
+        = RecordFormat::fileStem(m_unfinished.started, m_unfinished.id) + u".journal"_s;
+    QVERIFY(QFile::copy(m_good + u'/' + name, stick + u'/' + name));
+    const Result there = run({ u"--dir"_s, stick, u"list"_s });
+    QCOMPARE(there.exitCode, 0);
+    QVERIFY2(there.out.contains(
+                 u"kvirqel --resume "_s + m_unfinished.id + u" --results '"_s + stick + u"'\n"_s),
+        qPrintable(there.out));
+
+    // With nothing incomplete, nothing more than the table.
+    const Result finishedOnly = run({ u"--dir"_s, m_unsealedOnly, u"list"_s });
+    QVERIFY(!finishedOnly.out.contains(u"--resume"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsCli)
