@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The keystroke baseline on X. usage: kvir_bench_label [WIDTHxHEIGHT]
 #include "LabelWindow.h"
+#include "ShowAtSize.h"
 
 #include <QApplication>
 
@@ -7,6 +9,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     LabelWindow window;
-    window.showMaximized();
+    showAtSize(window, app.arguments());
     return app.exec();
 }

@@ -6,7 +6,8 @@
 //       Starts PROGRAM and waits for its first top-level window to be mapped
 //       (MapNotify, seen through SubstructureNotify on the root window); at
 //       that moment reads the program's peak memory (VmHWM in /proc/PID/status)
-//       and kills it. Prints "<µs from fork to map> <VmHWM KiB>".
+//       and kills it. Prints "<µs from fork to map> <VmHWM KiB> <width>x<height>",
+//       the last the window's size, so that a baseline can be given the same.
 //
 //   kvir_bench_x steps WINDOW PID ITEMS LOG
 //       Answers ITEMS items in WINDOW, belonging to process PID: for each a
@@ -125,6 +126,7 @@ int startup(Display *display, char **command)
     }
 
     long long mappedAt = 0;
+    XWindowAttributes mapped {};
     long peak = -1;
     while (!mappedAt) {
         while (!mappedAt && XPending(display)) {
@@ -138,6 +140,7 @@ int startup(Display *display, char **command)
                 continue;
             mappedAt = at;
             peak = peakKib(pid);
+            XGetWindowAttributes(display, event.xmap.window, &mapped);
         }
         if (mappedAt)
             break;
@@ -155,7 +158,7 @@ int startup(Display *display, char **command)
     waitpid(pid, nullptr, 0);
     if (peak < 0)
         return fail("cannot read VmHWM of the program");
-    std::printf("%lld %ld\n", mappedAt - start, peak);
+    std::printf("%lld %ld %dx%d\n", mappedAt - start, peak, mapped.width, mapped.height);
     return 0;
 }
 

@@ -81,7 +81,7 @@ void bench_Steps::kvirqel()
     form.controller().setObserver(&keeper);
     // What the About dialog's OK does.
     form.setControlVisible(ViewControl::gbForm, true);
-    form.showMaximized();
+    form.showMaximized(); // as the program shows it
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     auto *cbForm = form.findChild<QComboBox *>(u"cbForm"_s);
@@ -109,7 +109,9 @@ void bench_Steps::kvirqel()
 void bench_Steps::label()
 {
     LabelWindow window;
-    window.showMaximized();
+    // The size of the program's window, so that both repaint alike.
+    window.resize(TForm1().size());
+    window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
 

@@ -62,6 +62,9 @@ visible_window() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2
 has_window() { [ -n "$(visible_window "$1")" ]; }
 no_window() { [ -z "$(visible_window "$1")" ]; }
 caption_is() { [ "$(xdotool getwindowname "$main")" = "$1" ]; }
+# A picture of the first run's main moments, for a person to see that the keys
+# went where they should; taken outside the timed spans.
+shot() { [ "$1" != 1 ] || import -window root "$logs/$2.png" 2>/dev/null || true; }
 
 stop_program() {
     kill "$pid" 2>/dev/null || true
@@ -76,14 +79,27 @@ setxkbmap -layout us,ru
 
 export XDG_DATA_HOME="$work/data"
 
+# start_up NAME PROGRAM [ARGS...]: prints one start-up's figures.
+start_up() {
+    local side=$1
+    shift
+    "$xclient" startup "$@" 2>>"$logs/startup.log" ||
+        fail "the start-up of $side could not be timed (see $logs/startup.log)"
+}
+
+# One untimed start of each first, so that neither pays for reading its
+# libraries from disk; kvirqel's tells the size its window maps at, which the
+# baselines are given.
+line=$(start_up kvirqel "$program") || exit 1
+size=${line##* }
+start_up bare "$bare" "$size" >/dev/null || exit 1
+
 # Start-up, alternately.
 for run in $(seq 1 "$runs"); do
-    for side in kvirqel bare; do
-        [ $side = kvirqel ] && started=$program || started=$bare
-        line=$("$xclient" startup "$started" 2>>"$logs/startup.log") ||
-            fail "the start-up of $side could not be timed (see $logs/startup.log)"
-        echo "startup $side $line" >>"$out"
-    done
+    line=$(start_up kvirqel "$program") || exit 1
+    echo "startup kvirqel ${line% *}" >>"$out"
+    line=$(start_up bare "$bare" "$size") || exit 1
+    echo "startup bare ${line% *}" >>"$out"
 done
 
 # kvirqel from its start page to the first item, as a person gets there: the
@@ -113,25 +129,28 @@ steps_kvirqel() {
     xdotool type --delay 10 "Начальник отдела"
     xdotool key Return
     until_ok "the test page" caption_is "KVIR.QEL - Самооценка"
+    shot "$run" kvirqel-first-item
 
     local result
     result=$("$xclient" steps "$main" "$pid" "$items" "$logs/steps-kvirqel-$run.tsv") ||
         fail "kvirqel's keys could not be timed"
     # The run counts only if it went to the finish: the record is written.
     until_ok "the finished record" compgen -G "$XDG_DATA_HOME/kvirqel/results/*.json"
+    shot "$run" kvirqel-finish
     stop_program
     echo "steps kvirqel $result" >>"$out"
 }
 
 steps_label() {
     local run=$1
-    "$label" >"$logs/label-$run.log" 2>&1 &
+    "$label" "$size" >"$logs/label-$run.log" 2>&1 &
     pid=$!
     until_ok "the label window" has_window "^kvir-bench label\$"
     main=$(visible_window "^kvir-bench label\$")
     local result
     result=$("$xclient" steps "$main" "$pid" "$items" "$logs/steps-label-$run.tsv") ||
         fail "the label window's keys could not be timed"
+    shot "$run" label-last-key
     stop_program
     echo "steps label $result" >>"$out"
 }
