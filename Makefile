@@ -2,7 +2,7 @@
 # The two everyday commands: `make run` and `make test`. Both install any
 # missing Debian packages first, so a fresh machine needs nothing else.
 
-.PHONY: all deps build run test asan-test release package bench clean
+.PHONY: all deps build run test asan-test release package bench windows-deps windows-qt clean
 
 all: build
 
@@ -39,6 +39,16 @@ bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release --target kvir_bench_tools
 	@./bench/run-bench.sh build/release $(if $(BENCH_QUICK),--quick)
+
+# The Windows tool chain (MinGW-w64, Wine, NSIS) and Qt cross-built for it.
+# `make test` never needs these. The first windows-qt builds qtbase (minutes,
+# on every core); later ones find it in the cache and return at once.
+# `./scripts/build-windows-qt.sh` prints the Qt folder, for KVIR_WINDOWS_QT.
+windows-deps:
+	@./scripts/install-deps.sh windows
+
+windows-qt: windows-deps
+	@./scripts/build-windows-qt.sh >/dev/null
 
 clean:
 	rm -rf build

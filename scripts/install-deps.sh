@@ -3,18 +3,37 @@
 # Installs the Debian packages listed in debian-packages.txt that are not yet
 # installed. Safe to run again: with everything present it changes nothing and
 # does not touch the network.
+#
+#   install-deps.sh           the packages to build, run and test on Linux
+#   install-deps.sh windows   those and the Windows tool chain as well
+#                             (debian-packages-windows.txt)
 set -euo pipefail
 
-list="$(dirname "$0")/debian-packages.txt"
+here="$(dirname "$0")"
+lists=("$here/debian-packages.txt")
+for extra in "$@"; do
+    case "$extra" in
+    windows) lists+=("$here/debian-packages-windows.txt") ;;
+    *)
+        echo "usage: $0 [windows]" >&2
+        exit 2
+        ;;
+    esac
+done
+
 missing=()
-while read -r pkg; do
-    pkg="${pkg%%#*}"
-    pkg="${pkg//[[:space:]]/}"
-    [ -n "$pkg" ] || continue
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$pkg")
-    fi
-done <"$list"
+for list in "${lists[@]}"; do
+    while read -r pkg; do
+        pkg="${pkg%%#*}"
+        pkg="${pkg//[[:space:]]/}"
+        [ -n "$pkg" ] || continue
+        # A package named in both lists is asked for once.
+        [[ " ${missing[*]} " == *" $pkg "* ]] && continue
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done <"$list"
+done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 

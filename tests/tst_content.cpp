@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Resource.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QtTest/QtTest>
 
@@ -154,8 +155,14 @@ void tst_Content::itemShape_data()
 
 // "1.  " up to item 9, "10. " from item 10 on; then a capitalised statement
 // that ends with a full stop, on one line, within the lengths the memo expects.
+// Every statement speaks to the reader ("Вы", "ваши подчиненные", "в вашей
+// организации"), save item 101, which has always been worded without it.
 void tst_Content::itemShape()
 {
+    static const QRegularExpression secondPerson(
+        u"(?<!\\p{L})(вы|вас|вам|вами|ваш\\p{L}*)(?!\\p{L})"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+
     QFETCH(int, item);
     const QString text = Resource::itemText(item);
     const QString prefix = item < 10 ? u"%1.  "_s.arg(item) : u"%1. "_s.arg(item);
@@ -167,16 +174,24 @@ void tst_Content::itemShape()
         text.size() >= 18 && text.size() <= 122, qPrintable(u"%1 characters"_s.arg(text.size())));
     for (QChar c : text)
         QVERIFY2(c.unicode() >= 0x20, "item holds a control character");
+    if (item != 101)
+        QVERIFY2(text.contains(secondPerson), qPrintable(text));
 }
 
 void tst_Content::itemLengthExtremes()
 {
     qsizetype shortest = 1000;
     qsizetype longest = 0;
+    QList<int> shortestItems;
     QList<int> longestItems;
     for (int item = 1; item <= Resource::ItemCount; ++item) {
         const qsizetype length = Resource::itemText(item).size();
-        shortest = std::min(shortest, length);
+        if (length < shortest) {
+            shortest = length;
+            shortestItems.clear();
+        }
+        if (length == shortest)
+            shortestItems.append(item);
         if (length > longest) {
             longest = length;
             longestItems.clear();
@@ -185,6 +200,7 @@ void tst_Content::itemLengthExtremes()
             longestItems.append(item);
     }
     QCOMPARE(shortest, qsizetype(18));
+    QCOMPARE(shortestItems, QList<int> { 74 });
     QCOMPARE(longest, qsizetype(122));
     QCOMPARE(longestItems, QList<int> { 69 });
 }
