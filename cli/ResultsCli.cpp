@@ -196,7 +196,7 @@ int showCommand(
         return usageError(err, u"show needs one ID"_s);
     if (folderMissing(store, err))
         return ExitFailure;
-    const RecordStore::Loaded loaded = store.load();
+    const RecordStore::Loaded loaded = store.loadMatching(rest.first());
     QString error;
     const Record *record = RecordStore::find(loaded.records, rest.first(), error);
     if (!record) {
@@ -262,6 +262,13 @@ QString numberCell(double value)
     return QString::number(value);
 }
 
+// As the double's cell reads for every whole number a record holds, without
+// the double formatter's cost.
+QString numberCell(qint64 value)
+{
+    return QString::number(value);
+}
+
 QString csvTime(const QDateTime &time)
 {
     return time.isValid() ? time.toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString();
@@ -289,12 +296,12 @@ QByteArray csvContent(const QList<Record> &records)
                     : record.complete ? u"complete"_s
                                       : u"incomplete"_s),
             textCell(csvTime(record.started)), textCell(csvTime(record.finished)),
-            numberCell(record.form), textCell(record.formText), textCell(record.subjectName),
+            numberCell(qint64(record.form)), textCell(record.formText), textCell(record.subjectName),
             textCell(record.subjectJob), textCell(record.assessorName),
             textCell(record.assessorJob), textCell(record.programVersion),
-            numberCell(record.answeredCount()) };
+            numberCell(qint64(record.answeredCount())) };
         for (qint32 answer : record.answers)
-            cells << numberCell(answer);
+            cells << numberCell(qint64(answer));
         for (double total : record.totals)
             cells << numberCell(total);
         lines << cells.join(u';');

@@ -5,9 +5,15 @@
 
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,52 +30,130 @@ QString RecordStore::defaultDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/results"_s;
 }
 
-RecordStore::Scan RecordStore::scan(const QString &folder, bool namedByPath)
+namespace {
+
+// What reading one file came to: a file, an error line, or neither (passed over).
+struct Outcome
 {
-    Scan scanned;
+    std::optional<RecordStore::File> file;
+    QString error;
+};
+
+Outcome readOne(const QDir &dir, const QString &name, bool namedByPath, bool keepContent)
+{
+    Outcome outcome;
+    RecordStore::File file;
+    file.path = dir.filePath(name);
+    file.shownName = namedByPath ? QDir::toNativeSeparators(file.path) : name;
+    file.journal = name.endsWith(u".journal"_s, Qt::CaseInsensitive);
+
+    QString reason;
+    switch (FileSystem::readRegularFile(file.path, RecordStore::LargestFile, file.content, reason)) {
+    case FileSystem::ReadOutcome::Vanished:
+        return outcome;
+    case FileSystem::ReadOutcome::Refused:
+        outcome.error = file.shownName + u" not read: "_s + reason;
+        return outcome;
+    case FileSystem::ReadOutcome::Read:
+        break;
+    }
+    if (file.journal && RecordFormat::journalIsEmpty(file.content))
+        return outcome;
+    const bool ok = file.journal ? RecordFormat::fromJournal(file.content, file.record, reason)
+                                 : RecordFormat::fromJson(file.content, file.record, reason);
+    if (!ok) {
+        outcome.error = u"damaged record "_s + file.shownName + u": "_s + reason;
+        return outcome;
+    }
+    file.record.fileName = file.shownName;
+    if (!keepContent)
+        file.content = QByteArray();
+    outcome.file = std::move(file);
+    return outcome;
+}
+
+bool anyName(const QString &, const QString &)
+{
+    return true;
+}
+
+// A name the program gives ("<yyyyMMdd-HHmmss>-<id>.json" or ".journal") holds
+// an assessment of that id; any other name may hold any.
+bool mayHold(const QString &name, const QString &wanted)
+{
+    static const QRegularExpression Stem(
+        QRegularExpression::anchoredPattern(u"\\d{8}-\\d{6}-([0-9a-f]{32})"_s));
+    const QRegularExpressionMatch match = Stem.match(name.left(name.lastIndexOf(u'.')));
+    return !match.hasMatch() || match.capturedView(1).startsWith(wanted);
+}
+
+} // namespace
+
+RecordStore::Scan RecordStore::scan(const QString &folder, bool namedByPath, bool keepContent)
+{
+    return scanNames(folder, namedByPath, keepContent, anyName, QString());
+}
+
+RecordStore::Scan RecordStore::scanNames(const QString &folder, bool namedByPath,
+    bool keepContent, NameFilter filter, const QString &wanted)
+{
     const QDir dir(folder);
     // Everything so named, not only plain files: a FIFO or a folder called
     // like a record is named as refused instead of passed over in silence.
-    const QStringList names = dir.entryList({ u"*.json"_s, u"*.journal"_s },
+    QStringList names = dir.entryList({ u"*.json"_s, u"*.journal"_s },
         QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : names) {
-        File file;
-        file.path = dir.filePath(name);
-        file.shownName = namedByPath ? QDir::toNativeSeparators(file.path) : name;
-        file.journal = name.endsWith(u".journal"_s, Qt::CaseInsensitive);
+    names.removeIf([&](const QString &name) { return !filter(name, wanted); });
 
-        QString reason;
-        switch (FileSystem::readRegularFile(file.path, LargestFile, file.content, reason)) {
-        case FileSystem::ReadOutcome::Vanished:
-            continue;
-        case FileSystem::ReadOutcome::Refused:
-            scanned.errors << file.shownName + u" not read: "_s + reason;
-            continue;
-        case FileSystem::ReadOutcome::Read:
-            break;
-        }
-        if (file.journal && RecordFormat::journalIsEmpty(file.content))
-            continue;
-        const bool ok = file.journal ? RecordFormat::fromJournal(file.content, file.record, reason)
-                                     : RecordFormat::fromJson(file.content, file.record, reason);
-        if (!ok) {
-            scanned.errors << u"damaged record "_s + file.shownName + u": "_s + reason;
-            continue;
-        }
-        file.record.fileName = file.shownName;
-        scanned.files << file;
+    // Reading and checking a file is independent of every other: the files are
+    // shared among the cores, each outcome kept in its file's place, so that
+    // the order is the names' whatever thread finished first.
+    const qsizetype count = names.size();
+    std::vector<Outcome> outcomes(static_cast<std::size_t>(count));
+    std::atomic<qsizetype> next { 0 };
+    auto work = [&] {
+        for (qsizetype index = next++; index < count; index = next++)
+            outcomes[std::size_t(index)] = readOne(dir, names.at(index), namedByPath, keepContent);
+    };
+    constexpr qsizetype FilesPerThread = 64;
+    const int threads = int(std::clamp<qsizetype>(
+        (count + FilesPerThread - 1) / FilesPerThread, 1, QThread::idealThreadCount()));
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads);
+        for (int thread = 1; thread < threads; ++thread)
+            pool.start(work);
+        work();
+        pool.waitForDone();
+    }
+
+    Scan scanned;
+    for (Outcome &outcome : outcomes) {
+        if (outcome.file)
+            scanned.files << std::move(*outcome.file);
+        else if (!outcome.error.isEmpty())
+            scanned.errors << outcome.error;
     }
     return scanned;
 }
 
 RecordStore::Loaded RecordStore::load() const
 {
+    return loadFiltered(anyName, QString());
+}
+
+RecordStore::Loaded RecordStore::loadMatching(const QString &idOrPrefix) const
+{
+    return loadFiltered(mayHold, idOrPrefix.trimmed().toLower());
+}
+
+RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &wanted) const
+{
     Loaded loaded;
     const bool namedByPath = m_directories.size() > 1;
     QList<File> files;
     for (const QString &directory : m_directories) {
-        Scan scanned = scan(directory, namedByPath);
-        files << scanned.files;
+        Scan scanned = scanNames(directory, namedByPath, false, filter, wanted);
+        files << std::move(scanned.files);
         loaded.errors << scanned.errors;
     }
 
