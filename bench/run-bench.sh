@@ -26,6 +26,8 @@ logs=$out_dir/logs
 rm -rf "$logs"
 mkdir -p "$logs"
 work=$(mktemp -d)
+# The commit the tools were built from, before anything can move on.
+commit=$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)
 trap 'rm -rf "$work"' EXIT
 
 if [ $quick -eq 1 ]; then
@@ -206,7 +208,7 @@ done
         echo "| $measure | $now | $base | $r |"
     done
     echo
-    echo "Release build, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown);"
+    echo "Release build, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit;"
     echo "$(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo);" \
         "medians over runs (start-up $startup_runs, 145 items on X $step_runs, offscreen $offscreen_runs," \
         "each kvir-results command $cli_runs, or $big_cli_runs at 100,000 records), each run alternating with its baseline."

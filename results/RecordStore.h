@@ -65,9 +65,8 @@ public:
     // removed while the folder is read, are passed over without an error.
     // Files are named by their path when `namedByPath`, else by their name.
     // The files are read and checked in parallel; the outcome is as if read
-    // one after another. `keepContent` false leaves File::content empty, for a
-    // reader that needs only the records.
-    static Scan scan(const QString &folder, bool namedByPath, bool keepContent = true);
+    // one after another.
+    static Scan scan(const QString &folder, bool namedByPath);
 
     // The record whose id is `idOrPrefix` or begins with it (at least six
     // characters, and only one match). nullptr with an error otherwise.
@@ -76,8 +75,7 @@ public:
 
 private:
     using NameFilter = bool (*)(const QString &name, const QString &wanted);
-    static Scan scanNames(const QString &folder, bool namedByPath, bool keepContent,
-        NameFilter filter, const QString &wanted);
+    // Every file, or those whose name `filter` lets through.
     Loaded loadFiltered(NameFilter filter, const QString &wanted) const;
 
     QStringList m_directories;

@@ -479,9 +479,14 @@ void tst_ResultsCli::largeFolderReadInOrder()
     QStringList expectedIds;
     QStringList expectedErrors;
     constexpr int Count = 600;
+    const QDateTime start = QDateTime::currentDateTime();
     for (int index = 0; index < Count; ++index) {
-        // File names run against the start times: the list must follow the times.
-        Record record = makeRecord(u"Subject %1"_s.arg(index), index + 1);
+        // File names run against the start times: the list must follow the
+        // times. Two by two they start at once: the one found first (the
+        // lower name) comes first.
+        Record record = makeRecord(u"Subject %1"_s.arg(index), 0);
+        record.started = start.addSecs(-60 * (index / 2 + 1));
+        record.finished = record.started.addSecs(1200);
         const QString name = u"%1-%2.json"_s.arg(Count - index, 4, 10, QChar(u'0')).arg(record.id);
         if (index % 97 == 5) {
             writeFile(many + u'/' + name, "{ \"format\": 1");
