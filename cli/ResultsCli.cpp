@@ -12,7 +12,12 @@
 #include "ScaleProfile.h"
 
 #include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
 #include <QTextStream>
+
+#include <atomic>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Cli;
@@ -274,7 +279,32 @@ QString csvTime(const QDateTime &time)
     return time.isValid() ? time.toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString();
 }
 
-QByteArray csvContent(const QList<Record> &records)
+QByteArray csvRow(const QStringList &cells)
+{
+    return (cells.join(u';') + u"\r\n"_s).toUtf8();
+}
+
+QByteArray csvRow(const Record &record)
+{
+    QStringList cells { textCell(record.id),
+        textCell(record.unsealed  ? u"complete (unsealed)"_s
+                : record.complete ? u"complete"_s
+                                  : u"incomplete"_s),
+        textCell(csvTime(record.started)), textCell(csvTime(record.finished)),
+        numberCell(qint64(record.form)), textCell(record.formText), textCell(record.subjectName),
+        textCell(record.subjectJob), textCell(record.assessorName), textCell(record.assessorJob),
+        textCell(record.programVersion), numberCell(qint64(record.answeredCount())) };
+    cells.reserve(cells.size() + Scoring::ItemCount + Scoring::ScaleCount);
+    for (qint32 answer : record.answers)
+        cells << numberCell(qint64(answer));
+    for (double total : record.totals)
+        cells << numberCell(total);
+    return csvRow(cells);
+}
+
+// Writes the table to `file` a block of rows at a time, each block's rows made
+// on every core: a folder of 100,000 assessments never stands in memory as text.
+bool writeCsv(QIODevice &file, const QList<Record> &records)
 {
     QStringList header { u"id"_s, u"status"_s, u"started"_s, u"finished"_s, u"form"_s,
         u"form text"_s, u"subject name"_s, u"subject position"_s, u"assessor name"_s,
@@ -283,31 +313,37 @@ QByteArray csvContent(const QList<Record> &records)
         header << u"item %1"_s.arg(item);
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
         header << QString::fromUtf8(Resource::ScaleNames[std::size_t(scale)]);
-
-    QStringList lines;
     QStringList cells;
     for (const QString &title : std::as_const(header))
         cells << textCell(title);
-    lines << cells.join(u';');
-
-    for (const Record &record : records) {
-        cells = QStringList { textCell(record.id),
-            textCell(record.unsealed  ? u"complete (unsealed)"_s
-                    : record.complete ? u"complete"_s
-                                      : u"incomplete"_s),
-            textCell(csvTime(record.started)), textCell(csvTime(record.finished)),
-            numberCell(qint64(record.form)), textCell(record.formText), textCell(record.subjectName),
-            textCell(record.subjectJob), textCell(record.assessorName),
-            textCell(record.assessorJob), textCell(record.programVersion),
-            numberCell(qint64(record.answeredCount())) };
-        for (qint32 answer : record.answers)
-            cells << numberCell(qint64(answer));
-        for (double total : record.totals)
-            cells << numberCell(total);
-        lines << cells.join(u';');
-    }
     // The byte-order mark tells spreadsheets that the file is UTF-8.
-    return "\xEF\xBB\xBF" + (lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8();
+    const QByteArray head = "\xEF\xBB\xBF" + csvRow(cells);
+    if (file.write(head) != head.size())
+        return false;
+
+    constexpr qsizetype Block = 4096;
+    std::vector<QByteArray> rows(static_cast<std::size_t>(Block));
+    for (qsizetype first = 0; first < records.size(); first += Block) {
+        const qsizetype count = std::min(Block, records.size() - first);
+        std::atomic<qsizetype> next { 0 };
+        auto work = [&] {
+            for (qsizetype index = next++; index < count; index = next++)
+                rows[std::size_t(index)] = csvRow(records.at(first + index));
+        };
+        {
+            QThreadPool pool;
+            const int threads = std::min(QThread::idealThreadCount(), int(count / 64) + 1);
+            for (int thread = 1; thread < threads; ++thread)
+                pool.start(work);
+            work();
+            pool.waitForDone();
+        }
+        for (qsizetype index = 0; index < count; ++index) {
+            if (file.write(rows[std::size_t(index)]) != rows[std::size_t(index)].size())
+                return false;
+        }
+    }
+    return true;
 }
 
 int exportCommand(
@@ -332,9 +368,7 @@ int exportCommand(
 
     const RecordStore::Loaded loaded = store.load();
     QSaveFile file(path);
-    const QByteArray content = csvContent(loaded.records);
-    const bool written
-        = openOwnerOnly(file) && file.write(content) == content.size() && file.commit();
+    const bool written = openOwnerOnly(file) && writeCsv(file, loaded.records) && file.commit();
     if (!written) {
         err << u"kvir-results: cannot write "_s << shownPath(path) << u": "_s
             << printable(file.errorString()) << u'\n';
