@@ -199,6 +199,8 @@ RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &
             = recordNames(dir, [&](const QString &name) { return !filter || filter(name, wanted); });
         const qsizetype count = names.size();
         const qsizetype base = records.size();
+        // Exactly the room asked for: resize() alone leaves half as much again.
+        records.reserve(base + count);
         records.resize(base + count);
         outcomes.resize(std::size_t(base + count), Read::PassedOver);
         QStringList errors(count);
