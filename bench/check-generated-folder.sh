@@ -17,8 +17,9 @@ id=$(sed -n 's/^id=//p' "$work/info")
 
 "$results" --dir "$work/records" list >"$work/list" 2>"$work/errors" ||
     { cat "$work/errors" >&2; echo "FAIL: kvir-results list did not read the folder" >&2; exit 1; }
-rows=$(grep -c '[0-9a-f]\{32\}' "$work/list" || true)
-incomplete=$(grep -c 'incomplete' "$work/list" || true)
+# A row ends in its id; the hint on how to resume names an id as well.
+rows=$(grep -v -e '--resume' "$work/list" | grep -c '[0-9a-f]\{32\}$' || true)
+incomplete=$(grep -c 'incomplete ([0-9]*/145)' "$work/list" || true)
 [ "$rows" -eq 20 ] || { cat "$work/list" >&2; echo "FAIL: $rows of 20 records listed" >&2; exit 1; }
 [ "$incomplete" -eq 1 ] || { cat "$work/list" >&2; echo "FAIL: $incomplete unfinished, not 1" >&2; exit 1; }
 
