@@ -22,6 +22,10 @@ QString person(const QString &name, const QString &job)
 
 QString status(const Record &record)
 {
+    // Every item answered, but the program was stopped while it wrote the
+    // record: read from the journal, the totals reckoned from the answers.
+    if (record.unsealed)
+        return u"завершена (по журналу)"_s;
     if (record.complete)
         return u"завершена"_s;
     return u"не завершена (%1 из %2)"_s.arg(record.answeredCount()).arg(Scoring::ItemCount);

@@ -4,9 +4,7 @@
 #include "RecordStore.h"
 
 #include <QDir>
-#include <QSet>
-
-#include <algorithm>
+#include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,34 +29,55 @@ void ResultsFolders::setFolders(const QStringList &folders)
     reload();
 }
 
+// The store names a file by its path when it reads several folders; the
+// window always shows the path, so one folder's names are joined to it.
+ResultsFolders::Damaged ResultsFolders::damagedFrom(const QString &error, const QString &onlyFolder)
+{
+    const auto named = [&](const QString &file, const QString &reason) {
+        return Damaged { onlyFolder.isEmpty() ? file : QDir(onlyFolder).filePath(file), reason };
+    };
+    static const QString damagedPrefix = u"damaged record "_s;
+    static const QString conflictPrefix = u"conflicting copies of record "_s;
+    if (error.startsWith(damagedPrefix)) {
+        const QString rest = error.mid(damagedPrefix.size());
+        // A reason may hold ": " ("not a JSON record: ..."); the names the
+        // program gives its files never do.
+        const qsizetype at = rest.indexOf(u": "_s);
+        if (at > 0)
+            return named(rest.left(at), u"повреждена: "_s + rest.mid(at + 2));
+    }
+    const qsizetype notRead = error.indexOf(u" not read: "_s);
+    if (notRead > 0)
+        return named(error.left(notRead), u"не прочитан: "_s + error.mid(notRead + 11));
+    if (error.startsWith(conflictPrefix)) {
+        return { QString(),
+            u"разные копии одной оценки, ни одна не учтена: "_s + error.mid(conflictPrefix.size()) };
+    }
+    return { QString(), error };
+}
+
 void ResultsFolders::reload()
 {
     m_settle.stop();
     m_records.clear();
     m_damaged.clear();
     m_missing.clear();
-    QSet<QString> ids;
+    QStringList present;
     for (const QString &folder : std::as_const(m_folders)) {
-        const RecordStore store(folder);
-        if (!store.exists()) {
+        if (QFileInfo(folder).isDir())
+            present << folder;
+        else
             m_missing << folder;
-            continue;
-        }
-        const RecordStore::Loaded loaded = store.load();
-        for (const Record &record : loaded.records) {
-            // The same record copied into two folders is one assessment.
-            if (!ids.contains(record.id)) {
-                ids.insert(record.id);
-                m_records << record;
-            }
-        }
-        for (const QString &error : loaded.errors) {
-            const qsizetype colon = error.indexOf(u": "_s);
-            m_damaged.append({ QDir(folder).filePath(error.left(colon)), error.mid(colon + 2) });
-        }
     }
-    std::stable_sort(m_records.begin(), m_records.end(),
-        [](const Record &a, const Record &b) { return a.started < b.started; });
+    if (!present.isEmpty()) {
+        // The store reads the folders as one: each assessment once, however
+        // many copies, and copies that differ are named, not used.
+        const RecordStore::Loaded loaded = RecordStore(present).load();
+        m_records = loaded.records;
+        const QString onlyFolder = present.size() == 1 ? present.first() : QString();
+        for (const QString &error : loaded.errors)
+            m_damaged << damagedFrom(error, onlyFolder);
+    }
     watch();
     Q_EMIT reloaded();
 }

@@ -19,9 +19,13 @@ class ResultsFolders : public QObject
 public:
     struct Damaged
     {
-        QString file;
+        QString file; // empty where the trouble is not one file's (copies that differ)
         QString reason;
     };
+
+    // One line of RecordStore's errors as file and reason; `onlyFolder` is the
+    // folder when one was read (the store then names files without it).
+    static Damaged damagedFrom(const QString &error, const QString &onlyFolder);
 
     explicit ResultsFolders(QObject *parent = nullptr);
 
