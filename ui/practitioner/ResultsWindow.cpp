@@ -6,6 +6,8 @@
 #include "PagePrinter.h"
 #include "PageView.h"
 #include "RecordFilterModel.h"
+#include "RecordExport.h"
+#include "RecordImport.h"
 #include "RecordListModel.h"
 #include "RecordTab.h"
 
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QSet>
 #include <QSplitter>
@@ -122,6 +125,12 @@ void ResultsWindow::makeActions()
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O) }, &ResultsWindow::addFolder);
     m_refresh = make(u"actionRefresh"_s, u"Об&новить"_s, { QKeySequence::Refresh },
         [this] { m_folders.reload(); });
+    m_import = make(u"actionImport"_s, u"&Импорт папок…"_s, { QKeySequence(Qt::CTRL | Qt::Key_I) },
+        &ResultsWindow::importFolders);
+    m_exportSelected = make(u"actionExportSelected"_s, u"&Экспорт выбранных в CSV…"_s,
+        { QKeySequence(Qt::CTRL | Qt::Key_E) }, [this] { exportRecords(true); });
+    m_exportAll = make(u"actionExportAll"_s, u"Экспорт &всех в CSV…"_s,
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E) }, [this] { exportRecords(false); });
     m_quit = make(u"actionQuit"_s, u"В&ыход"_s, { QKeySequence(Qt::CTRL | Qt::Key_Q) },
         &QWidget::close);
     m_find = make(u"actionFind"_s, u"&Найти…"_s, { QKeySequence::Find }, [this] {
@@ -186,6 +195,8 @@ void ResultsWindow::makeMenus()
 {
     QMenu *file = menuBar()->addMenu(u"&Файл"_s);
     file->addActions({ m_openFolder, m_addFolder, m_refresh });
+    file->addSeparator();
+    file->addActions({ m_import, m_exportSelected, m_exportAll });
     file->addSeparator();
     file->addAction(m_quit);
 
@@ -504,6 +515,8 @@ void ResultsWindow::updateActions()
     const bool onRecord = m_model->record(m_filter->mapToSource(current)) != nullptr;
     m_openRecord->setEnabled(onRecord);
     m_compare->setEnabled(current.isValid());
+    m_exportSelected->setEnabled(m_list->selectionModel()->hasSelection());
+    m_exportAll->setEnabled(!m_folders.records().isEmpty());
     PageTab *tab = currentPageTab();
     const bool page = tab && tab->hasPage();
     for (QAction *action : { m_savePdf, m_savePng, m_print, m_zoomIn, m_zoomOut, m_fitWidth })
@@ -639,4 +652,117 @@ void ResultsWindow::printPage()
             u"Печать не удалась: %1.\n\nПроверьте принтер и попробуйте ещё раз или сохраните "
             u"страницу в PDF (Ctrl+S) и напечатайте её оттуда."_s.arg(error));
     }
+}
+
+void ResultsWindow::exportRecords(bool selectionOnly)
+{
+    const QList<Record> records = selectionOnly ? selectedRecords() : m_folders.records();
+    if (records.isEmpty()) {
+        m_dialogs.information(this, u"Экспорт"_s,
+            selectionOnly ? u"Не выбрано ни одной оценки. Выберите оценки в списке (Shift или Ctrl "
+                            u"со стрелками или мышью) и повторите экспорт."_s
+                          : u"В открытых папках нет ни одной оценки."_s);
+        return;
+    }
+    QString path = m_dialogs.saveFileName(this, u"Экспорт оценок"_s,
+        suggestedPath(selectionOnly ? u"оценки (выбранные)"_s : u"оценки"_s, u".csv"_s),
+        u"Таблица CSV (*.csv)"_s);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(u".csv"_s, Qt::CaseInsensitive))
+        path += u".csv"_s;
+
+    // Shown only when the export takes a while; Cancel stops it with nothing
+    // written.
+    QProgressDialog progress(u"Экспорт оценок: %1…"_s.arg(records.size()), u"Отменить"_s, 0,
+        int(records.size()) + 1, this);
+    progress.setObjectName(u"exportProgress"_s);
+    progress.setWindowTitle(u"Экспорт"_s);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    QString error;
+    const RecordExport::Outcome outcome = RecordExport::toCsv(records, path,
+        [&progress](int done, int total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        },
+        error);
+    progress.reset();
+    switch (outcome) {
+    case RecordExport::Outcome::Cancelled:
+        statusBar()->showMessage(u"Экспорт отменён; файл не записан."_s, 10000);
+        return;
+    case RecordExport::Outcome::Failed:
+        m_dialogs.error(this, u"Экспорт не выполнен"_s,
+            u"Не удалось записать «%1». Прежний файл с этим именем, если он был, не изменён.\n\n"
+            u"Выберите другую папку или имя, проверьте, есть ли место на диске и можно ли писать "
+            u"в эту папку, и повторите экспорт.\n\nПодробности: %2"_s
+                .arg(QDir::toNativeSeparators(path), error));
+        return;
+    case RecordExport::Outcome::Written:
+        break;
+    }
+    m_saveFolder = QFileInfo(path).absolutePath();
+    statusBar()->showMessage(u"Экспортировано оценок: %1 в %2"_s.arg(records.size())
+                                 .arg(QDir::toNativeSeparators(path)),
+        10000);
+}
+
+void ResultsWindow::importFolders()
+{
+    const QString target = m_folders.folders().value(0);
+    if (target.isEmpty()) {
+        m_dialogs.error(this, u"Импорт"_s,
+            u"Не выбрана папка результатов, в которую копировать. Откройте её: Файл → Открыть "
+            u"папку (Ctrl+O)."_s);
+        return;
+    }
+    const QStringList sources = m_dialogs.existingFolders(this,
+        u"Импорт: папки, из которых копировать оценки"_s, QDir::homePath());
+    if (sources.isEmpty())
+        return;
+    QStringList missing;
+    for (const QString &source : sources) {
+        if (!QFileInfo(source).isDir())
+            missing << u"«"_s + QDir::toNativeSeparators(source) + u"»"_s;
+    }
+    if (!missing.isEmpty()) {
+        m_dialogs.error(this, u"Импорт не выполнен"_s,
+            u"Не удаётся прочитать %1: такой папки нет или это не папка. Ничего не скопировано.\n\n"
+            u"Проверьте, подключён ли диск, и выберите папки ещё раз."_s.arg(missing.join(u", "_s)));
+        return;
+    }
+
+    RecordImport::Summary summary;
+    QString error;
+    if (!RecordImport::run(target, sources, summary, error)) {
+        m_dialogs.error(this, u"Импорт не выполнен"_s,
+            u"Не удаётся подготовить папку результатов «%1»: %2. Ничего не скопировано.\n\n"
+            u"Проверьте, можно ли писать в эту папку, или откройте другую."_s
+                .arg(QDir::toNativeSeparators(target), error));
+        return;
+    }
+    m_folders.reload();
+
+    QString text = u"Импорт в папку «%1»: добавлено %2, уже были %3, повреждённых %4"_s
+                       .arg(QDir::toNativeSeparators(target))
+                       .arg(summary.added)
+                       .arg(summary.present)
+                       .arg(summary.damaged);
+    if (summary.failed > 0)
+        text += u", не скопировано %1"_s.arg(summary.failed);
+    text += u"."_s;
+    if (summary.clean()) {
+        m_dialogs.information(this, u"Импорт выполнен"_s, text);
+        return;
+    }
+    text += u"\n\nНе скопированы (остальное скопировано):\n"_s;
+    for (const QString &line : std::as_const(summary.errors))
+        text += u"• "_s + line + u'\n';
+    if (summary.failed > 0)
+        text += u"\nПроверьте, есть ли место на диске и можно ли писать в папку результатов, и "
+                u"повторите импорт: уже скопированное не повторится."_s;
+    m_dialogs.error(this, u"Импорт: не всё скопировано"_s, text);
 }

@@ -57,6 +57,12 @@ public:
     void openComparison(const QString &manager);
     void savePage(bool pdf);
     void printPage();
+    // The selected assessments (or all of them) into a CSV file, with a
+    // progress dialog that can stop it.
+    void exportRecords(bool selectionOnly);
+    // Other folders copied into the results folder (the first one read), as
+    // kvir-results import copies them; the summary is shown in a dialog.
+    void importFolders();
 
 private:
     void makeActions();
@@ -92,6 +98,9 @@ private:
     QAction *m_openFolder = nullptr;
     QAction *m_addFolder = nullptr;
     QAction *m_refresh = nullptr;
+    QAction *m_import = nullptr;
+    QAction *m_exportSelected = nullptr;
+    QAction *m_exportAll = nullptr;
     QAction *m_quit = nullptr;
     QAction *m_find = nullptr;
     QAction *m_group = nullptr;
