@@ -75,8 +75,9 @@ bool run(const QString &target, const QStringList &sources, Summary &summary, QS
             QStringList names;
             for (const RecordStore::File *file : counted)
                 names << file->shownName;
-            summary.errors << u"conflicting copies of record %1 (%2): they differ, and none is copied"_s
-                                  .arg(id, names.join(u", "_s));
+            summary.errors
+                << u"conflicting copies of record %1 (%2): they differ, and none is copied"_s.arg(
+                       id, names.join(u", "_s));
             summary.damaged += int(incoming.size());
             continue;
         }

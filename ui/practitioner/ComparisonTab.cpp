@@ -95,10 +95,10 @@ void ComparisonTab::setRecords(const QList<Record> &records, int damagedFiles)
         return;
     }
     const auto shown = std::make_shared<Comparison::Result>(m_result);
-    showPage(PageView::Page { QPageLayout::Landscape,
-        u"Сравнение оценок: "_s + m_result.subjectName,
-        u"Сравнение — "_s + m_result.subjectName.simplified(),
-        [shown](QPainter &painter, double dpi) {
-            ReportPainter::paintComparison(painter, dpi, *shown);
-        } });
+    showPage(
+        PageView::Page { QPageLayout::Landscape, u"Сравнение оценок: "_s + m_result.subjectName,
+            u"Сравнение — "_s + m_result.subjectName.simplified(),
+            [shown](QPainter &painter, double dpi) {
+                ReportPainter::paintComparison(painter, dpi, *shown);
+            } });
 }

@@ -14,8 +14,8 @@ class ComparisonTab : public PageTab
 
 public:
     // `manager` as Comparison::normalizedName gives it.
-    ComparisonTab(const QString &manager, const QList<QAction *> &pageActions,
-        QWidget *parent = nullptr);
+    ComparisonTab(
+        const QString &manager, const QList<QAction *> &pageActions, QWidget *parent = nullptr);
 
     static QString keyFor(const QString &manager);
 

@@ -15,8 +15,8 @@ public:
     virtual ~Dialogs() = default;
 
     // An empty string when the person cancels. `filter` as QFileDialog takes it.
-    virtual QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
-        const QString &filter)
+    virtual QString saveFileName(
+        QWidget *parent, const QString &title, const QString &suggested, const QString &filter)
         = 0;
     virtual QString existingFolder(QWidget *parent, const QString &title, const QString &start) = 0;
     // Several folders at once, for an import; empty when cancelled.

@@ -61,8 +61,7 @@ void RecordListModel::setRecords(const QList<Record> &records)
         }
         lines << u"Самая длинная серия одинаковых оценок подряд: %1%2"_s.arg(flags.longestRun)
                      .arg(mark(flags.runFlagged()));
-        lines << u"Крайние оценки (1 или 7): %1 % оценённых пунктов%2"_s
-                     .arg(flags.extremePercent())
+        lines << u"Крайние оценки (1 или 7): %1 % оценённых пунктов%2"_s.arg(flags.extremePercent())
                      .arg(mark(flags.extremeFlagged()));
         lines << u"Пункты без оценки: %1"_s.arg(flags.unscored);
         shown.details = lines.join(u'\n');
@@ -270,7 +269,7 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const QStringList headers { u"Начало"_s, u"Окончание"_s, u"Форма"_s,
-        u"Оцениваемый"_s, u"Оценивающий"_s, u"Состояние"_s, u"Качество данных"_s };
+    static const QStringList headers { u"Начало"_s, u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s,
+        u"Оценивающий"_s, u"Состояние"_s, u"Качество данных"_s };
     return headers.value(section);
 }

@@ -89,9 +89,10 @@ QWidget *RecordTab::makeDetails()
     add(u"Начало"_s, ReportText::dateTime(m_record.started));
     add(u"Окончание"_s, ReportText::dateTime(m_record.finished));
     add(u"Состояние"_s,
-        m_record.complete ? u"завершена"_s
-                          : u"не завершена, отвечено %1 из %2 пунктов"_s.arg(m_record.answeredCount())
-                                .arg(Scoring::ItemCount));
+        m_record.complete
+            ? u"завершена"_s
+            : u"не завершена, отвечено %1 из %2 пунктов"_s.arg(m_record.answeredCount())
+                  .arg(Scoring::ItemCount));
     const ScaleProfile::QualityFlags flags = ScaleProfile::qualityFlags(m_record);
     QStringList raised;
     if (flags.fastFlagged())
@@ -100,7 +101,8 @@ QWidget *RecordTab::makeDetails()
         raised << u"серия одинаковых оценок: %1"_s.arg(flags.longestRun);
     if (flags.extremeFlagged())
         raised << u"крайних оценок: %1 %"_s.arg(flags.extremePercent());
-    add(u"Качество данных"_s, raised.isEmpty() ? u"признаков нет"_s : u"▲ "_s + raised.join(u"; "_s));
+    add(u"Качество данных"_s,
+        raised.isEmpty() ? u"признаков нет"_s : u"▲ "_s + raised.join(u"; "_s));
     add(u"Запись"_s, m_record.id);
     add(u"Файл"_s, m_record.fileName);
     layout->addLayout(form);

@@ -14,8 +14,8 @@ ResultsFolders::ResultsFolders(QObject *parent)
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleMs);
     connect(&m_settle, &QTimer::timeout, this, &ResultsFolders::reload);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle,
-        qOverload<>(&QTimer::start));
+    connect(
+        &m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
 }
 
 void ResultsFolders::setFolders(const QStringList &folders)
@@ -51,7 +51,8 @@ ResultsFolders::Damaged ResultsFolders::damagedFrom(const QString &error, const 
         return named(error.left(notRead), u"не прочитан: "_s + error.mid(notRead + 11));
     if (error.startsWith(conflictPrefix)) {
         return { QString(),
-            u"разные копии одной оценки, ни одна не учтена: "_s + error.mid(conflictPrefix.size()) };
+            u"разные копии одной оценки, ни одна не учтена: "_s
+                + error.mid(conflictPrefix.size()) };
     }
     return { QString(), error };
 }

@@ -5,8 +5,8 @@
 #include "Dialogs.h"
 #include "PagePrinter.h"
 #include "PageView.h"
-#include "RecordFilterModel.h"
 #include "RecordExport.h"
+#include "RecordFilterModel.h"
 #include "RecordImport.h"
 #include "RecordListModel.h"
 #include "RecordTab.h"
@@ -131,8 +131,8 @@ void ResultsWindow::makeActions()
         { QKeySequence(Qt::CTRL | Qt::Key_E) }, [this] { exportRecords(true); });
     m_exportAll = make(u"actionExportAll"_s, u"Экспорт &всех в CSV…"_s,
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E) }, [this] { exportRecords(false); });
-    m_quit = make(u"actionQuit"_s, u"В&ыход"_s, { QKeySequence(Qt::CTRL | Qt::Key_Q) },
-        &QWidget::close);
+    m_quit = make(
+        u"actionQuit"_s, u"В&ыход"_s, { QKeySequence(Qt::CTRL | Qt::Key_Q) }, &QWidget::close);
     m_find = make(u"actionFind"_s, u"&Найти…"_s, { QKeySequence::Find }, [this] {
         m_tabs->setCurrentIndex(0);
         m_filterEdit->setFocus(Qt::ShortcutFocusReason);
@@ -149,14 +149,13 @@ void ResultsWindow::makeActions()
     m_openRecord = make(u"actionOpenRecord"_s, u"&Открыть оценку"_s,
         { QKeySequence(Qt::CTRL | Qt::Key_R) }, &ResultsWindow::openCurrent);
     m_compare = make(u"actionCompare"_s, u"&Сравнение по руководителю"_s,
-        { QKeySequence(Qt::CTRL | Qt::Key_M) },
-        [this] { openComparison(currentManager()); });
+        { QKeySequence(Qt::CTRL | Qt::Key_M) }, [this] { openComparison(currentManager()); });
     m_savePdf = make(u"actionSavePdf"_s, u"Сохранить &PDF…"_s, { QKeySequence::Save },
         [this] { savePage(true); });
     m_savePng = make(u"actionSavePng"_s, u"Сохранить P&NG…"_s,
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) }, [this] { savePage(false); });
-    m_print = make(u"actionPrint"_s, u"&Печать…"_s, { QKeySequence::Print },
-        &ResultsWindow::printPage);
+    m_print
+        = make(u"actionPrint"_s, u"&Печать…"_s, { QKeySequence::Print }, &ResultsWindow::printPage);
     // Where this Qt cannot print, there is no Print to offer.
     m_print->setVisible(PagePrinter::available());
     const auto onPage = [this](void (PageView::*zoom)()) {
@@ -168,26 +167,26 @@ void ResultsWindow::makeActions()
     m_zoomIn = make(u"actionZoomIn"_s, u"&Крупнее"_s,
         { QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal) },
         onPage(&PageView::zoomIn));
-    m_zoomOut = make(u"actionZoomOut"_s, u"&Мельче"_s, { QKeySequence::ZoomOut },
-        onPage(&PageView::zoomOut));
+    m_zoomOut = make(
+        u"actionZoomOut"_s, u"&Мельче"_s, { QKeySequence::ZoomOut }, onPage(&PageView::zoomOut));
     m_fitWidth = make(u"actionFitWidth"_s, u"По &ширине окна"_s,
         { QKeySequence(Qt::CTRL | Qt::Key_0) }, onPage(&PageView::fitToWidth));
     m_closeTab = make(u"actionCloseTab"_s, u"&Закрыть вкладку"_s, { QKeySequence::Close },
         [this] { closeTab(m_tabs->currentIndex()); });
     m_nextTab = make(u"actionNextTab"_s, u"&Следующая вкладка"_s,
-        { QKeySequence(Qt::CTRL | Qt::Key_PageDown) }, [this] {
-            m_tabs->setCurrentIndex((m_tabs->currentIndex() + 1) % m_tabs->count());
-        });
+        { QKeySequence(Qt::CTRL | Qt::Key_PageDown) },
+        [this] { m_tabs->setCurrentIndex((m_tabs->currentIndex() + 1) % m_tabs->count()); });
     m_previousTab = make(u"actionPreviousTab"_s, u"&Предыдущая вкладка"_s,
         { QKeySequence(Qt::CTRL | Qt::Key_PageUp) }, [this] {
-            m_tabs->setCurrentIndex((m_tabs->currentIndex() + m_tabs->count() - 1) % m_tabs->count());
+            m_tabs->setCurrentIndex(
+                (m_tabs->currentIndex() + m_tabs->count() - 1) % m_tabs->count());
         });
     m_about = make(u"actionAbout"_s, u"&О программе"_s, {}, [this] {
         m_dialogs.information(this, u"О программе"_s,
             u"%1, версия %2.\n\nОценки, сохранённые опросом KVIR.QEL: список, профили по шкалам, "
             u"сравнение оценок руководителя и экспорт. Программа — свободное ПО под лицензией "
-            u"GNU GPL версии 3 или более поздней."_s.arg(windowTitleText(),
-                QStringLiteral(KVIR_VERSION)));
+            u"GNU GPL версии 3 или более поздней."_s.arg(
+                windowTitleText(), QStringLiteral(KVIR_VERSION)));
     });
 }
 
@@ -279,7 +278,8 @@ QWidget *ResultsWindow::makeListTab()
         &ResultsWindow::updateActions);
     splitter->addWidget(m_list);
 
-    m_damagedBox = new QGroupBox(u"Повреждённые файлы: не прочитаны, в список не вошли"_s, splitter);
+    m_damagedBox
+        = new QGroupBox(u"Повреждённые файлы: не прочитаны, в список не вошли"_s, splitter);
     m_damagedBox->setObjectName(u"damagedPanel"_s);
     auto *damagedLayout = new QVBoxLayout(m_damagedBox);
     m_damaged = new QTableWidget(0, 2, m_damagedBox);
@@ -626,15 +626,15 @@ void ResultsWindow::savePage(bool pdf)
     if (!path.endsWith(suffix, Qt::CaseInsensitive))
         path += suffix;
     QString error;
-    const bool written = PageWriter::write(path,
-        pdf ? PageWriter::Format::Pdf : PageWriter::Format::Png, page.orientation, page.title,
-        page.paint, error);
+    const bool written
+        = PageWriter::write(path, pdf ? PageWriter::Format::Pdf : PageWriter::Format::Png,
+            page.orientation, page.title, page.paint, error);
     if (!written) {
         m_dialogs.error(this, u"Файл не сохранён"_s,
             u"Не удалось сохранить «%1». Прежний файл с этим именем, если он был, не изменён.\n\n"
             u"Выберите другую папку или имя, проверьте, есть ли место на диске и можно ли писать "
-            u"в эту папку, и сохраните ещё раз.\n\nПодробности: %2"_s
-                .arg(QDir::toNativeSeparators(path), error));
+            u"в эту папку, и сохраните ещё раз.\n\nПодробности: %2"_s.arg(
+                QDir::toNativeSeparators(path), error));
         return;
     }
     m_saveFolder = QFileInfo(path).absolutePath();
@@ -681,7 +681,8 @@ void ResultsWindow::exportRecords(bool selectionOnly)
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     QString error;
-    const RecordExport::Outcome outcome = RecordExport::toCsv(records, path,
+    const RecordExport::Outcome outcome = RecordExport::toCsv(
+        records, path,
         [&progress](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);
@@ -698,15 +699,15 @@ void ResultsWindow::exportRecords(bool selectionOnly)
         m_dialogs.error(this, u"Экспорт не выполнен"_s,
             u"Не удалось записать «%1». Прежний файл с этим именем, если он был, не изменён.\n\n"
             u"Выберите другую папку или имя, проверьте, есть ли место на диске и можно ли писать "
-            u"в эту папку, и повторите экспорт.\n\nПодробности: %2"_s
-                .arg(QDir::toNativeSeparators(path), error));
+            u"в эту папку, и повторите экспорт.\n\nПодробности: %2"_s.arg(
+                QDir::toNativeSeparators(path), error));
         return;
     case RecordExport::Outcome::Written:
         break;
     }
     m_saveFolder = QFileInfo(path).absolutePath();
-    statusBar()->showMessage(u"Экспортировано оценок: %1 в %2"_s.arg(records.size())
-                                 .arg(QDir::toNativeSeparators(path)),
+    statusBar()->showMessage(
+        u"Экспортировано оценок: %1 в %2"_s.arg(records.size()).arg(QDir::toNativeSeparators(path)),
         10000);
 }
 
@@ -719,8 +720,8 @@ void ResultsWindow::importFolders()
             u"папку (Ctrl+O)."_s);
         return;
     }
-    const QStringList sources = m_dialogs.existingFolders(this,
-        u"Импорт: папки, из которых копировать оценки"_s, QDir::homePath());
+    const QStringList sources = m_dialogs.existingFolders(
+        this, u"Импорт: папки, из которых копировать оценки"_s, QDir::homePath());
     if (sources.isEmpty())
         return;
     QStringList missing;
@@ -731,7 +732,8 @@ void ResultsWindow::importFolders()
     if (!missing.isEmpty()) {
         m_dialogs.error(this, u"Импорт не выполнен"_s,
             u"Не удаётся прочитать %1: такой папки нет или это не папка. Ничего не скопировано.\n\n"
-            u"Проверьте, подключён ли диск, и выберите папки ещё раз."_s.arg(missing.join(u", "_s)));
+            u"Проверьте, подключён ли диск, и выберите папки ещё раз."_s.arg(
+                missing.join(u", "_s)));
         return;
     }
 
@@ -740,8 +742,8 @@ void ResultsWindow::importFolders()
     if (!RecordImport::run(target, sources, summary, error)) {
         m_dialogs.error(this, u"Импорт не выполнен"_s,
             u"Не удаётся подготовить папку результатов «%1»: %2. Ничего не скопировано.\n\n"
-            u"Проверьте, можно ли писать в эту папку, или откройте другую."_s
-                .arg(QDir::toNativeSeparators(target), error));
+            u"Проверьте, можно ли писать в эту папку, или откройте другую."_s.arg(
+                QDir::toNativeSeparators(target), error));
         return;
     }
     m_folders.reload();

@@ -40,9 +40,9 @@ QStringList WidgetDialogs::existingFolders(
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    for (QAbstractItemView *view : { static_cast<QAbstractItemView *>(
-                                         dialog.findChild<QListView *>(u"listView"_s)),
-             static_cast<QAbstractItemView *>(dialog.findChild<QTreeView *>()) }) {
+    for (QAbstractItemView *view :
+        { static_cast<QAbstractItemView *>(dialog.findChild<QListView *>(u"listView"_s)),
+            static_cast<QAbstractItemView *>(dialog.findChild<QTreeView *>()) }) {
         if (view)
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }

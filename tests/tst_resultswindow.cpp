@@ -1,0 +1,586 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The practitioner's window on the offscreen platform: the list over a folder
+// of hand-made records, its filter, sort and grouping, damaged files, the
+// export of a selection, the page on screen against the page saved, and an
+// import with its summary.
+#include "Comparison.h"
+#include "ComparisonTab.h"
+#include "Dialogs.h"
+#include "GuiArguments.h"
+#include "PageView.h"
+#include "PageWriter.h"
+#include "RecordExport.h"
+#include "RecordFilterModel.h"
+#include "RecordListModel.h"
+#include "ReportFixtures.h"
+#include "ResultsFolders.h"
+#include "ResultsWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace ReportFixtures;
+
+namespace {
+
+// Answers the window's questions from a script and keeps its messages.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    QString saveAs;
+    QString folder;
+    QStringList folders;
+    struct Message
+    {
+        bool error = false;
+        QString title;
+        QString text;
+    };
+    QList<Message> messages;
+
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return saveAs;
+    }
+    QString existingFolder(QWidget *, const QString &, const QString &) override { return folder; }
+    QStringList existingFolders(QWidget *, const QString &, const QString &) override
+    {
+        return folders;
+    }
+    void error(QWidget *, const QString &title, const QString &text) override
+    {
+        messages.append({ true, title, text });
+    }
+    void information(QWidget *, const QString &title, const QString &text) override
+    {
+        messages.append({ false, title, text });
+    }
+};
+
+// The 360° fixture, somebody else's self-assessment and an assessment that
+// stopped at item 40 (a journal).
+QList<Record> folderRecords()
+{
+    QList<Record> records = threeSixtyFixture();
+    records << rater(0, u"Сидорова Анна"_s, 4);
+    Record stopped = rater(1, u"Сидорова Анна"_s, 2);
+    stopped.complete = false;
+    stopped.finished = {};
+    for (int item = 40; item < Scoring::ItemCount; ++item)
+        stopped.answers[std::size_t(item)] = -1;
+    records << stopped;
+    return records;
+}
+
+QStringList column(const QAbstractItemModel &model, int column, const QModelIndex &parent = {})
+{
+    QStringList values;
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        values << model.index(row, column, parent).data().toString();
+    return values;
+}
+
+QStringList csvIds(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList ids;
+    const QStringList lines
+        = QString::fromUtf8(file.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(1))
+        ids << line.section(u';', 0, 0);
+    return ids;
+}
+
+// QTest::keyClicks takes Latin-1 only; the names here are Cyrillic.
+void typeInto(QWidget *widget, const QString &text)
+{
+    for (const QChar character : text)
+        QTest::sendKeyEvent(
+            QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
+}
+
+} // namespace
+
+class tst_ResultsWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void listsTheFolder();
+    void sorts_data();
+    void sorts();
+    void filters_data();
+    void filters();
+    void groupsByManager();
+    void damagedFilesApart_data();
+    void damagedFilesApart();
+    void missingFolder();
+    void newFilesShowUp();
+    void exportsTheSelection();
+    void exportCancelledWritesNothing();
+    void pageShownIsPageSaved();
+    void savesTheComparisonPdf();
+    void importsWithSummary();
+    void arguments_data();
+    void arguments();
+
+private:
+    struct Opened
+    {
+        std::unique_ptr<QTemporaryDir> dir;
+        QString folder;
+        std::unique_ptr<ResultsWindow> window;
+    };
+    Opened open(const QList<Record> &records);
+
+    ScriptedDialogs m_dialogs;
+};
+
+void tst_ResultsWindow::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+tst_ResultsWindow::Opened tst_ResultsWindow::open(const QList<Record> &records)
+{
+    Opened opened;
+    opened.dir = std::make_unique<QTemporaryDir>();
+    opened.folder = writeFolder(*opened.dir, records);
+    // An unfinished assessment's journal goes on to its last answer.
+    for (const Record &record : records) {
+        if (record.complete)
+            continue;
+        QFile journal(opened.folder + u'/' + RecordFormat::fileStem(record.started, record.id)
+            + u".journal"_s);
+        if (!journal.open(QIODevice::Append))
+            return opened;
+        for (int item = 1; item <= record.answeredCount(); ++item) {
+            journal.write(
+                RecordFormat::journalAnswerLine(item, record.answers[std::size_t(item - 1)], 3000)
+                + RecordFormat::journalContinueLine(item, 3500));
+        }
+    }
+    opened.window = std::make_unique<ResultsWindow>(m_dialogs);
+    opened.window->resize(1366, 768);
+    opened.window->setFolders({ opened.folder });
+    return opened;
+}
+
+void tst_ResultsWindow::listsTheFolder()
+{
+    m_dialogs.messages.clear();
+    const Opened opened = open(folderRecords());
+    const RecordListModel &model = opened.window->listModel();
+    QCOMPARE(model.rowCount(), 11);
+    QVERIFY(m_dialogs.messages.isEmpty());
+
+    // Each record's row as the practitioner reads it.
+    QStringList stopped;
+    QStringList selfAssessor;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const Record *record = model.record(model.index(row, 0));
+        QVERIFY(record);
+        const QString status = model.index(row, RecordListModel::Status).data().toString();
+        if (!record->complete)
+            stopped << status;
+        else
+            QCOMPARE(status, u"завершена"_s);
+        if (record->form == 0)
+            selfAssessor << model.index(row, RecordListModel::Assessor).data().toString();
+        else
+            QCOMPARE(model.index(row, RecordListModel::Assessor).data().toString(),
+                record->assessorName);
+    }
+    QCOMPARE(stopped, QStringList { u"не завершена (40 из 145)"_s });
+    QCOMPARE(selfAssessor, QStringList(2, u"—"_s));
+    QCOMPARE(
+        model.headerData(RecordListModel::Assessor, Qt::Horizontal).toString(), u"Оценивающий"_s);
+}
+
+void tst_ResultsWindow::sorts_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("firstSubjects");
+    // Russian order, case and ё aside: "петров …" and "ПЕТРОВ …" together,
+    // before "Петрова", before "Сидорова".
+    QTest::newRow("subject, ascending") << int(RecordListModel::Subject) << int(Qt::AscendingOrder)
+                                        << QStringList { u"петров петр петрович"_s };
+    QTest::newRow("subject, descending")
+        << int(RecordListModel::Subject) << int(Qt::DescendingOrder)
+        << QStringList { u"Сидорова Анна"_s, u"Сидорова Анна"_s };
+    // The unfinished assessment has no finish time and comes first.
+    QTest::newRow("finish, ascending") << int(RecordListModel::Finished) << int(Qt::AscendingOrder)
+                                       << QStringList { u"Сидорова Анна"_s, Subject };
+    QTest::newRow("status, ascending") << int(RecordListModel::Status) << int(Qt::AscendingOrder)
+                                       << QStringList { u"Сидорова Анна"_s };
+}
+
+void tst_ResultsWindow::sorts()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(QStringList, firstSubjects);
+    const Opened opened = open(folderRecords());
+    RecordFilterModel &filter = opened.window->filterModel();
+    filter.sort(column, Qt::SortOrder(order));
+    const QStringList subjects = ::column(filter, RecordListModel::Subject);
+    QStringList normalized;
+    for (const QString &subject : subjects)
+        normalized << Comparison::normalizedName(subject);
+    QStringList wanted;
+    for (const QString &subject : firstSubjects)
+        wanted << Comparison::normalizedName(subject);
+    QCOMPARE(normalized.mid(0, wanted.size()), wanted);
+    if (column == RecordListModel::Subject) {
+        // Every spelling of the one name stands together.
+        const qsizetype petrova = normalized.indexOf(u"петрова петр петрович"_s);
+        QVERIFY(petrova >= 0);
+        const int sameName = int(normalized.count(u"петров петр петрович"_s));
+        QCOMPARE(sameName, 8);
+        if (order == Qt::AscendingOrder) {
+            QCOMPARE(petrova, qsizetype(8));
+            QVERIFY(normalized.mid(0, 8).count(u"петров петр петрович"_s) == 8);
+        } else {
+            QCOMPARE(petrova, qsizetype(2));
+        }
+    }
+}
+
+void tst_ResultsWindow::filters_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("shown");
+    // The names match as compare matches them: case, spaces and ё aside.
+    QTest::newRow("manager, as typed carelessly") << u"  ПЕТРОВ   петр "_s << 8;
+    QTest::newRow("ё for е") << u"пётр петрович"_s << 9;
+    QTest::newRow("the other Petrova only") << u"петрова"_s << 1;
+    QTest::newRow("an assessor") << u"оценщик"_s << 9;
+    QTest::newRow("nobody") << u"Иванов"_s << 0;
+    QTest::newRow("nothing typed") << QString() << 11;
+}
+
+void tst_ResultsWindow::filters()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, shown);
+    const Opened opened = open(folderRecords());
+    auto *edit = opened.window->findChild<QLineEdit *>(u"filter"_s);
+    QVERIFY2(edit, "filter missing");
+    typeInto(edit, typed);
+    QCOMPARE(opened.window->filterModel().rowCount(), shown);
+
+    // Grouped, the same assessments show under their managers.
+    opened.window->findChild<QAction *>(u"actionGroup"_s)->trigger();
+    const RecordFilterModel &filter = opened.window->filterModel();
+    int underManagers = 0;
+    for (int row = 0; row < filter.rowCount(); ++row)
+        underManagers += filter.rowCount(filter.index(row, 0));
+    QCOMPARE(underManagers, shown);
+}
+
+void tst_ResultsWindow::groupsByManager()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    window.findChild<QAction *>(u"actionGroup"_s)->trigger();
+    QVERIFY(window.listModel().grouped());
+    RecordFilterModel &filter = window.filterModel();
+    filter.sort(RecordListModel::Subject, Qt::AscendingOrder);
+    // The manager is named as they spelled themself in the self-assessment.
+    QCOMPARE(column(filter, RecordListModel::Subject),
+        (QStringList { Subject, u"Петрова Пётр Петрович"_s, u"Сидорова Анна"_s }));
+    QCOMPARE(filter.rowCount(filter.index(0, 0)), 8);
+    QCOMPARE(filter.index(2, RecordListModel::Status).data().toString(), u"завершено 1 из 2"_s);
+
+    // The manager's row stands for their assessments, and opens the comparison.
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    view->selectionModel()->setCurrentIndex(
+        filter.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCOMPARE(window.selectedRecords().size(), 8);
+    QCOMPARE(window.currentManager(), u"петров петр петрович"_s);
+    window.openCurrent();
+    auto *tab = qobject_cast<ComparisonTab *>(window.currentPageTab());
+    QVERIFY(tab);
+    QCOMPARE(tab->result().recordCount(), 8);
+    QVERIFY(tab->hasPage());
+}
+
+void tst_ResultsWindow::damagedFilesApart_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not JSON") << QByteArray("{ broken") << u"повреждена: not a JSON record"_s;
+    QTest::newRow("a total that does not follow")
+        << QByteArray() << u"повреждена: total of scale А does not follow from the answers"_s;
+}
+
+void tst_ResultsWindow::damagedFilesApart()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    Opened opened = open(folderRecords());
+    if (content.isEmpty()) {
+        Record changed = rater(1, Subject, 4);
+        changed.totals[0] += 1;
+        content = changed.toJson();
+    }
+    const QString path = opened.folder + u"/20261101-000000-damaged.json"_s;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    opened.window->findChild<QAction *>(u"actionRefresh"_s)->trigger();
+
+    QCOMPARE(opened.window->listModel().rowCount(), 11);
+    const QList<ResultsFolders::Damaged> &damaged = opened.window->folders().damaged();
+    QCOMPARE(damaged.size(), 1);
+    QCOMPARE(damaged.first().file, path);
+    QVERIFY2(damaged.first().reason.startsWith(reason), qPrintable(damaged.first().reason));
+    auto *panel = opened.window->findChild<QWidget *>(u"damagedPanel"_s);
+    QVERIFY(panel && !panel->isHidden());
+}
+
+void tst_ResultsWindow::missingFolder()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(u"nowhere"_s);
+    ResultsWindow window(m_dialogs);
+    // Looked up (no assessment on this computer yet): said in the window only.
+    m_dialogs.messages.clear();
+    window.setFolders({ missing }, true);
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QVERIFY(window.findChild<QLabel *>(u"folderLabel"_s)->text().contains(u"пока нет"_s));
+    // Asked for: a message that says what to do.
+    window.setFolders({ missing });
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(m_dialogs.messages.first().error);
+    QVERIFY(m_dialogs.messages.first().text.contains(u"Открыть папку"_s));
+}
+
+void tst_ResultsWindow::newFilesShowUp()
+{
+    Opened opened = open(threeSixtyFixture().mid(0, 2));
+    QCOMPARE(opened.window->listModel().rowCount(), 2);
+    const Record arriving = rater(3, Subject, 6);
+    QFile file(
+        opened.folder + u'/' + RecordFormat::fileStem(arriving.started, arriving.id) + u".json"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(arriving.toJson());
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(opened.window->listModel().rowCount(), 3, 10000);
+}
+
+void tst_ResultsWindow::exportsTheSelection()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    window.findChild<QLineEdit *>(u"filter"_s)->setText(u"Сидорова"_s);
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    view->selectAll();
+    QStringList wanted;
+    for (const Record &record : window.selectedRecords())
+        wanted << record.id;
+    QCOMPARE(wanted.size(), 2);
+
+    m_dialogs.saveAs = opened.dir->filePath(u"выбранные"_s);
+    m_dialogs.messages.clear();
+    window.exportRecords(true);
+    QVERIFY(m_dialogs.messages.isEmpty());
+    // The suffix is added, and the file holds the selection, nothing else.
+    QStringList written = csvIds(m_dialogs.saveAs + u".csv"_s);
+    QCOMPARE(written.size(), wanted.size());
+    std::sort(written.begin(), written.end());
+    std::sort(wanted.begin(), wanted.end());
+    QCOMPARE(written, wanted);
+
+    // All of them, whatever is selected.
+    m_dialogs.saveAs = opened.dir->filePath(u"все.csv"_s);
+    window.exportRecords(false);
+    QCOMPARE(csvIds(m_dialogs.saveAs).size(), 11);
+
+    // A file that cannot be written is said so, with what to do.
+    m_dialogs.saveAs = opened.dir->filePath(u"no/such/folder/x.csv"_s);
+    window.exportRecords(false);
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(m_dialogs.messages.first().error);
+    QVERIFY(m_dialogs.messages.first().text.contains(u"не изменён"_s));
+}
+
+void tst_ResultsWindow::exportCancelledWritesNothing()
+{
+    QTemporaryDir dir;
+    QList<Record> records;
+    for (int index = 0; index < 3 * RecordExport::StepSize; ++index)
+        records << rater(1, Subject, 1 + index % 7);
+    const QString path = dir.filePath(u"export.csv"_s);
+    QFile before(path);
+    QVERIFY(before.open(QIODevice::WriteOnly));
+    before.write("the earlier export\n");
+    before.close();
+
+    QList<int> steps;
+    QString error;
+    const RecordExport::Outcome outcome = RecordExport::toCsv(
+        records, path,
+        [&steps](int done, int) {
+            steps << done;
+            return steps.size() < 2; // Cancel pressed during the second step
+        },
+        error);
+    QCOMPARE(outcome, RecordExport::Outcome::Cancelled);
+    QCOMPARE(steps, (QList<int> { RecordExport::StepSize, 2 * RecordExport::StepSize }));
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), QByteArray("the earlier export\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { u"export.csv"_s });
+
+    steps.clear();
+    QCOMPARE(RecordExport::toCsv(
+                 records, path,
+                 [&steps](int done, int) {
+                     steps << done;
+                     return true;
+                 },
+                 error),
+        RecordExport::Outcome::Written);
+    QCOMPARE(steps.last(), int(records.size()) + 1);
+    QCOMPARE(csvIds(path).size(), records.size());
+}
+
+// The window draws the page with the painting that writes the file: at the
+// PNG's resolution, what the window shows of the page is the PNG, pixel for
+// pixel.
+void tst_ResultsWindow::pageShownIsPageSaved()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.openComparison(u"петров петр петрович"_s);
+    PageTab *tab = window.currentPageTab();
+    QVERIFY(tab && tab->hasPage());
+    PageView *view = tab->pageView();
+    view->setDpi(PageWriter::PngDpi);
+    QCoreApplication::processEvents();
+
+    m_dialogs.saveAs = opened.dir->filePath(u"page.png"_s);
+    m_dialogs.messages.clear();
+    window.savePage(false);
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QImage saved(m_dialogs.saveAs);
+    QVERIFY(!saved.isNull());
+    QCOMPARE(saved.size(), PageWriter::pngSize(QPageLayout::Landscape));
+
+    const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect page = view->pageRect();
+    const QRect visible = page.intersected(shown.rect());
+    QVERIFY(visible.width() > 200 && visible.height() > 200);
+    const QImage shownPart = shown.copy(visible);
+    const QImage savedPart
+        = saved.convertToFormat(QImage::Format_RGB32).copy(visible.translated(-page.topLeft()));
+    QCOMPARE(shownPart, savedPart);
+}
+
+void tst_ResultsWindow::savesTheComparisonPdf()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    window.openComparison(u"петров петр петрович"_s);
+    QVERIFY(window.findChild<QLabel *>(u"comparisonSummary"_s)
+                ->text()
+                .startsWith(u"Учтено завершённых оценок: 8"_s));
+    m_dialogs.saveAs = opened.dir->filePath(u"сравнение"_s);
+    m_dialogs.messages.clear();
+    window.findChild<QAction *>(u"actionSavePdf"_s)->trigger();
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QString skip;
+    const QStringList lines = pdfLines(m_dialogs.saveAs + u".pdf"_s, skip);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QVERIFY(!lines.isEmpty());
+    QVERIFY(lines.join(u'\n').contains(Subject));
+    // Self 3 and all others 4 on scale A, as the 360° fixture is made.
+    QVERIFY2(
+        lineOfScale(lines, ScaleA).contains(u"4,00"_s), qPrintable(lineOfScale(lines, ScaleA)));
+}
+
+void tst_ResultsWindow::importsWithSummary()
+{
+    const QList<Record> records = threeSixtyFixture();
+    Opened opened = open(records.mid(0, 3));
+    // Another PC's folder: one record already here, two new, one damaged file.
+    QTemporaryDir other;
+    const QString source = writeFolder(other, { records.at(2), records.at(3), records.at(4) });
+    QFile damaged(source + u"/broken.json"_s);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{ not a record");
+    damaged.close();
+
+    m_dialogs.folders = { source };
+    m_dialogs.messages.clear();
+    opened.window->findChild<QAction *>(u"actionImport"_s)->trigger();
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    const ScriptedDialogs::Message &summary = m_dialogs.messages.first();
+    QVERIFY(summary.error);
+    QVERIFY2(summary.text.contains(u"добавлено 2, уже были 1, повреждённых 1."_s),
+        qPrintable(summary.text));
+    QVERIFY(summary.text.contains(u"broken.json"_s));
+    QCOMPARE(opened.window->listModel().rowCount(), 5);
+
+    // Again: nothing new, and a clean import is an information only.
+    QVERIFY(damaged.remove());
+    m_dialogs.messages.clear();
+    opened.window->importFolders();
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(!m_dialogs.messages.first().error);
+    QVERIFY(
+        m_dialogs.messages.first().text.endsWith(u"добавлено 0, уже были 3, повреждённых 0."_s));
+
+    // A folder that is gone by then: nothing is copied, and the message says so.
+    m_dialogs.folders = { other.filePath(u"gone"_s) };
+    m_dialogs.messages.clear();
+    opened.window->importFolders();
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(m_dialogs.messages.first().text.contains(u"Ничего не скопировано"_s));
+    QCOMPARE(opened.window->listModel().rowCount(), 5);
+}
+
+void tst_ResultsWindow::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("none") << QStringList() << QStringList() << false;
+    QTest::newRow("two folders") << QStringList { u"--dir"_s, u"a"_s, u"--dir=b"_s }
+                                 << QStringList { u"a"_s, u"b"_s } << false;
+    QTest::newRow("--dir without a folder") << QStringList { u"--dir"_s } << QStringList() << true;
+    QTest::newRow("--dir= without a folder")
+        << QStringList { u"--dir="_s } << QStringList() << true;
+    QTest::newRow("a stray word") << QStringList { u"list"_s } << QStringList() << true;
+}
+
+void tst_ResultsWindow::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, folders);
+    QFETCH(bool, failed);
+    const GuiArguments parsed = GuiArguments::parse(arguments);
+    QCOMPARE(!parsed.error.isEmpty(), failed);
+    if (!failed)
+        QCOMPARE(parsed.folders, folders);
+}
+
+QTEST_MAIN(tst_ResultsWindow)
+#include "tst_resultswindow.moc"
