@@ -339,9 +339,17 @@ void ResultsWindow::reportMissing(const QStringList &missing)
         u"Файл → Открыть папку (Ctrl+O)."_s.arg(names.join(u", "_s)));
 }
 
+// The dialogs start in the folder now read, or at home when it is not there
+// yet (Qt would start in whatever folder the program was started from).
+QString ResultsWindow::dialogStart() const
+{
+    const QString folder = m_folders.folders().value(0);
+    return QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
 void ResultsWindow::openFolder()
 {
-    const QString start = m_folders.folders().value(0);
+    const QString start = dialogStart();
     const QString folder = m_dialogs.existingFolder(this, u"Открыть папку результатов"_s, start);
     if (folder.isEmpty())
         return;
@@ -350,8 +358,8 @@ void ResultsWindow::openFolder()
 
 void ResultsWindow::addFolder()
 {
-    const QString folder = m_dialogs.existingFolder(
-        this, u"Добавить папку результатов"_s, m_folders.folders().value(0));
+    const QString folder
+        = m_dialogs.existingFolder(this, u"Добавить папку результатов"_s, dialogStart());
     if (folder.isEmpty())
         return;
     setFolders(m_folders.folders() + QStringList { folder });
@@ -455,12 +463,14 @@ void ResultsWindow::showDamaged()
     m_damagedBox->setVisible(!damaged.isEmpty());
 }
 
+// After a search the first result is the one the keys act on, and it is shown
+// selected, so that Ctrl+R or Ctrl+M plainly open what is highlighted.
 void ResultsWindow::selectFirstIfNone()
 {
-    const QModelIndex current = m_list->currentIndex();
-    if (current.isValid() || m_filter->rowCount() == 0)
+    if (m_filter->rowCount() == 0 || m_list->selectionModel()->hasSelection())
         return;
-    const QModelIndex first = m_filter->index(0, 0);
+    const QModelIndex current = m_list->currentIndex();
+    const QModelIndex first = current.isValid() ? current : m_filter->index(0, 0);
     m_list->selectionModel()->setCurrentIndex(
         first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }

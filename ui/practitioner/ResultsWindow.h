@@ -79,6 +79,7 @@ private:
     void openTab(PageTab *tab, const QString &title);
     PageTab *findTab(const QString &key) const;
     void selectFirstIfNone();
+    QString dialogStart() const;
     QString suggestedPath(const QString &stem, const QString &suffix) const;
 
     Dialogs &m_dialogs;
