@@ -90,6 +90,7 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, &ResultsWindow::closeTab);
     connect(m_tabs, &QTabWidget::currentChanged, this, &ResultsWindow::updateActions);
     setCentralWidget(m_tabs);
+    m_list->setFocus(Qt::OtherFocusReason);
 
     connect(&m_folders, &ResultsFolders::reloaded, this, &ResultsWindow::showRecords);
     statusBar()->setObjectName(u"statusBar"_s);
@@ -143,6 +144,9 @@ void ResultsWindow::makeActions()
             rebuildList([this, grouped] {
                 m_model->setGrouped(grouped);
                 m_list->setRootIsDecorated(grouped);
+                // The managers' rows say other things, and the first column
+                // is indented: the widths are found again.
+                m_columnsSized = false;
             });
         });
     m_group->setCheckable(true);
@@ -272,6 +276,15 @@ QWidget *ResultsWindow::makeListTab()
     m_list->header()->setStretchLastSection(true);
     m_list->header()->setSectionsMovable(false);
     connect(m_list, &QTreeView::activated, this, &ResultsWindow::openCurrent);
+    // A manager's assessments, opened, say more than the managers' rows; the
+    // columns widen to them rather than cut their dates short.
+    connect(m_list, &QTreeView::expanded, this, [this] {
+        for (int column = 0; column < RecordListModel::ColumnCount - 1; ++column) {
+            const int before = m_list->columnWidth(column);
+            m_list->resizeColumnToContents(column);
+            m_list->setColumnWidth(column, std::max(before, m_list->columnWidth(column)));
+        }
+    });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &ResultsWindow::updateActions);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -382,6 +395,9 @@ void ResultsWindow::showFolders()
 void ResultsWindow::showRecords()
 {
     rebuildList([this] { m_model->setRecords(m_folders.records()); });
+    // The keys act on the list from the start: the arrows move in it, Enter
+    // opens what is highlighted.
+    selectFirstIfNone();
     for (int index = 1; index < m_tabs->count(); ++index) {
         if (auto *comparison = qobject_cast<ComparisonTab *>(m_tabs->widget(index)))
             comparison->setRecords(m_folders.records(), int(m_folders.damaged().size()));
