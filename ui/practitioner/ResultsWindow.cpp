@@ -83,7 +83,7 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     m_tabs->setDocumentMode(true);
     m_tabs->setTabsClosable(true);
     m_tabs->setMovable(true);
-    m_tabs->addTab(makeListTab(), u"&Оценки"_s);
+    m_tabs->addTab(makeListTab(), u"Оц&енки"_s);
     // The list stays; every other tab can be closed.
     m_tabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     m_tabs->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
@@ -208,7 +208,7 @@ void ResultsWindow::makeMenus()
     records->addSeparator();
     records->addActions({ m_openRecord, m_compare });
 
-    QMenu *page = menuBar()->addMenu(u"&Страница"_s);
+    QMenu *page = menuBar()->addMenu(u"С&траница"_s);
     page->addActions({ m_savePdf, m_savePng, m_print });
     page->addSeparator();
     page->addActions({ m_zoomIn, m_zoomOut, m_fitWidth });
