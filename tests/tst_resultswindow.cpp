@@ -125,6 +125,8 @@ private Q_SLOTS:
     void groupsByManager();
     void damagedFilesApart_data();
     void damagedFilesApart();
+    void damagedLines_data();
+    void damagedLines();
     void missingFolder();
     void newFilesShowUp();
     void exportsTheSelection();
@@ -352,6 +354,42 @@ void tst_ResultsWindow::damagedFilesApart()
     QVERIFY(panel && !panel->isHidden());
 }
 
+void tst_ResultsWindow::damagedLines_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("onlyFolder");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    // A reason may itself hold ": "; a file name never does.
+    QTest::newRow("damaged, one folder")
+        << u"damaged record a.json: not a JSON record: garbage at the end"_s << u"/r"_s
+        << u"/r/a.json"_s << u"повреждена: not a JSON record: garbage at the end"_s;
+    QTest::newRow("damaged, several folders")
+        << u"damaged record /r/a.json: empty journal"_s << QString() << u"/r/a.json"_s
+        << u"повреждена: empty journal"_s;
+    QTest::newRow("refused") << u"big.json not read: larger than 1 MB"_s << u"/r"_s
+                             << u"/r/big.json"_s << u"не прочитан: larger than 1 MB"_s;
+    QTest::newRow("not copied") << u"cannot copy /s/a.json: No space left on device"_s << QString()
+                                << u"/s/a.json"_s << u"не скопирован: No space left on device"_s;
+    QTest::newRow("copies that differ")
+        << u"conflicting copies of record 12ab (a.json, b.json): they differ"_s << u"/r"_s
+        << QString()
+        << u"разные копии одной оценки, ни одна не учтена: 12ab (a.json, b.json): they differ"_s;
+    QTest::newRow("anything else")
+        << u"something new"_s << u"/r"_s << QString() << u"something new"_s;
+}
+
+void tst_ResultsWindow::damagedLines()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, onlyFolder);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    const ResultsFolders::Damaged damaged = ResultsFolders::damagedFrom(error, onlyFolder);
+    QCOMPARE(damaged.file, file);
+    QCOMPARE(damaged.reason, reason);
+}
+
 void tst_ResultsWindow::missingFolder()
 {
     QTemporaryDir dir;
@@ -536,7 +574,9 @@ void tst_ResultsWindow::importsWithSummary()
     QVERIFY(summary.error);
     QVERIFY2(summary.text.contains(u"добавлено 2, уже были 1, повреждённых 1."_s),
         qPrintable(summary.text));
-    QVERIFY(summary.text.contains(u"broken.json"_s));
+    QVERIFY2(summary.text.contains(QDir::toNativeSeparators(source + u"/broken.json"_s)
+                 + u" — повреждена: not a JSON record"_s),
+        qPrintable(summary.text));
     QCOMPARE(opened.window->listModel().rowCount(), 5);
 
     // Again: nothing new, and a clean import is an information only.

@@ -49,6 +49,13 @@ ResultsFolders::Damaged ResultsFolders::damagedFrom(const QString &error, const 
     const qsizetype notRead = error.indexOf(u" not read: "_s);
     if (notRead > 0)
         return named(error.left(notRead), u"не прочитан: "_s + error.mid(notRead + 11));
+    static const QString copyPrefix = u"cannot copy "_s;
+    if (error.startsWith(copyPrefix)) {
+        const QString rest = error.mid(copyPrefix.size());
+        const qsizetype at = rest.indexOf(u": "_s);
+        if (at > 0)
+            return named(rest.left(at), u"не скопирован: "_s + rest.mid(at + 2));
+    }
     if (error.startsWith(conflictPrefix)) {
         return { QString(),
             u"разные копии одной оценки, ни одна не учтена: "_s

@@ -787,8 +787,15 @@ void ResultsWindow::importFolders()
         return;
     }
     text += u"\n\nНе скопированы (остальное скопировано):\n"_s;
-    for (const QString &line : std::as_const(summary.errors))
-        text += u"• "_s + line + u'\n';
+    for (const QString &line : std::as_const(summary.errors)) {
+        // The import names files by their whole path already.
+        const ResultsFolders::Damaged damaged = ResultsFolders::damagedFrom(line, QString());
+        text += u"• "_s
+            + (damaged.file.isEmpty()
+                    ? damaged.reason
+                    : QDir::toNativeSeparators(damaged.file) + u" — "_s + damaged.reason)
+            + u'\n';
+    }
     if (summary.failed > 0)
         text += u"\nПроверьте, есть ли место на диске и можно ли писать в папку результатов, и "
                 u"повторите импорт: уже скопированное не повторится."_s;
