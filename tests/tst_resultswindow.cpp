@@ -129,6 +129,7 @@ private Q_SLOTS:
     void damagedLines();
     void missingFolder();
     void newFilesShowUp();
+    void folderMadeLaterShowsUp();
     void exportsTheSelection();
     void exportCancelledWritesNothing();
     void pageShownIsPageSaved();
@@ -418,6 +419,26 @@ void tst_ResultsWindow::newFilesShowUp()
     file.write(arriving.toJson());
     file.close();
     QTRY_COMPARE_WITH_TIMEOUT(opened.window->listModel().rowCount(), 3, 10000);
+}
+
+// The first assessment on a computer makes the results folder: the window,
+// opened before, shows it.
+void tst_ResultsWindow::folderMadeLaterShowsUp()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"data/kvirqel/results"_s);
+    ResultsWindow window(m_dialogs);
+    window.setFolders({ folder }, true);
+    QCOMPARE(window.folders().missing(), QStringList { folder });
+
+    QVERIFY(QDir().mkpath(folder));
+    QTRY_VERIFY_WITH_TIMEOUT(window.folders().missing().isEmpty(), 10000);
+    const Record first = rater(0, Subject, 5);
+    QFile file(folder + u'/' + RecordFormat::fileStem(first.started, first.id) + u".json"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(first.toJson());
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(window.listModel().rowCount(), 1, 10000);
 }
 
 void tst_ResultsWindow::exportsTheSelection()

@@ -90,16 +90,25 @@ void ResultsFolders::reload()
     Q_EMIT reloaded();
 }
 
+// A folder not there yet (no assessment on this computer so far) is waited for
+// in the nearest folder above it that is: the first assessment makes it.
 void ResultsFolders::watch()
 {
     const QStringList watched = m_watcher.directories();
     if (!watched.isEmpty())
         m_watcher.removePaths(watched);
-    QStringList present;
+    QStringList paths;
     for (const QString &folder : std::as_const(m_folders)) {
-        if (!m_missing.contains(folder))
-            present << folder;
+        QString path = folder;
+        if (m_missing.contains(folder)) {
+            QFileInfo above(QFileInfo(folder).absolutePath());
+            while (!above.isDir() && !above.isRoot())
+                above = QFileInfo(above.absolutePath());
+            path = above.isDir() ? above.absoluteFilePath() : QString();
+        }
+        if (!path.isEmpty() && !paths.contains(path))
+            paths << path;
     }
-    if (!present.isEmpty())
-        m_watcher.addPaths(present);
+    if (!paths.isEmpty())
+        m_watcher.addPaths(paths);
 }
