@@ -21,6 +21,9 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,6 +138,7 @@ private Q_SLOTS:
     void pageShownIsPageSaved();
     void savesTheComparisonPdf();
     void importsWithSummary();
+    void keyboardAndSmallScreens();
     void arguments_data();
     void arguments();
 
@@ -616,6 +620,34 @@ void tst_ResultsWindow::importsWithSummary()
     QCOMPARE(m_dialogs.messages.size(), 1);
     QVERIFY(m_dialogs.messages.first().text.contains(u"Ничего не скопировано"_s));
     QCOMPARE(opened.window->listModel().rowCount(), 5);
+}
+
+// Every action has its keys and a place in the menus, and the window, with a
+// page open, fits a 1366×768 screen less a task bar (the same in logical
+// pixels at 200 %).
+void tst_ResultsWindow::keyboardAndSmallScreens()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    QSet<QAction *> inMenus;
+    for (QAction *menu : window.menuBar()->actions()) {
+        QVERIFY2(menu->text().contains(u'&'), qPrintable(menu->text()));
+        for (QAction *action : menu->menu()->actions())
+            inMenus.insert(action);
+    }
+    const QList<QAction *> actions = window.actions();
+    QVERIFY(actions.size() > 10);
+    for (QAction *action : actions) {
+        QVERIFY2(inMenus.contains(action), qPrintable(action->objectName()));
+        if (action->objectName() != u"actionAbout"_s)
+            QVERIFY2(!action->shortcut().isEmpty(), qPrintable(action->objectName()));
+    }
+
+    window.openComparison(u"петров петр петрович"_s);
+    window.openRecord(window.listModel().records().first());
+    const QSize smallest = window.minimumSizeHint();
+    QVERIFY2(smallest.width() <= 1366 && smallest.height() <= 768 - 48,
+        qPrintable(u"%1×%2"_s.arg(smallest.width()).arg(smallest.height())));
 }
 
 void tst_ResultsWindow::arguments_data()
