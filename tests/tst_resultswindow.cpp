@@ -639,8 +639,12 @@ void tst_ResultsWindow::keyboardAndSmallScreens()
     QVERIFY(actions.size() > 10);
     for (QAction *action : actions) {
         QVERIFY2(inMenus.contains(action), qPrintable(action->objectName()));
-        if (action->objectName() != u"actionAbout"_s)
-            QVERIFY2(!action->shortcut().isEmpty(), qPrintable(action->objectName()));
+        if (action->objectName() == u"actionAbout"_s)
+            continue;
+        QVERIFY2(!action->shortcut().isEmpty(), qPrintable(action->objectName()));
+        QVERIFY2(action->toolTip().endsWith(
+                     action->shortcut().toString(QKeySequence::NativeText) + u')'),
+            qPrintable(action->toolTip()));
     }
 
     window.openComparison(u"петров петр петрович"_s);

@@ -116,6 +116,12 @@ void ResultsWindow::makeActions()
         action->setObjectName(name);
         action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
+        // The buttons' tooltips, and so what a screen reader tells of them,
+        // name the keys as well.
+        if (!keys.isEmpty()) {
+            action->setToolTip(u"%1 (%2)"_s.arg(QString(text).remove(u'&').remove(u'…'),
+                keys.first().toString(QKeySequence::NativeText)));
+        }
         connect(action, &QAction::triggered, this, slot);
         addAction(action);
         return action;
