@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ExportTable.h"
 
+#include "ReportText.h"
 #include "Resource.h"
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -10,14 +13,28 @@ namespace {
 // A spreadsheet runs a cell that begins with one of these as a formula, so a
 // typed name could compute, or reach out to the network. The apostrophe makes
 // it text. Only text cells are marked: numbers (an answer of -1) stay numbers.
+// A comma is quoted as well as ';': LibreOffice's import splits at both unless
+// told otherwise.
 QString csvText(const QString &text)
 {
     QString cell = text;
     if (!cell.isEmpty() && u"=+-@\t\r"_s.contains(cell.front()))
         cell.prepend(u'\'');
-    if (cell.contains(u'"') || cell.contains(u';') || cell.contains(u'\n') || cell.contains(u'\r'))
+    if (cell.contains(u'"') || cell.contains(u';') || cell.contains(u',') || cell.contains(u'\n')
+        || cell.contains(u'\r'))
         cell = u'"' + cell.replace(u"\""_s, u"\"\""_s) + u'"';
     return cell;
+}
+
+// Whole numbers as they are; others to the hundredth, as the pages print them,
+// with the decimal comma that a ';'-separated file goes with. LibreOffice's
+// import takes ',' for a separator too unless told otherwise, so a decimal is
+// quoted: a quoted number is still read as a number, but never split in two.
+QString csvNumber(double value)
+{
+    if (value == std::floor(value) && std::abs(value) < 1e15)
+        return QString::number(qint64(value));
+    return u'"' + ReportText::decimal(value) + u'"';
 }
 
 QString csvTime(const QDateTime &time)
@@ -38,23 +55,24 @@ void ExportTable::addRow(const QList<Cell> &cells)
 
 ExportTable ExportTable::ofRecords(const QList<Record> &records)
 {
-    QStringList header { u"id"_s, u"status"_s, u"started"_s, u"finished"_s, u"form"_s,
-        u"form text"_s, u"subject name"_s, u"subject position"_s, u"assessor name"_s,
-        u"assessor position"_s, u"program version"_s, u"items answered"_s };
+    QStringList header { u"Запись"_s, u"Состояние"_s, u"Начало"_s, u"Окончание"_s, u"Форма"_s,
+        u"Текст формы"_s, u"Оцениваемый"_s, u"Должность оцениваемого"_s, u"Оценивающий"_s,
+        u"Должность оценивающего"_s, u"Версия программы"_s, u"Отвечено пунктов"_s };
     for (int item = 1; item <= Scoring::ItemCount; ++item)
-        header << u"item %1"_s.arg(item);
+        header << u"Пункт %1"_s.arg(item);
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
         header << QString::fromUtf8(Resource::ScaleNames[std::size_t(scale)]);
 
     ExportTable table(header);
     for (const Record &record : records) {
-        QList<Cell> cells { record.id,
-            record.unsealed       ? u"complete (unsealed)"_s
-                : record.complete ? u"complete"_s
-                                  : u"incomplete"_s,
-            record.started, record.finished, double(record.form), record.formText,
-            record.subjectName, record.subjectJob, record.assessorName, record.assessorJob,
-            record.programVersion, double(record.answeredCount()) };
+        // "по журналу": answered to the end, but the record was never written
+        // and was read back from its journal.
+        const QString status = record.unsealed ? u"завершена (по журналу)"_s
+            : record.complete                  ? u"завершена"_s
+                                               : u"не завершена"_s;
+        QList<Cell> cells { record.id, status, record.started, record.finished, double(record.form),
+            record.formText, record.subjectName, record.subjectJob, record.assessorName,
+            record.assessorJob, record.programVersion, double(record.answeredCount()) };
         for (qint32 answer : record.answers)
             cells << double(answer);
         for (double total : record.totals)
@@ -78,7 +96,7 @@ QByteArray ExportTable::toCsv() const
             if (const auto *text = std::get_if<QString>(&cell))
                 cells << csvText(*text);
             else if (const auto *number = std::get_if<double>(&cell))
-                cells << QString::number(*number);
+                cells << csvNumber(*number);
             else
                 cells << csvTime(std::get<QDateTime>(cell));
         }

@@ -11,7 +11,8 @@
 #include <variant>
 
 // A table of results for a spreadsheet: a header row and rows of text, number
-// and time cells, written out as a CSV file.
+// and time cells. The same table becomes a CSV file here, or an Excel workbook
+// through XlsxExport, so that both exports always hold the same columns.
 class ExportTable
 {
 public:
@@ -29,7 +30,8 @@ public:
     const QStringList &header() const { return m_header; }
     const QList<QList<Cell>> &rows() const { return m_rows; }
 
-    // UTF-8 with a byte-order mark, ';' between cells and CRLF line ends.
+    // UTF-8 with a byte-order mark, ';' between cells and CRLF line ends, as
+    // spreadsheets in a Russian locale expect; decimals with a comma, quoted.
     QByteArray toCsv() const;
 
 private:

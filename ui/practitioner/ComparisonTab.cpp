@@ -18,28 +18,48 @@ namespace {
 QStringList anonymityNotes(const Comparison::Result &result)
 {
     QStringList notes;
+    std::array<bool, Comparison::GroupCount> tooFew {};
+    std::array<bool, Comparison::GroupCount> onlyTogether {};
     bool othersHidden = false;
-    std::array<bool, Comparison::GroupCount> heldBack {};
+    bool heldForNewest = false;
     for (const Comparison::Row &row : result.rows) {
-        for (int group = 0; group < Comparison::GroupCount; ++group)
-            heldBack[std::size_t(group)] |= row.groups[std::size_t(group)].tooFew;
-        othersHidden |= row.othersShown == Comparison::OthersShown::WouldExposeSmallGroup
-            || row.othersShown == Comparison::OthersShown::TooFewRaters;
+        for (int group = 0; group < Comparison::GroupCount; ++group) {
+            const Comparison::Cell &cell = row.groups[std::size_t(group)];
+            tooFew[std::size_t(group)]
+                |= cell.heldBack() && cell.shown == Comparison::Shown::TooFew;
+            onlyTogether[std::size_t(group)]
+                |= cell.heldBack() && cell.shown == Comparison::Shown::OnlyTogether;
+        }
+        othersHidden |= row.others.heldBack();
+        heldForNewest |= row.heldForNewest;
     }
     for (int group : { int(Comparison::Subordinates), int(Comparison::Colleagues) }) {
-        if (heldBack[std::size_t(group)]) {
+        if (tooFew[std::size_t(group)]) {
             notes << u"%1: меньше %2 оценщиков, их среднее не показано («менее %2»)."_s
                          .arg(ReportText::groupTitle(group))
                          .arg(Comparison::SmallestAnonymousGroup);
+        } else if (onlyTogether[std::size_t(group)]) {
+            notes << u"%1: показаны только вместе с другой анонимной группой («вместе»)."_s.arg(
+                ReportText::groupTitle(group));
         }
     }
+    if (heldForNewest) {
+        notes << u"Подчинённые и коллеги остаются вместе ещё на одну оценку: иначе по этой и "
+                 u"прежней странице можно было бы вычислить оценки отдельных людей."_s;
+    }
     if (othersHidden) {
-        notes << u"«Все другие» и разница не показаны там, где из них можно было бы вычислить "
-                 u"среднее скрытой группы."_s;
+        notes << u"«Все другие» и разница не показаны там, где их слишком мало или где из них "
+                 u"можно было бы вычислить среднее скрытой группы."_s;
     }
     if (!notes.isEmpty()) {
         notes << u"Чтобы показать все столбцы, нужны не меньше %1 оценок от каждой группы."_s.arg(
             Comparison::SmallestAnonymousGroup);
+    }
+    const int flagged = result.flaggedCount();
+    if (flagged > 0) {
+        notes
+            << u"С признаками недостоверности (▲) учтено оценок: %1; на странице их число стоит у каждой группы после ▲."_s
+                   .arg(flagged);
     }
     return notes;
 }
@@ -95,10 +115,13 @@ void ComparisonTab::setRecords(const QList<Record> &records, int damagedFiles)
         return;
     }
     const auto shown = std::make_shared<Comparison::Result>(m_result);
-    showPage(
-        PageView::Page { QPageLayout::Landscape, u"Сравнение оценок: "_s + m_result.subjectName,
-            u"Сравнение — "_s + m_result.subjectName.simplified(),
-            [shown](QPainter &painter, double dpi) {
-                ReportPainter::paintComparison(painter, dpi, *shown);
-            } });
+    const QString pageTitle = u"Сравнение оценок: "_s + m_result.subjectName;
+    showPage(PageView::Page { QPageLayout::Landscape, pageTitle,
+        u"Сравнение — "_s + m_result.subjectName.simplified(),
+        { [shown](QPainter &painter, double dpi) {
+             ReportPainter::paintComparison(painter, dpi, *shown);
+         },
+            [pageTitle](QPainter &painter, double dpi) {
+                ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Landscape, pageTitle);
+            } } });
 }

@@ -11,7 +11,7 @@ namespace PagePrinter {
 
 bool available();
 
-// Shows the print dialog and prints the page as the PDF has it. False with the
+// Shows the print dialog and prints the pages as the PDF has them. False with the
 // reason in `error` when printing failed; true also when the person cancelled.
 bool print(QWidget *parent, const PageView::Page &page, QString &error);
 

@@ -33,7 +33,16 @@ bool print(QWidget *parent, const PageView::Page &page, QString &error)
         error = u"принтер не принял задание"_s;
         return false;
     }
-    page.paint(painter, printer.resolution());
+    for (qsizetype index = 0; index < page.pages.size(); ++index) {
+        if (index > 0 && !printer.newPage()) {
+            painter.end();
+            error = u"принтер не принял следующую страницу"_s;
+            return false;
+        }
+        painter.save();
+        page.pages.at(index)(painter, printer.resolution());
+        painter.restore();
+    }
     if (!painter.end() || printer.printerState() == QPrinter::Error) {
         error = u"задание печати прервано с ошибкой"_s;
         return false;

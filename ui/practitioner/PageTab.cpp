@@ -37,7 +37,7 @@ PageTab::PageTab(const QString &key, const QList<QAction *> &pageActions, QWidge
 
 bool PageTab::hasPage() const
 {
-    return m_pageView->isVisibleTo(this) && m_pageView->page().paint != nullptr;
+    return m_pageView->isVisibleTo(this) && !m_pageView->page().pages.isEmpty();
 }
 
 void PageTab::addHeader(QWidget *header)

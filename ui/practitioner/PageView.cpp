@@ -40,7 +40,7 @@ PageView::PageView(QWidget *parent)
 void PageView::setPage(const Page &page)
 {
     m_page = page;
-    m_image = {};
+    m_images = QList<QImage>(page.pages.size());
     setAccessibleDescription(page.title);
     updateScrollBars();
     viewport()->update();
@@ -92,17 +92,20 @@ QSize PageView::pageSize() const
     return { int(std::lround(inches.width() * dpi())), int(std::lround(inches.height() * dpi())) };
 }
 
-QRect PageView::pageRect() const
+QRect PageView::pageRect(int index) const
 {
     const QSize size = pageSize();
     const int left = std::max(Margin, (viewport()->width() - size.width()) / 2);
-    return { QPoint(left - horizontalScrollBar()->value(), Margin - verticalScrollBar()->value()),
+    const int top = Margin + index * (size.height() + Margin);
+    return { QPoint(left - horizontalScrollBar()->value(), top - verticalScrollBar()->value()),
         size };
 }
 
 void PageView::updateScrollBars()
 {
-    const QSize size = pageSize() + QSize(2 * Margin, 2 * Margin);
+    const int pages = std::max(1, int(m_page.pages.size()));
+    const QSize page = pageSize();
+    const QSize size(page.width() + 2 * Margin, pages * (page.height() + Margin) + Margin);
     const QSize room = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, size.width() - room.width()));
     horizontalScrollBar()->setPageStep(room.width());
@@ -116,20 +119,27 @@ void PageView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().color(QPalette::Dark));
-    if (!m_page.paint)
-        return;
     // Drawn in the screen's own pixels, so that a 200 % screen gets a sharp page.
     const double ratio = viewport()->devicePixelRatioF();
     const int deviceDpi = int(std::lround(dpi() * ratio));
-    if (m_image.isNull() || m_imageDpi != deviceDpi) {
-        m_image = PageWriter::image(m_page.orientation, deviceDpi, m_page.paint);
-        m_image.setDevicePixelRatio(ratio);
+    if (m_imageDpi != deviceDpi) {
+        m_images = QList<QImage>(m_page.pages.size());
         m_imageDpi = deviceDpi;
     }
-    const QRect page = pageRect();
     painter.setPen(palette().color(QPalette::Shadow));
-    painter.drawRect(page.adjusted(-1, -1, 0, 0));
-    painter.drawImage(page.topLeft(), m_image);
+    for (int index = 0; index < int(m_page.pages.size()); ++index) {
+        const QRect page = pageRect(index);
+        // A page out of sight is drawn once it is scrolled to.
+        if (!page.adjusted(-1, -1, 0, 0).intersects(event->rect()))
+            continue;
+        QImage &image = m_images[index];
+        if (image.isNull()) {
+            image = PageWriter::image(m_page.orientation, deviceDpi, m_page.pages.at(index));
+            image.setDevicePixelRatio(ratio);
+        }
+        painter.drawRect(page.adjusted(-1, -1, 0, 0));
+        painter.drawImage(page.topLeft(), image);
+    }
 }
 
 void PageView::resizeEvent(QResizeEvent *event)

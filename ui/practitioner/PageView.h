@@ -5,12 +5,13 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QList>
 #include <QPageLayout>
 
-// One report page on screen, drawn by the same painting that writes it to PDF
-// and PNG: the painting goes into an image at the screen's resolution for the
-// zoom chosen (PageWriter::image), so what is seen is what is saved. It fits
-// the page to the width of the view until zoomed by hand.
+// A report's pages on screen, one under the other, drawn by the same paintings
+// that write them to PDF and PNG: each goes into an image at the screen's
+// resolution for the zoom chosen (PageWriter::image), so what is seen is what
+// is saved. It fits the pages to the width of the view until zoomed by hand.
 class PageView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -21,7 +22,7 @@ public:
         QPageLayout::Orientation orientation = QPageLayout::Portrait;
         QString title; // the PDF's title
         QString fileStem; // a file name to suggest, without its suffix
-        PageWriter::Painting paint;
+        QList<PageWriter::Painting> pages; // all of one orientation
     };
 
     static constexpr int Margin = 12;
@@ -42,8 +43,8 @@ public:
     void fitToWidth();
     bool fitsWidth() const { return m_fitWidth; }
 
-    // Where the page is drawn, in the viewport's coordinates.
-    QRect pageRect() const;
+    // Where page `index` (from 0) is drawn, in the viewport's coordinates.
+    QRect pageRect(int index = 0) const;
 
 Q_SIGNALS:
     void zoomChanged();
@@ -61,6 +62,6 @@ private:
     Page m_page;
     bool m_fitWidth = true;
     int m_dpi = 96;
-    QImage m_image; // the page as last drawn
+    QList<QImage> m_images; // the pages as last drawn, null until seen
     int m_imageDpi = 0; // in device pixels per inch
 };

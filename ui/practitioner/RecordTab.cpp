@@ -40,13 +40,19 @@ RecordTab::RecordTab(const Record &record, const QList<QAction *> &pageActions, 
     setObjectName(u"recordTab"_s);
     setSide(makeDetails());
     if (m_record.complete) {
+        // The page leaves the assessor out, as kvir-results report does unless
+        // asked: a profile is handed back to the person assessed. The
+        // practitioner reads the assessor in the details beside it.
         const Record shown = m_record;
-        showPage(PageView::Page { QPageLayout::Portrait,
-            u"Профиль по шкалам: "_s + shown.subjectName.simplified(),
+        const QString title = u"Профиль по шкалам: "_s + shown.subjectName.simplified();
+        showPage(PageView::Page { QPageLayout::Portrait, title,
             u"Профиль — "_s + shown.subjectName.simplified(),
-            [shown](QPainter &painter, double dpi) {
-                ReportPainter::paintProfile(painter, dpi, shown);
-            } });
+            { [shown](QPainter &painter, double dpi) {
+                 ReportPainter::paintProfile(painter, dpi, shown);
+             },
+                [title](QPainter &painter, double dpi) {
+                    ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Portrait, title);
+                } } });
     } else {
         showNoPage(u"Оценка не завершена: отвечено %1 из %2 пунктов. Профиль по шкалам строится "
                    u"только по завершённой оценке; суммы слева — по данным ответам."_s

@@ -660,7 +660,7 @@ void ResultsWindow::savePage(bool pdf)
     QString error;
     const bool written
         = PageWriter::write(path, pdf ? PageWriter::Format::Pdf : PageWriter::Format::Png,
-            page.orientation, page.title, page.paint, error);
+            page.orientation, page.title, page.pages, error);
     if (!written) {
         m_dialogs.error(this, u"Файл не сохранён"_s,
             u"Не удалось сохранить «%1». Прежний файл с этим именем, если он был, не изменён.\n\n"
@@ -670,7 +670,12 @@ void ResultsWindow::savePage(bool pdf)
         return;
     }
     m_saveFolder = QFileInfo(path).absolutePath();
-    statusBar()->showMessage(u"Сохранено: %1"_s.arg(QDir::toNativeSeparators(path)), 10000);
+    // A PNG holds one page: the others went beside it, and the person should
+    // know their names.
+    QStringList files { QDir::toNativeSeparators(path) };
+    for (int index = 2; !pdf && index <= int(page.pages.size()); ++index)
+        files << QFileInfo(PageWriter::pngPagePath(path, index)).fileName();
+    statusBar()->showMessage(u"Сохранено: %1"_s.arg(files.join(u", "_s)), 10000);
 }
 
 void ResultsWindow::printPage()
