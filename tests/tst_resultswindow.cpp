@@ -15,6 +15,7 @@
 #include "ReportFixtures.h"
 #include "ResultsFolders.h"
 #include "ResultsWindow.h"
+#include "TeamTab.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,11 +24,18 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QXmlStreamReader>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace ReportFixtures;
@@ -104,6 +112,43 @@ QStringList csvIds(const QString &path)
     return ids;
 }
 
+// The shared strings of an .xlsx (a zip archive): every text cell's text. Null
+// when unzip is not there to open it.
+std::optional<QStringList> xlsxStrings(const QString &path)
+{
+    if (QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
+        return std::nullopt;
+    QProcess unzip;
+    unzip.start(u"unzip"_s, { u"-p"_s, path, u"xl/sharedStrings.xml"_s });
+    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
+        return QStringList();
+    QStringList strings;
+    QXmlStreamReader reader(unzip.readAllStandardOutput());
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == u"si"_s)
+            strings << QString();
+        else if (reader.isStartElement() && reader.name() == u"t"_s && !strings.isEmpty())
+            strings.last() += reader.readElementText();
+    }
+    return strings;
+}
+
+// Selects the list's rows whose manager is one of `managers`, in a list
+// grouped by manager.
+void selectManagers(ResultsWindow &window, const QStringList &managers)
+{
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QItemSelection selection;
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (managers.contains(index.data(RecordListModel::ManagerRole).toString()))
+            selection.select(index, index.siblingAtColumn(model->columnCount() - 1));
+    }
+    view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
 // QTest::keyClicks takes Latin-1 only; the names here are Cyrillic.
 void typeInto(QWidget *widget, const QString &text)
 {
@@ -135,7 +180,11 @@ private Q_SLOTS:
     void folderMadeLaterShowsUp();
     void exportsTheSelection();
     void exportCancelledWritesNothing();
+    void exportsToExcel();
+    void teamOverview();
+    void teamOverviewFollowsTheFolder();
     void pageShownIsPageSaved();
+    void profileHasBothPages();
     void savesTheComparisonPdf();
     void importsWithSummary();
     void keyboardAndSmallScreens();
@@ -522,9 +571,10 @@ void tst_ResultsWindow::exportCancelledWritesNothing()
     QCOMPARE(csvIds(path).size(), records.size());
 }
 
-// The window draws the page with the painting that writes the file: at the
-// PNG's resolution, what the window shows of the page is the PNG, pixel for
-// pixel.
+// The window draws the pages with the paintings that write the files: at the
+// PNG's resolution, what the window shows of each page is its PNG, pixel for
+// pixel; the comparison's second page (the scales' meanings) goes beside the
+// first as "-2".
 void tst_ResultsWindow::pageShownIsPageSaved()
 {
     const Opened opened = open(folderRecords());
@@ -535,6 +585,7 @@ void tst_ResultsWindow::pageShownIsPageSaved()
     PageTab *tab = window.currentPageTab();
     QVERIFY(tab && tab->hasPage());
     PageView *view = tab->pageView();
+    QCOMPARE(view->page().pages.size(), 2);
     view->setDpi(PageWriter::PngDpi);
     QCoreApplication::processEvents();
 
@@ -542,18 +593,64 @@ void tst_ResultsWindow::pageShownIsPageSaved()
     m_dialogs.messages.clear();
     window.savePage(false);
     QVERIFY(m_dialogs.messages.isEmpty());
-    QImage saved(m_dialogs.saveAs);
-    QVERIFY(!saved.isNull());
-    QCOMPARE(saved.size(), PageWriter::pngSize(QPageLayout::Landscape));
+    for (int index = 0; index < 2; ++index) {
+        const QString file = PageWriter::pngPagePath(m_dialogs.saveAs, index + 1);
+        QImage saved(file);
+        QVERIFY2(!saved.isNull(), qPrintable(file));
+        QCOMPARE(saved.size(), PageWriter::pngSize(QPageLayout::Landscape));
 
-    const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect page = view->pageRect();
-    const QRect visible = page.intersected(shown.rect());
-    QVERIFY(visible.width() > 200 && visible.height() > 200);
-    const QImage shownPart = shown.copy(visible);
-    const QImage savedPart
-        = saved.convertToFormat(QImage::Format_RGB32).copy(visible.translated(-page.topLeft()));
-    QCOMPARE(shownPart, savedPart);
+        // The page's top in view.
+        view->verticalScrollBar()->setValue(
+            view->verticalScrollBar()->value() + view->pageRect(index).top() - PageView::Margin);
+        QCoreApplication::processEvents();
+        const QImage shown
+            = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect page = view->pageRect(index);
+        const QRect visible = page.intersected(shown.rect());
+        QVERIFY(visible.width() > 200 && visible.height() > 200);
+        const QImage shownPart = shown.copy(visible);
+        const QImage savedPart
+            = saved.convertToFormat(QImage::Format_RGB32).copy(visible.translated(-page.topLeft()));
+        QCOMPARE(shownPart, savedPart);
+    }
+    QVERIFY(!QFile::exists(PageWriter::pngPagePath(m_dialogs.saveAs, 3)));
+}
+
+// A finished record's profile is two pages, in the window and in its PDF:
+// the profile, then what the scales mean. The page leaves the assessor out
+// (it is handed back to the person assessed); the details beside it name them.
+void tst_ResultsWindow::profileHasBothPages()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    Record boss;
+    for (const Record &record : window.listModel().records()) {
+        if (record.form == 2)
+            boss = record;
+    }
+    QVERIFY(!boss.id.isEmpty() && !boss.assessorName.isEmpty());
+    window.openRecord(boss);
+    PageTab *tab = window.currentPageTab();
+    QVERIFY(tab && tab->hasPage());
+    QCOMPARE(tab->pageView()->page().pages.size(), 2);
+    QCOMPARE(tab->pageView()->page().orientation, QPageLayout::Portrait);
+    bool assessorInDetails = false;
+    for (const QLabel *label : tab->findChildren<QLabel *>())
+        assessorInDetails |= label->text().contains(boss.assessorName.simplified());
+    QVERIFY(assessorInDetails);
+
+    m_dialogs.saveAs = opened.dir->filePath(u"профиль.pdf"_s);
+    m_dialogs.messages.clear();
+    window.savePage(true);
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QString skip;
+    const QStringList first = pdfLines(m_dialogs.saveAs, skip, 1);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QStringList second = pdfLines(m_dialogs.saveAs, skip, 2);
+    QVERIFY(first.join(u'\n').contains(u"Петров"_s, Qt::CaseInsensitive));
+    QVERIFY(!first.join(u'\n').contains(boss.assessorName.simplified()));
+    QVERIFY2(second.join(u'\n').contains(u"Что означают шкалы"_s), qPrintable(second.join(u'\n')));
 }
 
 void tst_ResultsWindow::savesTheComparisonPdf()
@@ -625,6 +722,145 @@ void tst_ResultsWindow::importsWithSummary()
 // Every action has its keys and a place in the menus, and the window, with a
 // page open, fits a 1366×768 screen less a task bar (the same in logical
 // pixels at 200 %).
+// Excel gets the CSV's table: the selection, nothing else, as a workbook.
+// A build without the .xlsx export greys the entries out and says why.
+void tst_ResultsWindow::exportsToExcel()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    window.findChild<QLineEdit *>(u"filter"_s)->setText(u"Сидорова"_s);
+    window.findChild<QTreeView *>(u"records"_s)->selectAll();
+    QStringList wanted;
+    for (const Record &record : window.selectedRecords())
+        wanted << record.id;
+    QCOMPARE(wanted.size(), 2);
+    auto *selected = window.findChild<QAction *>(u"actionExportSelectedXlsx"_s);
+    auto *all = window.findChild<QAction *>(u"actionExportAllXlsx"_s);
+    QVERIFY(selected && all);
+    m_dialogs.messages.clear();
+    m_dialogs.saveAs = opened.dir->filePath(u"выбранные"_s);
+    const QString path = m_dialogs.saveAs + u".xlsx"_s;
+
+    if (!RecordExport::xlsxAvailable()) {
+        QVERIFY(!selected->isEnabled() && !all->isEnabled());
+        QVERIFY(selected->text().contains(u"нет в этой сборке"_s));
+        QVERIFY(selected->statusTip().contains(u"libxlsxwriter"_s));
+        window.exportRecords(true, RecordExport::Format::Xlsx);
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QVERIFY(m_dialogs.messages.first().text.contains(u"CSV"_s));
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QVERIFY(selected->isEnabled() && all->isEnabled());
+    selected->trigger();
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(2), QByteArray("PK"));
+    QCOMPARE(file.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    file.close();
+    const std::optional<QStringList> strings = xlsxStrings(path);
+    if (!strings)
+        QSKIP("unzip is not installed");
+    QVERIFY(strings->contains(u"Запись"_s));
+    for (const Record &record : window.listModel().records())
+        QCOMPARE(strings->contains(record.id), wanted.contains(record.id));
+
+    // A workbook that cannot be written is said so, with what to do.
+    m_dialogs.saveAs = opened.dir->filePath(u"no/such/folder/x.xlsx"_s);
+    all->trigger();
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(m_dialogs.messages.first().error);
+    QVERIFY(m_dialogs.messages.first().text.contains(u"не изменён"_s));
+}
+
+// The managers selected, side by side on the team page: each once, however
+// their rows are spelled, the same overview however they were chosen, and a
+// manager with no finished assessment named rather than drawn empty.
+void tst_ResultsWindow::teamOverview()
+{
+    QList<Record> records = folderRecords();
+    Record unfinished = rater(1, u"Кузнецов Иван"_s, 4);
+    unfinished.complete = false;
+    unfinished.finished = {};
+    for (int item = 10; item < Scoring::ItemCount; ++item)
+        unfinished.answers[std::size_t(item)] = -1;
+    records << unfinished;
+    const Opened opened = open(records);
+    ResultsWindow &window = *opened.window;
+    auto *team = window.findChild<QAction *>(u"actionTeam"_s);
+    QVERIFY(team);
+
+    // Nothing selected: nothing to overview, and the window says how to choose.
+    window.findChild<QTreeView *>(u"records"_s)->clearSelection();
+    m_dialogs.messages.clear();
+    window.openTeam();
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(qobject_cast<TeamTab *>(window.currentPageTab()) == nullptr);
+
+    window.findChild<QAction *>(u"actionGroup"_s)->trigger();
+    const QString petrov = Comparison::normalizedName(Subject);
+    const QString sidorova = Comparison::normalizedName(u"Сидорова Анна"_s);
+    const QString kuznetsov = Comparison::normalizedName(u"Кузнецов Иван"_s);
+    selectManagers(window, { sidorova, petrov, kuznetsov });
+    QVERIFY(team->isEnabled());
+    team->trigger();
+    auto *tab = qobject_cast<TeamTab *>(window.currentPageTab());
+    QVERIFY(tab && tab->hasPage());
+    QCOMPARE(tab->pageView()->page().orientation, QPageLayout::Landscape);
+    QCOMPARE(tab->managers().size(), 2);
+    QStringList names;
+    for (const Comparison::Result &manager : tab->managers())
+        names << Comparison::normalizedName(manager.subjectName);
+    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()), (QSet<QString> { petrov, sidorova }));
+    const QString summary = window.findChild<QLabel *>(u"teamSummary"_s)->text();
+    QVERIFY2(summary.startsWith(u"Руководителей в обзоре: 2."_s), qPrintable(summary));
+    QVERIFY2(summary.contains(u"в обзор не вошли: Кузнецов Иван."_s), qPrintable(summary));
+
+    // The same managers again, in another order: the tab already open.
+    const int tabs = window.findChild<QTabWidget *>(u"tabs"_s)->count();
+    window.openTeam({ kuznetsov, petrov, sidorova });
+    QCOMPARE(window.findChild<QTabWidget *>(u"tabs"_s)->count(), tabs);
+    QCOMPARE(window.currentPageTab(), tab);
+
+    // The page saved: both managers; the overview keeps the anonymity rule
+    // (Петров's colleagues and subordinates are three each, Сидорова has
+    // only her own rating, so no "all others").
+    m_dialogs.saveAs = opened.dir->filePath(u"коллектив.pdf"_s);
+    m_dialogs.messages.clear();
+    window.savePage(true);
+    QVERIFY(m_dialogs.messages.isEmpty());
+    for (const Comparison::Result &manager : tab->managers()) {
+        const bool alone = Comparison::normalizedName(manager.subjectName) == sidorova;
+        QCOMPARE(manager.rows[ScaleA].others.mean.has_value(), !alone);
+    }
+    QString skip;
+    const QString text = pdfLines(m_dialogs.saveAs, skip).join(u'\n');
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QVERIFY2(text.contains(u"Петров"_s) && text.contains(u"Сидорова"_s), qPrintable(text));
+    QVERIFY(!text.contains(u"Кузнецов"_s));
+}
+
+// A rating that arrives while the overview is open is counted in it.
+void tst_ResultsWindow::teamOverviewFollowsTheFolder()
+{
+    Opened opened = open(threeSixtyFixture().mid(0, 3));
+    ResultsWindow &window = *opened.window;
+    window.openTeam({ Comparison::normalizedName(Subject) });
+    auto *tab = qobject_cast<TeamTab *>(window.currentPageTab());
+    QVERIFY(tab && tab->managers().size() == 1);
+    QCOMPARE(tab->managers().first().records[Comparison::Colleagues], 0);
+
+    const Record arriving = rater(3, Subject, 6);
+    QFile file(
+        opened.folder + u'/' + RecordFormat::fileStem(arriving.started, arriving.id) + u".json"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(arriving.toJson());
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(tab->managers().first().records[Comparison::Colleagues], 1, 10000);
+}
+
 void tst_ResultsWindow::keyboardAndSmallScreens()
 {
     const Opened opened = open(folderRecords());
@@ -649,6 +885,7 @@ void tst_ResultsWindow::keyboardAndSmallScreens()
 
     window.openComparison(u"петров петр петрович"_s);
     window.openRecord(window.listModel().records().first());
+    window.openTeam({ u"петров петр петрович"_s });
     const QSize smallest = window.minimumSizeHint();
     QVERIFY2(smallest.width() <= 1366 && smallest.height() <= 768 - 48,
         qPrintable(u"%1×%2"_s.arg(smallest.width()).arg(smallest.height())));

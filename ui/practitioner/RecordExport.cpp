@@ -3,14 +3,26 @@
 
 #include "ExportTable.h"
 #include "PrivateFile.h"
+#include "XlsxExport.h"
 
 #include <QSaveFile>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace RecordExport {
 
-Outcome toCsv(
-    const QList<Record> &records, const QString &path, const Progress &progress, QString &error)
+bool xlsxAvailable()
 {
+    return XlsxExport::available();
+}
+
+Outcome write(const QList<Record> &records, const QString &path, Format format,
+    const Progress &progress, QString &error)
+{
+    if (format == Format::Xlsx && !XlsxExport::available()) {
+        XlsxExport::workbook(ExportTable({}), QString(), error);
+        return Outcome::Failed;
+    }
     const int total = int(records.size()) + 1; // the rows, then the writing
     ExportTable table = ExportTable::ofRecords({});
     for (qsizetype first = 0; first < records.size(); first += StepSize) {
@@ -21,10 +33,13 @@ Outcome toCsv(
             return Outcome::Cancelled;
     }
 
+    const QByteArray content
+        = format == Format::Xlsx ? XlsxExport::workbook(table, u"Оценки"_s, error) : table.toCsv();
+    if (content.isEmpty())
+        return Outcome::Failed;
     // Nobody but the practitioner should read the answers by default, as with
     // the records themselves.
     QSaveFile file(path);
-    const QByteArray content = table.toCsv();
     if (!openOwnerOnly(file) || file.write(content) != content.size() || !file.commit()) {
         error = file.errorString();
         return Outcome::Failed;
@@ -32,6 +47,12 @@ Outcome toCsv(
     if (progress)
         progress(total, total);
     return Outcome::Written;
+}
+
+Outcome toCsv(
+    const QList<Record> &records, const QString &path, const Progress &progress, QString &error)
+{
+    return write(records, path, Format::Csv, progress, error);
 }
 
 } // namespace RecordExport

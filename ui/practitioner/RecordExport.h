@@ -13,6 +13,10 @@
 namespace RecordExport {
 
 enum class Outcome { Written, Cancelled, Failed };
+enum class Format { Csv, Xlsx };
+
+// False in a build made without the .xlsx export (see XlsxExport).
+bool xlsxAvailable();
 
 // Called after each step with how much is done of `total`; returning false
 // stops the export.
@@ -22,7 +26,10 @@ using Progress = std::function<bool(int done, int total)>;
 inline constexpr int StepSize = 20;
 
 // The file appears whole or not at all: a cancel or a failure leaves any
-// file already at `path` as it was. `error` says why on Failed.
+// file already at `path` as it was. `error` says why on Failed. Both formats
+// hold the same table, the one kvir-results export writes.
+Outcome write(const QList<Record> &records, const QString &path, Format format,
+    const Progress &progress, QString &error);
 Outcome toCsv(
     const QList<Record> &records, const QString &path, const Progress &progress, QString &error);
 

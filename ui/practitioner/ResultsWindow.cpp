@@ -10,6 +10,7 @@
 #include "RecordImport.h"
 #include "RecordListModel.h"
 #include "RecordTab.h"
+#include "TeamTab.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,6 +139,26 @@ void ResultsWindow::makeActions()
         { QKeySequence(Qt::CTRL | Qt::Key_E) }, [this] { exportRecords(true); });
     m_exportAll = make(u"actionExportAll"_s, u"Экспорт &всех в CSV…"_s,
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E) }, [this] { exportRecords(false); });
+    m_exportSelectedXlsx = make(u"actionExportSelectedXlsx"_s, u"Экспорт выбранных в E&xcel…"_s,
+        { QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E) },
+        [this] { exportRecords(true, RecordExport::Format::Xlsx); });
+    m_exportAllXlsx = make(u"actionExportAllXlsx"_s, u"Экспорт всех в Exc&el…"_s,
+        { QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_E) },
+        [this] { exportRecords(false, RecordExport::Format::Xlsx); });
+    // A build without the .xlsx export keeps the entries, greyed, and says why
+    // and what to do instead, rather than leave the practitioner looking.
+    if (!RecordExport::xlsxAvailable()) {
+        for (QAction *action : { m_exportSelectedXlsx, m_exportAllXlsx }) {
+            const QString why = u"Экспорт в Excel (.xlsx) в этой сборке программы недоступен: она "
+                                u"собрана без библиотеки libxlsxwriter. Экспортируйте в CSV — "
+                                u"такой файл открывает и Excel."_s;
+            action->setText(action->text() + u" — нет в этой сборке"_s);
+            action->setStatusTip(why);
+            action->setWhatsThis(why);
+            action->setToolTip(
+                u"%1 (%2)"_s.arg(why, action->shortcut().toString(QKeySequence::NativeText)));
+        }
+    }
     m_quit = make(
         u"actionQuit"_s, u"В&ыход"_s, { QKeySequence(Qt::CTRL | Qt::Key_Q) }, &QWidget::close);
     m_find = make(u"actionFind"_s, u"&Найти…"_s, { QKeySequence::Find }, [this] {
@@ -160,6 +181,8 @@ void ResultsWindow::makeActions()
         { QKeySequence(Qt::CTRL | Qt::Key_R) }, &ResultsWindow::openCurrent);
     m_compare = make(u"actionCompare"_s, u"&Сравнение по руководителю"_s,
         { QKeySequence(Qt::CTRL | Qt::Key_M) }, [this] { openComparison(currentManager()); });
+    m_team = make(u"actionTeam"_s, u"О&бзор по коллективу"_s,
+        { QKeySequence(Qt::CTRL | Qt::Key_T) }, [this] { openTeam(); });
     m_savePdf = make(u"actionSavePdf"_s, u"Сохранить &PDF…"_s, { QKeySequence::Save },
         [this] { savePage(true); });
     m_savePng = make(u"actionSavePng"_s, u"Сохранить P&NG…"_s,
@@ -206,13 +229,16 @@ void ResultsWindow::makeMenus()
     file->addActions({ m_openFolder, m_addFolder, m_refresh });
     file->addSeparator();
     file->addActions({ m_import, m_exportSelected, m_exportAll });
+    file->addActions({ m_exportSelectedXlsx, m_exportAllXlsx });
+    // The reason an entry is greyed out shows on it.
+    file->setToolTipsVisible(true);
     file->addSeparator();
     file->addAction(m_quit);
 
     QMenu *records = menuBar()->addMenu(u"&Оценки"_s);
     records->addActions({ m_find, m_group });
     records->addSeparator();
-    records->addActions({ m_openRecord, m_compare });
+    records->addActions({ m_openRecord, m_compare, m_team });
 
     QMenu *page = menuBar()->addMenu(u"С&траница"_s);
     page->addActions({ m_savePdf, m_savePng, m_print });
@@ -317,7 +343,7 @@ QWidget *ResultsWindow::makeListTab()
     layout->addWidget(splitter, 1);
 
     auto *buttons = new QHBoxLayout;
-    for (QAction *action : { m_openRecord, m_compare })
+    for (QAction *action : { m_openRecord, m_compare, m_team })
         buttons->addWidget(actionButton(action, tab));
     buttons->addStretch();
     buttons->addWidget(actionButton(m_openFolder, tab));
@@ -407,6 +433,8 @@ void ResultsWindow::showRecords()
     for (int index = 1; index < m_tabs->count(); ++index) {
         if (auto *comparison = qobject_cast<ComparisonTab *>(m_tabs->widget(index)))
             comparison->setRecords(m_folders.records(), int(m_folders.damaged().size()));
+        else if (auto *team = qobject_cast<TeamTab *>(m_tabs->widget(index)))
+            team->setRecords(m_folders.records(), int(m_folders.damaged().size()));
     }
     showFolders();
     showDamaged();
@@ -547,8 +575,13 @@ void ResultsWindow::updateActions()
     const bool onRecord = m_model->record(m_filter->mapToSource(current)) != nullptr;
     m_openRecord->setEnabled(onRecord);
     m_compare->setEnabled(current.isValid());
-    m_exportSelected->setEnabled(m_list->selectionModel()->hasSelection());
-    m_exportAll->setEnabled(!m_folders.records().isEmpty());
+    const bool selection = m_list->selectionModel()->hasSelection();
+    const bool records = !m_folders.records().isEmpty();
+    m_team->setEnabled(selection);
+    m_exportSelected->setEnabled(selection);
+    m_exportAll->setEnabled(records);
+    m_exportSelectedXlsx->setEnabled(selection && RecordExport::xlsxAvailable());
+    m_exportAllXlsx->setEnabled(records && RecordExport::xlsxAvailable());
     PageTab *tab = currentPageTab();
     const bool page = tab && tab->hasPage();
     for (QAction *action : { m_savePdf, m_savePng, m_print, m_zoomIn, m_zoomOut, m_fitWidth })
@@ -604,6 +637,25 @@ void ResultsWindow::openComparison(const QString &manager)
         return;
     }
     auto *tab = new ComparisonTab(manager, { m_savePdf, m_savePng, m_print }, m_tabs);
+    tab->setRecords(m_folders.records(), int(m_folders.damaged().size()));
+    openTab(tab, tab->title());
+}
+
+void ResultsWindow::openTeam(const QStringList &managers)
+{
+    const QStringList chosen = managers.isEmpty() ? selectedManagers() : managers;
+    if (chosen.isEmpty()) {
+        m_dialogs.information(this, u"Обзор по коллективу"_s,
+            u"Не выбран ни один руководитель. Выберите в списке оценки нужных руководителей "
+            u"(Shift или Ctrl со стрелками или мышью; Ctrl+G группирует список по руководителю) "
+            u"и откройте обзор ещё раз."_s);
+        return;
+    }
+    if (PageTab *open = findTab(TeamTab::keyFor(chosen))) {
+        m_tabs->setCurrentWidget(open);
+        return;
+    }
+    auto *tab = new TeamTab(chosen, { m_savePdf, m_savePng, m_print }, m_tabs);
     tab->setRecords(m_folders.records(), int(m_folders.damaged().size()));
     openTab(tab, tab->title());
 }
@@ -691,8 +743,14 @@ void ResultsWindow::printPage()
     }
 }
 
-void ResultsWindow::exportRecords(bool selectionOnly)
+void ResultsWindow::exportRecords(bool selectionOnly, RecordExport::Format format)
 {
+    const bool xlsx = format == RecordExport::Format::Xlsx;
+    if (xlsx && !RecordExport::xlsxAvailable()) {
+        m_dialogs.information(this, u"Экспорт"_s, m_exportAllXlsx->statusTip());
+        return;
+    }
+    const QString suffix = xlsx ? u".xlsx"_s : u".csv"_s;
     const QList<Record> records = selectionOnly ? selectedRecords() : m_folders.records();
     if (records.isEmpty()) {
         m_dialogs.information(this, u"Экспорт"_s,
@@ -702,12 +760,12 @@ void ResultsWindow::exportRecords(bool selectionOnly)
         return;
     }
     QString path = m_dialogs.saveFileName(this, u"Экспорт оценок"_s,
-        suggestedPath(selectionOnly ? u"оценки (выбранные)"_s : u"оценки"_s, u".csv"_s),
-        u"Таблица CSV (*.csv)"_s);
+        suggestedPath(selectionOnly ? u"оценки (выбранные)"_s : u"оценки"_s, suffix),
+        xlsx ? u"Книга Excel (*.xlsx)"_s : u"Таблица CSV (*.csv)"_s);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(u".csv"_s, Qt::CaseInsensitive))
-        path += u".csv"_s;
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
 
     // Shown only when the export takes a while; Cancel stops it with nothing
     // written.
@@ -718,8 +776,8 @@ void ResultsWindow::exportRecords(bool selectionOnly)
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     QString error;
-    const RecordExport::Outcome outcome = RecordExport::toCsv(
-        records, path,
+    const RecordExport::Outcome outcome = RecordExport::write(
+        records, path, format,
         [&progress](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Record.h"
+#include "RecordExport.h"
 #include "ResultsFolders.h"
 
 #include <QMainWindow>
@@ -57,9 +58,11 @@ public:
     void openComparison(const QString &manager);
     void savePage(bool pdf);
     void printPage();
-    // The selected assessments (or all of them) into a CSV file, with a
-    // progress dialog that can stop it.
-    void exportRecords(bool selectionOnly);
+    // The managers side by side; empty means those selected in the list.
+    void openTeam(const QStringList &managers = {});
+    // The selected assessments (or all of them) into a CSV file or an Excel
+    // workbook, with a progress dialog that can stop it.
+    void exportRecords(bool selectionOnly, RecordExport::Format format = RecordExport::Format::Csv);
     // Other folders copied into the results folder (the first one read), as
     // kvir-results import copies them; the summary is shown in a dialog.
     void importFolders();
@@ -102,11 +105,14 @@ private:
     QAction *m_import = nullptr;
     QAction *m_exportSelected = nullptr;
     QAction *m_exportAll = nullptr;
+    QAction *m_exportSelectedXlsx = nullptr;
+    QAction *m_exportAllXlsx = nullptr;
     QAction *m_quit = nullptr;
     QAction *m_find = nullptr;
     QAction *m_group = nullptr;
     QAction *m_openRecord = nullptr;
     QAction *m_compare = nullptr;
+    QAction *m_team = nullptr;
     QAction *m_savePdf = nullptr;
     QAction *m_savePng = nullptr;
     QAction *m_print = nullptr;
