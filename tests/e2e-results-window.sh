@@ -131,6 +131,9 @@ grep -qF "Петров Пётр Петрович" <<<"$text" || fail "the PDF do
 grep -E "^А Разъяснение целей.* 3,00 .* 4,00 \(7\) -1,00" <<<"$text" >/dev/null ||
     fail "the PDF's scale A is not self 3,00, all others 4,00 (7): $(grep "Разъяснение" <<<"$text")"
 grep -qF "Петрова" <<<"$text" && fail "the PDF counts another manager"
+# The second page, as in the window: what the scales mean.
+second=$(pdftotext -f 2 -l 2 -layout -enc UTF-8 "$pdf" - | tr -s ' ')
+grep -qF "Что означают шкалы" <<<"$second" || fail "the PDF's page 2 is not the scales' meanings: $second"
 
 focus "$main"
 xdotool key ctrl+q
