@@ -4,7 +4,6 @@
 #include "FileSystem.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QHash>
 #include <QStandardPaths>
 #include <QThread>
@@ -90,20 +89,14 @@ bool isRecordName(const QString &name)
 }
 
 // The names QDir::entryList gives for "*.json" and "*.journal", in its order
-// (QDir::Name), of those that `keep` lets through; without the QFileInfo kept
-// for each entry to sort by, and matched before they are sorted, a folder of
-// 100,000 records is listed in a fraction of the time.
+// (QDir::Name), of those that `keep` lets through; listed without a QFileInfo
+// for each entry, and matched before they are sorted, a folder of 100,000
+// records is listed in a fraction of the time.
 template<typename Keep>
 QStringList recordNames(const QDir &dir, Keep keep)
 {
-    QStringList names;
-    QDirIterator entries(dir.path(), QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        const QString name = entries.fileName();
-        if (isRecordName(name) && keep(name))
-            names << name;
-    }
+    QStringList names = FileSystem::entryNames(
+        dir.path(), [&](const QString &name) { return isRecordName(name) && keep(name); });
     names.sort(Qt::CaseSensitive);
     return names;
 }

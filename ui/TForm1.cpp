@@ -37,6 +37,25 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The status line changes its text at every key. A label whose size follows
+// its text has the status bar measured and laid out again each time; this one
+// asks for the same room whatever it says (the status bar gives it all of its
+// width), so a new text is only painted. No Q_OBJECT: it is still a QLabel to
+// Qt's accessibility and to anyone looking it up.
+class StatusLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        return QSize(margins.left() + margins.right(),
+            fontMetrics().height() + margins.top() + margins.bottom());
+    }
+};
+
 // All geometry is in pixels at 96 dpi, from the top-left corner of the client
 // area (the central widget); Qt's high-dpi scaling takes care of other
 // densities, and DesignScale of screens too small for the window at theirs.
@@ -496,7 +515,7 @@ void TForm1::createTestPanel()
     design.bind(sbShotInstr, [this](const DesignScale &scale) {
         sbShotInstr->setFixedHeight(scale.length(StatusBarHeight));
     });
-    m_statusPanel = new QLabel(
+    m_statusPanel = new StatusLabel(
         u"Для перехода к следующему пункту нажмите кнопку Продолжение."_s, sbShotInstr);
     m_statusPanel->setObjectName(u"sbShotInstrPanel0"_s);
     m_statusPanel->setAlignment(Qt::AlignCenter);
