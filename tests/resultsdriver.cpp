@@ -111,6 +111,8 @@ int main(int argc, char *argv[])
         }
         view.clickAnswerButton(item % 7 + 1);
         controller.sbAnswerSelectClick();
+        // An answer counts as given once it is on the disk, a few milliseconds on.
+        keeper.waitForWrites();
         if (failing)
             ::setrlimit(RLIMIT_FSIZE, &limitAtStart);
         std::printf("answered %d%s\n", item, keeper.hasUnsavedAnswers() ? " (unsaved)" : "");
