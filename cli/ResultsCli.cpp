@@ -216,26 +216,60 @@ int listCommand(
         return usageError(err, u"list takes no arguments"_s);
     if (folderMissing(store, err))
         return ExitFailure;
-    const RecordStore::Loaded loaded = store.load();
-    if (loaded.records.isEmpty()) {
+    // Each record is held as its row only, and as much as its resume command
+    // needs when it is incomplete.
+    constexpr qsizetype TextWidth = 40;
+    struct Listed
+    {
+        QStringList row;
+        QString id;
+        QString fileName;
+        bool complete = true;
+    };
+    QList<Listed> listed;
+    Listed *slots = nullptr;
+    RecordStore::Kept kept = store.loadInto(
+        [&](qsizetype total) {
+            listed.resize(total);
+            slots = listed.data();
+        },
+        [&](qsizetype index, Record &&record) {
+            Listed &entry = slots[index];
+            entry.row = QStringList { shortTime(record.started), shortTime(record.finished),
+                elided(printable(record.formText), TextWidth),
+                elided(printable(record.subjectName), TextWidth), status(record),
+                printable(record.id) };
+            entry.complete = record.complete;
+            if (!record.complete) {
+                entry.id = std::move(record.id);
+                entry.fileName = std::move(record.fileName);
+            }
+        });
+    if (kept.order.empty()) {
         QStringList folders;
         for (const QString &directory : store.directories())
             folders << shownPath(directory);
         out << u"No assessments in "_s << folders.join(u", "_s) << u".\n"_s;
     } else {
-        constexpr qsizetype TextWidth = 40;
         QList<QStringList> rows { { u"Started"_s, u"Finished"_s, u"Form"_s, u"Subject"_s,
             u"Status"_s, u"Id"_s } };
-        for (const Record &record : loaded.records) {
-            rows << QStringList { shortTime(record.started), shortTime(record.finished),
-                elided(printable(record.formText), TextWidth),
-                elided(printable(record.subjectName), TextWidth), status(record),
-                printable(record.id) };
+        rows.reserve(qsizetype(kept.order.size()) + 1);
+        QList<Record> incomplete;
+        for (qsizetype index : kept.order) {
+            Listed &entry = listed[index];
+            rows << std::move(entry.row);
+            if (!entry.complete) {
+                Record record;
+                record.id = entry.id;
+                record.fileName = entry.fileName;
+                incomplete << record;
+            }
         }
+        listed.clear();
         printTable(out, rows, { false, false, false, false, false, false });
-        printResumeCommands(out, store, loaded.records);
+        printResumeCommands(out, store, incomplete);
     }
-    return reportDamaged(err, loaded);
+    return reportDamaged(err, kept.errors);
 }
 
 int showCommand(
@@ -299,6 +333,47 @@ struct ExportFile
     bool xlsx = false;
 };
 
+// The CSV files alone: each record is held as its line only, made on the
+// reading threads, and the lines are joined in the records' order.
+int exportCsv(
+    const RecordStore &store, const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
+{
+    QList<QByteArray> lines;
+    QByteArray *slots = nullptr;
+    const RecordStore::Kept kept = store.loadInto(
+        [&](qsizetype total) {
+            lines.resize(total);
+            slots = lines.data();
+        },
+        [&](qsizetype index, Record &&record) {
+            slots[index] = ExportTable::csvLine(ExportTable::recordRow(record));
+        });
+    QByteArray content
+        = ExportTable::csvStart() + ExportTable::csvLine(ExportTable::recordHeader());
+    qsizetype size = content.size();
+    for (qsizetype index : kept.order)
+        size += lines.at(index).size();
+    content.reserve(size);
+    for (qsizetype index : kept.order) {
+        content += lines.at(index);
+        lines[index] = QByteArray();
+    }
+    lines = QList<QByteArray>();
+    const qsizetype count = qsizetype(kept.order.size());
+    for (const ExportFile &output : outputs) {
+        QString error;
+        const QString &path = output.path;
+        if (!DurableFile::write(path, content, DurableFile::OwnerOnly, error)) {
+            err << u"kvir-results: cannot write "_s << printable(error) << u'\n';
+            reportDamaged(err, kept.errors);
+            return ExitFailure;
+        }
+        out << u"Exported %1 %2 to %3\n"_s.arg(count).arg(
+            count == 1 ? u"assessment"_s : u"assessments"_s, shownPath(path));
+    }
+    return reportDamaged(err, kept.errors);
+}
+
 int exportCommand(
     const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
 {
@@ -331,6 +406,8 @@ int exportCommand(
     if (folderMissing(store, err))
         return ExitFailure;
 
+    if (!xlsxWanted)
+        return exportCsv(store, outputs, out, err);
     const RecordStore::Loaded loaded = store.load();
     const ExportTable table = ExportTable::ofRecords(loaded.records);
     for (const ExportFile &output : std::as_const(outputs)) {
