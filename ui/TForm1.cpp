@@ -18,6 +18,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -79,8 +80,29 @@ constexpr QColor Blue(0x00, 0x00, 0xFF);
 constexpr QColor Red(0xFF, 0x00, 0x00);
 constexpr QColor Black(0x00, 0x00, 0x00);
 
+// The window's faces are Windows ones, which a Linux desktop does not have:
+// every font of them asked for while the window is built (each size, each
+// weight) had fontconfig search again for what stands in for the face. Each
+// face is looked up once, and what it found is given as its substitute from
+// then on: the same face, without the search. Where the face is installed,
+// its substitute is itself.
+void substituteDesignFaces()
+{
+    static const bool done = [] {
+        for (const QString &face : { u"MS Sans Serif"_s, u"Courier New"_s, u"Arial"_s,
+                 u"Times New Roman"_s, u"System"_s }) {
+            const QString found = QFontInfo(QFont(face)).family();
+            if (!found.isEmpty() && found != face)
+                QFont::insertSubstitution(face, found);
+        }
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 QFont designFont(const QString &face, int pixels, bool bold = false)
 {
+    substituteDesignFaces();
     QFont font(face);
     font.setPixelSize(pixels);
     font.setBold(bold);
