@@ -185,6 +185,47 @@ QString shellWord(const QString &text)
     return u"'"_s + quoted + u"'"_s;
 }
 
+// A row held as one string: each cell followed by a control character,
+// which no cell holds (printable() has turned any into a space).
+constexpr char16_t CellEnd = u'\x1f';
+
+QString joinedCells(const QStringList &cells)
+{
+    QString row;
+    for (const QString &cell : cells)
+        row += cell + CellEnd;
+    return row;
+}
+
+// As printTable(), all left-aligned, for rows of joinedCells().
+void printJoinedTable(QTextStream &out, const QStringList &rows)
+{
+    QList<qsizetype> widths;
+    for (const QString &row : rows) {
+        qsizetype column = 0;
+        for (qsizetype at = 0, end; (end = row.indexOf(CellEnd, at)) >= 0; at = end + 1) {
+            if (column == widths.size())
+                widths << 0;
+            widths[column] = std::max(widths[column], end - at);
+            ++column;
+        }
+    }
+    for (const QString &row : rows) {
+        QString line;
+        qsizetype column = 0;
+        for (qsizetype at = 0, end; (end = row.indexOf(CellEnd, at)) >= 0; at = end + 1) {
+            if (column > 0)
+                line += u"  "_s;
+            line += QStringView(row).sliced(at, end - at);
+            line += QString(widths[column] - (end - at), u' ');
+            ++column;
+        }
+        while (line.endsWith(u' '))
+            line.chop(1);
+        out << line << u'\n';
+    }
+}
+
 // How to go on with each incomplete assessment: the window program's command,
 // with the folder when the program would not find it by itself.
 void printResumeCommands(QTextStream &out, const RecordStore &store, const QList<Record> &records)
@@ -216,12 +257,12 @@ int listCommand(
         return usageError(err, u"list takes no arguments"_s);
     if (folderMissing(store, err))
         return ExitFailure;
-    // Each record is held as its row only, and as much as its resume command
-    // needs when it is incomplete.
+    // Each record is held as its row only, its cells in one string, and as
+    // much as its resume command needs when it is incomplete.
     constexpr qsizetype TextWidth = 40;
     struct Listed
     {
-        QStringList row;
+        QString row;
         QString id;
         QString fileName;
         bool complete = true;
@@ -235,10 +276,10 @@ int listCommand(
         },
         [&](qsizetype index, Record &&record) {
             Listed &entry = slots[index];
-            entry.row = QStringList { shortTime(record.started), shortTime(record.finished),
+            entry.row = joinedCells({ shortTime(record.started), shortTime(record.finished),
                 elided(printable(record.formText), TextWidth),
                 elided(printable(record.subjectName), TextWidth), status(record),
-                printable(record.id) };
+                printable(record.id) });
             entry.complete = record.complete;
             if (!record.complete) {
                 entry.id = std::move(record.id);
@@ -251,8 +292,8 @@ int listCommand(
             folders << shownPath(directory);
         out << u"No assessments in "_s << folders.join(u", "_s) << u".\n"_s;
     } else {
-        QList<QStringList> rows { { u"Started"_s, u"Finished"_s, u"Form"_s, u"Subject"_s,
-            u"Status"_s, u"Id"_s } };
+        QStringList rows { joinedCells(
+            { u"Started"_s, u"Finished"_s, u"Form"_s, u"Subject"_s, u"Status"_s, u"Id"_s }) };
         rows.reserve(qsizetype(kept.order.size()) + 1);
         QList<Record> incomplete;
         for (qsizetype index : kept.order) {
@@ -266,7 +307,7 @@ int listCommand(
             }
         }
         listed.clear();
-        printTable(out, rows, { false, false, false, false, false, false });
+        printJoinedTable(out, rows);
         printResumeCommands(out, store, incomplete);
     }
     return reportDamaged(err, kept.errors);
@@ -476,11 +517,13 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
 // it, can reach the terminal as a control sequence.
 int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    QString outText;
+    // The output is held as UTF-8, and passed on in pieces of whole lines: a
+    // listing of a large folder is not held again as it goes out.
+    QByteArray outText;
     QString errText;
     int code = ExitFailure;
     {
-        QTextStream bufferedOut(&outText);
+        QTextStream bufferedOut(&outText, QIODevice::WriteOnly);
         QTextStream bufferedErr(&errText);
         code = dispatch(arguments, bufferedOut, bufferedErr);
     }
@@ -488,7 +531,14 @@ int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &e
     // summary line (import, export) then ends the output.
     err << printableLines(errText);
     err.flush();
-    out << printableLines(outText);
+    constexpr qsizetype Piece = 64 * 1024;
+    for (qsizetype at = 0; at < outText.size();) {
+        const qsizetype newline = outText.indexOf('\n', std::min(at + Piece, outText.size()) - 1);
+        const qsizetype end = newline < 0 ? outText.size() : newline + 1;
+        out << printableLines(QString::fromUtf8(outText.constData() + at, end - at));
+        out.flush();
+        at = end;
+    }
     out.flush();
     return code;
 }
