@@ -210,6 +210,7 @@ bool ResultsKeeper::findResumable(const QString &folder, const QString &id, Resu
 
 bool ResultsKeeper::resume(const Resumable &found, QString &error)
 {
+    waitForWrites();
     QByteArray text;
     QString reason;
     if (FileSystem::readRegularFile(found.journalPath, RecordStore::LargestFile, text, reason)
@@ -229,7 +230,6 @@ bool ResultsKeeper::resume(const Resumable &found, QString &error)
     const QDateTime at = now();
     const int item = record.nextItem();
 
-    waitForWrites();
     closeJournal();
     m_directory = found.folder;
     m_record = record;
