@@ -54,14 +54,14 @@ QList<const RecordStore::File *> candidates(const QList<const RecordStore::File 
 int runImportCommand(
     const QString &target, const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    const QString usage = u" (see kvir-results --help)\n"_s;
+    const QString usage = u" (см. kvir-results --help)\n"_s;
     if (arguments.isEmpty()) {
-        err << u"kvir-results: import needs a folder to copy from"_s << usage;
+        err << u"kvir-results: import: укажите папку, из которой копировать"_s << usage;
         return ExitUsage;
     }
     for (const QString &argument : arguments) {
         if (argument.startsWith(u'-')) {
-            err << u"kvir-results: import does not take "_s << printable(argument) << usage;
+            err << u"kvir-results: у import нет параметра "_s << printable(argument) << usage;
             return ExitUsage;
         }
     }
@@ -69,7 +69,7 @@ int runImportCommand(
         return ExitFailure;
     QString error;
     if (!FileSystem::prepareFolder(target, error)) {
-        err << u"kvir-results: cannot import into "_s << printable(error) << u'\n';
+        err << u"kvir-results: не удалось импортировать в папку "_s << printable(error) << u'\n';
         return ExitFailure;
     }
 
@@ -106,8 +106,8 @@ int runImportCommand(
             QStringList names;
             for (const RecordStore::File *file : counted)
                 names << file->shownName;
-            errors << u"conflicting copies of record %1 (%2): they differ, and none is copied"_s
-                          .arg(id, names.join(u", "_s));
+            errors << u"разные копии оценки %1 (%2): они различаются, ни одна не скопирована"_s.arg(
+                id, names.join(u", "_s));
             counts.damaged += int(incoming.size());
             continue;
         }
@@ -125,17 +125,17 @@ int runImportCommand(
             if (DurableFile::writeNew(path, file->content, error)) {
                 ++counts.added;
             } else {
-                errors << u"cannot copy %1: %2"_s.arg(file->shownName, error);
+                errors << u"не удалось скопировать %1: %2"_s.arg(file->shownName, error);
                 ++counts.failed;
             }
         }
     }
 
     reportDamaged(err, errors);
-    out << u"Imported into "_s << shownPath(target) << u": "_s << counts.added << u" added, "_s
-        << counts.present << u" already present, "_s << counts.damaged << u" damaged"_s;
+    out << u"Импорт в папку "_s << shownPath(target) << u": добавлено "_s << counts.added
+        << u", уже были "_s << counts.present << u", повреждённых "_s << counts.damaged;
     if (counts.failed > 0)
-        out << u", "_s << counts.failed << u" not copied"_s;
+        out << u", не скопировано "_s << counts.failed;
     out << u'\n';
     return counts.damaged + counts.failed > 0 ? ExitFailure : ExitOk;
 }

@@ -43,7 +43,7 @@ RecordStore::Scan RecordStore::scan(const QString &folder, bool namedByPath)
         case FileSystem::ReadOutcome::Vanished:
             continue;
         case FileSystem::ReadOutcome::Refused:
-            scanned.errors << file.shownName + u" not read: "_s + reason;
+            scanned.errors << file.shownName + u" не прочитан: "_s + reason;
             continue;
         case FileSystem::ReadOutcome::Read:
             break;
@@ -53,7 +53,7 @@ RecordStore::Scan RecordStore::scan(const QString &folder, bool namedByPath)
         const bool ok = file.journal ? RecordFormat::fromJournal(file.content, file.record, reason)
                                      : RecordFormat::fromJson(file.content, file.record, reason);
         if (!ok) {
-            scanned.errors << u"damaged record "_s + file.shownName + u": "_s + reason;
+            scanned.errors << u"повреждён файл "_s + file.shownName + u": "_s + reason;
             continue;
         }
         file.record.fileName = file.shownName;
@@ -100,8 +100,8 @@ RecordStore::Loaded RecordStore::load() const
         QStringList names;
         for (const File *file : std::as_const(chosen))
             names << file->shownName;
-        loaded.errors << u"conflicting copies of record %1 (%2): they differ, and none is used"_s
-                             .arg(id, names.join(u", "_s));
+        loaded.errors << u"разные копии оценки %1 (%2): они различаются, ни одна не учтена"_s.arg(
+            id, names.join(u", "_s));
     }
     std::stable_sort(loaded.records.begin(), loaded.records.end(),
         [](const Record &a, const Record &b) { return a.started < b.started; });
@@ -125,7 +125,8 @@ const Record *RecordStore::find(
     }
     if (matches == 1)
         return match;
-    error = matches > 1 ? u"id %1 matches more than one record; give more of it"_s.arg(idOrPrefix)
-                        : u"no record with id %1"_s.arg(idOrPrefix);
+    error = matches > 1
+        ? u"id %1 подходит к нескольким оценкам; укажите больше его знаков"_s.arg(idOrPrefix)
+        : u"нет оценки с id %1"_s.arg(idOrPrefix);
     return nullptr;
 }
