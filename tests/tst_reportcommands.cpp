@@ -387,6 +387,20 @@ void tst_ReportCommands::flaggedAndNormsOptions()
         lines.begin(), lines.end(), [](const QString &line) { return line.startsWith(u"D "_s); });
     QVERIFY(rowD != lines.end());
     QVERIFY2(rowD->contains(u"4.00 (7)    +1.00 *  36 "_s), qPrintable(*rowD));
+    // The headings are Cyrillic and wider than most cells: each still stands
+    // over its column, counted in characters.
+    const auto header = std::find_if(lines.begin(), lines.end(),
+        [](const QString &line) { return line.startsWith(u"Шкала "_s); });
+    QVERIFY(header != lines.end());
+    for (const QString &heading :
+        { u"Самооценка"_s, u"Подчиненные"_s, u"Руководитель"_s, u"Коллеги"_s, u"Вместе"_s,
+            u"Все другие"_s, u"Разница"_s, u"Процентиль"_s, u"Название"_s }) {
+        const qsizetype column = header->indexOf(heading);
+        QVERIFY2(column > 0 && rowD->size() > column && rowD->at(column - 1) == u' '
+                && rowD->at(column) != u' ',
+            qPrintable(heading + u'\n' + *header + u'\n' + *rowD));
+    }
+    QCOMPARE(rowD->indexOf(u"Компетенция менеджера."_s), header->indexOf(u"Название"_s));
 }
 
 // A rating of someone else names its assessor on the practitioner's own copy only.

@@ -174,6 +174,7 @@ private Q_SLOTS:
     void xlsxExportKeepsNumbersAndText();
     void copiesAreCountedOnce();
     void listShowsHowToResume();
+    void listColumnsLineUp();
     void conflictingCopiesAreNamedAndLeftOut();
     void specialFilesNeverHang_data();
     void specialFilesNeverHang();
@@ -913,7 +914,8 @@ void tst_ResultsCli::listShowsHowToResume()
 {
     const Result here = run({ u"list"_s });
     QCOMPARE(here.exitCode, 0);
-    QVERIFY2(here.out.contains(u"\n  kvirqel --resume "_s + m_unfinished.id + u'\n'),
+    QVERIFY2(here.out.contains(u"\nЧтобы продолжить незавершённую оценку:\n  kvirqel --resume "_s
+                 + m_unfinished.id + u'\n'),
         qPrintable(here.out));
     QVERIFY(!here.out.contains(u"--resume "_s + m_finished.id));
     QVERIFY(!here.out.contains(u"--results"_s));
@@ -934,6 +936,29 @@ void tst_ResultsCli::listShowsHowToResume()
     // With nothing incomplete, nothing more than the table.
     const Result finishedOnly = run({ u"--dir"_s, m_unsealedOnly, u"list"_s });
     QVERIFY(!finishedOnly.out.contains(u"--resume"_s));
+}
+
+// Names, forms and states are Cyrillic: a column that counted bytes instead of
+// characters would start further right on every row than its heading.
+void tst_ResultsCli::listColumnsLineUp()
+{
+    const Result list = run({ u"list"_s });
+    QCOMPARE(list.exitCode, 0);
+    const QStringList lines = tableOf(list.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    const QString &header = lines.first();
+    QVERIFY2(header.startsWith(u"Начало"_s), qPrintable(header));
+    for (const QString &heading :
+        { u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s, u"Состояние"_s, u"Запись"_s }) {
+        const qsizetype column = header.indexOf(heading);
+        QVERIFY2(column > 0, qPrintable(heading));
+        for (const QString &line : lines.mid(1)) {
+            QVERIFY2(line.size() > column && line.at(column - 1) == u' ' && line.at(column) != u' ',
+                qPrintable(heading + u": "_s + line));
+        }
+    }
+    QVERIFY2(lines.at(2).contains(u"не завершена (3 из 145)  "_s + m_unfinished.id),
+        qPrintable(lines.at(2)));
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsCli)
