@@ -248,7 +248,7 @@ int showCommand(
         return usageError(err, u"show: укажите один ID"_s);
     if (folderMissing(store, err))
         return ExitFailure;
-    const RecordStore::Loaded loaded = store.load();
+    const RecordStore::Loaded loaded = store.loadMatching(rest.first());
     QString error;
     const Record *record = RecordStore::find(loaded.records, rest.first(), error);
     if (!record) {

@@ -25,6 +25,12 @@ namespace {
         return orientation == QPageLayout::Portrait ? portrait : portrait.transposed();
     }
 
+    QSize pixelSize(QPageLayout::Orientation orientation, int dpi)
+    {
+        const QSizeF size = a4Millimetres(orientation) / 25.4 * dpi;
+        return { int(std::lround(size.width())), int(std::lround(size.height())) };
+    }
+
     QByteArray pdf(
         QPageLayout::Orientation orientation, const QString &title, const QList<Painting> &pages)
     {
@@ -54,20 +60,11 @@ namespace {
 
     QByteArray png(QPageLayout::Orientation orientation, const Painting &paint)
     {
-        QImage image(pngSize(orientation), QImage::Format_RGB32);
-        // Points then mean the same on the image as on paper.
-        const int dotsPerMetre = int(std::lround(PngDpi / 0.0254));
-        image.setDotsPerMeterX(dotsPerMetre);
-        image.setDotsPerMeterY(dotsPerMetre);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            paint(painter, PngDpi);
-        }
+        const QImage page = image(orientation, PngDpi, paint);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG"))
+        if (!page.save(&buffer, "PNG"))
             return {};
         return bytes;
     }
@@ -76,8 +73,22 @@ namespace {
 
 QSize pngSize(QPageLayout::Orientation orientation)
 {
-    const QSizeF size = a4Millimetres(orientation) / 25.4 * PngDpi;
-    return { int(std::lround(size.width())), int(std::lround(size.height())) };
+    return pixelSize(orientation, PngDpi);
+}
+
+QImage image(QPageLayout::Orientation orientation, int dpi, const Painting &paint)
+{
+    QImage page(pixelSize(orientation, dpi), QImage::Format_RGB32);
+    // Points then mean the same on the image as on paper.
+    const int dotsPerMetre = int(std::lround(dpi / 0.0254));
+    page.setDotsPerMeterX(dotsPerMetre);
+    page.setDotsPerMeterY(dotsPerMetre);
+    page.fill(Qt::white);
+    if (paint) {
+        QPainter painter(&page);
+        paint(painter, dpi);
+    }
+    return page;
 }
 
 QString pngPagePath(const QString &path, int page)

@@ -176,6 +176,8 @@ private Q_SLOTS:
     void listShowsHowToResume();
     void listColumnsLineUp();
     void conflictingCopiesAreNamedAndLeftOut();
+    void largeFolderReadInOrder();
+    void showFindsARecordUnderAnyName();
     void specialFilesNeverHang_data();
     void specialFilesNeverHang();
     void outputIsPrintable_data();
@@ -636,6 +638,80 @@ void tst_ResultsCli::conflictingCopiesAreNamedAndLeftOut()
     const Result show = run({ u"--dir"_s, m_good, u"--dir"_s, other, u"show"_s, m_finished.id });
     QCOMPARE(show.exitCode, 1);
     QCOMPARE(show.err, u"kvir-results: нет оценки с id %1\n"_s.arg(m_finished.id) + conflict);
+}
+
+// A folder is read on several threads: what is listed, and the damage named,
+// must come in the order a reading one file after another gives.
+void tst_ResultsCli::largeFolderReadInOrder()
+{
+    const QString many = m_dataHome.filePath(u"many"_s);
+    QDir(many).removeRecursively();
+    QVERIFY(QDir().mkpath(many));
+    QStringList expectedIds;
+    QStringList expectedErrors;
+    constexpr int Count = 600;
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int index = 0; index < Count; ++index) {
+        // File names run against the start times: the list must follow the
+        // times. Two by two they start at once: the one found first (the
+        // lower name) comes first.
+        Record record = makeRecord(u"Subject %1"_s.arg(index), 0);
+        record.started = start.addSecs(-60 * (index / 2 + 1));
+        record.finished = record.started.addSecs(1200);
+        const QString name = u"%1-%2.json"_s.arg(Count - index, 4, 10, QChar(u'0')).arg(record.id);
+        if (index % 97 == 5) {
+            writeFile(many + u'/' + name, "{ \"format\": 1");
+            expectedErrors.prepend(u"kvir-results: damaged record "_s + name + u": "_s);
+            continue;
+        }
+        writeFile(many + u'/' + name, record.toJson());
+        expectedIds.prepend(record.id);
+    }
+    const Result list = run({ u"--dir"_s, many, u"list"_s });
+    QCOMPARE(list.exitCode, 1);
+    QStringList listedIds;
+    const QStringList lines = list.out.split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype line = 1; line < lines.size(); ++line)
+        listedIds << lines.at(line).section(u' ', -1);
+    QCOMPARE(listedIds, expectedIds);
+    QStringList errors = list.err.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(errors.size(), expectedErrors.size());
+    for (qsizetype line = 0; line < errors.size(); ++line)
+        QVERIFY2(errors.at(line).startsWith(expectedErrors.at(line)), qPrintable(errors.at(line)));
+}
+
+// show and report read only the files that may hold the id asked for; a record
+// under a name of its own (a copy, renamed by hand) may hold any, and an id
+// prefix shared with a record of the program's naming is still ambiguous.
+void tst_ResultsCli::showFindsARecordUnderAnyName()
+{
+    const QString renamed = m_dataHome.filePath(u"renamed"_s);
+    QDir(renamed).removeRecursively();
+    QVERIFY(QDir().mkpath(renamed));
+    Record twin = makeRecord(u"Кузнецов К.К."_s, 10);
+    twin.id = m_finished.id.left(8) + u"0"_s.repeated(24);
+    if (twin.id == m_finished.id)
+        twin.id.back() = u'1';
+    writeFile(renamed + u"/Кузнецов.json"_s, twin.toJson());
+    writeRecord(renamed, m_finished);
+    writeFile(renamed + u"/20261201-000000-ffffffffffffffffffffffffffffffff.json"_s, "{");
+
+    const Result shown = run({ u"--dir"_s, renamed, u"show"_s, twin.id });
+    QCOMPARE(shown.exitCode, 0);
+    QVERIFY2(shown.out.contains(u"Subject:   Кузнецов К.К., Директор\n"_s), qPrintable(shown.out));
+    QVERIFY2(shown.out.contains(u"File:      Кузнецов.json\n"_s), qPrintable(shown.out));
+
+    const QString pdf = m_dataHome.filePath(u"renamed.pdf"_s);
+    const Result report = runBinary(
+        { u"--dir"_s, renamed, u"report"_s, twin.id, u"--pdf"_s, pdf }, m_dataHome.path(), 60);
+    QCOMPARE(report.exitCode, 0);
+    QVERIFY(QFileInfo(pdf).size() > 0);
+
+    const Result ambiguous = run({ u"--dir"_s, renamed, u"show"_s, m_finished.id.left(8) });
+    QCOMPARE(ambiguous.exitCode, 1);
+    QVERIFY2(ambiguous.err.startsWith(u"kvir-results: id %1 matches more than one record"_s.arg(
+                 m_finished.id.left(8))),
+        qPrintable(ambiguous.err));
 }
 
 void tst_ResultsCli::specialFilesNeverHang_data()

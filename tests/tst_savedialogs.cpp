@@ -36,6 +36,18 @@ struct Step
     QString action;
 };
 
+// The test rows spell each step "Dialog=action"; "usb" stands for the second
+// folder, which only exists once the test has made it.
+QList<Step> stepsOf(const QStringList &actions, const QString &usb)
+{
+    QList<Step> steps;
+    for (const QString &action : actions) {
+        const QString value = action.section(u'=', 1);
+        steps.append({ action.section(u'=', 0, 0), value == u"usb"_s ? usb : value });
+    }
+    return steps;
+}
+
 // Plays the steps as the dialogs come up, one modal dialog after another, and
 // keeps what each message box said.
 class Participant : public QObject
@@ -210,11 +222,7 @@ void tst_SaveDialogs::startRefused()
     QVERIFY(QDir().mkpath(usb));
     FileSystemFaults::inject(FileSystemFaults::Step::MakeFolder, folder, EACCES);
 
-    QList<Step> steps;
-    for (const QString &action : std::as_const(actions)) {
-        const QString value = action.section(u'=', 1);
-        steps.append({ action.section(u'=', 0, 0), value == u"usb"_s ? usb : value });
-    }
+    const QList<Step> steps = stepsOf(actions, usb);
     Window window(folder);
     window.enterDetails();
     Participant participant(steps);
@@ -271,11 +279,7 @@ void tst_SaveDialogs::finishNotSaved()
     const QString folder = parent.filePath(u"stick"_s);
     const QString usb = parent.filePath(u"usb"_s);
     QVERIFY(QDir().mkpath(usb));
-    QList<Step> steps;
-    for (const QString &action : std::as_const(actions)) {
-        const QString value = action.section(u'=', 1);
-        steps.append({ action.section(u'=', 0, 0), value == u"usb"_s ? usb : value });
-    }
+    const QList<Step> steps = stepsOf(actions, usb);
 
     Window window(folder);
     window.enterDetails();
@@ -343,11 +347,7 @@ void tst_SaveDialogs::closingWithUnsavedAnswers()
     const QString folder = parent.filePath(u"stick"_s);
     const QString usb = parent.filePath(u"usb"_s);
     QVERIFY(QDir().mkpath(usb));
-    QList<Step> steps;
-    for (const QString &action : std::as_const(actions)) {
-        const QString value = action.section(u'=', 1);
-        steps.append({ action.section(u'=', 0, 0), value == u"usb"_s ? usb : value });
-    }
+    const QList<Step> steps = stepsOf(actions, usb);
 
     Window window(folder);
     window.enterDetails();
