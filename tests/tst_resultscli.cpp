@@ -661,7 +661,7 @@ void tst_ResultsCli::largeFolderReadInOrder()
         const QString name = u"%1-%2.json"_s.arg(Count - index, 4, 10, QChar(u'0')).arg(record.id);
         if (index % 97 == 5) {
             writeFile(many + u'/' + name, "{ \"format\": 1");
-            expectedErrors.prepend(u"kvir-results: damaged record "_s + name + u": "_s);
+            expectedErrors.prepend(u"kvir-results: повреждён файл "_s + name + u": "_s);
             continue;
         }
         writeFile(many + u'/' + name, record.toJson());
@@ -698,8 +698,9 @@ void tst_ResultsCli::showFindsARecordUnderAnyName()
 
     const Result shown = run({ u"--dir"_s, renamed, u"show"_s, twin.id });
     QCOMPARE(shown.exitCode, 0);
-    QVERIFY2(shown.out.contains(u"Subject:   Кузнецов К.К., Директор\n"_s), qPrintable(shown.out));
-    QVERIFY2(shown.out.contains(u"File:      Кузнецов.json\n"_s), qPrintable(shown.out));
+    QVERIFY2(
+        shown.out.contains(u"Оцениваемый:  Кузнецов К.К., Директор\n"_s), qPrintable(shown.out));
+    QVERIFY2(shown.out.contains(u"Файл:         Кузнецов.json\n"_s), qPrintable(shown.out));
 
     const QString pdf = m_dataHome.filePath(u"renamed.pdf"_s);
     const Result report = runBinary(
@@ -709,8 +710,8 @@ void tst_ResultsCli::showFindsARecordUnderAnyName()
 
     const Result ambiguous = run({ u"--dir"_s, renamed, u"show"_s, m_finished.id.left(8) });
     QCOMPARE(ambiguous.exitCode, 1);
-    QVERIFY2(ambiguous.err.startsWith(u"kvir-results: id %1 matches more than one record"_s.arg(
-                 m_finished.id.left(8))),
+    QVERIFY2(ambiguous.err.startsWith(
+                 u"kvir-results: id %1 подходит к нескольким оценкам"_s.arg(m_finished.id.left(8))),
         qPrintable(ambiguous.err));
 }
 
