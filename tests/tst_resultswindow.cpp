@@ -175,6 +175,7 @@ private Q_SLOTS:
     void damagedFilesApart();
     void damagedLines_data();
     void damagedLines();
+    void storeLinesKeepTheirFile();
     void missingFolder();
     void newFilesShowUp();
     void folderMadeLaterShowsUp();
@@ -442,6 +443,46 @@ void tst_ResultsWindow::damagedLines()
     const ResultsFolders::Damaged damaged = ResultsFolders::damagedFrom(error, onlyFolder);
     QCOMPARE(damaged.file, file);
     QCOMPARE(damaged.reason, reason);
+}
+
+// The window splits the store's lines by their opening words, so the words
+// the store really writes must be the ones it looks for: a file refused keeps
+// its path apart from its reason, and copies that differ are told as such.
+void tst_ResultsWindow::storeLinesKeepTheirFile()
+{
+    QTemporaryDir dir;
+    const Record record = rater(1, Subject, 4);
+    Record differing = record;
+    differing.subjectName += u" II"_s;
+    const QString folder = writeFolder(dir, { record });
+    QFile copy(folder + u"/copy.json"_s);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(differing.toJson());
+    copy.close();
+    const QString refused = folder + u"/20261102-000000-folder.json"_s;
+    QVERIFY(QDir().mkpath(refused));
+
+    ResultsFolders folders;
+    folders.setFolders({ folder });
+    QCOMPARE(folders.records().size(), 0);
+    const QList<ResultsFolders::Damaged> &damaged = folders.damaged();
+    QCOMPARE(damaged.size(), 2);
+    bool refusedSeen = false;
+    bool conflictSeen = false;
+    for (const ResultsFolders::Damaged &line : damaged) {
+        if (line.file == refused) {
+            refusedSeen = true;
+            QVERIFY2(line.reason.startsWith(u"не прочитан: "_s), qPrintable(line.reason));
+        } else {
+            conflictSeen = true;
+            QVERIFY2(line.file.isEmpty(), qPrintable(line.file));
+            QVERIFY2(line.reason.startsWith(
+                         u"разные копии одной оценки, ни одна не учтена: "_s + record.id),
+                qPrintable(line.reason));
+        }
+    }
+    QVERIFY(refusedSeen);
+    QVERIFY(conflictSeen);
 }
 
 void tst_ResultsWindow::missingFolder()
