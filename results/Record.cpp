@@ -115,12 +115,12 @@ bool parseObject(QByteArrayView json, QJsonObject &object, QString &error)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &parseError);
     if (!document.isObject()) {
-        error = parseError.error == QJsonParseError::NoError ? u"not a JSON object"_s
+        error = parseError.error == QJsonParseError::NoError ? u"не объект JSON"_s
                                                              : parseError.errorString();
         return false;
     }
     if (hasDuplicateKeys(json)) {
-        error = u"a field is given twice"_s;
+        error = u"одно поле указано дважды"_s;
         return false;
     }
     object = document.object();
@@ -132,7 +132,7 @@ bool readHeader(const QJsonObject &object, Record &record, QString &error)
     const QJsonValue format = object.value(u"format"_s);
     if (wholeNumber(format, Record::FormatVersion, Record::FormatVersion)
         != Record::FormatVersion) {
-        error = u"unknown record format %1"_s.arg(format.toVariant().toString());
+        error = u"неизвестный формат записи %1"_s.arg(format.toVariant().toString());
         return false;
     }
     record.format = Record::FormatVersion;
@@ -147,15 +147,15 @@ bool readHeader(const QJsonObject &object, Record &record, QString &error)
     record.assessorJob = object.value(u"assessorJob"_s).toString();
     record.started = isoTime(object.value(u"started"_s));
     if (record.id.isEmpty() || record.form < 0 || !record.started.isValid()) {
-        error = u"header lacks id, form or start time"_s;
+        error = u"в заголовке нет id, формы или времени начала"_s;
         return false;
     }
     if (!validId(record.id)) {
-        error = u"id is not 32 lower-case hex digits"_s;
+        error = u"id — не 32 строчные шестнадцатеричные цифры"_s;
         return false;
     }
     if (record.formText != assessmentFormText(record.form)) {
-        error = u"form text does not match form %1"_s.arg(record.form);
+        error = u"текст формы не совпадает с формой %1"_s.arg(record.form);
         return false;
     }
     return true;
@@ -293,7 +293,7 @@ bool fromJson(const QByteArray &json, Record &record, QString &error)
 {
     QJsonObject object;
     if (!parseObject(json, object, error)) {
-        error = u"not a JSON record: "_s + error;
+        error = u"не запись JSON: "_s + error;
         return false;
     }
     if (!readHeader(object, record, error))
@@ -305,18 +305,18 @@ bool fromJson(const QByteArray &json, Record &record, QString &error)
     const QJsonArray scales = object.value(u"scales"_s).toArray();
     if (!record.finished.isValid() || answerArray.size() != Scoring::ItemCount
         || msArray.size() != Scoring::ItemCount || scales.size() != Scoring::ScaleCount) {
-        error = u"record lacks its finish time, 145 answers or 23 scale totals"_s;
+        error = u"в записи нет времени окончания, 145 ответов или 23 сумм по шкалам"_s;
         return false;
     }
     for (int index = 0; index < Scoring::ItemCount; ++index) {
         const auto answer = answerValue(answerArray.at(index));
         if (!answer) {
-            error = u"answer to item %1 is out of range"_s.arg(index + 1);
+            error = u"ответ на пункт %1 вне допустимых значений"_s.arg(index + 1);
             return false;
         }
         const auto ms = itemTime(msArray.at(index));
         if (!ms) {
-            error = u"time of item %1 is out of range"_s.arg(index + 1);
+            error = u"время пункта %1 вне допустимых значений"_s.arg(index + 1);
             return false;
         }
         record.answers[std::size_t(index)] = qint32(*answer);
@@ -329,12 +329,11 @@ bool fromJson(const QByteArray &json, Record &record, QString &error)
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
         const QJsonValue total = scales.at(scale).toObject().value(u"total"_s);
         if (!total.isDouble()) {
-            error = u"scale %1 has no total"_s.arg(scale + 1);
+            error = u"у шкалы %1 нет суммы"_s.arg(scale + 1);
             return false;
         }
         if (total.toDouble() != computed[std::size_t(scale)]) {
-            error = u"total of scale %1 does not follow from the answers"_s.arg(
-                Scoring::scaleLetter(scale));
+            error = u"сумма по шкале %1 не сходится с ответами"_s.arg(Scoring::scaleLetter(scale));
             return false;
         }
         record.totals[std::size_t(scale)] = total.toDouble();
@@ -343,13 +342,13 @@ bool fromJson(const QByteArray &json, Record &record, QString &error)
         const QJsonValue resumed = object.value(u"resumed"_s);
         const QJsonArray times = resumed.toArray();
         if (!resumed.isArray() || times.isEmpty()) {
-            error = u"the times it was resumed are damaged"_s;
+            error = u"повреждены времена, когда тест продолжали"_s;
             return false;
         }
         for (const QJsonValue &value : times) {
             const QDateTime time = isoTime(value);
             if (!time.isValid()) {
-                error = u"the times it was resumed are damaged"_s;
+                error = u"повреждены времена, когда тест продолжали"_s;
                 return false;
             }
             record.resumed << time;
@@ -369,13 +368,13 @@ bool fromJournal(const QByteArray &journal, Record &record, QString &error)
 {
     const QList<QByteArrayView> lines = wholeLines(journal);
     if (lines.isEmpty()) {
-        error = u"empty journal"_s;
+        error = u"пустой журнал"_s;
         return false;
     }
     QJsonObject header;
     if (!parseObject(lines.first(), header, error)
         || header.value(u"type"_s).toString() != u"header"_s) {
-        error = u"journal has no header"_s;
+        error = u"в журнале нет заголовка"_s;
         return false;
     }
     if (!readHeader(header, record, error))
@@ -383,7 +382,7 @@ bool fromJournal(const QByteArray &journal, Record &record, QString &error)
 
     std::array<bool, Scoring::ItemCount> continued {};
     for (qsizetype index = 1; index < lines.size(); ++index) {
-        const QString damaged = u"journal line %1 is damaged"_s.arg(index + 1);
+        const QString damaged = u"повреждена строка %1 журнала"_s.arg(index + 1);
         QJsonObject entry;
         if (!parseObject(lines.at(index), entry, error)) {
             error = damaged;
