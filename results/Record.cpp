@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QList>
-#include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
 
@@ -37,24 +36,71 @@ std::optional<qint64> itemTime(const QJsonValue &value)
     return wholeNumber(value, -1, Record::LongestItemMs - 1);
 }
 
+// Whether text[at, at + count) are all ASCII digits.
+bool digitsAt(QStringView text, qsizetype at, qsizetype count)
+{
+    if (at + count > text.size())
+        return false;
+    for (qsizetype index = at; index < at + count; ++index) {
+        if (text[index] < u'0' || text[index] > u'9')
+            return false;
+    }
+    return true;
+}
+
+// Matched by hand rather than by QRegularExpression: records are read on
+// several threads at once, and a QRegularExpression used on the reading
+// threads kept the Windows build from ever exiting (seen under Wine).
+bool isIsoForm(QStringView text)
+{
+    // yyyy-MM-ddTHH:mm:ss
+    if (text.size() < 19 || !digitsAt(text, 0, 4) || text[4] != u'-' || !digitsAt(text, 5, 2)
+        || text[7] != u'-' || !digitsAt(text, 8, 2) || text[10] != u'T' || !digitsAt(text, 11, 2)
+        || text[13] != u':' || !digitsAt(text, 14, 2) || text[16] != u':'
+        || !digitsAt(text, 17, 2))
+        return false;
+    qsizetype at = 19;
+    // .z, .zz or .zzz
+    if (at < text.size() && text[at] == u'.') {
+        qsizetype digits = 0;
+        while (digits < 4 && digitsAt(text, at + 1 + digits, 1))
+            ++digits;
+        if (digits < 1 || digits > 3)
+            return false;
+        at += 1 + digits;
+    }
+    if (at == text.size())
+        return true;
+    if (text[at] == u'Z')
+        return at + 1 == text.size();
+    // +hh:mm, +hhmm, -hh:mm or -hhmm
+    if (text[at] != u'+' && text[at] != u'-')
+        return false;
+    const QStringView offset = text.mid(at + 1);
+    if (offset.size() == 5)
+        return digitsAt(offset, 0, 2) && offset[2] == u':' && digitsAt(offset, 3, 2);
+    return offset.size() == 4 && digitsAt(offset, 0, 4);
+}
+
 // An ISO 8601 time as the program writes it, with its offset from UTC ("Z",
 // "+05:00") or, as local time, without one. Anything else in the string (a
 // control character, a word) makes it damaged rather than a time Qt might
 // still read part of.
 QDateTime isoTime(const QJsonValue &value)
 {
-    static const QRegularExpression Form(QRegularExpression::anchoredPattern(
-        u"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{1,3})?(Z|[+-]\\d\\d:?\\d\\d)?"_s));
     const QString text = value.toString();
-    if (!Form.match(text).hasMatch())
+    if (!isIsoForm(text))
         return {};
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
 bool validId(const QString &id)
 {
-    static const QRegularExpression Form(QRegularExpression::anchoredPattern(u"[0-9a-f]{32}"_s));
-    return Form.match(id).hasMatch();
+    if (id.size() != 32)
+        return false;
+    return std::all_of(id.begin(), id.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
 }
 
 // The text of one JSON string token, `raw` with its quotes.

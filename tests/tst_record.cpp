@@ -275,6 +275,20 @@ void tst_Record::strictValidation_data()
         << set(u"started"_s, u"2026-12-22T10:00:00.250+03:00\x07"_s) << u"времени начала"_s;
     QTest::newRow("start time with a word after it")
         << set(u"started"_s, u"2026-12-22T10:00:00.250+03:00 later"_s) << u"времени начала"_s;
+    QTest::newRow("start time with four decimals")
+        << set(u"started"_s, u"2026-12-22T10:00:00.2500+03:00"_s) << u"времени начала"_s;
+    QTest::newRow("start time in other digits")
+        << set(u"started"_s, u"٢٠٢٦-12-22T10:00:00+03:00"_s) << u"времени начала"_s;
+    QTest::newRow("start time with a short offset")
+        << set(u"started"_s, u"2026-12-22T10:00:00+03"_s) << u"времени начала"_s;
+    QTest::newRow("start time without the seconds")
+        << set(u"started"_s, u"2026-12-22T10:00+03:00"_s) << u"времени начала"_s;
+    QTest::newRow("start time in UTC") << set(u"started"_s, u"2026-12-22T07:00:00.250Z"_s)
+                                       << QString();
+    QTest::newRow("start time as local time")
+        << set(u"started"_s, u"2026-12-22T10:00:00"_s) << QString();
+    QTest::newRow("start time with an offset without colon")
+        << set(u"started"_s, u"2026-12-22T10:00:00.5+0300"_s) << QString();
     QTest::newRow("a key given twice")
         << QByteArray(good).replace("{", "{\n    \"form\": 2,") << u"одно поле указано дважды"_s;
     QTest::newRow("a key given twice, once escaped") << QByteArray(good).replace(
