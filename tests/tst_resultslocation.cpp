@@ -160,9 +160,9 @@ void tst_ResultsLocation::kvirResultsUsesTheSameFolder()
         process.waitForFinished(30000);
         return QString::fromUtf8(process.readAllStandardOutput());
     };
-    QCOMPARE(listed(), u"No assessments in %1.\n"_s.arg(systemFolder));
+    QCOMPARE(listed(), u"Нет оценок в %1.\n"_s.arg(systemFolder));
     setFolder(config, userFolder);
-    QCOMPARE(listed(), u"No assessments in %1.\n"_s.arg(userFolder));
+    QCOMPARE(listed(), u"Нет оценок в %1.\n"_s.arg(userFolder));
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsLocation)
