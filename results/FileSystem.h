@@ -74,8 +74,13 @@ ReadOutcome readRegularFile(
 // QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot) gives, without the
 // file information Qt gathers for each: a folder of 100,000 records is listed
 // several times faster, and only the names kept are held.
+// `passOver`, when given, sees each name first as the bytes the platform
+// lists, and a name it passes over is never decoded; it must pass over only
+// names that `keep` would refuse.
 using KeepName = std::function<bool(const QString &name)>;
-QStringList entryNames(const QString &folder, const KeepName &keep);
+using PassOverBytes = std::function<bool(const char *name, std::size_t length)>;
+QStringList entryNames(
+    const QString &folder, const KeepName &keep, const PassOverBytes &passOver = {});
 // That listing done through QDirIterator, for a platform with no faster way
 // (FileSystem_common.cpp).
 QStringList entryNamesThroughQt(const QString &folder, const KeepName &keep);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -276,7 +277,7 @@ ReadOutcome readRegularFile(
     return outcome;
 }
 
-QStringList entryNames(const QString &folder, const KeepName &keep)
+QStringList entryNames(const QString &folder, const KeepName &keep, const PassOverBytes &passOver)
 {
     QStringList names;
     // QDir takes an empty path for the current folder.
@@ -285,6 +286,8 @@ QStringList entryNames(const QString &folder, const KeepName &keep)
         return names;
     while (const dirent *entry = readdir(dir)) {
         if (entry->d_name[0] == '.')
+            continue;
+        if (passOver && passOver(entry->d_name, std::strlen(entry->d_name)))
             continue;
         QString name = QFile::decodeName(entry->d_name);
         if (keep(name))

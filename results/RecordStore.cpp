@@ -92,10 +92,12 @@ bool isRecordName(const QString &name)
 // (QDir::Name), of those that `keep` lets through; listed without a QFileInfo
 // for each entry, and matched before they are sorted, a folder of 100,000
 // records is listed in a fraction of the time.
-template <typename Keep> QStringList recordNames(const QDir &dir, Keep keep)
+template <typename Keep>
+QStringList recordNames(const QDir &dir, Keep keep, const FileSystem::PassOverBytes &passOver = {})
 {
     QStringList names = FileSystem::entryNames(
-        dir.path(), [&](const QString &name) { return isRecordName(name) && keep(name); });
+        dir.path(), [&](const QString &name) { return isRecordName(name) && keep(name); },
+        passOver);
     names.sort(Qt::CaseSensitive);
     return names;
 }
@@ -129,6 +131,34 @@ bool mayHold(const QString &name, const QString &wanted)
             return true;
     }
     return QStringView(name).sliced(IdAt, IdLength).startsWith(wanted);
+}
+
+// What mayHold() refuses, told from the bytes the folder lists: a record or
+// journal named in the program's form, of an id that does not begin with
+// `wanted`. A folder of 100,000 records is listed for one of them without a
+// string made of each name.
+bool heldByAnother(const char *name, std::size_t length, const QByteArray &wanted)
+{
+    constexpr std::size_t IdAt = 16;
+    constexpr std::size_t IdLength = 32;
+    constexpr std::size_t StemLength = IdAt + IdLength;
+    if (length <= StemLength || name[StemLength] != '.')
+        return false;
+    const char *suffix = name + StemLength;
+    const qsizetype suffixLength = qsizetype(length - StemLength);
+    if (qstrnicmp(suffix, suffixLength, ".json", 5) != 0
+        && qstrnicmp(suffix, suffixLength, ".journal", 8) != 0)
+        return false;
+    for (std::size_t index = 0; index < StemLength; ++index) {
+        const char c = name[index];
+        const bool digit = c >= '0' && c <= '9';
+        const bool fits = index == 8 || index == IdAt - 1 ? c == '-'
+            : index < IdAt                                ? digit
+                                                          : digit || (c >= 'a' && c <= 'f');
+        if (!fits)
+            return false;
+    }
+    return !QByteArrayView(name + IdAt, IdLength).startsWith(wanted);
 }
 
 } // namespace
@@ -223,10 +253,17 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
     QList<QDir> dirs;
     QList<QStringList> namesOf;
     const bool namedByPath = m_directories.size() > 1;
+    const QByteArray wantedBytes = wanted.toLatin1();
+    FileSystem::PassOverBytes passOver;
+    if (filter == mayHold) {
+        passOver = [&wantedBytes](const char *name, std::size_t length) {
+            return heldByAnother(name, length, wantedBytes);
+        };
+    }
     for (const QString &directory : m_directories) {
         const QDir dir(directory);
         const QStringList names = recordNames(
-            dir, [&](const QString &name) { return !filter || filter(name, wanted); });
+            dir, [&](const QString &name) { return !filter || filter(name, wanted); }, passOver);
         const qsizetype count = names.size();
         const qsizetype base = qsizetype(entries.size());
         const qsizetype folder = dirs.size();

@@ -514,6 +514,14 @@ void tst_Record::folderListedAsQtListsIt()
     QCOMPARE(sorted(FileSystem::entryNames(folder, journals)), expectedJournals);
     QCOMPARE(sorted(FileSystem::entryNamesThroughQt(folder, journals)), expectedJournals);
 
+    // Passed over from the bytes listed: the rest are kept as before.
+    const FileSystem::PassOverBytes dated = [](const char *name, std::size_t length) {
+        return length > 4 && !qstrncmp(name, "2026", 4);
+    };
+    QStringList undated = expected;
+    undated.removeFirst();
+    QCOMPARE(sorted(FileSystem::entryNames(folder, all, dated)), undated);
+
     QCOMPARE(FileSystem::entryNames(dir.filePath(u"missing"_s), all), QStringList());
     QCOMPARE(FileSystem::entryNames(folder + u"/notes.txt"_s, all), QStringList());
     QCOMPARE(FileSystem::entryNamesThroughQt(dir.filePath(u"missing"_s), all), QStringList());
