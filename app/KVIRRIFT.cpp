@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArtworkResources.h"
+#include "DisplayCheck.h"
 #include "RecordStore.h"
 #include "ResultsKeeper.h"
 #include "TAboutBox.h"
@@ -18,15 +19,6 @@ namespace {
 // by the application id (desktop entry, AppStream entry, icon) and as the
 // window's icon text.
 const auto ApplicationTitle = u"KVIR.QEL"_s;
-
-// Without a display Qt aborts with a long message about platform plugins; a
-// person starting the program deserves one plain line instead.
-bool haveDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
-        || !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
 
 } // namespace
 

@@ -3,10 +3,9 @@
 #include "RecordStore.h"
 #include "Resource.h"
 #include "ResultsCli.h"
+#include "TestPlatform.h"
 
 #include <QtTest/QtTest>
-
-#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -118,7 +117,8 @@ private Q_SLOTS:
     void exportRoundTripsHostileText();
 
 private:
-    QTemporaryDir m_dataHome;
+    QTemporaryDir m_scratch;
+    QString m_dataHome;
     QString m_good; // the default folder: one finished and one unfinished assessment
     QString m_damaged; // the same two and a damaged file
     Record m_finished;
@@ -127,12 +127,15 @@ private:
 
 void tst_ResultsCli::initTestCase()
 {
-    QVERIFY(m_dataHome.isValid());
+    QVERIFY(m_scratch.isValid());
     // The default folder must be under our own data home, never the real one.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
+    QString skip;
+    m_dataHome = TestPlatform::useScratchDataHome(m_scratch.path(), nullptr, skip);
+    if (m_dataHome.isEmpty())
+        QSKIP(qPrintable(skip));
     QCoreApplication::setApplicationName(u"kvirqel"_s);
-    m_good = m_dataHome.filePath(u"kvirqel/results"_s);
-    m_damaged = m_dataHome.filePath(u"damaged"_s);
+    m_good = m_dataHome + u"/kvirqel/results"_s;
+    m_damaged = m_dataHome + u"/damaged"_s;
     QCOMPARE(RecordStore::defaultDirectory(), m_good);
 }
 
@@ -232,7 +235,7 @@ void tst_ResultsCli::commands()
     QFETCH(QString, outPattern);
     QFETCH(QString, errPattern);
 
-    const QString missing = m_dataHome.filePath(u"missing"_s);
+    const QString missing = m_dataHome + u"/missing"_s;
     auto substitute = [&](QString text) {
         return text.replace(u"%GOOD"_s, m_good)
             .replace(u"%DAMAGED"_s, m_damaged)
@@ -282,14 +285,13 @@ void tst_ResultsCli::exportRoundTripsHostileText()
         written << record;
     }
 
-    const QString csv = m_dataHome.filePath(u"export.csv"_s);
+    const QString csv = m_dataHome + u"/export.csv"_s;
     const Result result = run({ u"export"_s, u"--csv"_s, csv });
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.err, QString());
     QCOMPARE(result.out, u"Exported %1 assessments to %2\n"_s.arg(written.size()).arg(csv));
-    struct stat info = {};
-    QCOMPARE(::stat(QFile::encodeName(csv).constData(), &info), 0);
-    QCOMPARE(int(info.st_mode & 0777), 0600);
+    if (TestPlatform::hasFileModes())
+        QCOMPARE(TestPlatform::modeOf(csv), 0600);
 
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));

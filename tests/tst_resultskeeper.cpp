@@ -3,12 +3,9 @@
 #include "Record.h"
 #include "RecordingView.h"
 #include "ResultsKeeper.h"
+#include "TestPlatform.h"
 
 #include <QtTest/QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,11 +58,12 @@ struct Session
     ResultsKeeper keeper;
 };
 
-int modeOf(const QString &path)
-{
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
+// Windows has no mode bits, and its access lists are not looked at here.
+#define VERIFY_MODE(path, mode)                                                                    \
+    do {                                                                                           \
+        if (TestPlatform::hasFileModes())                                                          \
+            QCOMPARE(TestPlatform::modeOf(path), mode);                                            \
+    } while (false)
 
 QByteArray contentOf(const QString &path)
 {
@@ -107,18 +105,18 @@ private Q_SLOTS:
     void killedRunKeepsEveryRecordedAnswer();
 
 private:
-    mode_t m_umask = 0;
+    int m_umask = 0;
 };
 
 void tst_ResultsKeeper::initTestCase()
 {
     // An ordinary umask, so that the modes checked are the keeper's own doing.
-    m_umask = ::umask(022);
+    m_umask = TestPlatform::setUmask(022);
 }
 
 void tst_ResultsKeeper::cleanupTestCase()
 {
-    ::umask(m_umask);
+    TestPlatform::setUmask(m_umask);
 }
 
 void tst_ResultsKeeper::finishedRunWritesRecord_data()
@@ -143,15 +141,16 @@ void tst_ResultsKeeper::finishedRunWritesRecord()
     const QString folder = temporary.filePath(u"kvirqel/results"_s);
     if (folderExists) {
         QVERIFY(QDir().mkpath(folder));
-        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
-        QCOMPARE(modeOf(folder), 0755);
+        if (TestPlatform::hasFileModes())
+            QVERIFY(TestPlatform::setMode(folder, 0755));
+        VERIFY_MODE(folder, 0755);
     }
 
     Session session(folder);
     session.start(form);
     const QString journal = session.keeper.journalPath();
-    QCOMPARE(modeOf(folder), 0700);
-    QCOMPARE(modeOf(journal), 0600);
+    VERIFY_MODE(folder, 0700);
+    VERIFY_MODE(journal, 0600);
     QVERIFY2(
         !journal.contains(u"Петров"_s) && !journal.contains(u"Сидорова"_s), qPrintable(journal));
     const QByteArray header = contentOf(journal);
@@ -168,8 +167,8 @@ void tst_ResultsKeeper::finishedRunWritesRecord()
 
     const QString recordPath = session.keeper.recordPath();
     QCOMPARE(entriesOf(folder), QStringList { QFileInfo(recordPath).fileName() });
-    QCOMPARE(modeOf(recordPath), 0600);
-    QCOMPARE(modeOf(folder), 0700);
+    VERIFY_MODE(recordPath, 0600);
+    VERIFY_MODE(folder, 0700);
     QCOMPARE(session.view.caption, caption);
     QVERIFY(session.keeper.lastError().isEmpty());
 
@@ -301,15 +300,11 @@ void tst_ResultsKeeper::fullDiskKeepsWholeLinesAndRecordFollows()
     const QString journal = session.keeper.journalPath();
     const qint64 whole = QFileInfo(journal).size();
 
-    struct rlimit saved = {};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = rlim_t(whole + 10);
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString why;
+    if (!TestPlatform::limitFileSize(whole + 10, why))
+        QSKIP(qPrintable(why));
     session.answer(4);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    TestPlatform::liftFileSizeLimit();
 
     QVERIFY2(session.view.caption.startsWith(FailurePrefix), qPrintable(session.view.caption));
     QCOMPARE(QFileInfo(journal).size(), whole);
@@ -336,10 +331,13 @@ void tst_ResultsKeeper::fullDiskKeepsWholeLinesAndRecordFollows()
 void tst_ResultsKeeper::killedRunKeepsEveryRecordedAnswer()
 {
     constexpr int Answered = 30;
-    QTemporaryDir dataHome;
-    QVERIFY(dataHome.isValid());
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"XDG_DATA_HOME"_s, dataHome.path());
+    QString skip;
+    const QString dataHome = TestPlatform::useScratchDataHome(scratch.path(), &environment, skip);
+    if (dataHome.isEmpty())
+        QSKIP(qPrintable(skip));
 
     QProcess driver;
     driver.setProcessEnvironment(environment);
@@ -356,7 +354,7 @@ void tst_ResultsKeeper::killedRunKeepsEveryRecordedAnswer()
     QVERIFY(driver.waitForFinished(30000));
     QCOMPARE(driver.exitStatus(), QProcess::CrashExit);
 
-    const QString folder = dataHome.filePath(u"kvirqel/results"_s);
+    const QString folder = dataHome + u"/kvirqel/results"_s;
     const QStringList journals = QDir(folder).entryList({ u"*.journal"_s }, QDir::Files);
     QCOMPARE(journals.size(), 1);
     QCOMPARE(entriesOf(folder), journals);

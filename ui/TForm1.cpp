@@ -9,6 +9,7 @@
 #include "SoundPlayer.h"
 #include "TAboutBox.h"
 #include "VirtualKeyCode.h"
+#include "WindowMenu.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -17,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -221,17 +221,9 @@ void TForm1::FormCreate()
 
     m_pages->setCurrentWidget(PaPassword);
 
-    // A Linux desktop gives a program no window menu of its own to add to; the
-    // window's own menu bar carries the entry instead. It stays in the window
-    // even where the desktop offers a global menu, which shows menus only.
-    QMenuBar *menu = menuBar();
-    menu->setObjectName(u"SystemMenu"_s);
-    menu->setNativeMenuBar(false);
-    QAction *about = menu->addAction(u"О программе"_s);
-    about->setObjectName(u"AboutItem"_s);
-    about->setData(AboutCommandId);
-    connect(about, &QAction::triggered, this,
-        [this, about] { HandleSysCommand(about->data().toInt()); });
+    // The system menu on Windows, the window's menu bar elsewhere.
+    WindowMenu::addAboutEntry(*this, u"О программе"_s, AboutCommandId,
+        [this](int command) { HandleSysCommand(command); });
 }
 
 void TForm1::setAboutBox(TAboutBox *aboutBox)

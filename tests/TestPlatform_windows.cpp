@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TestPlatform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace TestPlatform {
+
+// With no organisation name, the application's data location is
+// "<roaming application data>/<application name>".
+QString useScratchDataHome(const QString &, QProcessEnvironment *, QString &skip)
+{
+    if (qgetenv("KVIR_TEST_OWN_PROFILE") != "1") {
+        skip = u"Windows takes the data location from the user's profile; this test only "
+               u"changes it in a profile of the tests' own (KVIR_TEST_OWN_PROFILE=1, as "
+               u"CTest sets it in its Wine prefix)"_s;
+        return {};
+    }
+    const QString dataHome
+        = QFileInfo(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).path();
+    if (!QDir(dataHome + u"/kvirqel"_s).removeRecursively()) {
+        skip = u"cannot empty "_s + dataHome + u"/kvirqel"_s;
+        return {};
+    }
+    return dataHome;
+}
+
+bool hasFileModes()
+{
+    return false;
+}
+
+int modeOf(const QString &)
+{
+    return -1;
+}
+
+bool setMode(const QString &, int)
+{
+    return false;
+}
+
+int setUmask(int)
+{
+    return 0;
+}
+
+bool limitFileSize(qint64, QString &why)
+{
+    why = u"Windows has no limit on the size of the files a process writes (POSIX "
+          u"RLIMIT_FSIZE), which stands in for a full disk here"_s;
+    return false;
+}
+
+void liftFileSizeLimit() { }
+
+} // namespace TestPlatform
