@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -10,20 +11,30 @@ namespace Cli {
 
 bool folderMissing(const RecordStore &store, QTextStream &err)
 {
-    if (store.exists())
-        return false;
-    if (QFileInfo::exists(store.directory()))
-        err << u"kvir-results: "_s << store.directory() << u" is not a folder\n"_s;
-    else
-        err << u"kvir-results: no results folder at "_s << store.directory() << u'\n';
-    return true;
+    bool missing = false;
+    for (const QString &directory : store.directories()) {
+        const QFileInfo info(directory);
+        if (info.isDir())
+            continue;
+        missing = true;
+        if (info.exists())
+            err << u"kvir-results: "_s << shownPath(directory) << u" is not a folder\n"_s;
+        else
+            err << u"kvir-results: no results folder at "_s << shownPath(directory) << u'\n';
+    }
+    return missing;
+}
+
+int reportDamaged(QTextStream &err, const QStringList &errors)
+{
+    for (const QString &error : errors)
+        err << u"kvir-results: "_s << printable(error) << u'\n';
+    return errors.isEmpty() ? ExitOk : ExitFailure;
 }
 
 int reportDamaged(QTextStream &err, const RecordStore::Loaded &loaded)
 {
-    for (const QString &error : loaded.errors)
-        err << u"kvir-results: damaged record "_s << error << u'\n';
-    return loaded.errors.isEmpty() ? ExitOk : ExitFailure;
+    return reportDamaged(err, loaded.errors);
 }
 
 QString printable(const QString &text)
@@ -34,6 +45,21 @@ QString printable(const QString &text)
             character = u' ';
     }
     return result;
+}
+
+QString printableLines(const QString &text)
+{
+    QString result = text;
+    for (QChar &character : result) {
+        if (character != u'\n' && character.category() == QChar::Other_Control)
+            character = u' ';
+    }
+    return result;
+}
+
+QString shownPath(const QString &path)
+{
+    return printable(QDir::toNativeSeparators(path));
 }
 
 } // namespace Cli

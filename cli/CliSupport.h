@@ -15,15 +15,23 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailure = 1;
 inline constexpr int ExitUsage = 2;
 
-// Says so, in one line, when the folder is missing or is not a folder.
+// Says so, one line per folder, when a folder is missing or is not a folder.
 bool folderMissing(const RecordStore &store, QTextStream &err);
 
-// Names every damaged file of the folder. A command whose folder held one ends
-// with ExitFailure even when its own output was made.
+// Names every damaged, refused or conflicting file of the folders. A command
+// whose folders held one ends with ExitFailure even when its own output was made.
 int reportDamaged(QTextStream &err, const RecordStore::Loaded &loaded);
+int reportDamaged(QTextStream &err, const QStringList &errors);
 
-// What people typed goes to a terminal: a control character (a line break, an
-// escape sequence) would break a table or drive the terminal.
+// What people typed, or what a file held, goes to a terminal: a control
+// character (a line break, an escape sequence) would break a table or drive
+// the terminal.
 QString printable(const QString &text);
+
+// The same for a whole output of several lines: only its line breaks are kept.
+QString printableLines(const QString &text);
+
+// A folder or file path as messages show it.
+QString shownPath(const QString &path);
 
 } // namespace Cli

@@ -68,7 +68,7 @@ bool parse(const QStringList &arguments, Arguments &parsed, QString &error)
             : option == u"--png"_s             ? &parsed.png
                                                : nullptr;
         if (!target) {
-            error = u"unknown option %1"_s.arg(argument);
+            error = u"unknown option %1"_s.arg(Cli::printable(argument));
             return false;
         }
         if (!target->isEmpty()) {
@@ -96,7 +96,7 @@ int usageError(QTextStream &err, const QString &problem, const QString &usage)
 
 int failure(QTextStream &err, const QString &problem)
 {
-    err << u"kvir-results: "_s << problem << u'\n';
+    err << u"kvir-results: "_s << Cli::printable(problem) << u'\n';
     return Cli::ExitFailure;
 }
 
@@ -144,6 +144,8 @@ void writeTable(const Comparison::Result &result, QTextStream &out)
         counts << groups.at(group) + u' ' + QString::number(result.records[std::size_t(group)]);
     out << u"Finished records: "_s << counts.join(u", "_s) << u" ("_s << result.recordCount()
         << u" in all)"_s;
+    if (result.unsealed > 0)
+        out << u"; "_s << result.unsealed << u" of them unsealed (read from their journals)"_s;
     if (result.incompleteLeftOut > 0)
         out << u"; "_s << result.incompleteLeftOut << u" incomplete left out"_s;
     out << u"\n\n"_s;
@@ -193,7 +195,7 @@ QStringList similarSubjects(const QList<Record> &records, const QString &subject
         if (!record.complete || !name.contains(wanted) || seen.contains(name))
             continue;
         seen << name;
-        names << u'"' + record.subjectName.simplified() + u'"';
+        names << u'"' + Cli::printable(record.subjectName).simplified() + u'"';
         if (names.size() == MostShown)
             break;
     }

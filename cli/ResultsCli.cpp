@@ -2,6 +2,7 @@
 #include "ResultsCli.h"
 
 #include "CliSupport.h"
+#include "ImportCommand.h"
 #include "PrivateFile.h"
 #include "Record.h"
 #include "RecordStore.h"
@@ -23,6 +24,7 @@ const QString Usage = uR"(Usage: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] export --csv FILE
        kvir-results [--dir DIR] report ID --pdf FILE | --png FILE
        kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] [--png FILE]
+       kvir-results [--dir DIR] import SRC...
        kvir-results --help
 
 Reads the assessments that kvirqel keeps in its results folder
@@ -30,7 +32,7 @@ Reads the assessments that kvirqel keeps in its results folder
 
 Commands:
   list               every assessment: start and finish time, form, subject,
-                     complete or incomplete, and its id
+                     complete, complete (unsealed) or incomplete, and its id
   show ID            one assessment and its 23 scale totals; ID is the whole id
                      or its first six or more characters
   export --csv FILE  every assessment as one row of FILE (UTF-8, ';' between
@@ -40,42 +42,52 @@ Commands:
   compare SUBJECT    every finished assessment of one manager: self, subordinates,
                      boss, colleagues and all others, scale by scale; a table
                      here, or a page with --pdf or --png
+  import SRC...      copy the records and journals of the folders SRC (a USB
+                     stick, another computer's results folder) into the results
+                     folder: each file checked first, none that is already there
+                     copied twice, a damaged one named and left out
+
+An assessment is counted once however many copies of it the folders hold;
+copies that differ under one id are named, and none of them is used.
+A test listed as complete (unsealed) was answered to its end, but its record
+was never written (the program stopped while writing it): it is read from its
+journal, with the totals computed from the answers.
 
 Options:
-  --dir DIR          read the results folder DIR instead
+  --dir DIR          read the results folder DIR instead; given more than once,
+                     read all of them as one (import writes into one only)
   --help             show this text
 )"_s;
 
 struct Invocation
 {
-    QString directory;
+    QStringList directories;
     QString command;
     QStringList rest;
     bool help = false;
     QString error;
 };
 
-// `--dir` is taken wherever it stands. Everything after `report` or `compare`
-// is theirs, `--help` included.
+// `--dir` is taken wherever it stands, as often as it is given. Everything
+// after `report` or `compare` is theirs, `--help` included.
 Invocation parseArguments(const QStringList &arguments)
 {
     Invocation invocation;
     for (qsizetype index = 0; index < arguments.size(); ++index) {
         const QString &argument = arguments.at(index);
-        if (argument == u"--dir"_s) {
-            if (index + 1 == arguments.size()) {
+        const bool separate = argument == u"--dir"_s;
+        if (separate || argument.startsWith(u"--dir="_s)) {
+            if (separate && index + 1 == arguments.size()) {
                 invocation.error = u"--dir needs a folder"_s;
                 return invocation;
             }
-            invocation.directory = arguments.at(++index);
-            continue;
-        }
-        if (argument.startsWith(u"--dir="_s)) {
-            invocation.directory = argument.mid(6);
-            if (invocation.directory.isEmpty()) {
+            const QString folder = separate ? arguments.at(++index) : argument.mid(6);
+            // An empty name would quietly stand for the current folder, or the default.
+            if (folder.isEmpty()) {
                 invocation.error = u"--dir needs a folder"_s;
                 return invocation;
             }
+            invocation.directories << folder;
             continue;
         }
         const bool forwarding
@@ -86,7 +98,7 @@ Invocation parseArguments(const QStringList &arguments)
             invocation.help = true;
         } else if (invocation.command.isEmpty()) {
             if (argument.startsWith(u'-')) {
-                invocation.error = u"unknown option %1"_s.arg(argument);
+                invocation.error = u"unknown option %1"_s.arg(printable(argument));
                 return invocation;
             }
             invocation.command = argument;
@@ -120,6 +132,8 @@ QString fullTime(const QDateTime &time)
 
 QString status(const Record &record)
 {
+    if (record.unsealed)
+        return u"complete (unsealed)"_s;
     if (record.complete)
         return u"complete"_s;
     return u"incomplete (%1/%2)"_s.arg(record.answeredCount()).arg(Scoring::ItemCount);
@@ -156,7 +170,10 @@ int listCommand(
         return ExitFailure;
     const RecordStore::Loaded loaded = store.load();
     if (loaded.records.isEmpty()) {
-        out << u"No assessments in "_s << store.directory() << u".\n"_s;
+        QStringList folders;
+        for (const QString &directory : store.directories())
+            folders << shownPath(directory);
+        out << u"No assessments in "_s << folders.join(u", "_s) << u".\n"_s;
     } else {
         constexpr qsizetype TextWidth = 40;
         QList<QStringList> rows { { u"Started"_s, u"Finished"_s, u"Form"_s, u"Subject"_s,
@@ -164,7 +181,8 @@ int listCommand(
         for (const Record &record : loaded.records) {
             rows << QStringList { shortTime(record.started), shortTime(record.finished),
                 elided(printable(record.formText), TextWidth),
-                elided(printable(record.subjectName), TextWidth), status(record), record.id };
+                elided(printable(record.subjectName), TextWidth), status(record),
+                printable(record.id) };
         }
         printTable(out, rows, { false, false, false, false, false, false });
     }
@@ -182,7 +200,7 @@ int showCommand(
     QString error;
     const Record *record = RecordStore::find(loaded.records, rest.first(), error);
     if (!record) {
-        err << u"kvir-results: "_s << error << u'\n';
+        err << u"kvir-results: "_s << printable(error) << u'\n';
         // The one asked for may be among the damaged files.
         reportDamaged(err, loaded);
         return ExitFailure;
@@ -191,20 +209,24 @@ int showCommand(
     auto person = [](const QString &name, const QString &job) {
         return printable(job.isEmpty() ? name : name + u", "_s + job);
     };
-    out << u"Assessment "_s << record->id << u'\n';
+    out << u"Assessment "_s << printable(record->id) << u'\n';
     out << u"Status:    "_s
-        << (record->complete ? u"complete"_s
-                             : u"incomplete, %1 of %2 items answered; the totals hold only those"_s
-                                   .arg(record->answeredCount())
-                                   .arg(Scoring::ItemCount))
+        << (record->unsealed ? u"complete (unsealed): every item was answered, but the record "_s
+                               u"was never written; read from its journal"_s
+                   : record->complete
+                   ? u"complete"_s
+                   : u"incomplete, %1 of %2 items answered; the totals hold only those"_s
+                         .arg(record->answeredCount())
+                         .arg(Scoring::ItemCount))
         << u'\n';
     out << u"Form:      "_s << printable(record->formText) << u'\n';
     out << u"Subject:   "_s << person(record->subjectName, record->subjectJob) << u'\n';
     if (record->form != 0)
         out << u"Assessor:  "_s << person(record->assessorName, record->assessorJob) << u'\n';
     out << u"Started:   "_s << fullTime(record->started) << u'\n';
-    out << u"Finished:  "_s << fullTime(record->finished) << u'\n';
-    out << u"File:      "_s << record->fileName << u"\n\n"_s;
+    out << u"Finished:  "_s << fullTime(record->finished)
+        << (record->unsealed ? u" (reckoned from the item times)"_s : u""_s) << u'\n';
+    out << u"File:      "_s << printable(record->fileName) << u"\n\n"_s;
 
     // The mean is the report's: over the items scored 1 to 7, so that an item
     // left unanswered does not pull a scale down.
@@ -263,7 +285,9 @@ QByteArray csvContent(const QList<Record> &records)
 
     for (const Record &record : records) {
         cells = QStringList { textCell(record.id),
-            textCell(record.complete ? u"complete"_s : u"incomplete"_s),
+            textCell(record.unsealed  ? u"complete (unsealed)"_s
+                    : record.complete ? u"complete"_s
+                                      : u"incomplete"_s),
             textCell(csvTime(record.started)), textCell(csvTime(record.finished)),
             numberCell(record.form), textCell(record.formText), textCell(record.subjectName),
             textCell(record.subjectJob), textCell(record.assessorName),
@@ -292,7 +316,7 @@ int exportCommand(
         else if (argument == u"--csv"_s)
             return usageError(err, u"--csv needs a file"_s);
         else
-            return usageError(err, u"export does not take %1"_s.arg(argument));
+            return usageError(err, u"export does not take %1"_s.arg(printable(argument)));
     }
     if (path.isEmpty())
         return usageError(err, u"export needs --csv FILE"_s);
@@ -305,31 +329,38 @@ int exportCommand(
     const bool written
         = openOwnerOnly(file) && file.write(content) == content.size() && file.commit();
     if (!written) {
-        err << u"kvir-results: cannot write "_s << path << u": "_s << file.errorString() << u'\n';
+        err << u"kvir-results: cannot write "_s << shownPath(path) << u": "_s
+            << printable(file.errorString()) << u'\n';
         reportDamaged(err, loaded);
         return ExitFailure;
     }
     out << u"Exported %1 %2 to %3\n"_s.arg(loaded.records.size())
-               .arg(loaded.records.size() == 1 ? u"assessment"_s : u"assessments"_s, path);
+               .arg(loaded.records.size() == 1 ? u"assessment"_s : u"assessments"_s,
+                   shownPath(path));
     return reportDamaged(err, loaded);
 }
 
-} // namespace
-
-int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     const Invocation invocation = parseArguments(arguments);
     if (!invocation.error.isEmpty())
         return usageError(err, invocation.error);
     if (invocation.help) {
-        out << Usage.arg(RecordStore::defaultDirectory());
+        out << Usage.arg(shownPath(RecordStore::defaultDirectory()));
         return ExitOk;
     }
     if (invocation.command.isEmpty())
         return usageError(err, u"no command given"_s);
 
-    const RecordStore store(
-        invocation.directory.isEmpty() ? RecordStore::defaultDirectory() : invocation.directory);
+    const QStringList directories = invocation.directories.isEmpty()
+        ? QStringList { RecordStore::defaultDirectory() }
+        : invocation.directories;
+    if (invocation.command == u"import"_s) {
+        if (directories.size() > 1)
+            return usageError(err, u"import copies into one results folder: give --dir once"_s);
+        return runImportCommand(directories.first(), invocation.rest, out, err);
+    }
+    const RecordStore store(directories);
     if (invocation.command == u"report"_s)
         return runReportCommand(store, invocation.rest, out, err);
     if (invocation.command == u"compare"_s)
@@ -341,5 +372,29 @@ int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &e
         return showCommand(store, invocation.rest, out, err);
     if (invocation.command == u"export"_s)
         return exportCommand(store, invocation.rest, out, err);
-    return usageError(err, u"unknown command %1"_s.arg(invocation.command));
+    return usageError(err, u"unknown command %1"_s.arg(printable(invocation.command)));
+}
+
+} // namespace
+
+// Everything a command says passes through printableLines() on its way out, so
+// that no text from a file or from the command line, wherever a message quotes
+// it, can reach the terminal as a control sequence.
+int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QString outText;
+    QString errText;
+    int code = ExitFailure;
+    {
+        QTextStream bufferedOut(&outText);
+        QTextStream bufferedErr(&errText);
+        code = dispatch(arguments, bufferedOut, bufferedErr);
+    }
+    // Errors first, as they come when both streams reach one terminal: a
+    // summary line (import, export) then ends the output.
+    err << printableLines(errText);
+    err.flush();
+    out << printableLines(outText);
+    out.flush();
+    return code;
 }

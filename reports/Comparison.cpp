@@ -108,6 +108,7 @@ Result compare(const QList<Record> &records, const QString &subject)
             continue;
         }
         ++result.records[std::size_t(record.form)];
+        result.unsealed += record.unsealed ? 1 : 0;
         if (!spelling || (record.form == Self && spelling->form != Self))
             spelling = &record;
         if (!result.firstFinished.isValid() || record.finished < result.firstFinished)

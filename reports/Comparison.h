@@ -54,6 +54,7 @@ struct Result
     QString subjectName; // as the subject spelled it, else as the first rater did
     QString subjectJob;
     std::array<int, GroupCount> records {}; // complete records per group
+    int unsealed = 0; // of those, the ones read from a journal (see Record::unsealed)
     int incompleteLeftOut = 0;
     QDateTime firstFinished;
     QDateTime lastFinished;

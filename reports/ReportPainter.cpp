@@ -210,7 +210,10 @@ double drawProfileHeader(Sheet &sheet, const Record &record)
     const QString assessor = ReportText::nameAndJob(record.assessorName, record.assessorJob);
     if (record.form != 0 && !assessor.isEmpty())
         lines.append({ u"Оценивающий"_s, assessor });
-    lines.append({ u"Завершено"_s, ReportText::dateTime(record.finished) });
+    // A record read from its journal says so: its file was never written.
+    lines.append({ u"Завершено"_s,
+        ReportText::dateTime(record.finished)
+            + (record.unsealed ? u" (восстановлено по журналу)"_s : QString()) });
     lines.append({ u"Запись"_s, record.id });
 
     double y = 23;
@@ -429,6 +432,8 @@ double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
     }
     QString countLine = u"Учтено завершённых записей: %1 (всего %2)"_s.arg(counts.join(u", "_s))
                             .arg(result.recordCount());
+    if (result.unsealed > 0)
+        countLine += u"; восстановлено по журналу: %1"_s.arg(result.unsealed);
     if (result.incompleteLeftOut > 0)
         countLine += u"; незавершённых не учтено: %1"_s.arg(result.incompleteLeftOut);
     sheet.fitFont(countLine, Right - Left, 9, 7, false);

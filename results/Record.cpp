@@ -1,37 +1,161 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Record.h"
 
+#include "AssessmentForm.h"
 #include "Resource.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QList>
+#include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool readHeader(const QJsonObject &object, Record &record, QString &error)
+// A whole number from `low` to `high`, or nothing. The range is checked on the
+// double itself, before any cast: 1e300 does not fit in an integer.
+std::optional<qint64> wholeNumber(const QJsonValue &value, qint64 low, qint64 high)
 {
-    record.format = object.value(u"format"_s).toInt(-1);
-    if (record.format != Record::FormatVersion) {
-        error = u"unknown record format %1"_s.arg(object.value(u"format"_s).toVariant().toString());
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!(number >= double(low) && number <= double(high)) || std::trunc(number) != number)
+        return std::nullopt;
+    return qint64(number);
+}
+
+std::optional<qint64> itemTime(const QJsonValue &value)
+{
+    return wholeNumber(value, -1, Record::LongestItemMs - 1);
+}
+
+// An ISO 8601 time as the program writes it, with its offset from UTC ("Z",
+// "+05:00") or, as local time, without one. Anything else in the string (a
+// control character, a word) makes it damaged rather than a time Qt might
+// still read part of.
+QDateTime isoTime(const QJsonValue &value)
+{
+    static const QRegularExpression Form(QRegularExpression::anchoredPattern(
+        u"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{1,3})?(Z|[+-]\\d\\d:?\\d\\d)?"_s));
+    const QString text = value.toString();
+    if (!Form.match(text).hasMatch())
+        return {};
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+bool validId(const QString &id)
+{
+    static const QRegularExpression Form(QRegularExpression::anchoredPattern(u"[0-9a-f]{32}"_s));
+    return Form.match(id).hasMatch();
+}
+
+// The text of one JSON string token, `raw` with its quotes.
+QByteArray keyText(QByteArrayView raw)
+{
+    if (!raw.contains('\\'))
+        return raw.sliced(1, raw.size() - 2).toByteArray();
+    // An escaped key ("\u0069d") is the same key as the plain one: let the
+    // parser decode it.
+    const QByteArray array = "[" + raw.toByteArray() + "]";
+    return QJsonDocument::fromJson(array).array().at(0).toString().toUtf8();
+}
+
+// QJsonDocument keeps one of two equal keys of an object and says nothing, so
+// a record could carry two answers to the same question. `json` has already
+// been parsed, so it is well formed: only strings and brackets need telling apart.
+bool hasDuplicateKeys(QByteArrayView json)
+{
+    struct Level
+    {
+        bool object = false;
+        bool expectingKey = false;
+        QSet<QByteArray> keys;
+    };
+    QList<Level> levels;
+    for (qsizetype index = 0; index < json.size(); ++index) {
+        const char character = json.at(index);
+        if (character == '{' || character == '[') {
+            levels.append(Level { character == '{', character == '{', {} });
+        } else if (character == '}' || character == ']') {
+            if (!levels.isEmpty())
+                levels.removeLast();
+        } else if (character == ',') {
+            if (!levels.isEmpty() && levels.last().object)
+                levels.last().expectingKey = true;
+        } else if (character == '"') {
+            const qsizetype begin = index;
+            for (++index; index < json.size() && json.at(index) != '"'; ++index) {
+                if (json.at(index) == '\\')
+                    ++index;
+            }
+            if (levels.isEmpty() || !levels.last().expectingKey)
+                continue;
+            Level &level = levels.last();
+            level.expectingKey = false;
+            const QByteArray key = keyText(json.sliced(begin, index - begin + 1));
+            if (level.keys.contains(key))
+                return true;
+            level.keys.insert(key);
+        }
+    }
+    return false;
+}
+
+// Parses one JSON object, refusing one that names a field twice.
+bool parseObject(QByteArrayView json, QJsonObject &object, QString &error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &parseError);
+    if (!document.isObject()) {
+        error = parseError.error == QJsonParseError::NoError ? u"not a JSON object"_s
+                                                             : parseError.errorString();
         return false;
     }
+    if (hasDuplicateKeys(json)) {
+        error = u"a field is given twice"_s;
+        return false;
+    }
+    object = document.object();
+    return true;
+}
+
+bool readHeader(const QJsonObject &object, Record &record, QString &error)
+{
+    const QJsonValue format = object.value(u"format"_s);
+    if (wholeNumber(format, Record::FormatVersion, Record::FormatVersion)
+        != Record::FormatVersion) {
+        error = u"unknown record format %1"_s.arg(format.toVariant().toString());
+        return false;
+    }
+    record.format = Record::FormatVersion;
     record.programVersion = object.value(u"program"_s).toString();
     record.id = object.value(u"id"_s).toString();
-    record.form = object.value(u"form"_s).toInt(-1);
+    record.form
+        = int(wholeNumber(object.value(u"form"_s), 0, AssessmentFormCount - 1).value_or(-1));
     record.formText = object.value(u"formText"_s).toString();
     record.subjectName = object.value(u"subjectName"_s).toString();
     record.subjectJob = object.value(u"subjectJob"_s).toString();
     record.assessorName = object.value(u"assessorName"_s).toString();
     record.assessorJob = object.value(u"assessorJob"_s).toString();
-    record.started
-        = QDateTime::fromString(object.value(u"started"_s).toString(), Qt::ISODateWithMs);
-    if (record.id.isEmpty() || record.form < 0 || record.form > 3 || !record.started.isValid()) {
+    record.started = isoTime(object.value(u"started"_s));
+    if (record.id.isEmpty() || record.form < 0 || !record.started.isValid()) {
         error = u"header lacks id, form or start time"_s;
+        return false;
+    }
+    if (!validId(record.id)) {
+        error = u"id is not 32 lower-case hex digits"_s;
+        return false;
+    }
+    if (record.formText != assessmentFormText(record.form)) {
+        error = u"form text does not match form %1"_s.arg(record.form);
         return false;
     }
     return true;
@@ -44,14 +168,37 @@ QString isoWithOffset(const QDateTime &time)
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
-bool validItem(int item)
+std::optional<qint64> itemNumber(const QJsonValue &value)
 {
-    return item >= 1 && item <= Scoring::ItemCount;
+    return wholeNumber(value, 1, Scoring::ItemCount);
 }
 
-bool validAnswer(int answer)
+std::optional<qint64> answerValue(const QJsonValue &value)
 {
-    return answer >= -1 && answer <= 7;
+    return wholeNumber(value, -1, 7);
+}
+
+// The whole lines of a journal, without their line ends ("\n" or "\r\n").
+// Every line is written with its newline, so the last piece is either empty or
+// a line that a crash tore in the middle of its write: neither counts.
+QList<QByteArrayView> wholeLines(const QByteArray &journal)
+{
+    QList<QByteArrayView> lines;
+    const QByteArrayView text(journal);
+    qsizetype begin = 0;
+    for (qsizetype end = text.indexOf('\n'); end >= 0; end = text.indexOf('\n', begin)) {
+        QByteArrayView line = text.sliced(begin, end - begin);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines << line;
+        begin = end + 1;
+    }
+    return lines;
+}
+
+bool sameTime(const QDateTime &a, const QDateTime &b)
+{
+    return a == b && (!a.isValid() || a.offsetFromUtc() == b.offsetFromUtc());
 }
 
 } // namespace
@@ -62,6 +209,16 @@ int Record::answeredCount() const
     for (qint32 answer : answers)
         count += answer >= 1 ? 1 : 0;
     return count;
+}
+
+bool Record::sameContent(const Record &other) const
+{
+    return format == other.format && programVersion == other.programVersion && id == other.id
+        && form == other.form && formText == other.formText && subjectName == other.subjectName
+        && subjectJob == other.subjectJob && assessorName == other.assessorName
+        && assessorJob == other.assessorJob && sameTime(started, other.started)
+        && sameTime(finished, other.finished) && answers == other.answers && itemMs == other.itemMs
+        && totals == other.totals && complete == other.complete && unsealed == other.unsealed;
 }
 
 QJsonObject Record::headerJson() const
@@ -111,18 +268,15 @@ namespace RecordFormat {
 
 bool fromJson(const QByteArray &json, Record &record, QString &error)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (!document.isObject()) {
-        error = u"not a JSON record: %1"_s.arg(parseError.errorString());
+    QJsonObject object;
+    if (!parseObject(json, object, error)) {
+        error = u"not a JSON record: "_s + error;
         return false;
     }
-    const QJsonObject object = document.object();
     if (!readHeader(object, record, error))
         return false;
 
-    record.finished
-        = QDateTime::fromString(object.value(u"finished"_s).toString(), Qt::ISODateWithMs);
+    record.finished = isoTime(object.value(u"finished"_s));
     const QJsonArray answerArray = object.value(u"answers"_s).toArray();
     const QJsonArray msArray = object.value(u"itemMs"_s).toArray();
     const QJsonArray scales = object.value(u"scales"_s).toArray();
@@ -132,70 +286,110 @@ bool fromJson(const QByteArray &json, Record &record, QString &error)
         return false;
     }
     for (int index = 0; index < Scoring::ItemCount; ++index) {
-        const QJsonValue answer = answerArray.at(index);
-        if (!answer.isDouble() || !validAnswer(answer.toInt(-2))) {
+        const auto answer = answerValue(answerArray.at(index));
+        if (!answer) {
             error = u"answer to item %1 is out of range"_s.arg(index + 1);
             return false;
         }
-        record.answers[std::size_t(index)] = answer.toInt();
-        record.itemMs[std::size_t(index)] = qint64(msArray.at(index).toDouble(-1));
+        const auto ms = itemTime(msArray.at(index));
+        if (!ms) {
+            error = u"time of item %1 is out of range"_s.arg(index + 1);
+            return false;
+        }
+        record.answers[std::size_t(index)] = qint32(*answer);
+        record.itemMs[std::size_t(index)] = *ms;
     }
+    // The stored totals must be the ones the answers give: a report made from a
+    // total that does not follow from them would be plainly wrong.
+    Scoring::ScaleTotals computed {};
+    Scoring::ComputeScaleTotals(record.answers, computed);
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
         const QJsonValue total = scales.at(scale).toObject().value(u"total"_s);
         if (!total.isDouble()) {
             error = u"scale %1 has no total"_s.arg(scale + 1);
             return false;
         }
+        if (total.toDouble() != computed[std::size_t(scale)]) {
+            error = u"total of scale %1 does not follow from the answers"_s.arg(
+                Scoring::scaleLetter(scale));
+            return false;
+        }
         record.totals[std::size_t(scale)] = total.toDouble();
     }
     record.complete = true;
+    record.unsealed = false;
     return true;
+}
+
+bool journalIsEmpty(const QByteArray &journal)
+{
+    return !journal.contains('\n');
 }
 
 bool fromJournal(const QByteArray &journal, Record &record, QString &error)
 {
-    // Every line is written with its newline, so the last piece is either empty
-    // or a line that a crash tore in the middle of its write: neither counts.
-    QList<QByteArray> lines = journal.split('\n');
-    lines.removeLast();
-
+    const QList<QByteArrayView> lines = wholeLines(journal);
     if (lines.isEmpty()) {
         error = u"empty journal"_s;
         return false;
     }
-    const QJsonDocument header = QJsonDocument::fromJson(lines.first());
-    if (!header.isObject() || header.object().value(u"type"_s).toString() != u"header"_s) {
+    QJsonObject header;
+    if (!parseObject(lines.first(), header, error)
+        || header.value(u"type"_s).toString() != u"header"_s) {
         error = u"journal has no header"_s;
         return false;
     }
-    if (!readHeader(header.object(), record, error))
+    if (!readHeader(header, record, error))
         return false;
 
+    std::array<bool, Scoring::ItemCount> continued {};
     for (qsizetype index = 1; index < lines.size(); ++index) {
-        const QJsonDocument line = QJsonDocument::fromJson(lines.at(index));
-        const QJsonObject entry = line.object();
-        const QString type = entry.value(u"type"_s).toString();
-        const int item = entry.value(u"item"_s).toInt(0);
-        if (!line.isObject() || !validItem(item)) {
-            error = u"journal line %1 is damaged"_s.arg(index + 1);
+        const QString damaged = u"journal line %1 is damaged"_s.arg(index + 1);
+        QJsonObject entry;
+        if (!parseObject(lines.at(index), entry, error)) {
+            error = damaged;
             return false;
         }
+        const QString type = entry.value(u"type"_s).toString();
+        const auto item = itemNumber(entry.value(u"item"_s));
+        if (!item) {
+            error = damaged;
+            return false;
+        }
+        const auto slot = std::size_t(*item - 1);
         if (type == u"answer"_s) {
-            const int answer = entry.value(u"answer"_s).toInt(-2);
-            if (!validAnswer(answer)) {
-                error = u"journal line %1 is damaged"_s.arg(index + 1);
+            const auto answer = answerValue(entry.value(u"answer"_s));
+            if (!answer) {
+                error = damaged;
                 return false;
             }
-            record.answers[std::size_t(item - 1)] = answer;
+            record.answers[slot] = qint32(*answer);
         } else if (type == u"continue"_s) {
-            record.itemMs[std::size_t(item - 1)] = qint64(entry.value(u"ms"_s).toDouble(-1));
+            const auto ms = itemTime(entry.value(u"ms"_s));
+            if (!ms) {
+                error = damaged;
+                return false;
+            }
+            record.itemMs[slot] = *ms;
+            continued[slot] = true;
         } else {
-            error = u"journal line %1 is damaged"_s.arg(index + 1);
+            error = damaged;
             return false;
         }
     }
     Scoring::ComputeScaleTotals(record.answers, record.totals);
-    record.complete = false;
+    // Every item left with Continue: the test was finished, and only the record
+    // file is missing (a kill while it was written). The last Continue came when
+    // the record was due, so the finish is the start plus every item's time.
+    record.unsealed
+        = std::all_of(continued.begin(), continued.end(), [](bool done) { return done; });
+    record.complete = record.unsealed;
+    if (record.unsealed) {
+        qint64 elapsed = 0;
+        for (qint64 ms : record.itemMs)
+            elapsed += ms;
+        record.finished = record.started.addMSecs(elapsed);
+    }
     return true;
 }
 

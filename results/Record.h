@@ -16,10 +16,13 @@
 // A finished assessment is one JSON object in "<stamp>-<id>.json". While it runs,
 // it is a journal "<stamp>-<id>.journal" of JSON lines: a header line, then one
 // line per recorded answer and one per item left with Continue. A journal left
-// behind (crash, kill, power cut) is an incomplete record.
+// behind (crash, kill, power cut) is an incomplete record, or an unsealed one
+// when every item was left with Continue (a kill while the record was written).
 struct Record
 {
     static constexpr int FormatVersion = 1;
+    // The longest an item may have been on screen: longer is a damaged value.
+    static constexpr qint64 LongestItemMs = 24 * 3600 * 1000;
 
     int format = FormatVersion;
     QString programVersion;
@@ -41,11 +44,17 @@ struct Record
     Scoring::ScaleTotals totals {};
 
     bool complete = false;
+    // Complete, but read from a journal: every item was left with Continue, and
+    // the record file was never written. Its totals are computed from the
+    // answers and its finish time from the item times.
+    bool unsealed = false;
     QString fileName; // where it was read from; empty for a record made in memory
 
     Record() { itemMs.fill(-1); }
 
     int answeredCount() const;
+    // The same assessment, field by field (where it was read from aside).
+    bool sameContent(const Record &other) const;
 
     // The journal's first line: every field known at the start.
     QJsonObject headerJson() const;
@@ -56,12 +65,20 @@ struct Record
 namespace RecordFormat {
 
 // Builds a complete record from a file written by Record::toJson(). On failure
-// returns false and says why in `error`.
+// returns false and says why in `error`. Every value that a result depends on
+// is checked: a record whose totals do not follow from its answers, whose item
+// times or ids are out of their form, or that names a field twice is refused.
 bool fromJson(const QByteArray &json, Record &record, QString &error);
 
-// Builds an incomplete record from a journal. A torn last line (the write that
-// a crash interrupted) is ignored; any other damage is an error.
+// Builds an incomplete record from a journal, or an unsealed complete one when
+// the journal reached the last item's Continue. A torn last line (the write
+// that a crash interrupted) is ignored; any other damage is an error. Line ends
+// may be "\n" or "\r\n".
 bool fromJournal(const QByteArray &journal, Record &record, QString &error);
+
+// A journal with no whole line holds no answer: a test that has just started,
+// or one stopped as it started. It is neither a record nor damage.
+bool journalIsEmpty(const QByteArray &journal);
 
 QByteArray journalHeaderLine(const Record &record);
 QByteArray journalAnswerLine(int item, int answer, qint64 ms);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordStore.h"
 
+#include "FileSystem.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSet>
+#include <QHash>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -12,7 +12,11 @@
 using namespace Qt::Literals::StringLiterals;
 
 RecordStore::RecordStore(const QString &directory)
-    : m_directory(directory)
+    : m_directories { directory }
+{ }
+
+RecordStore::RecordStore(const QStringList &directories)
+    : m_directories(directories)
 { }
 
 QString RecordStore::defaultDirectory()
@@ -20,47 +24,84 @@ QString RecordStore::defaultDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/results"_s;
 }
 
-bool RecordStore::exists() const
+RecordStore::Scan RecordStore::scan(const QString &folder, bool namedByPath)
 {
-    return QFileInfo(m_directory).isDir();
+    Scan scanned;
+    const QDir dir(folder);
+    // Everything so named, not only plain files: a FIFO or a folder called
+    // like a record is named as refused instead of passed over in silence.
+    const QStringList names = dir.entryList({ u"*.json"_s, u"*.journal"_s },
+        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        File file;
+        file.path = dir.filePath(name);
+        file.shownName = namedByPath ? QDir::toNativeSeparators(file.path) : name;
+        file.journal = name.endsWith(u".journal"_s, Qt::CaseInsensitive);
+
+        QString reason;
+        switch (FileSystem::readRegularFile(file.path, LargestFile, file.content, reason)) {
+        case FileSystem::ReadOutcome::Vanished:
+            continue;
+        case FileSystem::ReadOutcome::Refused:
+            scanned.errors << file.shownName + u" not read: "_s + reason;
+            continue;
+        case FileSystem::ReadOutcome::Read:
+            break;
+        }
+        if (file.journal && RecordFormat::journalIsEmpty(file.content))
+            continue;
+        const bool ok = file.journal ? RecordFormat::fromJournal(file.content, file.record, reason)
+                                     : RecordFormat::fromJson(file.content, file.record, reason);
+        if (!ok) {
+            scanned.errors << u"damaged record "_s + file.shownName + u": "_s + reason;
+            continue;
+        }
+        file.record.fileName = file.shownName;
+        scanned.files << file;
+    }
+    return scanned;
 }
 
 RecordStore::Loaded RecordStore::load() const
 {
     Loaded loaded;
-    const QDir dir(m_directory);
-    const QFileInfoList files
-        = dir.entryInfoList({ u"*.json"_s, u"*.journal"_s }, QDir::Files, QDir::Name);
-
-    QList<Record> journals;
-    QSet<QString> finishedIds;
-    for (const QFileInfo &info : files) {
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            loaded.errors << info.fileName() + u": "_s + file.errorString();
-            continue;
-        }
-        const QByteArray content = file.readAll();
-        Record record;
-        QString error;
-        const bool journal = info.suffix() == u"journal"_s;
-        const bool ok = journal ? RecordFormat::fromJournal(content, record, error)
-                                : RecordFormat::fromJson(content, record, error);
-        if (!ok) {
-            loaded.errors << info.fileName() + u": "_s + error;
-            continue;
-        }
-        record.fileName = info.fileName();
-        if (journal) {
-            journals << record;
-        } else {
-            finishedIds.insert(record.id);
-            loaded.records << record;
-        }
+    const bool namedByPath = m_directories.size() > 1;
+    QList<File> files;
+    for (const QString &directory : m_directories) {
+        Scan scanned = scan(directory, namedByPath);
+        files << scanned.files;
+        loaded.errors << scanned.errors;
     }
-    for (const Record &record : std::as_const(journals)) {
-        if (!finishedIds.contains(record.id))
-            loaded.records << record;
+
+    // Copies of one assessment, in the order they were found.
+    QStringList ids;
+    QHash<QString, QList<const File *>> copies;
+    for (const File &file : std::as_const(files)) {
+        if (!copies.contains(file.record.id))
+            ids << file.record.id;
+        copies[file.record.id] << &file;
+    }
+    for (const QString &id : std::as_const(ids)) {
+        const QList<const File *> &all = copies[id];
+        QList<const File *> chosen;
+        for (const File *file : all) {
+            if (!file->journal)
+                chosen << file;
+        }
+        if (chosen.isEmpty())
+            chosen = all;
+        const Record &first = chosen.first()->record;
+        const bool agree = std::all_of(chosen.begin(), chosen.end(),
+            [&first](const File *file) { return file->record.sameContent(first); });
+        if (agree) {
+            loaded.records << first;
+            continue;
+        }
+        QStringList names;
+        for (const File *file : std::as_const(chosen))
+            names << file->shownName;
+        loaded.errors << u"conflicting copies of record %1 (%2): they differ, and none is used"_s
+                             .arg(id, names.join(u", "_s));
     }
     std::stable_sort(loaded.records.begin(), loaded.records.end(),
         [](const Record &a, const Record &b) { return a.started < b.started; });

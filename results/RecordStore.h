@@ -3,32 +3,61 @@
 
 #include "Record.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 // The results folder: finished records (*.json) and journals of assessments
-// that never finished (*.journal). Reading never changes anything in it.
+// that never finished (*.journal). Several folders (copies from other PCs) may
+// be read as one. Reading never changes anything in them.
 class RecordStore
 {
 public:
+    // No record or journal comes near this (a record is about 8 KB, a journal
+    // about 15 KB); a larger file is refused unread.
+    static constexpr qint64 LargestFile = 1024 * 1024;
+
     explicit RecordStore(const QString &directory);
+    explicit RecordStore(const QStringList &directories);
 
     // "<AppDataLocation>/results"; needs the application name set first.
     static QString defaultDirectory();
 
-    const QString &directory() const { return m_directory; }
-    bool exists() const;
+    const QStringList &directories() const { return m_directories; }
 
     struct Loaded
     {
-        QList<Record> records; // oldest start first
-        QStringList errors; // "<file name>: <reason>", one per damaged file
+        QList<Record> records; // oldest start first, each id once
+        QStringList errors; // one line per damaged, refused or conflicting file
     };
 
-    // Every record of the folder. A journal whose record was also written (a
-    // crash between the two steps of the finish) is left out: the record wins.
+    // Every record of the folders, once per id however many copies lie in them.
+    // A journal whose record was also written (a crash between the two steps of
+    // the finish) is left out: the record wins. Copies of one id that differ
+    // are named in the errors, and none of them is used.
     Loaded load() const;
+
+    // One file of a folder that read and checked.
+    struct File
+    {
+        QString path; // the folder as given, joined with the file name
+        QString shownName; // how messages name it
+        QByteArray content; // the bytes as read
+        Record record;
+        bool journal = false;
+    };
+    struct Scan
+    {
+        QList<File> files; // in file name order
+        QStringList errors;
+    };
+
+    // Reads every record and journal of `folder`: regular files only, none
+    // larger than LargestFile. A journal with no whole line yet, and a file
+    // removed while the folder is read, are passed over without an error.
+    // Files are named by their path when `namedByPath`, else by their name.
+    static Scan scan(const QString &folder, bool namedByPath);
 
     // The record whose id is `idOrPrefix` or begins with it (at least six
     // characters, and only one match). nullptr with an error otherwise.
@@ -36,5 +65,5 @@ public:
         const QList<Record> &records, const QString &idOrPrefix, QString &error);
 
 private:
-    QString m_directory;
+    QStringList m_directories;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReportFixtures.h"
 
+#include "AssessmentForm.h"
 #include "ReportText.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ Record rater(
     record.programVersion = u"2.1.0"_s;
     record.id = RecordFormat::newId();
     record.form = form;
-    record.formText = form == 0 ? u"Самооценка"_s : u"Оценка коллеги"_s;
+    record.formText = assessmentFormText(form);
     record.subjectName = subject;
     record.subjectJob = u"Начальник отдела"_s;
     if (form != 0) {

@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AssessmentForm.h"
+#include "FileSystem.h"
 #include "Record.h"
 #include "RecordStore.h"
 
 #include <QtTest/QtTest>
+
+#include <atomic>
+#include <functional>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,6 +21,18 @@ private Q_SLOTS:
     void journalKeepsEveryWholeLine_data();
     void journalKeepsEveryWholeLine();
     void storeSkipsDamagedFilesAndPrefersRecords();
+    void strictValidation_data();
+    void strictValidation();
+    void recordsFromEveryPlatform_data();
+    void recordsFromEveryPlatform();
+    void storeRefusesWhatIsNotARecord_data();
+    void storeRefusesWhatIsNotARecord();
+    void harmlessStatesAreNotDamaged_data();
+    void harmlessStatesAreNotDamaged();
+    void journalRemovedWhileReadIsPassedOver();
+    void copiesAreCountedOnce_data();
+    void copiesAreCountedOnce();
+    void fuzzedFilesAreRefusedOrConsistent();
 };
 
 namespace {
@@ -46,6 +64,63 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
+}
+
+const QString FixedId = u"0123456789abcdef0123456789abcdef"_s;
+
+// The journal of `record` up to item `last`: each item answered as the record
+// has it and left with Continue after its own time.
+QByteArray journalOf(const Record &record, int last)
+{
+    QByteArray journal = RecordFormat::journalHeaderLine(record);
+    for (int item = 1; item <= last; ++item) {
+        const auto index = std::size_t(item - 1);
+        journal += RecordFormat::journalAnswerLine(item, record.answers[index], 10);
+        journal += RecordFormat::journalContinueLine(item, record.itemMs[index]);
+    }
+    return journal;
+}
+
+// The record's file after `change` to its JSON object.
+QByteArray changedJson(const std::function<void(QJsonObject &)> &change)
+{
+    Record record = sampleRecord();
+    record.id = FixedId;
+    QJsonObject object = QJsonDocument::fromJson(record.toJson()).object();
+    change(object);
+    return QJsonDocument(object).toJson();
+}
+
+void setArrayValue(QJsonObject &object, const QString &key, int index, const QJsonValue &value)
+{
+    QJsonArray array = object.value(key).toArray();
+    array[index] = value;
+    object.insert(key, array);
+}
+
+// Why an accepted record could give a wrong result; empty when it cannot.
+QString inconsistency(const Record &record)
+{
+    static const QRegularExpression Id(QRegularExpression::anchoredPattern(u"[0-9a-f]{32}"_s));
+    if (!Id.match(record.id).hasMatch())
+        return u"id "_s + record.id;
+    if (record.form < 0 || record.form > 3 || record.formText != assessmentFormText(record.form))
+        return u"form %1 %2"_s.arg(record.form).arg(record.formText);
+    if (!record.started.isValid() || (record.complete && !record.finished.isValid()))
+        return u"times"_s;
+    for (int index = 0; index < Scoring::ItemCount; ++index) {
+        const qint32 answer = record.answers[std::size_t(index)];
+        const qint64 ms = record.itemMs[std::size_t(index)];
+        if (answer < -1 || answer > 7)
+            return u"answer %1 to item %2"_s.arg(answer).arg(index + 1);
+        if (ms < -1 || ms >= Record::LongestItemMs)
+            return u"time %1 of item %2"_s.arg(ms).arg(index + 1);
+    }
+    Scoring::ScaleTotals totals {};
+    Scoring::ComputeScaleTotals(record.answers, totals);
+    if (totals != record.totals)
+        return u"totals"_s;
+    return {};
 }
 
 } // namespace
@@ -90,6 +165,16 @@ void tst_Record::journalKeepsEveryWholeLine_data()
     QTest::newRow("damaged middle line")
         << QByteArray("garbage\n") + RecordFormat::journalAnswerLine(3, 6, 10) << 0 << false;
     QTest::newRow("answer out of range") << RecordFormat::journalAnswerLine(3, 9, 10) << 0 << false;
+    QTest::newRow("item time 1e300")
+        << QByteArray("{\"type\":\"continue\",\"item\":3,\"ms\":1e300}\n") << 0 << false;
+    QTest::newRow("negative item time") << RecordFormat::journalContinueLine(3, -5) << 0 << false;
+    QTest::newRow("item time of days")
+        << RecordFormat::journalContinueLine(3, 86400000) << 0 << false;
+    QTest::newRow("a key given twice")
+        << QByteArray("{\"type\":\"answer\",\"item\":3,\"answer\":6,\"answer\":1,\"ms\":10}\n") << 0
+        << false;
+    QTest::newRow("item number not whole")
+        << QByteArray("{\"type\":\"answer\",\"item\":3.5,\"answer\":6,\"ms\":10}\n") << 0 << false;
 }
 
 void tst_Record::journalKeepsEveryWholeLine()
@@ -142,7 +227,7 @@ void tst_Record::storeSkipsDamagedFilesAndPrefersRecords()
     QCOMPARE(loaded.records.at(1).id, finished.id);
     QVERIFY(loaded.records.at(1).complete);
     QCOMPARE(loaded.errors.size(), 1);
-    QVERIFY(loaded.errors.at(0).startsWith(u"20261201-000000-broken.json: "_s));
+    QVERIFY(loaded.errors.at(0).startsWith(u"damaged record 20261201-000000-broken.json: "_s));
 
     QString error;
     QCOMPARE(RecordStore::find(loaded.records, finished.id.left(8).toUpper(), error),
@@ -150,6 +235,436 @@ void tst_Record::storeSkipsDamagedFilesAndPrefersRecords()
     QCOMPARE(RecordStore::find(loaded.records, finished.id.left(3), error), nullptr);
     QVERIFY(!error.isEmpty());
     QCOMPARE(RecordStore::find(loaded.records, u"ffffffffffff"_s, error), nullptr);
+}
+
+void tst_Record::strictValidation_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("reason");
+
+    auto set = [](const QString &key, const QJsonValue &value) {
+        return changedJson([&](QJsonObject &object) { object.insert(key, value); });
+    };
+    auto setItem = [](const QString &key, int index, const QJsonValue &value) {
+        return changedJson([&](QJsonObject &object) { setArrayValue(object, key, index, value); });
+    };
+    const QByteArray good = changedJson([](QJsonObject &) {});
+
+    QTest::newRow("id in upper case") << set(u"id"_s, FixedId.toUpper()) << u"id is not 32"_s;
+    QTest::newRow("id too short") << set(u"id"_s, FixedId.left(31)) << u"id is not 32"_s;
+    QTest::newRow("id with a control character")
+        << set(u"id"_s, FixedId.left(31) + u'\x1b') << u"id is not 32"_s;
+    QTest::newRow("item time 1e300") << setItem(u"itemMs"_s, 4, 1e300) << u"time of item 5"_s;
+    QTest::newRow("item time -5") << setItem(u"itemMs"_s, 4, -5) << u"time of item 5"_s;
+    QTest::newRow("item time 1e12") << setItem(u"itemMs"_s, 4, 1e12) << u"time of item 5"_s;
+    QTest::newRow("item time not whole") << setItem(u"itemMs"_s, 4, 1.5) << u"time of item 5"_s;
+    QTest::newRow("item time as text") << setItem(u"itemMs"_s, 4, u"100"_s) << u"time of item 5"_s;
+    QTest::newRow("answer 8") << setItem(u"answers"_s, 0, 8) << u"answer to item 1"_s;
+    QTest::newRow("answer not whole") << setItem(u"answers"_s, 0, 2.5) << u"answer to item 1"_s;
+    // A changed answer with the old totals: the totals no longer follow.
+    QTest::newRow("totals that do not match the answers")
+        << setItem(u"answers"_s, 0, 7) << u"does not follow from the answers"_s;
+    QTest::newRow("form 4") << set(u"form"_s, 4) << u"lacks id, form"_s;
+    QTest::newRow("form not whole") << set(u"form"_s, 1.5) << u"lacks id, form"_s;
+    QTest::newRow("form text of another form")
+        << set(u"formText"_s, u"Оценка коллеги"_s) << u"form text does not match form 1"_s;
+    QTest::newRow("format 2") << set(u"format"_s, 2) << u"unknown record format 2"_s;
+    QTest::newRow("format as text")
+        << set(u"format"_s, u"1\x1b[31m"_s) << u"unknown record format 1\x1b[31m"_s;
+    QTest::newRow("control character in the start time")
+        << set(u"started"_s, u"2026-12-22T10:00:00.250+03:00\x07"_s) << u"start time"_s;
+    QTest::newRow("start time with a word after it")
+        << set(u"started"_s, u"2026-12-22T10:00:00.250+03:00 later"_s) << u"start time"_s;
+    QTest::newRow("a key given twice")
+        << QByteArray(good).replace("{", "{\n    \"form\": 2,") << u"a field is given twice"_s;
+    QTest::newRow("a key given twice, once escaped") << QByteArray(good).replace(
+        "{", "{\n    \"\\u0066orm\": 2,") << u"a field is given twice"_s;
+    QTest::newRow("a total given twice") << QByteArray(good).replace("\"total\":",
+        "\"total\": 99, \"total\":") << u"a field is given twice"_s;
+    QTest::newRow("the same key in two objects is fine") << good << QString();
+}
+
+// Every value that a result depends on is checked when a record is read.
+void tst_Record::strictValidation()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, reason);
+
+    Record record;
+    QString error;
+    QCOMPARE(RecordFormat::fromJson(json, record, error), reason.isEmpty());
+    QVERIFY2(error.contains(reason), qPrintable(error));
+}
+
+void tst_Record::recordsFromEveryPlatform_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("journal");
+    QTest::addColumn<QDateTime>("started");
+    QTest::addColumn<int>("offset");
+
+    Record record = sampleRecord();
+    record.id = FixedId;
+    const QDateTime instant = record.started;
+    const QByteArray json = record.toJson();
+
+    Record eastern = record;
+    eastern.started = instant.toOffsetFromUtc(5 * 3600);
+    eastern.finished = eastern.started.addSecs(1200);
+    QTest::newRow("record with offset +05:00") << eastern.toJson() << false << instant << 5 * 3600;
+    const QByteArray utc = changedJson([&](QJsonObject &object) {
+        object.insert(u"started"_s, instant.toUTC().toString(Qt::ISODateWithMs));
+    });
+    QVERIFY(utc.contains("T07:00:00.250Z"));
+    QTest::newRow("record with Z") << utc << false << instant << 0;
+    QTest::newRow("record with CRLF line ends")
+        << QByteArray(json).replace("\n", "\r\n") << false << instant << 3 * 3600;
+    QTest::newRow("journal with CRLF line ends")
+        << journalOf(record, 3).replace("\n", "\r\n") << true << instant << 3 * 3600;
+    QTest::newRow("journal with CRLF line ends, last line torn")
+        << journalOf(record, 3).replace("\n", "\r\n") + "{\"type\":\"ans" << true << instant
+        << 3 * 3600;
+}
+
+// A record written on Windows (CRLF line ends, any time zone) reads the same.
+void tst_Record::recordsFromEveryPlatform()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, journal);
+    QFETCH(QDateTime, started);
+    QFETCH(int, offset);
+
+    Record read;
+    QString error;
+    QVERIFY2(journal ? RecordFormat::fromJournal(content, read, error)
+                     : RecordFormat::fromJson(content, read, error),
+        qPrintable(error));
+    QCOMPARE(read.started, started);
+    QCOMPARE(read.started.offsetFromUtc(), offset);
+    const Record written = sampleRecord();
+    QCOMPARE(read.answers[2], written.answers[2]);
+    if (journal) {
+        QCOMPARE(read.answers[3], 0);
+        QCOMPARE(read.itemMs[2], written.itemMs[2]);
+    } else {
+        QCOMPARE(read.finished, written.finished);
+        QCOMPARE(read.totals, written.totals);
+    }
+}
+
+void tst_Record::storeRefusesWhatIsNotARecord_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("FIFO") << u"fifo"_s << u"20261201-000000-a.journal"_s
+                          << u"a FIFO, not a regular file"_s;
+    QTest::newRow("link to a FIFO")
+        << u"link to fifo"_s << u"20261201-000000-a.json"_s << u"a FIFO, not a regular file"_s;
+    QTest::newRow("link to /dev/zero")
+        << u"link to device"_s << u"20261201-000000-a.json"_s << u"a device, not a regular file"_s;
+    QTest::newRow("link to a folder")
+        << u"link to folder"_s << u"20261201-000000-a.json"_s << u"a folder, not a regular file"_s;
+    QTest::newRow("folder so named")
+        << u"folder"_s << u"20261201-000000-a.journal"_s << u"a folder, not a regular file"_s;
+    QTest::newRow("200 MB file") << u"large"_s << u"20261201-000000-a.json"_s
+                                 << u"209715200 bytes, more than a record can hold"_s;
+    QTest::newRow("link to nothing") << u"dangling link"_s << u"20261201-000000-a.json"_s
+                                     << u"a link to a file that does not exist"_s;
+}
+
+// A results folder can come from anywhere: what is not a plain file of a
+// sensible size is named, never opened for reading or read whole.
+void tst_Record::storeRefusesWhatIsNotARecord()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"results"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const Record good = sampleRecord();
+    writeFile(
+        folder + u'/' + RecordFormat::fileStem(good.started, good.id) + u".json"_s, good.toJson());
+
+    const QString path = folder + u'/' + name;
+    const QString elsewhere = dir.filePath(u"elsewhere"_s);
+    const QByteArray fifo = QFile::encodeName(kind == u"fifo"_s ? path : elsewhere);
+    if (kind.endsWith(u"fifo"_s))
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    if (kind == u"link to fifo"_s || kind == u"dangling link"_s)
+        QVERIFY(QFile::link(elsewhere, path));
+    if (kind == u"link to device"_s) {
+        if (!QFile::exists(u"/dev/zero"_s))
+            QSKIP("no /dev/zero here");
+        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    }
+    if (kind == u"link to folder"_s)
+        QVERIFY(QFile::link(dir.path(), path));
+    if (kind == u"folder"_s)
+        QVERIFY(QDir().mkdir(path));
+    if (kind == u"large"_s) {
+        QFile large(path);
+        // Sparse: no disk is used, but the size is real.
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(200 * 1024 * 1024));
+    }
+
+    const RecordStore::Loaded loaded = RecordStore(folder).load();
+    QCOMPARE(loaded.errors.size(), 1);
+    QVERIFY2(loaded.errors.first().startsWith(name + u" not read: "_s + reason),
+        qPrintable(loaded.errors.first()));
+    QCOMPARE(loaded.records.size(), 1);
+    QCOMPARE(loaded.records.first().id, good.id);
+}
+
+void tst_Record::harmlessStatesAreNotDamaged_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<bool>("complete");
+
+    const Record record = sampleRecord();
+    const QByteArray header = RecordFormat::journalHeaderLine(record);
+    QTest::newRow("empty journal: a test just starting") << QByteArray() << 0 << false;
+    QTest::newRow("journal with its header torn") << header.left(40) << 0 << false;
+    QTest::newRow("journal up to item 144") << journalOf(record, 144) << 1 << false;
+    QTest::newRow("journal complete to item 145: unsealed")
+        << journalOf(record, Scoring::ItemCount) << 1 << true;
+}
+
+void tst_Record::harmlessStatesAreNotDamaged()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(int, records);
+    QFETCH(bool, complete);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Record written = sampleRecord();
+    writeFile(
+        dir.filePath(RecordFormat::fileStem(written.started, written.id) + u".journal"_s), journal);
+    const RecordStore::Loaded loaded = RecordStore(dir.path()).load();
+    QCOMPARE(loaded.errors, QStringList());
+    QCOMPARE(loaded.records.size(), records);
+    if (records == 0)
+        return;
+    const Record &read = loaded.records.first();
+    QCOMPARE(read.complete, complete);
+    QCOMPARE(read.unsealed, complete);
+    if (!complete)
+        return;
+    // The totals come from the answers, the finish from the start and the item times.
+    QCOMPARE(read.answers, written.answers);
+    QCOMPARE(read.totals, written.totals);
+    qint64 elapsed = 0;
+    for (qint64 ms : written.itemMs)
+        elapsed += ms;
+    QCOMPARE(read.finished, written.started.addMSecs(elapsed));
+}
+
+// A test that finishes removes its journal, and `list` may be reading the
+// folder just then: a file gone between the listing and its reading is no error.
+void tst_Record::journalRemovedWhileReadIsPassedOver()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray content;
+    QString reason;
+    QCOMPARE(FileSystem::readRegularFile(dir.filePath(u"gone.journal"_s), 1024, content, reason),
+        FileSystem::ReadOutcome::Vanished);
+
+    const Record record = sampleRecord();
+    const QString journal
+        = dir.filePath(RecordFormat::fileStem(record.started, record.id) + u".journal"_s);
+    const QByteArray lines = journalOf(record, 10);
+    std::atomic<bool> stop = false;
+    std::unique_ptr<QThread> churn(QThread::create([&] {
+        while (!stop) {
+            QFile file(journal);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(lines);
+            file.close();
+            QFile::remove(journal);
+        }
+    }));
+    churn->start();
+    QStringList errors;
+    for (int round = 0; round < 300 && errors.isEmpty(); ++round)
+        errors = RecordStore(dir.path()).load().errors;
+    stop = true;
+    churn->wait();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+}
+
+void tst_Record::copiesAreCountedOnce_data()
+{
+    // "a/name" is a file in folder a. The record and its copies: "record" is
+    // the finished record, "changed" the same id with another answer,
+    // "journal" and "longer journal" two stages of its journal.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("one record in two folders")
+        << QStringList { u"a/record.json"_s, u"b/record.json"_s } << 1 << QString();
+    QTest::newRow("one record twice in one folder")
+        << QStringList { u"a/record.json"_s, u"a/record (copy).json"_s } << 1 << QString();
+    QTest::newRow("record and its journal in two folders")
+        << QStringList { u"a/journal.journal"_s, u"b/record.json"_s } << 1 << QString();
+    QTest::newRow("copies that differ")
+        << QStringList { u"a/record.json"_s, u"b/changed.json"_s } << 0
+        << u"conflicting copies of record %ID (%A/record.json, %B/changed.json): they differ, and none is used"_s;
+    QTest::newRow("journals that differ")
+        << QStringList { u"a/journal.journal"_s, u"b/longer journal.journal"_s } << 0
+        << u"conflicting copies of record %ID"_s;
+    QTest::newRow("the record wins over journals that differ")
+        << QStringList { u"a/journal.journal"_s, u"b/longer journal.journal"_s, u"b/record.json"_s }
+        << 1 << QString();
+}
+
+void tst_Record::copiesAreCountedOnce()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, records);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString a = dir.filePath(u"a"_s);
+    const QString b = dir.filePath(u"b"_s);
+    QVERIFY(QDir().mkpath(a) && QDir().mkpath(b));
+    const Record record = sampleRecord();
+    Record changed = record;
+    changed.answers[0] = 7;
+    Scoring::ComputeScaleTotals(changed.answers, changed.totals);
+    const QHash<QString, QByteArray> contents {
+        { u"record"_s, record.toJson() },
+        { u"changed"_s, changed.toJson() },
+        { u"journal"_s, journalOf(record, 2) },
+        { u"longer journal"_s, journalOf(record, 3) },
+    };
+    for (const QString &file : std::as_const(files)) {
+        const QString base = file.section(u'/', 1).section(u'.', 0, 0).section(u" ("_s, 0, 0);
+        writeFile(dir.filePath(file), contents.value(base));
+    }
+
+    const RecordStore::Loaded loaded = RecordStore(QStringList { a, b }).load();
+    QCOMPARE(loaded.records.size(), records);
+    if (records == 1) {
+        QCOMPARE(loaded.records.first().id, record.id);
+        QCOMPARE(loaded.records.first().complete, files.join(u' ').contains(u".json"_s));
+    }
+    if (error.isEmpty()) {
+        QCOMPARE(loaded.errors, QStringList());
+    } else {
+        QCOMPARE(loaded.errors.size(), 1);
+        error.replace(u"%ID"_s, record.id).replace(u"%A"_s, a).replace(u"%B"_s, b);
+        QVERIFY2(loaded.errors.first().startsWith(error), qPrintable(loaded.errors.first()));
+    }
+}
+
+namespace {
+
+// One random change of the kinds that damage a file: a byte changed, a span
+// cut, doubled or moved, a number swapped for one out of range, a control
+// character let in, the end torn off.
+void mutate(QByteArray &data, QRandomGenerator &random)
+{
+    static const QList<QByteArray> Numbers { "1e300", "-1e300", "-5", "1e12", "2.5", "-0", "8",
+        "-1", "0", "7", "145", "146", "99999999999999999999", "null", "\"7\"", "true", "[]" };
+    static const QList<QByteArray> Controls { "\x1b", "\x07", "\r", QByteArray(1, '\0'), "\x9b" };
+    if (data.isEmpty())
+        return;
+    const auto at = [&](qsizetype size) { return qsizetype(random.bounded(quint64(size))); };
+    switch (random.bounded(7)) {
+    case 0:
+        data[at(data.size())] = char(random.bounded(256));
+        break;
+    case 1: {
+        const qsizetype from = at(data.size());
+        data.remove(from, 1 + at(20));
+        break;
+    }
+    case 2: {
+        const qsizetype from = at(data.size());
+        const QByteArray span = data.mid(from, 1 + at(60));
+        data.insert(at(data.size()), span);
+        break;
+    }
+    case 3: {
+        // A number where a number stands, so that the file stays well formed.
+        qsizetype from = at(data.size());
+        while (from < data.size() && !std::isdigit(uchar(data.at(from))))
+            ++from;
+        qsizetype to = from;
+        while (to < data.size() && (std::isdigit(uchar(data.at(to))) || data.at(to) == '-'))
+            ++to;
+        if (to > from)
+            data.replace(from, to - from, Numbers.at(at(Numbers.size())));
+        break;
+    }
+    case 4:
+        data.insert(at(data.size()), Controls.at(at(Controls.size())));
+        break;
+    case 5:
+        data.truncate(at(data.size()));
+        break;
+    case 6: {
+        // A whole line doubled: a journal answering one item twice, a record
+        // naming a field twice.
+        const qsizetype from = data.lastIndexOf('\n', at(data.size()));
+        const qsizetype to = data.indexOf('\n', from + 1);
+        if (to > from)
+            data.insert(to + 1, data.mid(from + 1, to - from));
+        break;
+    }
+    }
+}
+
+} // namespace
+
+// Damaged files read as damaged, or as records that make sense: none may
+// crash the reader (the sanitizer build runs this too), and none that is read
+// may hold a value a report would go wrong on. KVIR_FUZZ_SEED picks other
+// mutations; a failure names the seed and the case to run again.
+void tst_Record::fuzzedFilesAreRefusedOrConsistent()
+{
+    bool seeded = false;
+    const quint32 chosen = qEnvironmentVariable("KVIR_FUZZ_SEED").toUInt(&seeded);
+    const quint32 seed = seeded ? chosen : 20261222;
+    constexpr int Cases = 4000;
+
+    Record base = sampleRecord();
+    base.id = FixedId;
+    const QByteArray json = base.toJson();
+    const QByteArray journal = journalOf(base, Scoring::ItemCount);
+    QRandomGenerator random(seed);
+    int accepted = 0;
+    for (int index = 0; index < Cases; ++index) {
+        const bool isJournal = index % 2 == 1;
+        QByteArray data = isJournal ? journal : json;
+        const int mutations = 1 + int(random.bounded(3));
+        for (int step = 0; step < mutations; ++step)
+            mutate(data, random);
+        Record record;
+        QString error;
+        const bool read = isJournal ? RecordFormat::fromJournal(data, record, error)
+                                    : RecordFormat::fromJson(data, record, error);
+        if (!read)
+            continue;
+        ++accepted;
+        const QString problem = inconsistency(record);
+        QVERIFY2(problem.isEmpty(),
+            qPrintable(u"KVIR_FUZZ_SEED=%1, case %2: accepted with %3"_s.arg(seed).arg(index).arg(
+                problem)));
+    }
+    // Some mutations leave a file good (a torn journal, a changed name): the
+    // accepted ones must have been checked, not merely none read.
+    qInfo("KVIR_FUZZ_SEED=%u: %d of %d damaged files read as good", seed, accepted, Cases);
+    QVERIFY2(accepted > 0, qPrintable(u"KVIR_FUZZ_SEED=%1: nothing accepted"_s.arg(seed)));
 }
 
 QTEST_GUILESS_MAIN(tst_Record)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Comparison.h"
 #include "PageWriter.h"
 #include "Record.h"
 #include "RecordStore.h"
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void pagesThroughKvirResults();
     void kvirResultsCommandLine_data();
     void kvirResultsCommandLine();
+    void copiesCountOnce();
+    void unsealedRecordCountsAndIsMarked();
 };
 
 namespace {
@@ -256,6 +259,68 @@ void tst_ReportCommands::kvirResultsCommandLine()
         QCOMPARE(result.err, QString());
     QVERIFY2(result.err.contains(err), qPrintable(result.err));
     QVERIFY(!QFile::exists(dir.filePath(u"x.png"_s)));
+}
+
+// A rating copied twice (to a second folder, or under another name in the
+// same one) is still one rater: three colleagues stay three.
+void tst_ReportCommands::copiesCountOnce()
+{
+    QTemporaryDir dir;
+    const QList<Record> records = threeSixtyFixture();
+    const QString folder = writeFolder(dir, records);
+    const QString second = dir.filePath(u"second"_s);
+    QVERIFY(QDir().mkpath(second));
+    const Record &colleague = records.at(5);
+    QCOMPARE(colleague.form, int(Comparison::Colleagues));
+    const QString stem = RecordFormat::fileStem(colleague.started, colleague.id) + u".json"_s;
+    QVERIFY(QFile::copy(folder + u'/' + stem, second + u'/' + stem));
+    QVERIFY(QFile::copy(folder + u'/' + stem, folder + u"/copy.json"_s));
+
+    const Run result = runKvirResults(
+        { u"--dir"_s, folder, u"compare"_s, Subject, u"--dir"_s, second, u"--dir"_s, folder });
+    QCOMPARE(result.code, 0);
+    QCOMPARE(result.err, QString());
+    QVERIFY2(result.out.contains(u"self 1, subordinates 3, boss 1, colleagues 3 (8 in all)\n"_s),
+        qPrintable(result.out));
+    QVERIFY(result.out.contains(
+        u"D      5.00   4.00 (3)      6.00 (1)  3.33 (3)    4.00 (7)  +1.00 *  Компетенция менеджера.\n"_s));
+}
+
+// A test answered to its end whose record was never written counts as
+// finished, and says where it came from.
+void tst_ReportCommands::unsealedRecordCountsAndIsMarked()
+{
+    QTemporaryDir dir;
+    QList<Record> records = threeSixtyFixture();
+    const Record unsealed = records.takeAt(1);
+    const QString folder = writeFolder(dir, records);
+    QByteArray journal = RecordFormat::journalHeaderLine(unsealed);
+    for (int item = 1; item <= Scoring::ItemCount; ++item) {
+        journal
+            += RecordFormat::journalAnswerLine(item, unsealed.answers[std::size_t(item - 1)], 5);
+        journal += RecordFormat::journalContinueLine(item, 3000);
+    }
+    QFile file(
+        folder + u'/' + RecordFormat::fileStem(unsealed.started, unsealed.id) + u".journal"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(journal) == journal.size());
+    file.close();
+
+    const Run table = run(u"compare"_s, folder, { Subject });
+    QCOMPARE(table.code, 0);
+    QVERIFY2(
+        table.out.contains(
+            u"subordinates 3, boss 1, colleagues 3 (8 in all); 1 of them unsealed (read from their journals)\n"_s),
+        qPrintable(table.out));
+
+    const QString pdf = dir.filePath(u"unsealed.pdf"_s);
+    const Run report = run(u"report"_s, folder, { unsealed.id, u"--pdf"_s, pdf });
+    QVERIFY2(report.code == 0, qPrintable(report.err));
+    QString skip;
+    const QStringList lines = pdfLines(pdf, skip);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QVERIFY2(
+        lines.join(u'\n').contains(u"(восстановлено по журналу)"_s), qPrintable(lines.join(u'\n')));
 }
 
 QTEST_MAIN(tst_ReportCommands)

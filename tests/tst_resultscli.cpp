@@ -57,10 +57,55 @@ void writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), content.size());
 }
 
+QString recordPath(const QString &folder, const Record &record)
+{
+    return folder + u'/' + RecordFormat::fileStem(record.started, record.id) + u".json"_s;
+}
+
 void writeRecord(const QString &folder, const Record &record)
 {
-    writeFile(folder + u'/' + RecordFormat::fileStem(record.started, record.id) + u".json"_s,
-        record.toJson());
+    writeFile(recordPath(folder, record), record.toJson());
+}
+
+// The journal of a test answered to its end whose record was never written.
+QByteArray completeJournal(const Record &record)
+{
+    QByteArray journal = RecordFormat::journalHeaderLine(record);
+    for (int item = 1; item <= Scoring::ItemCount; ++item) {
+        journal += RecordFormat::journalAnswerLine(item, record.answers[std::size_t(item - 1)], 5);
+        journal += RecordFormat::journalContinueLine(item, record.itemMs[std::size_t(item - 1)]);
+    }
+    return journal;
+}
+
+// kvir-results as a separate process, with the test's data home, given at most
+// `seconds` to finish: a command that hangs on a file fails the test, never
+// hangs it.
+Result runBinary(const QStringList &arguments, const QString &dataHome, int seconds)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_DATA_HOME"_s, dataHome);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KVIR_RESULTS_BINARY), arguments);
+    Result result;
+    if (!process.waitForFinished(seconds * 1000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// Whether `text` could drive a terminal: any control character but the line break.
+bool hasControlCharacters(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar character) {
+        return character != u'\n' && character.category() == QChar::Other_Control;
+    });
 }
 
 // RFC 4180 with ';' between cells: quoted cells may hold ';', line breaks and
@@ -115,6 +160,14 @@ private Q_SLOTS:
     void commands_data();
     void commands();
     void exportRoundTripsHostileText();
+    void copiesAreCountedOnce();
+    void conflictingCopiesAreNamedAndLeftOut();
+    void specialFilesNeverHang_data();
+    void specialFilesNeverHang();
+    void outputIsPrintable_data();
+    void outputIsPrintable();
+    void import_data();
+    void import();
 
 private:
     QTemporaryDir m_scratch;
@@ -123,6 +176,8 @@ private:
     QString m_damaged; // the same two and a damaged file
     Record m_finished;
     Record m_unfinished;
+    QString m_unsealedOnly; // a folder holding m_unsealed alone
+    Record m_unsealed; // answered to its end, its record never written
 };
 
 void tst_ResultsCli::initTestCase()
@@ -158,6 +213,13 @@ void tst_ResultsCli::init()
             journal);
     }
     writeFile(m_damaged + u"/20261201-000000-broken.json"_s, "{ \"format\": 1, \"id\": ");
+    m_unsealed = makeRecord(u"Сидоров С.С."_s, 90);
+    m_unsealedOnly = m_dataHome.filePath(u"unsealed"_s);
+    QDir(m_unsealedOnly).removeRecursively();
+    QVERIFY(QDir().mkpath(m_unsealedOnly));
+    writeFile(m_unsealedOnly + u'/' + RecordFormat::fileStem(m_unsealed.started, m_unsealed.id)
+            + u".journal"_s,
+        completeJournal(m_unsealed));
 }
 
 void tst_ResultsCli::commands_data()
@@ -182,6 +244,15 @@ void tst_ResultsCli::commands_data()
                                     << u"unknown option --verbose "_s + usage;
     QTest::newRow("--dir without folder")
         << QStringList { u"list"_s, u"--dir"_s } << 2 << QString() << u"--dir needs a folder"_s;
+    QTest::newRow("--dir with an empty name") << QStringList { u"--dir"_s, QString(),
+        u"list"_s } << 2 << QString() << u"^kvir-results: --dir needs a folder "_s + usage;
+    QTest::newRow("import into two folders") << QStringList {
+        u"--dir"_s, u"%GOOD"_s, u"--dir"_s, u"%DAMAGED"_s, u"import"_s, u"%GOOD"_s
+    } << 2 << QString() << u"import copies into one results folder: give --dir once"_s;
+    QTest::newRow("import from nowhere")
+        << QStringList { u"import"_s } << 2 << QString() << u"import needs a folder"_s;
+    QTest::newRow("import from a missing folder") << QStringList { u"import"_s,
+        u"%MISSING"_s } << 1 << QString() << u"^kvir-results: no results folder at %MISSING$"_s;
     QTest::newRow("list with an argument")
         << QStringList { u"list"_s, u"all"_s } << 2 << QString() << u"list takes no arguments"_s;
     QTest::newRow("show without id")
@@ -209,6 +280,17 @@ void tst_ResultsCli::commands_data()
         << QString();
     QTest::newRow("list, --dir= form") << QStringList { u"--dir=%GOOD"_s, u"list"_s } << 0
                                        << u"Петров П.П.\\s+complete\\s+%ID$"_s << QString();
+    QTest::newRow("list marks an unsealed record")
+        << QStringList { u"--dir"_s, u"%UNSEALEDONLY"_s, u"list"_s } << 0
+        << u"Сидоров С.С.\\s+complete \\(unsealed\\)  %UNSEALED$"_s << QString();
+    QTest::newRow("show an unsealed record")
+        << QStringList { u"--dir"_s, u"%UNSEALEDONLY"_s, u"show"_s, u"%UNSEALED"_s } << 0
+        << u"^Status:    complete \\(unsealed\\): every item was answered, but the record was never written"_s
+        << QString();
+    QTest::newRow("two folders read as one, files named by path")
+        << QStringList { u"--dir"_s, u"%GOOD"_s, u"--dir"_s, u"%DAMAGED"_s, u"list"_s } << 1
+        << u"\\scomplete\\s+%ID$"_s
+        << u"^kvir-results: damaged record %DAMAGED/20261201-000000-broken.json: "_s;
     QTest::newRow("damaged file named, the rest listed")
         << QStringList { u"list"_s, u"--dir"_s, u"%DAMAGED"_s } << 1
         << u"\\scomplete\\s+%ID$[\\s\\S]*incomplete \\(3/145\\)  %OTHER$"_s
@@ -237,13 +319,15 @@ void tst_ResultsCli::commands()
 
     const QString missing = m_dataHome + u"/missing"_s;
     auto substitute = [&](QString text) {
-        return text.replace(u"%GOOD"_s, m_good)
+        return text.replace(u"%UNSEALEDONLY"_s, m_unsealedOnly)
+            .replace(u"%GOOD"_s, m_good)
             .replace(u"%DAMAGED"_s, m_damaged)
             .replace(u"%MISSING"_s, missing)
             .replace(u"%SHORTID"_s, m_finished.id.left(3))
             .replace(u"%PREFIX"_s, m_finished.id.left(8).toUpper())
             .replace(u"%ID"_s, m_finished.id)
-            .replace(u"%OTHER"_s, m_unfinished.id);
+            .replace(u"%OTHER"_s, m_unfinished.id)
+            .replace(u"%UNSEALED"_s, m_unsealed.id);
     };
     for (QString &argument : arguments)
         argument = substitute(argument);
@@ -327,6 +411,330 @@ void tst_ResultsCli::exportRoundTripsHostileText()
             QCOMPARE(
                 row->at(firstScale + scale), QString::number(record.totals[std::size_t(scale)]));
     }
+}
+
+// A record copied from computer to computer lies in several folders, or twice
+// in one: it is one assessment all the same.
+void tst_ResultsCli::copiesAreCountedOnce()
+{
+    const QString copies = m_dataHome.filePath(u"copies"_s);
+    QDir(copies).removeRecursively();
+    QVERIFY(QDir().mkpath(copies));
+    QVERIFY(QFile::copy(recordPath(m_good, m_finished), recordPath(copies, m_finished)));
+    QVERIFY(QFile::copy(recordPath(m_good, m_finished), copies + u"/copy of a record.json"_s));
+
+    const Result list
+        = run({ u"--dir"_s, m_good, u"--dir"_s, copies, u"--dir"_s, m_good, u"list"_s });
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.err, QString());
+    QCOMPARE(list.out.count(m_finished.id), 1);
+    QCOMPARE(list.out.count(m_unfinished.id), 1);
+    QCOMPARE(list.out.count(u'\n'), 3);
+
+    const QString csv = m_dataHome.filePath(u"copies.csv"_s);
+    const Result exported = run({ u"--dir"_s, copies, u"--dir"_s, m_good, u"--dir"_s,
+        m_unsealedOnly, u"export"_s, u"--csv"_s, csv });
+    QCOMPARE(exported.exitCode, 0);
+    QCOMPARE(exported.out, u"Exported 3 assessments to %1\n"_s.arg(csv));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(file.readAll());
+    QCOMPARE(content.count(m_finished.id), 1);
+    QCOMPARE(content.count(u";complete (unsealed);"_s), 1);
+}
+
+// Two different records under one id: which is the assessment? Neither; both
+// files are named, so that someone can look.
+void tst_ResultsCli::conflictingCopiesAreNamedAndLeftOut()
+{
+    const QString other = m_dataHome.filePath(u"other"_s);
+    QDir(other).removeRecursively();
+    QVERIFY(QDir().mkpath(other));
+    Record changed = m_finished;
+    changed.answers[0] = 7;
+    Scoring::ComputeScaleTotals(changed.answers, changed.totals);
+    writeRecord(other, changed);
+
+    const QString conflict
+        = u"kvir-results: conflicting copies of record %1 (%2, %3): they differ, and none is used\n"_s
+              .arg(m_finished.id, recordPath(m_good, m_finished), recordPath(other, changed));
+    const Result list = run({ u"--dir"_s, m_good, u"--dir"_s, other, u"list"_s });
+    QCOMPARE(list.exitCode, 1);
+    QCOMPARE(list.err, conflict);
+    QVERIFY(!list.out.contains(m_finished.id));
+    QVERIFY(list.out.contains(m_unfinished.id));
+
+    const Result show = run({ u"--dir"_s, m_good, u"--dir"_s, other, u"show"_s, m_finished.id });
+    QCOMPARE(show.exitCode, 1);
+    QCOMPARE(show.err, u"kvir-results: no record with id %1\n"_s.arg(m_finished.id) + conflict);
+}
+
+void tst_ResultsCli::specialFilesNeverHang_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<bool>("named");
+
+    QTest::newRow("list") << QStringList { u"list"_s } << 1 << u"complete  %ID"_s << true;
+    QTest::newRow("show") << QStringList { u"show"_s, u"%ID"_s } << 0 << u"Assessment %ID"_s
+                          << false;
+    QTest::newRow("export") << QStringList { u"export"_s, u"--csv"_s, u"%CSV"_s } << 1
+                            << u"Exported 1 assessment to"_s << true;
+    QTest::newRow("compare") << QStringList { u"compare"_s, u"Петров П.П."_s } << 1
+                             << u"Comparison for Петров П.П."_s << true;
+    QTest::newRow("report") << QStringList { u"report"_s, u"%ID"_s, u"--pdf"_s, u"%PDF"_s } << 0
+                            << QString() << false;
+    QTest::newRow("import") << QStringList { u"import"_s, u"%SPECIAL"_s } << 1
+                            << u": 0 added, 1 already present, 7 damaged"_s << true;
+}
+
+// A FIFO, a device, a folder or a huge file named like a record, or a link to
+// one: each is named as not read, and every command still ends at once. The
+// limit here is only there to catch a hang.
+void tst_ResultsCli::specialFilesNeverHang()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(bool, named);
+
+    if (!QFile::exists(u"/dev/zero"_s))
+        QSKIP("no /dev/zero here");
+    const QString special = m_dataHome.filePath(u"special"_s);
+    QDir(special).removeRecursively();
+    QVERIFY(QDir().mkpath(special));
+    writeRecord(special, m_finished);
+    const QString fifo = m_dataHome.filePath(u"fifo"_s);
+    QFile::remove(fifo);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(special + u"/20261201-000000-fifo.json"_s).constData(), 0600),
+        0);
+    QVERIFY(QFile::link(fifo, special + u"/20261201-000000-link-to-fifo.journal"_s));
+    QVERIFY(QFile::link(u"/dev/zero"_s, special + u"/20261201-000000-zero.json"_s));
+    QVERIFY(QFile::link(m_good, special + u"/20261201-000000-folder-link.json"_s));
+    QVERIFY(QDir().mkdir(special + u"/20261201-000000-folder.journal"_s));
+    QVERIFY(QFile::link(fifo + u"-gone"_s, special + u"/20261201-000000-dangling.json"_s));
+    QFile large(special + u"/20261201-000000-large.json"_s);
+    QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(200 * 1024 * 1024));
+    large.close();
+
+    for (QString &argument : arguments) {
+        argument.replace(u"%ID"_s, m_finished.id)
+            .replace(u"%CSV"_s, m_dataHome.filePath(u"special.csv"_s))
+            .replace(u"%PDF"_s, m_dataHome.filePath(u"special.pdf"_s))
+            .replace(u"%SPECIAL"_s, special);
+    }
+    if (arguments.first() != u"import"_s)
+        arguments = QStringList { u"--dir"_s, special } + arguments;
+    QElapsedTimer timer;
+    timer.start();
+    const Result result = runBinary(arguments, m_dataHome.path(), 30);
+    QVERIFY2(result.exitCode != -1, "kvir-results hung on a special file");
+    qInfo("%s took %lld ms", qPrintable(arguments.join(u' ')), timer.elapsed());
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.out.contains(out.replace(u"%ID"_s, m_finished.id)), qPrintable(result.out));
+    if (!named) {
+        QVERIFY2(!result.err.contains(u"not read"_s), qPrintable(result.err));
+        return;
+    }
+    QCOMPARE(result.err.count(u" not read: "_s), 7);
+    for (const QString &line : { u"fifo.json not read: a FIFO, not a regular file"_s,
+             u"link-to-fifo.journal not read: a FIFO"_s, u"zero.json not read: a device"_s,
+             u"folder-link.json not read: a folder"_s, u"folder.journal not read: a folder"_s,
+             u"dangling.json not read: a link to a file that does not exist"_s,
+             u"large.json not read: 209715200 bytes"_s }) {
+        QVERIFY2(result.err.contains(line), qPrintable(result.err));
+    }
+}
+
+void tst_ResultsCli::outputIsPrintable_data()
+{
+    // %HOSTILE is a folder with a file whose name holds an escape sequence, a
+    // record whose format is one, and a record whose texts are full of them.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("visible");
+
+    const QString esc = u"\x1b"_s;
+    QTest::newRow("list") << QStringList { u"list"_s } << u"Петров [2J Пётр"_s;
+    QTest::newRow("show") << QStringList { u"show"_s, u"%ID"_s } << u"Subject:   Петров"_s;
+    QTest::newRow("show of a typed id")
+        << QStringList { u"show"_s, esc + u"[2Jabcdef"_s } << u"no record with id  [2Jabcdef"_s;
+    QTest::newRow("compare table")
+        << QStringList { u"compare"_s, u"Петров"_s + esc + u"[2J Пётр\x07"_s }
+        << u"Comparison for Петров [2J Пётр"_s;
+    QTest::newRow("compare hint") << QStringList { u"compare"_s, u"Петров"_s }
+                                  << u"names that contain it: \"Петров [2J Пётр\""_s;
+    QTest::newRow("unknown command")
+        << QStringList { esc + u"]0;title\x07"_s } << u"unknown command  ]0;title"_s;
+    QTest::newRow("unknown option of report") << QStringList { u"report"_s, u"%ID"_s,
+        u"--"_s + esc + u"[31m"_s } << u"unknown option -- [31m"_s;
+    QTest::newRow("export to a name with an escape") << QStringList { u"export"_s, u"--csv"_s,
+        u"%HOME/"_s + esc + u"[31m.csv"_s } << u"Exported 1 assessment"_s;
+    QTest::newRow("missing folder with an escape")
+        << QStringList { u"--dir"_s, u"%HOME/"_s + esc + u"]0;x\x07"_s, u"list"_s }
+        << u"no results folder at"_s;
+}
+
+// Whatever a file or an argument holds, nothing reaches the terminal that
+// could drive it: every message and field comes out printable.
+void tst_ResultsCli::outputIsPrintable()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, visible);
+
+    const QString hostile = m_dataHome.filePath(u"hostile"_s);
+    QDir(hostile).removeRecursively();
+    QVERIFY(QDir().mkpath(hostile));
+    writeFile(hostile + u"/20261201-000000-\x1b]0;title\x07\r.json"_s, "{");
+    Record format = makeRecord(u"Кто-то"_s, 10);
+    QJsonObject object = QJsonDocument::fromJson(format.toJson()).object();
+    object.insert(u"format"_s, u"\x1b[31m\x07"_s);
+    writeFile(hostile + u"/20261201-000000-format.json"_s, QJsonDocument(object).toJson());
+    Record record = makeRecord(u"Петров\x1b[2J Пётр\x07"_s, 20);
+    record.subjectJob = u"\r\x1b[31mДиректор"_s;
+    record.assessorName = u"\u009b31mИванов"_s;
+    writeRecord(hostile, record);
+
+    for (QString &argument : arguments)
+        argument.replace(u"%ID"_s, record.id).replace(u"%HOME"_s, m_dataHome.path());
+    const Result result = run(QStringList { u"--dir"_s, hostile } + arguments);
+    QVERIFY2(result.out.contains(visible) || result.err.contains(visible),
+        qPrintable(result.out + result.err));
+    QVERIFY2(
+        !hasControlCharacters(result.out), result.out.toUtf8().toPercentEncoding().constData());
+    QVERIFY2(
+        !hasControlCharacters(result.err), result.err.toUtf8().toPercentEncoding().constData());
+}
+
+void tst_ResultsCli::import_data()
+{
+    // Source files as "N:what", N the source folder: "new" a record the results
+    // folder lacks (as "renamed" under another name), "present" a copy of one it
+    // has, "conflict" a different record under that one's id, "journal of
+    // present" its journal, "new journal" the journal of a test it lacks,
+    // "damaged" a file that is no record.
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("errPattern");
+    QTest::addColumn<int>("listed"); // assessments in the results folder afterwards
+
+    QTest::newRow("a new record, a duplicate and a damaged file")
+        << QStringList { u"1:new"_s, u"1:present"_s, u"1:damaged"_s } << 1
+        << u"1 added, 1 already present, 1 damaged"_s
+        << u"^kvir-results: damaged record %SRC1/20261201-000000-broken.json: "_s << 3;
+    QTest::newRow("new ones only") << QStringList { u"1:new"_s, u"1:new journal"_s } << 0
+                                   << u"2 added, 0 already present, 0 damaged"_s << QString() << 4;
+    QTest::newRow("a conflicting copy")
+        << QStringList { u"1:conflict"_s } << 1 << u"0 added, 0 already present, 1 damaged"_s
+        << u"^kvir-results: conflicting copies of record %ID \\(%GOOD/\\S+\\.json, %SRC1/\\S+\\.json\\): they differ, and none is copied$"_s
+        << 2;
+    QTest::newRow("a journal whose record is present")
+        << QStringList { u"1:journal of present"_s } << 0
+        << u"0 added, 1 already present, 0 damaged"_s << QString() << 2;
+    QTest::newRow("one new record in two sources")
+        << QStringList { u"1:new"_s, u"2:new"_s } << 0 << u"1 added, 1 already present, 0 damaged"_s
+        << QString() << 3;
+    QTest::newRow("a renamed copy") << QStringList { u"1:renamed"_s } << 0
+                                    << u"1 added, 0 already present, 0 damaged"_s << QString() << 3;
+}
+
+// import brings other computers' folders into the results folder: checked
+// first, copied whole, each assessment once; doing it again adds nothing.
+void tst_ResultsCli::import()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(int, exitCode);
+    QFETCH(QString, summary);
+    QFETCH(QString, errPattern);
+    QFETCH(int, listed);
+
+    const QStringList folders { m_dataHome.filePath(u"source1"_s),
+        m_dataHome.filePath(u"source2"_s) };
+    for (const QString &folder : folders) {
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+    }
+    const Record fresh = makeRecord(u"Новиков Н.Н."_s, 5);
+    Record changed = m_finished;
+    changed.answers[0] = 7;
+    Scoring::ComputeScaleTotals(changed.answers, changed.totals);
+    const Record freshJournal = makeRecord(u"Новиков Н.Н."_s, 3);
+    for (const QString &source : std::as_const(sources)) {
+        const QString folder = folders.at(source.section(u':', 0, 0).toInt() - 1);
+        const QString what = source.section(u':', 1);
+        if (what == u"new"_s)
+            writeRecord(folder, fresh);
+        else if (what == u"renamed"_s)
+            writeFile(folder + u"/from the stick.json"_s, fresh.toJson());
+        else if (what == u"present"_s)
+            writeRecord(folder, m_finished);
+        else if (what == u"conflict"_s)
+            writeRecord(folder, changed);
+        else if (what == u"journal of present"_s)
+            writeFile(folder + u'/' + RecordFormat::fileStem(m_finished.started, m_finished.id)
+                    + u".journal"_s,
+                RecordFormat::journalHeaderLine(m_finished));
+        else if (what == u"new journal"_s)
+            writeFile(folder + u'/' + RecordFormat::fileStem(freshJournal.started, freshJournal.id)
+                    + u".journal"_s,
+                RecordFormat::journalHeaderLine(freshJournal));
+        else if (what == u"damaged"_s)
+            writeFile(folder + u"/20261201-000000-broken.json"_s, "{ \"format\": 1");
+    }
+    const QByteArray before = [&] {
+        QFile file(recordPath(m_good, m_finished));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    QStringList arguments { u"import"_s };
+    for (const QString &folder : folders) {
+        if (!QDir(folder).isEmpty())
+            arguments << folder;
+    }
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out, u"Imported into %1: %2\n"_s.arg(m_good, summary));
+    if (errPattern.isEmpty()) {
+        QCOMPARE(result.err, QString());
+    } else {
+        errPattern.replace(u"%SRC1"_s, folders.first())
+            .replace(u"%GOOD"_s, m_good)
+            .replace(u"%ID"_s, m_finished.id);
+        QVERIFY2(QRegularExpression(errPattern, QRegularExpression::MultilineOption)
+                     .match(result.err)
+                     .hasMatch(),
+            qPrintable(result.err));
+        QCOMPARE(result.err.count(u'\n'), 1);
+    }
+
+    // What is there was left as it was; what came is whole, private, and named
+    // as the program names it; no temporary file stayed behind.
+    QFile kept(recordPath(m_good, m_finished));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    const QFileInfoList entries
+        = QDir(m_good).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        QVERIFY2(!entry.fileName().startsWith(u'.'), qPrintable(entry.fileName()));
+        if (entry.fileName().contains(fresh.id) || entry.fileName().contains(freshJournal.id)) {
+            struct stat info = {};
+            QCOMPARE(::stat(QFile::encodeName(entry.filePath()).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 0777), 0600);
+            QVERIFY(entry.fileName().startsWith(RecordFormat::fileStem(
+                entry.fileName().contains(fresh.id) ? fresh.started : freshJournal.started,
+                entry.fileName().contains(fresh.id) ? fresh.id : freshJournal.id)));
+        }
+    }
+    const Result list = run({ u"list"_s });
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.out.count(u'\n'), listed + 1);
+
+    const Result again = run(arguments);
+    QVERIFY2(again.out.contains(u": 0 added, "_s), qPrintable(again.out));
+    QCOMPARE(again.exitCode, exitCode);
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsCli)

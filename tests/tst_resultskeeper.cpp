@@ -283,8 +283,10 @@ void tst_ResultsKeeper::blockedRecordKeepsJournal()
     QCOMPARE(entriesOf(folder.path()),
         QStringList({ QFileInfo(session.keeper.journalPath()).fileName(),
             QFileInfo(session.keeper.recordPath()).fileName() }));
+    // Every item was left with Continue: the journal reads as the finished test,
+    // marked as never sealed by its record.
     const Record left = readJournal(session.keeper.journalPath());
-    QVERIFY(!left.complete);
+    QVERIFY(left.complete && left.unsealed);
     QCOMPARE(left.answers, session.controller.state().Answers);
 }
 
