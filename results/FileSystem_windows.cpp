@@ -7,6 +7,8 @@
 
 #include <io.h>
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include <sddl.h>
@@ -17,7 +19,7 @@ namespace {
 
 QString systemError(const QString &path, DWORD error)
 {
-    return QDir::toNativeSeparators(path) + u": "_s + qt_error_string(int(error));
+    return path + u": "_s + qt_error_string(int(error));
 }
 
 const wchar_t *wide(const QString &text)
@@ -68,6 +70,16 @@ bool createPrivateFolder(const QString &folder, DWORD &error)
     return made;
 }
 
+QString tooLarge(qint64 size, qint64 sizeLimit)
+{
+    return u"%1 bytes, more than a record can hold (%2 bytes at most)"_s.arg(size).arg(sizeLimit);
+}
+
+bool isGone(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 } // namespace
 
 namespace FileSystem {
@@ -108,6 +120,94 @@ bool prepareFolder(const QString &folder, QString &error)
         return false;
     }
     return true;
+}
+
+// A folder cannot be opened for reading without backup semantics, which are
+// not asked for, so it is named before the open. What the open hands back is
+// then asked for its type: a name such as CON or COM1 in the folder opens a
+// device, never a file on the disk, and is refused without a byte read. The
+// checks after the open are the ones that count.
+ReadOutcome readRegularFile(
+    const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason)
+{
+    content.clear();
+    const QString native = QDir::toNativeSeparators(path);
+    const DWORD attributes = GetFileAttributesW(wide(native));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (isGone(error))
+            return ReadOutcome::Vanished;
+        reason = qt_error_string(int(error));
+        return ReadOutcome::Refused;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        reason = u"a folder, not a regular file"_s;
+        return ReadOutcome::Refused;
+    }
+
+    HANDLE file = CreateFileW(wide(native), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (isGone(error))
+            return ReadOutcome::Vanished;
+        reason = qt_error_string(int(error));
+        return ReadOutcome::Refused;
+    }
+    ReadOutcome outcome = ReadOutcome::Read;
+    LARGE_INTEGER size = {};
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        reason = u"a device, not a regular file"_s;
+        outcome = ReadOutcome::Refused;
+    } else if (!GetFileSizeEx(file, &size)) {
+        reason = qt_error_string(int(GetLastError()));
+        outcome = ReadOutcome::Refused;
+    } else if (size.QuadPart > sizeLimit) {
+        reason = tooLarge(size.QuadPart, sizeLimit);
+        outcome = ReadOutcome::Refused;
+    }
+    // A journal may still grow while it is read: read to its end, but never
+    // past the limit.
+    qint64 done = 0;
+    if (outcome == ReadOutcome::Read)
+        content.resize(qsizetype(std::min<qint64>(size.QuadPart + 4096, sizeLimit + 1)));
+    while (outcome == ReadOutcome::Read) {
+        if (done == content.size()) {
+            if (done > sizeLimit) {
+                reason = tooLarge(done, sizeLimit);
+                outcome = ReadOutcome::Refused;
+                break;
+            }
+            content.resize(qsizetype(std::min<qint64>(done * 2, sizeLimit + 1)));
+        }
+        const DWORD wanted = DWORD(std::min<qint64>(content.size() - done, 1 << 20));
+        DWORD got = 0;
+        if (!ReadFile(file, content.data() + done, wanted, &got, nullptr)) {
+            reason = qt_error_string(int(GetLastError()));
+            outcome = ReadOutcome::Refused;
+        } else if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    CloseHandle(file);
+    if (outcome == ReadOutcome::Read)
+        content.resize(qsizetype(done));
+    else
+        content.clear();
+    return outcome;
+}
+
+// Without MOVEFILE_REPLACE_EXISTING the system refuses to move onto a file
+// that is there, in the same step as the move itself.
+bool renameWithoutReplacing(const QString &from, const QString &to, QString &error)
+{
+    if (MoveFileExW(wide(QDir::toNativeSeparators(from)), wide(QDir::toNativeSeparators(to)),
+            MOVEFILE_WRITE_THROUGH))
+        return true;
+    error = systemError(to, GetLastError());
+    return false;
 }
 
 } // namespace FileSystem

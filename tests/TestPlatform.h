@@ -30,6 +30,11 @@ bool setMode(const QString &path, int mode);
 // Sets the file-creation mask and returns the one before.
 int setUmask(int mask);
 
+// FIFOs, symbolic links and /dev/zero, which the tests of files that are not
+// records make. Windows has none of them in this form: false, `why` says so.
+bool hasSpecialFiles(QString &why);
+bool makeFifo(const QString &path);
+
 // Makes every write of this process fail beyond `bytes` bytes of a file, as a
 // full disk does (RLIMIT_FSIZE, with SIGXFSZ ignored). Windows has no such
 // limit: the result is false and `why` says so.

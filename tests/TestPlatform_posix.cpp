@@ -48,6 +48,19 @@ int setUmask(int mask)
     return int(::umask(mode_t(mask)));
 }
 
+bool hasSpecialFiles(QString &why)
+{
+    if (QFile::exists(u"/dev/zero"_s))
+        return true;
+    why = u"no /dev/zero here"_s;
+    return false;
+}
+
+bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
 bool limitFileSize(qint64 bytes, QString &why)
 {
     if (::getrlimit(RLIMIT_FSIZE, &g_savedLimit) != 0) {

@@ -49,6 +49,18 @@ int setUmask(int)
     return 0;
 }
 
+bool hasSpecialFiles(QString &why)
+{
+    why = u"Windows has no FIFOs or /dev/zero, and Qt makes shortcut files (.lnk), not "
+          u"symbolic links"_s;
+    return false;
+}
+
+bool makeFifo(const QString &)
+{
+    return false;
+}
+
 bool limitFileSize(qint64, QString &why)
 {
     why = u"Windows has no limit on the size of the files a process writes (POSIX "

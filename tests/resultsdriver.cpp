@@ -10,9 +10,10 @@
 #include "ResultsKeeper.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,7 +22,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"kvirqel"_s);
     // Never outlive a test that lost track of us.
-    alarm(120);
+    QTimer::singleShot(std::chrono::minutes(2), [] { std::_Exit(3); });
 
     const QStringList arguments = QCoreApplication::arguments();
     const int count = arguments.value(1).toInt();
@@ -57,6 +58,5 @@ int main(int argc, char *argv[])
         std::printf("answered %d\n", item);
         std::fflush(stdout);
     }
-    for (;;)
-        pause();
+    return app.exec();
 }

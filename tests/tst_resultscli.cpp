@@ -171,7 +171,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_scratch;
-    QString m_dataHome;
+    QDir m_dataHome;
     QString m_good; // the default folder: one finished and one unfinished assessment
     QString m_damaged; // the same two and a damaged file
     Record m_finished;
@@ -185,12 +185,13 @@ void tst_ResultsCli::initTestCase()
     QVERIFY(m_scratch.isValid());
     // The default folder must be under our own data home, never the real one.
     QString skip;
-    m_dataHome = TestPlatform::useScratchDataHome(m_scratch.path(), nullptr, skip);
-    if (m_dataHome.isEmpty())
+    const QString dataHome = TestPlatform::useScratchDataHome(m_scratch.path(), nullptr, skip);
+    if (dataHome.isEmpty())
         QSKIP(qPrintable(skip));
+    m_dataHome.setPath(dataHome);
     QCoreApplication::setApplicationName(u"kvirqel"_s);
-    m_good = m_dataHome + u"/kvirqel/results"_s;
-    m_damaged = m_dataHome + u"/damaged"_s;
+    m_good = m_dataHome.filePath(u"kvirqel/results"_s);
+    m_damaged = m_dataHome.filePath(u"damaged"_s);
     QCOMPARE(RecordStore::defaultDirectory(), m_good);
 }
 
@@ -317,7 +318,7 @@ void tst_ResultsCli::commands()
     QFETCH(QString, outPattern);
     QFETCH(QString, errPattern);
 
-    const QString missing = m_dataHome + u"/missing"_s;
+    const QString missing = m_dataHome.filePath(u"missing"_s);
     auto substitute = [&](QString text) {
         return text.replace(u"%UNSEALEDONLY"_s, m_unsealedOnly)
             .replace(u"%GOOD"_s, m_good)
@@ -369,7 +370,7 @@ void tst_ResultsCli::exportRoundTripsHostileText()
         written << record;
     }
 
-    const QString csv = m_dataHome + u"/export.csv"_s;
+    const QString csv = m_dataHome.filePath(u"export.csv"_s);
     const Result result = run({ u"export"_s, u"--csv"_s, csv });
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.err, QString());
@@ -499,18 +500,17 @@ void tst_ResultsCli::specialFilesNeverHang()
     QFETCH(QString, out);
     QFETCH(bool, named);
 
-    if (!QFile::exists(u"/dev/zero"_s))
-        QSKIP("no /dev/zero here");
+    QString why;
+    if (!TestPlatform::hasSpecialFiles(why))
+        QSKIP(qPrintable(why));
     const QString special = m_dataHome.filePath(u"special"_s);
     QDir(special).removeRecursively();
     QVERIFY(QDir().mkpath(special));
     writeRecord(special, m_finished);
     const QString fifo = m_dataHome.filePath(u"fifo"_s);
     QFile::remove(fifo);
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QCOMPARE(
-        ::mkfifo(QFile::encodeName(special + u"/20261201-000000-fifo.json"_s).constData(), 0600),
-        0);
+    QVERIFY(TestPlatform::makeFifo(fifo));
+    QVERIFY(TestPlatform::makeFifo(special + u"/20261201-000000-fifo.json"_s));
     QVERIFY(QFile::link(fifo, special + u"/20261201-000000-link-to-fifo.journal"_s));
     QVERIFY(QFile::link(u"/dev/zero"_s, special + u"/20261201-000000-zero.json"_s));
     QVERIFY(QFile::link(m_good, special + u"/20261201-000000-folder-link.json"_s));
@@ -720,9 +720,8 @@ void tst_ResultsCli::import()
     for (const QFileInfo &entry : entries) {
         QVERIFY2(!entry.fileName().startsWith(u'.'), qPrintable(entry.fileName()));
         if (entry.fileName().contains(fresh.id) || entry.fileName().contains(freshJournal.id)) {
-            struct stat info = {};
-            QCOMPARE(::stat(QFile::encodeName(entry.filePath()).constData(), &info), 0);
-            QCOMPARE(int(info.st_mode & 0777), 0600);
+            if (TestPlatform::hasFileModes())
+                QCOMPARE(TestPlatform::modeOf(entry.filePath()), 0600);
             QVERIFY(entry.fileName().startsWith(RecordFormat::fileStem(
                 entry.fileName().contains(fresh.id) ? fresh.started : freshJournal.started,
                 entry.fileName().contains(fresh.id) ? fresh.id : freshJournal.id)));

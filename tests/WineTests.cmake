@@ -1,0 +1,26 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows build's tests run under Wine: wine-run.sh is the emulator CTest
+# puts in front of every .exe, in a Wine prefix of the tests' own inside the
+# build folder. Qt's DLLs and the MinGW runtime come from the cross-built Qt.
+
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/wine-run.sh)
+set(KVIR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(KVIR_WINE_TEST_ENVIRONMENT
+    "WINEPREFIX=${KVIR_WINE_PREFIX}"
+    "KVIR_WINE_DLL_DIRS=${KVIR_WINDOWS_QT}/bin"
+    "KVIR_WINE_FONTDIR=${CMAKE_CURRENT_BINARY_DIR}/wine-fonts")
+
+# The offscreen platform takes its fonts from one folder; the faces the windows
+# ask for by name (Arial, Courier New, Times New Roman) have their
+# metric-compatible stand-ins there, as fontconfig gives them on Linux.
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/wine-fonts)
+file(GLOB kvir_test_fonts
+    /usr/share/fonts/truetype/dejavu/*.ttf /usr/share/fonts/truetype/liberation2/*.ttf)
+foreach(font IN LISTS kvir_test_fonts)
+    get_filename_component(name ${font} NAME)
+    file(CREATE_LINK ${font} ${CMAKE_CURRENT_BINARY_DIR}/wine-fonts/${name} SYMBOLIC)
+endforeach()
+
+# The tests that exist only for Windows.
+function(kvir_add_wine_tests)
+endfunction()
