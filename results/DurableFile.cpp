@@ -26,27 +26,36 @@ namespace DurableFile {
 bool writeNew(const QString &path, const QByteArray &content, QString &error)
 {
     const QFileInfo target(path);
-    // A name the folder's readers pass over (no .json or .journal at its end),
-    // should a crash leave it behind.
-    QTemporaryFile file(target.absolutePath() + u"/."_s + target.fileName() + u".XXXXXX"_s);
-    if (!file.open() || !file.setPermissions(NewFileMode)) {
-        error = fileError(file, path);
+    QString written;
+    {
+        // A name the folder's readers pass over (no .json or .journal at its
+        // end), should a crash leave it behind.
+        QTemporaryFile file(target.absolutePath() + u"/."_s + target.fileName() + u".XXXXXX"_s);
+        if (!file.open() || !file.setPermissions(NewFileMode)) {
+            error = fileError(file, path);
+            return false;
+        }
+        if (file.write(content) != content.size() || !file.flush()) {
+            error = fileError(file, path);
+            return false;
+        }
+        if (!FileSystem::syncFile(file, error))
+            return false;
+        file.close();
+        if (file.error() != QFileDevice::NoError) {
+            error = fileError(file, path);
+            return false;
+        }
+        // QTemporaryFile keeps its file open past close(), to open it again,
+        // and Windows renames no file that is open: the rename waits until
+        // the object has let go of it.
+        file.setAutoRemove(false);
+        written = file.fileName();
+    }
+    if (!FileSystem::renameWithoutReplacing(written, path, error)) {
+        QFile::remove(written);
         return false;
     }
-    if (file.write(content) != content.size() || !file.flush()) {
-        error = fileError(file, path);
-        return false;
-    }
-    if (!FileSystem::syncFile(file, error))
-        return false;
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        error = fileError(file, path);
-        return false;
-    }
-    if (!FileSystem::renameWithoutReplacing(file.fileName(), path, error))
-        return false;
-    file.setAutoRemove(false);
     FileSystem::syncFolder(target.absolutePath());
     return true;
 }

@@ -35,6 +35,21 @@ int setUmask(int mask);
 bool hasSpecialFiles(QString &why);
 bool makeFifo(const QString &path);
 
+// Whether a file name may hold control characters (escape, bell, CR). Windows
+// refuses them: false, `why` says so.
+bool namesMayHoldControls(QString &why);
+
+// What the tools print, as they print it on Linux: on Windows paths are shown
+// with backslashes, and a program's text output ends its lines with CR LF.
+QString portableOutput(QString text);
+
+// The window programs ask for their faces by their Windows names (Arial,
+// "MS Sans Serif", Courier New, Times New Roman). On Linux fontconfig maps
+// them onto Liberation and DejaVu; the offscreen platform under Wine reads a
+// font folder of those same files without any such map, so it is given here.
+// Call after the application object is made.
+void useFontStandIns();
+
 // Makes every write of this process fail beyond `bytes` bytes of a file, as a
 // full disk does (RLIMIT_FSIZE, with SIGXFSZ ignored). Windows has no such
 // limit: the result is false and `why` says so.

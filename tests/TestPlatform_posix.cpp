@@ -48,12 +48,24 @@ int setUmask(int mask)
     return int(::umask(mode_t(mask)));
 }
 
+QString portableOutput(QString text)
+{
+    return text;
+}
+
+void useFontStandIns() { }
+
 bool hasSpecialFiles(QString &why)
 {
     if (QFile::exists(u"/dev/zero"_s))
         return true;
     why = u"no /dev/zero here"_s;
     return false;
+}
+
+bool namesMayHoldControls(QString &)
+{
+    return true;
 }
 
 bool makeFifo(const QString &path)

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
@@ -49,10 +50,30 @@ int setUmask(int)
     return 0;
 }
 
+QString portableOutput(QString text)
+{
+    return text.replace(u"\r\n"_s, u"\n"_s).replace(u'\\', u'/');
+}
+
+void useFontStandIns()
+{
+    QFont::insertSubstitution(u"Arial"_s, u"Liberation Sans"_s);
+    QFont::insertSubstitution(u"Courier New"_s, u"Liberation Mono"_s);
+    QFont::insertSubstitution(u"Times New Roman"_s, u"Liberation Serif"_s);
+    QFont::insertSubstitution(u"MS Sans Serif"_s, u"DejaVu Sans"_s);
+    QFont::insertSubstitution(u"System"_s, u"DejaVu Sans"_s);
+}
+
 bool hasSpecialFiles(QString &why)
 {
     why = u"Windows has no FIFOs or /dev/zero, and Qt makes shortcut files (.lnk), not "
           u"symbolic links"_s;
+    return false;
+}
+
+bool namesMayHoldControls(QString &why)
+{
+    why = u"Windows file names cannot hold control characters"_s;
     return false;
 }
 

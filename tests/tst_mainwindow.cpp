@@ -5,6 +5,7 @@
 #include "TForm1.h"
 #include "Resource.h"
 #include "SoundPlayer.h"
+#include "TestPlatform.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -165,6 +166,7 @@ private:
 void tst_MainWindow::initTestCase()
 {
     initArtworkResources();
+    TestPlatform::useFontStandIns();
 }
 
 void tst_MainWindow::verifyStartPage(TForm1 &form)

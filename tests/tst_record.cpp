@@ -564,7 +564,8 @@ void tst_Record::copiesAreCountedOnce()
     } else {
         QCOMPARE(loaded.errors.size(), 1);
         error.replace(u"%ID"_s, record.id).replace(u"%A"_s, a).replace(u"%B"_s, b);
-        QVERIFY2(loaded.errors.first().startsWith(error), qPrintable(loaded.errors.first()));
+        const QString shown = TestPlatform::portableOutput(loaded.errors.first());
+        QVERIFY2(shown.startsWith(error), qPrintable(shown));
     }
 }
 

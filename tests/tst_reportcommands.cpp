@@ -8,6 +8,8 @@
 
 #include <QImage>
 #include <QProcess>
+#include "TestPlatform.h"
+
 #include <QtTest/QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -65,8 +67,8 @@ Run runKvirResults(const QStringList &arguments)
     if (!process.waitForFinished(60000))
         return result;
     result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.out = TestPlatform::portableOutput(QString::fromUtf8(process.readAllStandardOutput()));
+    result.err = TestPlatform::portableOutput(QString::fromUtf8(process.readAllStandardError()));
     return result;
 }
 

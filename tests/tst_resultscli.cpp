@@ -26,6 +26,8 @@ Result run(const QStringList &arguments)
     result.exitCode = runResultsCli(arguments, out, err);
     out.flush();
     err.flush();
+    result.out = TestPlatform::portableOutput(result.out);
+    result.err = TestPlatform::portableOutput(result.err);
     return result;
 }
 
@@ -95,8 +97,8 @@ Result runBinary(const QStringList &arguments, const QString &dataHome, int seco
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.out = TestPlatform::portableOutput(QString::fromUtf8(process.readAllStandardOutput()));
+    result.err = TestPlatform::portableOutput(QString::fromUtf8(process.readAllStandardError()));
     return result;
 }
 
@@ -581,6 +583,9 @@ void tst_ResultsCli::outputIsPrintable_data()
 // could drive it: every message and field comes out printable.
 void tst_ResultsCli::outputIsPrintable()
 {
+    QString why;
+    if (!TestPlatform::namesMayHoldControls(why))
+        QSKIP(qPrintable(why));
     QFETCH(QStringList, arguments);
     QFETCH(QString, visible);
 

@@ -344,7 +344,9 @@ void tst_ResultsKeeper::killedRunKeepsEveryRecordedAnswer()
     QProcess driver;
     driver.setProcessEnvironment(environment);
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    driver.start(QStringLiteral(KVIR_RESULTS_DRIVER), { QString::number(Answered) });
+    // Text mode: the driver's lines end in CR LF on Windows.
+    driver.start(QStringLiteral(KVIR_RESULTS_DRIVER), { QString::number(Answered) },
+        QIODevice::ReadWrite | QIODevice::Text);
     QVERIFY2(driver.waitForStarted(), qPrintable(driver.errorString()));
     QByteArray output;
     const QByteArray last = "answered " + QByteArray::number(Answered) + '\n';

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "KeyboardLayout.h"
 
+#include <QGuiApplication>
+
 #include <windows.h>
 
 namespace KeyboardLayout {
@@ -22,6 +24,10 @@ namespace {
 // read from the layout that is active after the call.
 bool activateRussian()
 {
+    // Qt's other platforms (offscreen, in the tests) have no keyboard of the
+    // system's to switch.
+    if (QGuiApplication::platformName() != QLatin1String("windows"))
+        return false;
     LoadKeyboardLayoutW(L"00000419", KLF_ACTIVATE);
     return isRussian(GetKeyboardLayout(0));
 }
