@@ -2,7 +2,7 @@
 # The two everyday commands: `make run` and `make test`. Both install any
 # missing Debian packages first, so a fresh machine needs nothing else.
 
-.PHONY: all deps build run test asan-test release package windows-deps windows-qt clean
+.PHONY: all deps build run test asan-test release package windows-deps windows-qt windows windows-test clean
 
 all: build
 
@@ -41,6 +41,17 @@ windows-deps:
 
 windows-qt: windows-deps
 	@./scripts/build-windows-qt.sh >/dev/null
+
+# The programs as .exe files, the installer and the portable zip:
+# build/windows/kvirqel-<version>-win64.exe and .zip.
+windows: windows-qt
+	@KVIR_WINDOWS_QT="$$(./scripts/build-windows-qt.sh --print-path)" cmake --preset windows >/dev/null
+	@cmake --build --preset windows
+	@cd build/windows && cpack
+
+# Every suite that runs under Wine, the installer's silent install among them.
+windows-test: windows
+	@ctest --preset windows
 
 clean:
 	rm -rf build

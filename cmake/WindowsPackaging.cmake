@@ -1,0 +1,59 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows installer and the portable zip, built by `make windows` (CPack's
+# NSIS and ZIP generators). Both hold one folder: the two programs, the Qt DLLs
+# and plugins they load, the MinGW runtime DLLs, the licence and the notices
+# of the libraries. Windows looks for a program's DLLs beside it first, and Qt
+# for its plugins in folders beside the program, so nothing else is set up.
+
+set(kvir_qt_bin ${KVIR_WINDOWS_QT}/bin)
+set(kvir_qt_plugins ${KVIR_WINDOWS_QT}/plugins)
+install(FILES
+    ${kvir_qt_bin}/Qt6Core.dll ${kvir_qt_bin}/Qt6Gui.dll ${kvir_qt_bin}/Qt6Widgets.dll
+    ${kvir_qt_bin}/libgcc_s_seh-1.dll ${kvir_qt_bin}/libstdc++-6.dll
+    ${kvir_qt_bin}/libwinpthread-1.dll
+    DESTINATION .)
+# The window program on the desktop, and kvir-results drawing its report pages
+# with no window at all.
+install(FILES ${kvir_qt_plugins}/platforms/qwindows.dll ${kvir_qt_plugins}/platforms/qoffscreen.dll
+    DESTINATION platforms)
+install(FILES ${kvir_qt_plugins}/styles/qwindowsvistastyle.dll DESTINATION styles)
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+set(kvir_notices ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+execute_process(
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-notices.sh ${kvir_notices} ${Qt6_VERSION}
+    RESULT_VARIABLE kvir_notices_result)
+if(NOT kvir_notices_result EQUAL 0)
+    message(FATAL_ERROR "Cannot write the licence notices of the Windows libraries")
+endif()
+install(FILES ${kvir_notices} DESTINATION .)
+
+set(CPACK_GENERATOR NSIS ZIP)
+set(CPACK_PACKAGE_NAME kvirqel)
+set(CPACK_PACKAGE_VENDOR "KVIR.QEL")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_FILE_NAME "kvirqel-${PROJECT_VERSION}-win64")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "KVIR.QEL")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+# The Start-menu entry "KVIR.QEL" for kvirqel.exe, which lies at the top of
+# the folder rather than in bin\.
+set(CPACK_PACKAGE_EXECUTABLES "kvirqel;KVIR.QEL")
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+
+# Debian's makensis writes a 32-bit installer unless told otherwise; it would
+# install into the 32-bit Program Files and, under a 64-bit-only Wine, not
+# run at all.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_PACKAGE_NAME "KVIR.QEL")
+set(CPACK_NSIS_DISPLAY_NAME "KVIR.QEL ${PROJECT_VERSION}")
+set(CPACK_NSIS_MUI_ICON ${KVIR_ICON_FILE})
+set(CPACK_NSIS_MUI_UNIICON ${KVIR_ICON_FILE})
+set(CPACK_NSIS_INSTALLED_ICON_NAME "kvirqel.exe")
+set(CPACK_NSIS_URL_INFO_ABOUT "${KVIR_HOMEPAGE_URL}")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_MODIFY_PATH OFF)
+
+include(CPack)
