@@ -21,6 +21,16 @@ foreach(font IN LISTS kvir_test_fonts)
     file(CREATE_LINK ${font} ${CMAKE_CURRENT_BINARY_DIR}/wine-fonts/${name} SYMBOLIC)
 endforeach()
 
-# The tests that exist only for Windows.
+# The tests that exist only for Windows. The X11 ones (tst_keyboardlayout, the
+# end-to-end run of e2e-assessment.sh) and the Debian package's do not apply.
 function(kvir_add_wine_tests)
+    # The window services on the windows platform, under an Xvfb of their own.
+    qt_add_executable(tst_windowslayers tst_windowslayers.cpp)
+    target_link_libraries(tst_windowslayers PRIVATE Qt6::Test ui kvir_artwork kvir_build_options)
+    target_compile_definitions(tst_windowslayers PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+    target_link_libraries(tst_windowslayers PRIVATE user32)
+    add_test(NAME tst_windowslayers COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-in-xvfb.sh
+        ${CMAKE_CURRENT_SOURCE_DIR}/wine-run.sh $<TARGET_FILE:tst_windowslayers>)
+    set_tests_properties(tst_windowslayers PROPERTIES SKIP_RETURN_CODE 77
+        ENVIRONMENT "${KVIR_WINE_TEST_ENVIRONMENT};KVIR_WINE_PLATFORM=windows")
 endfunction()

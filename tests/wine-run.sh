@@ -57,4 +57,14 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     fi
 ) 9>"$WINEPREFIX.lock"
 
+# A window on the windows platform belongs to the X server of this run: Wine's
+# server and desktop are started afresh for it and stopped after it, so that
+# none of them stays tied to an X server that is gone.
+if [ "$WINEQT_QPA_PLATFORM" = windows ]; then
+    wineserver --kill 2>/dev/null || true
+    status=0
+    wine "$@" || status=$?
+    wineserver --kill 2>/dev/null || true
+    exit "$status"
+fi
 exec wine "$@"

@@ -226,6 +226,13 @@ void TForm1::FormCreate()
         [this](int command) { HandleSysCommand(command); });
 }
 
+// On Windows the system menu's commands arrive as native events of the window.
+bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    WindowMenu::routeNativeEvent(*this, eventType, message);
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+
 void TForm1::setAboutBox(TAboutBox *aboutBox)
 {
     m_aboutBox = aboutBox;

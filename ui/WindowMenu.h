@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -19,6 +20,11 @@ namespace WindowMenu {
 // item of the window's own menu bar, and `handler` sees `command` only.
 void addAboutEntry(
     QMainWindow &window, const QString &text, int command, std::function<void(int)> handler);
+
+// Hands the window's native events on to the handler given above where they
+// carry a system command (Windows); elsewhere it does nothing. The window
+// calls it from its nativeEvent and goes on as if it had not been called.
+void routeNativeEvent(QMainWindow &window, const QByteArray &eventType, void *message);
 
 // The menu bar form of the entry, for every platform that needs it.
 void addMenuBarEntry(

@@ -9,4 +9,7 @@ void addAboutEntry(
     addMenuBarEntry(window, text, command, std::move(handler));
 }
 
+// The menu bar's entry arrives as a Qt action, never as a native event.
+void routeNativeEvent(QMainWindow &, const QByteArray &, void *) { }
+
 } // namespace WindowMenu

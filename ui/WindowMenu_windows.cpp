@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowMenu.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <QPointer>
 
 #include <windows.h>
 
@@ -13,43 +10,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Shows each WM_SYSCOMMAND of one window to the handler and never consumes it:
-// Qt then passes it on to DefWindowProc, which carries out move, minimise,
-// close and the rest, and ignores a command of ours. Choosing an entry of the
-// system menu by mouse, by keyboard or through Qt's own Alt+Space menu all
-// arrive here. It lives as long as the window.
-class SystemCommandFilter : public QObject, public QAbstractNativeEventFilter
+const auto RouteName = u"kvir_system_command_route"_s;
+
+// Keeps the handler of one window's system commands, as long as the window.
+class SystemCommandRoute : public QObject
 {
 public:
-    SystemCommandFilter(QWidget &window, std::function<void(int)> handler)
+    SystemCommandRoute(QMainWindow &window, std::function<void(int)> handler)
         : QObject(&window)
-        , m_window(&window)
-        , m_handler(std::move(handler))
+        , handler(std::move(handler))
     {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~SystemCommandFilter() override
-    {
-        if (QCoreApplication *application = QCoreApplication::instance())
-            application->removeNativeEventFilter(this);
+        setObjectName(RouteName);
     }
 
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
-    {
-        if (eventType != "windows_generic_MSG" || !m_window)
-            return false;
-        const auto *msg = static_cast<const MSG *>(message);
-        if (msg->message == WM_SYSCOMMAND
-            && msg->hwnd == reinterpret_cast<HWND>(m_window->internalWinId()))
-            // The whole command word: masking off its low four bits, as the
-            // system's own commands allow, would turn 1025 into 1024.
-            m_handler(int(msg->wParam));
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_window;
-    std::function<void(int)> m_handler;
+    std::function<void(int)> handler;
 };
 
 } // namespace
@@ -68,11 +42,30 @@ void addAboutEntry(
     }
     HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(window.winId()), FALSE);
     if (menu) {
-        const auto id = UINT_PTR(unsigned(command));
-        AppendMenuW(menu, MF_SEPARATOR, id, nullptr);
-        AppendMenuW(menu, MF_STRING, id, reinterpret_cast<const wchar_t *>(text.utf16()));
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, UINT_PTR(unsigned(command)),
+            reinterpret_cast<const wchar_t *>(text.utf16()));
     }
-    new SystemCommandFilter(window, std::move(handler));
+    new SystemCommandRoute(window, std::move(handler));
+}
+
+// The system sends WM_SYSCOMMAND straight to the window's procedure, past the
+// event loop, whether the entry is chosen by mouse or by keyboard (Alt+Space):
+// only the window's own nativeEvent sees it. The handler sees every system
+// command and consumes none: Qt then passes each on to DefWindowProc, which
+// carries out move, minimise, close and the rest, and ignores ours.
+void routeNativeEvent(QMainWindow &window, const QByteArray &eventType, void *message)
+{
+    if (eventType != "windows_generic_MSG")
+        return;
+    const auto *msg = static_cast<const MSG *>(message);
+    if (msg->message != WM_SYSCOMMAND)
+        return;
+    auto *route = window.findChild<SystemCommandRoute *>(RouteName, Qt::FindDirectChildrenOnly);
+    // The whole command word: masking off its low four bits, as the system's
+    // own commands allow, would turn 1025 into 1024.
+    if (route && route->handler)
+        route->handler(int(msg->wParam));
 }
 
 } // namespace WindowMenu
