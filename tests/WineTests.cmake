@@ -33,4 +33,8 @@ function(kvir_add_wine_tests)
         ${CMAKE_CURRENT_SOURCE_DIR}/wine-run.sh $<TARGET_FILE:tst_windowslayers>)
     set_tests_properties(tst_windowslayers PROPERTIES SKIP_RETURN_CODE 77
         ENVIRONMENT "${KVIR_WINE_TEST_ENVIRONMENT};KVIR_WINE_PLATFORM=windows")
+
+    # The installer `make windows` built, installed and uninstalled silently.
+    add_test(NAME windows_installer COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-windows-installer.sh
+        ${PROJECT_BINARY_DIR}/${KVIR_WINDOWS_PACKAGE_NAME}.exe)
 endfunction()
