@@ -3,37 +3,72 @@
 
 #include "CliSupport.h"
 #include "Comparison.h"
+#include "Norms.h"
 #include "PageWriter.h"
 #include "RecordStore.h"
 #include "ReportPainter.h"
 #include "ReportText.h"
+#include "ScaleMeanings.h"
+#include "TeamOverview.h"
 
 #include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString ReportUsage = u"usage: kvir-results [--dir DIR] report ID --pdf FILE | --png FILE"_s;
-const QString CompareUsage
-    = u"usage: kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] [--png FILE]"_s;
+const QString ReportUsage = u"usage: kvir-results [--dir DIR] report ID --pdf FILE | --png FILE "
+                            u"[--show-assessor] [--norms]"_s;
+const QString CompareUsage = u"usage: kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] "
+                             u"[--png FILE] [--exclude-flagged] [--norms]"_s;
+const QString TeamUsage = u"usage: kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] "
+                          u"[--png FILE] [--csv FILE] [--exclude-flagged]"_s;
+
+const QString PagesHelp = uR"(
+--pdf and --png may both be given; an existing FILE is replaced. The PDF has
+two pages: the report, and what the scales mean. A PNG holds one page, so the
+second goes next to FILE with "-2" before its extension (page.png, page-2.png).
+)"_s;
 
 const QString ReportHelp = uR"(
-Draws the scale profile of one finished assessment on one A4 page: the 23
-scales, A to O and P to W, as bars of their mean per item on the 1-to-7 axis,
-with total and item count beside each, and data-quality flags under the chart.
+Draws the scale profile of one finished assessment: the 23 scales, A to O and
+P to W, as bars of their mean per item on the 1-to-7 axis, with total and item
+count beside each, and data-quality flags under the chart.
 ID is the whole id or its first six or more characters (see kvir-results list).
---pdf and --png may both be given; an existing FILE is replaced.
+The page is handed back to the person assessed, so a rating of someone else
+leaves out its assessor's name and position and gives the finish day only;
+--show-assessor puts them on (for the practitioner's own files).
+--norms adds each scale's percentile among the managers of this results folder
+(at least 10 whose comparison shows all others on every scale; otherwise it
+fails and draws nothing).
 )"_s;
 
 const QString CompareHelp = uR"(
 Compares every finished assessment of one manager, scale by scale: their
-self-assessment, their subordinates, their boss, their colleagues and all
-others together, with the gap between self and others marked where it reaches
-one scale point. SUBJECT is the manager's name as typed in the assessments;
-outer and doubled spaces, letter case and ё for е do not matter. Without --pdf
-or --png the comparison is printed as a table. A group of subordinates or
-colleagues with fewer than 3 raters shows no mean of its own.
+self-assessment, their subordinates, their boss, their colleagues, the
+subordinates and colleagues together and all others, with the gap between self
+and others marked where it reaches one scale point. SUBJECT is the manager's
+name as typed in the assessments; outer and doubled spaces, letter case and ё
+for е do not matter. Without --pdf or --png the comparison is printed as a table.
+No mean of fewer than 3 subordinates and colleagues can be read off the page;
+groups too small to stand alone are shown together.
+A rating with a data-quality flag raised is counted with a mark (▲);
+--exclude-flagged leaves such ratings out, and the page says how many.
+--norms adds each scale's percentile among the managers of this results folder,
+as for report.
+)"_s;
+
+const QString TeamHelp = uR"(
+One row per manager, one column per scale: the mean of all others and, small,
+the self-assessment, shaded from light (weak) to dark (strong). The managers
+are the SUBJECT names given (each one argument, quoted) or, with --all, every
+person assessed in a finished record, in alphabetical order. The anonymity
+rules of compare apply; --exclude-flagged as for compare. --csv writes the same
+table for a spreadsheet. Without a file the table is printed here. Sixteen
+managers fit on a page; more continue on further pages.
 )"_s;
 
 struct Arguments
@@ -42,12 +77,32 @@ struct Arguments
     QStringList words;
     QString pdf;
     QString png;
+    QString csv;
+    bool showAssessor = false;
+    bool excludeFlagged = false;
+    bool norms = false;
+    bool all = false;
 };
 
-// Takes "--pdf FILE", "--pdf=FILE" and the same for --png; everything else is
-// a word, or after "--" always a word, so that a name may begin with "-".
-bool parse(const QStringList &arguments, Arguments &parsed, QString &error)
+enum Option : unsigned {
+    ShowAssessor = 1,
+    ExcludeFlagged = 2,
+    WithNorms = 4,
+    AllSubjects = 8,
+    Csv = 16,
+};
+
+// Takes "--pdf FILE", "--pdf=FILE" and the same for --png and --csv, and the
+// switches in `accepted`; everything else is a word, or after "--" always a
+// word, so that a name may begin with "-".
+bool parse(const QStringList &arguments, unsigned accepted, Arguments &parsed, QString &error)
 {
+    const std::array<std::pair<QString, bool Arguments::*>, 4> switches { {
+        { u"--show-assessor"_s, &Arguments::showAssessor },
+        { u"--exclude-flagged"_s, &Arguments::excludeFlagged },
+        { u"--norms"_s, &Arguments::norms },
+        { u"--all"_s, &Arguments::all },
+    } };
     bool optionsEnded = false;
     for (qsizetype index = 0; index < arguments.size(); ++index) {
         const QString &argument = arguments.at(index);
@@ -63,10 +118,20 @@ bool parse(const QStringList &arguments, Arguments &parsed, QString &error)
             parsed.help = true;
             continue;
         }
+        bool known = false;
+        for (std::size_t bit = 0; bit < switches.size(); ++bit) {
+            if (argument == switches[bit].first && (accepted & (1u << bit))) {
+                parsed.*switches[bit].second = true;
+                known = true;
+            }
+        }
+        if (known)
+            continue;
         const QString option = argument.section(u'=', 0, 0);
-        QString *target = option == u"--pdf"_s ? &parsed.pdf
-            : option == u"--png"_s             ? &parsed.png
-                                               : nullptr;
+        QString *target = option == u"--pdf"_s         ? &parsed.pdf
+            : option == u"--png"_s                     ? &parsed.png
+            : option == u"--csv"_s && (accepted & Csv) ? &parsed.csv
+                                                       : nullptr;
         if (!target) {
             error = u"unknown option %1"_s.arg(Cli::printable(argument));
             return false;
@@ -110,7 +175,7 @@ bool loadStore(const RecordStore &store, RecordStore::Loaded &loaded, QTextStrea
 
 // Writes every page asked for; stops at the first file that cannot be written.
 int writePages(const Arguments &arguments, QPageLayout::Orientation orientation,
-    const QString &title, const PageWriter::Painting &paint, QTextStream &err)
+    const QString &title, const QList<PageWriter::Painting> &pages, QTextStream &err)
 {
     const std::array<std::pair<QString, PageWriter::Format>, 2> outputs { {
         { arguments.pdf, PageWriter::Format::Pdf },
@@ -120,7 +185,7 @@ int writePages(const Arguments &arguments, QPageLayout::Orientation orientation,
         if (path.isEmpty())
             continue;
         QString error;
-        if (!PageWriter::write(path, format, orientation, title, paint, error))
+        if (!PageWriter::write(path, format, orientation, title, pages, error))
             return failure(err, error);
     }
     return Cli::ExitOk;
@@ -131,7 +196,12 @@ QString padded(const QString &text, int width)
     return text.leftJustified(width);
 }
 
-void writeTable(const Comparison::Result &result, QTextStream &out)
+QString percentCell(const std::optional<double> &percent)
+{
+    return percent ? QString::number(std::lround(*percent)) : u"-"_s;
+}
+
+void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QTextStream &out)
 {
     using ReportText::Style;
     out << u"Comparison for "_s << Cli::printable(result.subjectName).simplified();
@@ -140,22 +210,40 @@ void writeTable(const Comparison::Result &result, QTextStream &out)
     out << u'\n';
     const QStringList groups { u"self"_s, u"subordinates"_s, u"boss"_s, u"colleagues"_s };
     QStringList counts;
-    for (int group = 0; group < Comparison::GroupCount; ++group)
-        counts << groups.at(group) + u' ' + QString::number(result.records[std::size_t(group)]);
+    QStringList leftOut;
+    for (int group = 0; group < Comparison::GroupCount; ++group) {
+        QString count
+            = groups.at(group) + u' ' + QString::number(result.records[std::size_t(group)]);
+        if (const int flagged = result.flagged[std::size_t(group)])
+            count += u" (%1 flagged)"_s.arg(flagged);
+        counts << count;
+        if (const int excluded = result.flaggedLeftOut[std::size_t(group)])
+            leftOut << groups.at(group) + u' ' + QString::number(excluded);
+    }
     out << u"Finished records: "_s << counts.join(u", "_s) << u" ("_s << result.recordCount()
         << u" in all)"_s;
     if (result.unsealed > 0)
         out << u"; "_s << result.unsealed << u" of them unsealed (read from their journals)"_s;
+    if (!leftOut.isEmpty()) {
+        out << u"; flagged left out: "_s << result.flaggedLeftOutCount() << u" ("_s
+            << leftOut.join(u", "_s) << u')';
+    }
     if (result.incompleteLeftOut > 0)
         out << u"; "_s << result.incompleteLeftOut << u" incomplete left out"_s;
     out << u"\n\n"_s;
 
-    constexpr int Widths[] = { 7, 7, 14, 10, 12, 10, 9 };
-    const QStringList headings { u"Scale"_s, u"Self"_s, u"Subordinates"_s, u"Boss"_s,
-        u"Colleagues"_s, u"Others"_s, u"Gap"_s, u"Name"_s };
-    for (int column = 0; column < int(std::size(Widths)); ++column)
-        out << padded(headings.at(column), Widths[column]);
-    out << headings.last() << u'\n';
+    QList<int> widths { 7, 7, 14, 10, 12, 11, 10, 9 };
+    QStringList headings { u"Scale"_s, u"Self"_s, u"Subordinates"_s, u"Boss"_s, u"Colleagues"_s,
+        u"Together"_s, u"Others"_s, u"Gap"_s };
+    std::array<std::optional<double>, Scoring::ScaleCount> percentiles {};
+    if (norm) {
+        widths << 6;
+        headings << u"Pct"_s;
+        percentiles = Norms::placement(*norm, result);
+    }
+    for (int column = 0; column < int(widths.size()); ++column)
+        out << padded(headings.at(column), widths.at(column));
+    out << u"Name\n"_s;
 
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
         const Comparison::Row &row = result.rows[std::size_t(scale)];
@@ -165,21 +253,41 @@ void writeTable(const Comparison::Result &result, QTextStream &out)
             cells << ReportText::cell(
                 cell, group != Comparison::Self || cell.raters > 1, Style::Terminal);
         }
-        cells << ReportText::others(row, Style::Terminal);
+        cells << ReportText::cell(row.together, true, Style::Terminal);
+        cells << ReportText::cell(row.others, true, Style::Terminal);
         cells << (row.gap ? ReportText::signedDecimal(*row.gap, Style::Terminal)
                     + (row.gapMarked ? u" *"_s : u""_s)
                           : u"-"_s);
-        for (int column = 0; column < int(std::size(Widths)); ++column)
-            out << padded(cells.at(column), Widths[column]);
+        if (norm)
+            cells << percentCell(percentiles[std::size_t(scale)]);
+        for (int column = 0; column < int(widths.size()); ++column)
+            out << padded(cells.at(column), widths.at(column));
         // The name as stored opens with its letter, already in the first column.
-        out << ReportText::scaleName(scale).mid(2) << u'\n';
+        out << ReportText::scaleName(scale).mid(2);
+        if (ScaleMeanings::higherIsUnfavourable(scale))
+            out << u" (higher is worse)"_s;
+        out << u'\n';
     }
     out << u"\nGap: self minus others, marked * where it reaches 1.00 either way. Each rater "_s
            u"counts once, with their mean over the items they scored.\n"_s
-        << u"<3: fewer than 3 subordinates or colleagues; their mean is not shown, so that no "_s
-           u"one rater's answers can be read off it.\n"_s
-        << u"hidden: together with the groups shown it would give away the mean of the groups "_s
-           u"held back.\n"_s;
+        << u"No mean of fewer than 3 subordinates and colleagues can be read off this table, "_s
+           u"directly or by subtracting one mean from another.\n"_s
+        << u"<3: fewer than 3 raters. joint: shown only in Together, because the other group "_s
+           u"has 1 or 2 raters"_s
+        << (std::any_of(result.rows.begin(), result.rows.end(),
+                [](const Comparison::Row &row) { return row.heldForNewest; })
+                   ? u", or because the newest rating gave a group its third rater (they part "_s
+                     u"with the next one)"_s
+                   : QString())
+        << u". hidden: others minus the boss would give away one or two people's mean.\n"_s;
+    if (result.flaggedCount() > 0 || result.flaggedLeftOutCount() > 0) {
+        out << u"Flagged: a rating with a data-quality flag raised (as on its profile page); "_s
+               u"--exclude-flagged leaves them out.\n"_s;
+    }
+    if (norm) {
+        out << u"Pct: percentile of others' mean among the "_s << norm->managers
+            << u" managers of this folder whose comparison shows others on every scale.\n"_s;
+    }
 }
 
 // Names are matched whole, so that "Петров" never merges two Petrovs; but a
@@ -204,17 +312,32 @@ QStringList similarSubjects(const QList<Record> &records, const QString &subject
 
 } // namespace
 
-// report ID --pdf FILE | --png FILE: the one-page scale profile of one finished
-// record.
+// The organisation's norm for --norms, or an error saying how far short of one
+// the results are.
+bool loadNorm(const QList<Record> &records, const Comparison::Options &options, Norms::Norm &norm,
+    QTextStream &err)
+{
+    norm = Norms::build(records, options);
+    if (norm.managers >= Norms::SmallestNorm)
+        return true;
+    failure(err,
+        u"--norms needs at least %1 managers whose comparison shows all others on every scale; "_s
+        u"this results folder has %2"_s.arg(Norms::SmallestNorm)
+            .arg(norm.managers));
+    return false;
+}
+
+// report ID --pdf FILE | --png FILE: the scale profile of one finished record,
+// and what the scales mean.
 int runReportCommand(
     const RecordStore &store, const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     Arguments parsed;
     QString error;
-    if (!parse(arguments, parsed, error))
+    if (!parse(arguments, ShowAssessor | WithNorms, parsed, error))
         return usageError(err, error, ReportUsage);
     if (parsed.help) {
-        out << ReportUsage << u'\n' << ReportHelp;
+        out << ReportUsage << u'\n' << ReportHelp << PagesHelp;
         return Cli::ExitOk;
     }
     if (parsed.words.size() != 1)
@@ -237,11 +360,21 @@ int runReportCommand(
                 .arg(record->answeredCount())
                 .arg(Scoring::ItemCount));
     }
+    Norms::Norm norm;
+    if (parsed.norms && !loadNorm(loaded.records, {}, norm, err))
+        return Cli::ExitFailure;
     const Record chosen = *record;
-    return writePages(
-        parsed, QPageLayout::Portrait, u"Профиль по шкалам: "_s + chosen.subjectName.simplified(),
-        [&chosen](
-            QPainter &painter, double dpi) { ReportPainter::paintProfile(painter, dpi, chosen); },
+    ReportPainter::ProfileOptions options;
+    options.showAssessor = parsed.showAssessor;
+    options.norm = parsed.norms ? &norm : nullptr;
+    const QString title = u"Профиль по шкалам: "_s + chosen.subjectName.simplified();
+    return writePages(parsed, QPageLayout::Portrait, title,
+        { [&](QPainter &painter, double dpi) {
+             ReportPainter::paintProfile(painter, dpi, chosen, options);
+         },
+            [&](QPainter &painter, double dpi) {
+                ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Portrait, title);
+            } },
         err);
 }
 
@@ -253,10 +386,10 @@ int runCompareCommand(
 {
     Arguments parsed;
     QString error;
-    if (!parse(arguments, parsed, error))
+    if (!parse(arguments, ExcludeFlagged | WithNorms, parsed, error))
         return usageError(err, error, CompareUsage);
     if (parsed.help) {
-        out << CompareUsage << u'\n' << CompareHelp;
+        out << CompareUsage << u'\n' << CompareHelp << PagesHelp;
         return Cli::ExitOk;
     }
     const QString subject = parsed.words.join(u' ').simplified();
@@ -269,8 +402,10 @@ int runCompareCommand(
     // A damaged file may be one of this manager's ratings: say so, since the
     // comparison is then made without it.
     const int damaged = Cli::reportDamaged(err, loaded);
-    const Comparison::Result result = Comparison::compare(loaded.records, subject);
-    if (result.recordCount() == 0) {
+    Comparison::Options options;
+    options.excludeFlagged = parsed.excludeFlagged;
+    const Comparison::Result result = Comparison::compare(loaded.records, subject, options);
+    if (result.recordCount() == 0 && result.flaggedLeftOutCount() == 0) {
         QString problem = u"no finished records about \"%1\""_s.arg(subject);
         if (result.incompleteLeftOut > 0)
             problem += u" (%1 incomplete)"_s.arg(result.incompleteLeftOut);
@@ -279,17 +414,111 @@ int runCompareCommand(
             problem += u"; names that contain it: "_s + similar.join(u", "_s);
         return failure(err, problem);
     }
+    Norms::Norm norm;
+    if (parsed.norms && !loadNorm(loaded.records, options, norm, err))
+        return Cli::ExitFailure;
+    const Norms::Norm *usedNorm = parsed.norms ? &norm : nullptr;
     if (parsed.pdf.isEmpty() && parsed.png.isEmpty()) {
-        writeTable(result, out);
+        writeTable(result, usedNorm, out);
         out.flush();
         return damaged;
     }
-    const int written = writePages(
-        parsed, QPageLayout::Landscape, u"Сравнение оценок: "_s + result.subjectName,
-        [&result](QPainter &painter, double dpi) {
-            ReportPainter::paintComparison(painter, dpi, result);
-        },
+    const QString title = u"Сравнение оценок: "_s + result.subjectName;
+    const int written = writePages(parsed, QPageLayout::Landscape, title,
+        { [&](QPainter &painter, double dpi) {
+             ReportPainter::paintComparison(painter, dpi, result, { usedNorm });
+         },
+            [&](QPainter &painter, double dpi) {
+                ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Landscape, title);
+            } },
         err);
+    return written != 0 ? written : damaged;
+}
+
+namespace {
+
+void writeTeamTable(const QList<Comparison::Result> &managers, QTextStream &out)
+{
+    constexpr int NameWidth = 30;
+    out << padded(u"Manager"_s, NameWidth) << padded(u"Others"_s, 8);
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        out << padded(QString(Scoring::scaleLetter(scale)), 6);
+    out << u'\n';
+    for (const Comparison::Result &manager : managers) {
+        QString name = Cli::printable(manager.subjectName).simplified();
+        if (name.size() >= NameWidth)
+            name = name.left(NameWidth - 2) + u'…';
+        out << padded(name, NameWidth)
+            << padded(
+                   QString::number(manager.recordCount() - manager.records[Comparison::Self]), 8);
+        for (const Comparison::Row &row : manager.rows)
+            out << padded(ReportText::cell(row.others, false, ReportText::Style::Terminal), 6);
+        out << u'\n';
+    }
+    out << u"\nThe mean of all others per scale (T: higher is worse); <3 and hidden as for "_s
+           u"compare.\n"_s;
+}
+
+} // namespace
+
+// team SUBJECT... | --all: several managers side by side, as a page, a CSV
+// file or a table here.
+int runTeamCommand(
+    const RecordStore &store, const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    Arguments parsed;
+    QString error;
+    if (!parse(arguments, ExcludeFlagged | AllSubjects | Csv, parsed, error))
+        return usageError(err, error, TeamUsage);
+    if (parsed.help) {
+        out << TeamUsage << u'\n' << TeamHelp;
+        return Cli::ExitOk;
+    }
+    if (parsed.all == !parsed.words.isEmpty())
+        return usageError(err, u"team needs either names or --all"_s, TeamUsage);
+
+    RecordStore::Loaded loaded;
+    if (!loadStore(store, loaded, err))
+        return Cli::ExitFailure;
+    const int damaged = Cli::reportDamaged(err, loaded);
+    Comparison::Options options;
+    options.excludeFlagged = parsed.excludeFlagged;
+    const QStringList subjects = parsed.all ? Comparison::subjects(loaded.records) : parsed.words;
+    QStringList unknown;
+    const QList<Comparison::Result> managers
+        = TeamOverview::build(loaded.records, subjects, options, unknown);
+    if (!unknown.isEmpty()) {
+        QStringList quoted;
+        for (const QString &name : std::as_const(unknown))
+            quoted << u'"' + name + u'"';
+        return failure(err, u"no finished records about "_s + quoted.join(u", "_s));
+    }
+    if (managers.isEmpty()) {
+        QStringList folders;
+        for (const QString &directory : store.directories())
+            folders << Cli::shownPath(directory);
+        return failure(err, u"no finished records in "_s + folders.join(u", "_s));
+    }
+
+    if (parsed.pdf.isEmpty() && parsed.png.isEmpty() && parsed.csv.isEmpty()) {
+        writeTeamTable(managers, out);
+        out.flush();
+        return damaged;
+    }
+    if (!parsed.csv.isEmpty()
+        && !PageWriter::writeBytes(parsed.csv, TeamOverview::table(managers).toCsv(), error))
+        return failure(err, error);
+
+    const int rows = ReportPainter::teamRowsPerPage();
+    const int pageCount = int((managers.size() + rows - 1) / rows);
+    QList<PageWriter::Painting> pages;
+    for (int page = 0; page < pageCount; ++page) {
+        pages << [&managers, page, pageCount, rows](QPainter &painter, double dpi) {
+            ReportPainter::paintTeam(painter, dpi, managers, page * rows, page + 1, pageCount);
+        };
+    }
+    const int written
+        = writePages(parsed, QPageLayout::Landscape, u"Обзор по коллективу"_s, pages, err);
     return written != 0 ? written : damaged;
 }
 
@@ -305,7 +534,7 @@ bool reportCommandRequested(const QStringList &arguments)
         }
         if (argument.startsWith(u'-'))
             continue;
-        return argument == u"report"_s || argument == u"compare"_s;
+        return argument == u"report"_s || argument == u"compare"_s || argument == u"team"_s;
     }
     return false;
 }

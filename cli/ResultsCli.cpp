@@ -2,17 +2,20 @@
 #include "ResultsCli.h"
 
 #include "CliSupport.h"
+#include "ExportTable.h"
 #include "ImportCommand.h"
 #include "PrivateFile.h"
 #include "Record.h"
 #include "RecordStore.h"
 #include "ReportCommands.h"
 #include "ReportText.h"
-#include "Resource.h"
 #include "ScaleProfile.h"
+#include "XlsxExport.h"
 
 #include <QSaveFile>
 #include <QTextStream>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Cli;
@@ -21,9 +24,12 @@ namespace {
 
 const QString Usage = uR"(Usage: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] show ID
-       kvir-results [--dir DIR] export --csv FILE
-       kvir-results [--dir DIR] report ID --pdf FILE | --png FILE
+       kvir-results [--dir DIR] export [--csv FILE] [--xlsx FILE]
+       kvir-results [--dir DIR] report ID --pdf FILE | --png FILE [--show-assessor] [--norms]
        kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] [--png FILE]
+                                [--exclude-flagged] [--norms]
+       kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] [--png FILE]
+                                [--csv FILE] [--exclude-flagged]
        kvir-results [--dir DIR] import SRC...
        kvir-results --help
 
@@ -35,13 +41,16 @@ Commands:
                      complete, complete (unsealed) or incomplete, and its id
   show ID            one assessment and its 23 scale totals; ID is the whole id
                      or its first six or more characters
-  export --csv FILE  every assessment as one row of FILE (UTF-8, ';' between
-                     cells), for a spreadsheet
-  report ID          one finished assessment's scale profile on an A4 page, as
-                     PDF or PNG (both may be given)
+  export             every assessment as one row of a spreadsheet: --csv FILE
+                     (UTF-8, ';' between cells) or --xlsx FILE (Excel), or both
+  report ID          one finished assessment's scale profile, and what the
+                     scales mean, as PDF or PNG (both may be given); the
+                     assessor is left out unless --show-assessor
   compare SUBJECT    every finished assessment of one manager: self, subordinates,
                      boss, colleagues and all others, scale by scale; a table
-                     here, or a page with --pdf or --png
+                     here, or pages with --pdf or --png
+  team SUBJECT...    several managers (or --all) side by side: all others' mean
+                     per scale, as a page, a CSV file or a table here
   import SRC...      copy the records and journals of the folders SRC (a USB
                      stick, another computer's results folder) into the results
                      folder: each file checked first, none that is already there
@@ -69,7 +78,7 @@ struct Invocation
 };
 
 // `--dir` is taken wherever it stands, as often as it is given. Everything
-// after `report` or `compare` is theirs, `--help` included.
+// after `report`, `compare` or `team` is theirs, `--help` included.
 Invocation parseArguments(const QStringList &arguments)
 {
     Invocation invocation;
@@ -90,8 +99,8 @@ Invocation parseArguments(const QStringList &arguments)
             invocation.directories << folder;
             continue;
         }
-        const bool forwarding
-            = invocation.command == u"report"_s || invocation.command == u"compare"_s;
+        const bool forwarding = invocation.command == u"report"_s
+            || invocation.command == u"compare"_s || invocation.command == u"team"_s;
         if (forwarding) {
             invocation.rest << argument;
         } else if (argument == u"--help"_s || argument == u"-h"_s) {
@@ -244,99 +253,69 @@ int showCommand(
     return ExitOk;
 }
 
-// A spreadsheet runs a cell that begins with one of these as a formula, so a
-// typed name could compute, or reach out to the network. The apostrophe makes
-// it text. Only text cells are marked: numbers (an answer of -1) stay numbers.
-QString textCell(const QString &text)
+struct ExportFile
 {
-    QString cell = text;
-    if (!cell.isEmpty() && u"=+-@\t\r"_s.contains(cell.front()))
-        cell.prepend(u'\'');
-    if (cell.contains(u'"') || cell.contains(u';') || cell.contains(u'\n') || cell.contains(u'\r'))
-        cell = u'"' + cell.replace(u"\""_s, u"\"\""_s) + u'"';
-    return cell;
-}
-
-QString numberCell(double value)
-{
-    return QString::number(value);
-}
-
-QString csvTime(const QDateTime &time)
-{
-    return time.isValid() ? time.toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString();
-}
-
-QByteArray csvContent(const QList<Record> &records)
-{
-    QStringList header { u"id"_s, u"status"_s, u"started"_s, u"finished"_s, u"form"_s,
-        u"form text"_s, u"subject name"_s, u"subject position"_s, u"assessor name"_s,
-        u"assessor position"_s, u"program version"_s, u"items answered"_s };
-    for (int item = 1; item <= Scoring::ItemCount; ++item)
-        header << u"item %1"_s.arg(item);
-    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
-        header << QString::fromUtf8(Resource::ScaleNames[std::size_t(scale)]);
-
-    QStringList lines;
-    QStringList cells;
-    for (const QString &title : std::as_const(header))
-        cells << textCell(title);
-    lines << cells.join(u';');
-
-    for (const Record &record : records) {
-        cells = QStringList { textCell(record.id),
-            textCell(record.unsealed  ? u"complete (unsealed)"_s
-                    : record.complete ? u"complete"_s
-                                      : u"incomplete"_s),
-            textCell(csvTime(record.started)), textCell(csvTime(record.finished)),
-            numberCell(record.form), textCell(record.formText), textCell(record.subjectName),
-            textCell(record.subjectJob), textCell(record.assessorName),
-            textCell(record.assessorJob), textCell(record.programVersion),
-            numberCell(record.answeredCount()) };
-        for (qint32 answer : record.answers)
-            cells << numberCell(answer);
-        for (double total : record.totals)
-            cells << numberCell(total);
-        lines << cells.join(u';');
-    }
-    // The byte-order mark tells spreadsheets that the file is UTF-8.
-    return "\xEF\xBB\xBF" + (lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8();
-}
+    QString path;
+    bool xlsx = false;
+};
 
 int exportCommand(
     const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
 {
-    QString path;
+    QList<ExportFile> outputs;
     for (qsizetype index = 0; index < rest.size(); ++index) {
         const QString &argument = rest.at(index);
-        if (argument == u"--csv"_s && index + 1 < rest.size())
-            path = rest.at(++index);
-        else if (argument.startsWith(u"--csv="_s))
-            path = argument.mid(6);
-        else if (argument == u"--csv"_s)
-            return usageError(err, u"--csv needs a file"_s);
-        else
+        const QString option = argument.section(u'=', 0, 0);
+        if (option != u"--csv"_s && option != u"--xlsx"_s)
             return usageError(err, u"export does not take %1"_s.arg(printable(argument)));
+        ExportFile file { QString(), option == u"--xlsx"_s };
+        if (argument.contains(u'='))
+            file.path = argument.section(u'=', 1);
+        else if (index + 1 < rest.size())
+            file.path = rest.at(++index);
+        if (file.path.isEmpty())
+            return usageError(err, u"%1 needs a file"_s.arg(option));
+        outputs << file;
     }
-    if (path.isEmpty())
-        return usageError(err, u"export needs --csv FILE"_s);
+    if (outputs.isEmpty())
+        return usageError(err, u"export needs --csv FILE or --xlsx FILE"_s);
+    // Said before anything is read or written, so that no CSV is left half done.
+    const bool xlsxWanted = std::any_of(
+        outputs.cbegin(), outputs.cend(), [](const ExportFile &file) { return file.xlsx; });
+    if (xlsxWanted && !XlsxExport::available()) {
+        QString error;
+        XlsxExport::workbook(ExportTable({}), QString(), error);
+        err << u"kvir-results: "_s << error << u'\n';
+        return ExitFailure;
+    }
     if (folderMissing(store, err))
         return ExitFailure;
 
     const RecordStore::Loaded loaded = store.load();
-    QSaveFile file(path);
-    const QByteArray content = csvContent(loaded.records);
-    const bool written
-        = openOwnerOnly(file) && file.write(content) == content.size() && file.commit();
-    if (!written) {
-        err << u"kvir-results: cannot write "_s << shownPath(path) << u": "_s
-            << printable(file.errorString()) << u'\n';
-        reportDamaged(err, loaded);
-        return ExitFailure;
+    const ExportTable table = ExportTable::ofRecords(loaded.records);
+    for (const ExportFile &output : std::as_const(outputs)) {
+        QString error;
+        const QByteArray content
+            = output.xlsx ? XlsxExport::workbook(table, u"Оценки"_s, error) : table.toCsv();
+        if (content.isEmpty()) {
+            err << u"kvir-results: "_s << printable(error) << u'\n';
+            reportDamaged(err, loaded);
+            return ExitFailure;
+        }
+        const QString &path = output.path;
+        QSaveFile file(path);
+        const bool written
+            = openOwnerOnly(file) && file.write(content) == content.size() && file.commit();
+        if (!written) {
+            err << u"kvir-results: cannot write "_s << shownPath(path) << u": "_s
+                << printable(file.errorString()) << u'\n';
+            reportDamaged(err, loaded);
+            return ExitFailure;
+        }
+        out << u"Exported %1 %2 to %3\n"_s.arg(loaded.records.size())
+                   .arg(loaded.records.size() == 1 ? u"assessment"_s : u"assessments"_s,
+                       shownPath(path));
     }
-    out << u"Exported %1 %2 to %3\n"_s.arg(loaded.records.size())
-               .arg(loaded.records.size() == 1 ? u"assessment"_s : u"assessments"_s,
-                   shownPath(path));
     return reportDamaged(err, loaded);
 }
 
@@ -365,6 +344,8 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return runReportCommand(store, invocation.rest, out, err);
     if (invocation.command == u"compare"_s)
         return runCompareCommand(store, invocation.rest, out, err);
+    if (invocation.command == u"team"_s)
+        return runTeamCommand(store, invocation.rest, out, err);
 
     if (invocation.command == u"list"_s)
         return listCommand(store, invocation.rest, out, err);

@@ -4,6 +4,7 @@
 #include "PrivateFile.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,7 +27,7 @@ namespace {
     }
 
     QByteArray pdf(
-        QPageLayout::Orientation orientation, const QString &title, const Painting &paint)
+        QPageLayout::Orientation orientation, const QString &title, const QList<Painting> &pages)
     {
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -40,7 +42,13 @@ namespace {
             QPainter painter(&writer);
             if (!painter.isActive())
                 return {};
-            paint(painter, PdfDpi);
+            for (qsizetype page = 0; page < pages.size(); ++page) {
+                if (page > 0 && !writer.newPage())
+                    return {};
+                painter.save();
+                pages.at(page)(painter, PdfDpi);
+                painter.restore();
+            }
         }
         return bytes;
     }
@@ -65,6 +73,15 @@ namespace {
         return bytes;
     }
 
+    bool commit(QSaveFile &file, const QByteArray &bytes, QString &error)
+    {
+        if (file.write(bytes) != bytes.size() || !file.commit()) {
+            error = u"cannot write %1: %2"_s.arg(file.fileName(), file.errorString());
+            return false;
+        }
+        return true;
+    }
+
 } // namespace
 
 QSize pngSize(QPageLayout::Orientation orientation)
@@ -73,31 +90,68 @@ QSize pngSize(QPageLayout::Orientation orientation)
     return { int(std::lround(size.width())), int(std::lround(size.height())) };
 }
 
+QString pngPagePath(const QString &path, int page)
+{
+    if (page <= 1)
+        return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? path : path.chopped(suffix.size() + 1);
+    return stem + u'-' + QString::number(page) + (suffix.isEmpty() ? QString() : u'.' + suffix);
+}
+
 bool write(const QString &path, Format format, QPageLayout::Orientation orientation,
-    const QString &title, const Painting &paint, QString &error)
+    const QString &title, const QList<Painting> &pages, QString &error)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         error = u"drawing a page needs a QGuiApplication"_s;
         return false;
     }
+    if (pages.isEmpty()) {
+        error = u"no page to draw for %1"_s.arg(path);
+        return false;
+    }
     // Open first: a folder that cannot take the file should fail before the
     // page is drawn, and fail with the system's reason.
+    const qsizetype files = format == Format::Pdf ? 1 : pages.size();
+    std::vector<std::unique_ptr<QSaveFile>> outputs;
+    for (qsizetype index = 0; index < files; ++index) {
+        outputs.push_back(std::make_unique<QSaveFile>(
+            format == Format::Pdf ? path : pngPagePath(path, int(index + 1))));
+        QSaveFile &file = *outputs.back();
+        if (!openOwnerOnly(file)) {
+            error = u"cannot write %1: %2"_s.arg(file.fileName(), file.errorString());
+            return false;
+        }
+    }
+    for (qsizetype index = 0; index < files; ++index) {
+        QSaveFile &file = *outputs[std::size_t(index)];
+        const QByteArray bytes = format == Format::Pdf ? pdf(orientation, title, pages)
+                                                       : png(orientation, pages.at(index));
+        if (bytes.isEmpty()) {
+            error = u"could not draw the page for %1"_s.arg(file.fileName());
+            return false;
+        }
+        if (!commit(file, bytes, error))
+            return false;
+    }
+    return true;
+}
+
+bool write(const QString &path, Format format, QPageLayout::Orientation orientation,
+    const QString &title, const Painting &paint, QString &error)
+{
+    return write(path, format, orientation, title, QList<Painting> { paint }, error);
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes, QString &error)
+{
     QSaveFile file(path);
     if (!openOwnerOnly(file)) {
         error = u"cannot write %1: %2"_s.arg(path, file.errorString());
         return false;
     }
-    const QByteArray bytes
-        = format == Format::Pdf ? pdf(orientation, title, paint) : png(orientation, paint);
-    if (bytes.isEmpty()) {
-        error = u"could not draw the page for %1"_s.arg(path);
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error = u"cannot write %1: %2"_s.arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return commit(file, bytes, error);
 }
 
 } // namespace PageWriter

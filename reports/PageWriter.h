@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QPageLayout>
 #include <QSize>
 #include <QString>
@@ -9,8 +11,8 @@
 
 class QPainter;
 
-// Puts one A4 page, painted by `paint`, into a PDF or a PNG file. The file is
-// replaced only once the whole page has been drawn and written.
+// Puts A4 pages, each painted by one function, into a PDF or PNG files. A file
+// is replaced only once its whole page has been drawn and written.
 namespace PageWriter {
 
 enum class Format { Pdf, Png };
@@ -22,9 +24,20 @@ using Painting = std::function<void(QPainter &painter, double dpi)>;
 
 QSize pngSize(QPageLayout::Orientation orientation);
 
+// A PDF holds every page. A PNG holds one, so page 1 goes to `path` and page n
+// to the same name with "-n" before its extension: page.png, page-2.png, ...
+QString pngPagePath(const QString &path, int page);
+
 // Painting text needs a QGuiApplication (for the fonts); without one this
 // fails with an error rather than aborting.
 bool write(const QString &path, Format format, QPageLayout::Orientation orientation,
+    const QString &title, const QList<Painting> &pages, QString &error);
+// A document of one page.
+bool write(const QString &path, Format format, QPageLayout::Orientation orientation,
     const QString &title, const Painting &paint, QString &error);
+
+// A file of ours that is not a page (a table of numbers): written whole or not
+// at all, readable by its owner only when it is new.
+bool writeBytes(const QString &path, const QByteArray &bytes, QString &error);
 
 } // namespace PageWriter

@@ -2,12 +2,14 @@
 #include "ReportPainter.h"
 
 #include "ReportText.h"
+#include "ScaleMeanings.h"
 #include "ScaleProfile.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -157,22 +159,60 @@ QString blockTitle(int firstScale)
         + u"   Мотивация и настрой коллектива (пункты 101–145)"_s;
 }
 
+// Said wherever T's value is printed: its high end is the unfavourable one.
+const QString UnfavourableMark = u"выше — хуже"_s;
+
 void drawScaleName(
     Sheet &sheet, int scale, double x, double y, double width, double height, double points)
 {
     const QString name = ReportText::scaleName(scale);
-    sheet.fitFont(name, width, points, points - 1.5, false);
-    sheet.text(x, y, width, height, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, name);
+    double room = width;
+    if (ScaleMeanings::higherIsUnfavourable(scale)) {
+        sheet.setFont(points - 1.5, false, true);
+        const double markWidth = sheet.textWidth(UnfavourableMark) + 1;
+        sheet.text(x + width - markWidth, y, markWidth, height, Qt::AlignRight | Qt::AlignVCenter,
+            UnfavourableMark, SecondInk);
+        room -= markWidth + 1;
+    }
+    sheet.fitFont(name, room, points, points - 1.5, false);
+    sheet.text(x, y, room, height, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, name);
 }
 
-void drawFooter(Sheet &sheet, double left, double right, double y, const QString &what)
+// Text that wraps within `width`, its height in millimetres.
+double paragraph(
+    Sheet &sheet, double x, double y, double width, const QString &text, const QColor &colour = Ink)
+{
+    const QRectF bounds = sheet.painter().boundingRect(
+        sheet.rect(x, y, width, 100), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+    sheet.text(x, y, width, sheet.toMm(bounds.height()) + 1,
+        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text, colour);
+    return sheet.toMm(bounds.height());
+}
+
+QString percentText(double percent)
+{
+    return QString::number(std::lround(percent));
+}
+
+void drawFooter(
+    Sheet &sheet, double left, double right, double y, const QString &what, int page, int pages)
 {
     sheet.setFont(7);
-    sheet.text(left, y, right - left, 4, Qt::AlignLeft | Qt::AlignVCenter,
-        u"KVIR.QEL %1 · %2"_s.arg(QStringLiteral(KVIR_VERSION), what), SecondInk);
+    QString leftText = u"KVIR.QEL %1 · %2"_s.arg(QStringLiteral(KVIR_VERSION), what);
+    if (pages > 1)
+        leftText += u" · страница %1 из %2"_s.arg(page).arg(pages);
+    sheet.text(left, y, right - left, 4, Qt::AlignLeft | Qt::AlignVCenter, leftText, SecondInk);
     sheet.text(left, y, right - left, 4, Qt::AlignRight | Qt::AlignVCenter,
         u"Страница создана %1"_s.arg(ReportText::dateTime(QDateTime::currentDateTime())),
         SecondInk);
+}
+
+QString normNote(const Norms::Norm &norm, const QString &what)
+{
+    return u"Процентиль — доля руководителей организации, у которых «все другие» оценили шкалу "
+           u"ниже, чем %1 (равные — наполовину); норма по %2 руководителям этой папки результатов, "
+           u"у которых «все другие» показаны по всем шкалам."_s.arg(what)
+               .arg(norm.managers);
 }
 
 // --- profile of one record -------------------------------------------------
@@ -182,16 +222,39 @@ namespace ProfileLayout {
     constexpr double Right = 194;
     constexpr double NameWidth = 78;
     constexpr double BarLeft = 97;
-    constexpr double BarWidth = 63;
-    constexpr double MeanLeft = 162;
-    constexpr double MeanWidth = 14;
-    constexpr double TotalLeft = 177;
-    constexpr double TotalWidth = Right - TotalLeft;
-    constexpr double RowHeight = 7.2;
+    constexpr double RowHeight = 7.0;
     constexpr double BarHeight = 4.0;
+    constexpr double PageHeight = 297;
 } // namespace ProfileLayout
 
-double drawProfileHeader(Sheet &sheet, const Record &record)
+// Where the columns right of the chart stand; narrower bars make room for
+// the percentiles.
+struct ProfileColumns
+{
+    double barWidth;
+    double meanLeft;
+    double meanWidth;
+    double totalLeft;
+    double totalWidth;
+    double percentLeft;
+    double percentWidth;
+
+    explicit ProfileColumns(bool percentiles)
+    {
+        using namespace ProfileLayout;
+        percentWidth = percentiles ? 16 : 0;
+        const double right = Right - percentWidth;
+        barWidth = percentiles ? 50 : 63;
+        meanLeft = BarLeft + barWidth + 2;
+        meanWidth = 14;
+        totalLeft = meanLeft + meanWidth + 1;
+        totalWidth = right - totalLeft;
+        percentLeft = right;
+    }
+};
+
+double drawProfileHeader(
+    Sheet &sheet, const Record &record, const ReportPainter::ProfileOptions &options)
 {
     using namespace ProfileLayout;
     sheet.setFont(15, true);
@@ -207,12 +270,18 @@ double drawProfileHeader(Sheet &sheet, const Record &record)
         { record.form == 0 ? u"Участник"_s : u"Оцениваемый"_s,
             ReportText::nameAndJob(record.subjectName, record.subjectJob) },
     };
+    // The page of someone else's rating goes back to the person rated: the
+    // minute it was finished could tell them who sat at the computer, so an
+    // anonymous page gives the day only.
+    const bool anonymous = record.form != 0 && !options.showAssessor;
     const QString assessor = ReportText::nameAndJob(record.assessorName, record.assessorJob);
-    if (record.form != 0 && !assessor.isEmpty())
+    if (anonymous)
+        lines.append({ u"Оценивающий"_s, QString() });
+    else if (record.form != 0 && !assessor.isEmpty())
         lines.append({ u"Оценивающий"_s, assessor });
     // A record read from its journal says so: its file was never written.
     lines.append({ u"Завершено"_s,
-        ReportText::dateTime(record.finished)
+        (anonymous ? ReportText::date(record.finished) : ReportText::dateTime(record.finished))
             + (record.unsealed ? u" (восстановлено по журналу)"_s : QString()) });
     lines.append({ u"Запись"_s, record.id });
 
@@ -220,9 +289,15 @@ double drawProfileHeader(Sheet &sheet, const Record &record)
     for (const auto &[label, value] : std::as_const(lines)) {
         sheet.setFont(9);
         sheet.text(Left, y, 30, 5, Qt::AlignLeft | Qt::AlignVCenter, label + u':', SecondInk);
-        sheet.fitFont(value, Right - Left - 31, 10, 7.5, label != u"Запись"_s);
-        sheet.text(Left + 31, y, Right - Left - 31, 5, Qt::AlignLeft | Qt::AlignVCenter,
-            sheet.elided(value, Right - Left - 31));
+        if (value.isEmpty()) {
+            sheet.setFont(9, false, true);
+            sheet.text(Left + 31, y, Right - Left - 31, 5, Qt::AlignLeft | Qt::AlignVCenter,
+                u"не указан (страница для оцениваемого)"_s, SecondInk);
+        } else {
+            sheet.fitFont(value, Right - Left - 31, 10, 7.5, label != u"Запись"_s);
+            sheet.text(Left + 31, y, Right - Left - 31, 5, Qt::AlignLeft | Qt::AlignVCenter,
+                sheet.elided(value, Right - Left - 31));
+        }
         y += 5;
     }
     y += 2;
@@ -230,20 +305,27 @@ double drawProfileHeader(Sheet &sheet, const Record &record)
     return y + 1.5;
 }
 
-double drawProfileChart(Sheet &sheet, const Record &record, double top, QStringList &partial)
+double drawProfileChart(
+    Sheet &sheet, const Record &record, const Norms::Norm *norm, double top, QStringList &partial)
 {
     using namespace ProfileLayout;
-    const Axis axis { BarLeft, BarWidth };
+    const ProfileColumns columns(norm != nullptr);
+    const Axis axis { BarLeft, columns.barWidth };
     const auto scores = ScaleProfile::scaleScores(record);
 
     double y = top;
     sheet.setFont(7.5, true);
     sheet.text(Left, y, NameWidth, 8, Qt::AlignLeft | Qt::AlignBottom, u"Шкала"_s);
-    sheet.text(MeanLeft, y, MeanWidth, 8, Qt::AlignRight | Qt::AlignBottom, u"Среднее"_s);
     sheet.text(
-        TotalLeft, y, TotalWidth, 8, Qt::AlignRight | Qt::AlignBottom, u"Сумма /\nпунктов"_s);
+        columns.meanLeft, y, columns.meanWidth, 8, Qt::AlignRight | Qt::AlignBottom, u"Среднее"_s);
+    sheet.text(columns.totalLeft, y, columns.totalWidth, 8, Qt::AlignRight | Qt::AlignBottom,
+        u"Сумма /\nпунктов"_s);
+    if (norm) {
+        sheet.text(columns.percentLeft, y, columns.percentWidth, 8,
+            Qt::AlignRight | Qt::AlignBottom, u"Процен-\nтиль"_s);
+    }
     sheet.setFont(7.5);
-    sheet.text(BarLeft - 4, y, BarWidth + 8, 4, Qt::AlignCenter,
+    sheet.text(BarLeft - 4, y, columns.barWidth + 8, 4, Qt::AlignCenter,
         u"средняя оценка по пунктам шкалы"_s, SecondInk);
     axis.drawTicks(sheet, y + 4, 4);
     y += 8.5;
@@ -271,11 +353,11 @@ double drawProfileChart(Sheet &sheet, const Record &record, double top, QStringL
                 const double end = axis.at(*score.mean);
                 sheet.box(BarLeft, barTop, std::max(end - BarLeft, 0.4), BarHeight, BarFill, 0.2);
                 sheet.setFont(9.5, true);
-                sheet.text(MeanLeft, rowTop, MeanWidth, RowHeight,
+                sheet.text(columns.meanLeft, rowTop, columns.meanWidth, RowHeight,
                     Qt::AlignRight | Qt::AlignVCenter, ReportText::decimal(*score.mean));
             } else {
                 sheet.setFont(8, false, true);
-                sheet.text(BarLeft + 2, rowTop, BarWidth, RowHeight,
+                sheet.text(BarLeft + 2, rowTop, columns.barWidth, RowHeight,
                     Qt::AlignLeft | Qt::AlignVCenter, u"нет оценок"_s, SecondInk);
             }
             QString totalText
@@ -287,8 +369,16 @@ double drawProfileChart(Sheet &sheet, const Record &record, double top, QStringL
                                .arg(score.items);
             }
             sheet.setFont(8.5);
-            sheet.text(TotalLeft, rowTop, TotalWidth, RowHeight, Qt::AlignRight | Qt::AlignVCenter,
-                totalText);
+            sheet.text(columns.totalLeft, rowTop, columns.totalWidth, RowHeight,
+                Qt::AlignRight | Qt::AlignVCenter, totalText);
+            if (norm) {
+                const QString percent = score.mean
+                    ? percentText(Norms::percentile(*norm, scale, *score.mean))
+                    : u"—"_s;
+                sheet.setFont(8.5);
+                sheet.text(columns.percentLeft, rowTop, columns.percentWidth, RowHeight,
+                    Qt::AlignRight | Qt::AlignVCenter, percent);
+            }
         }
         y = blockBottom + 1.5;
     }
@@ -305,6 +395,14 @@ void drawFlagLine(Sheet &sheet, double y, bool flagged, const QString &text)
     }
     sheet.fitFont(text, Right - Left - 5, 9, 7, flagged);
     sheet.text(Left + 5, y, Right - Left - 5, 5, Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+QString flagThresholds()
+{
+    return u"от %1 ответов быстрее 1 с, от %2 одинаковых оценок подряд, от %3 % крайних оценок"_s
+        .arg(ScaleProfile::FastAnswersFlagged)
+        .arg(ScaleProfile::RunFlagged)
+        .arg(ScaleProfile::ExtremePercentFlagged);
 }
 
 double drawQualityFlags(Sheet &sheet, const Record &record, double top)
@@ -352,11 +450,7 @@ double drawQualityFlags(Sheet &sheet, const Record &record, double top)
 
     sheet.setFont(7.5);
     sheet.text(Left, y, Right - Left, 4, Qt::AlignLeft | Qt::AlignVCenter,
-        u"▲ отмечено: от %1 ответов быстрее 1 с, от %2 одинаковых оценок подряд, от %3 % крайних оценок."_s
-            .arg(ScaleProfile::FastAnswersFlagged)
-            .arg(ScaleProfile::RunFlagged)
-            .arg(ScaleProfile::ExtremePercentFlagged),
-        SecondInk);
+        u"▲ отмечено: "_s + flagThresholds() + u'.', SecondInk);
     return y + 5;
 }
 
@@ -365,16 +459,32 @@ double drawQualityFlags(Sheet &sheet, const Record &record, double top)
 namespace CompareLayout {
     constexpr double Left = 12;
     constexpr double Right = 285;
-    constexpr double NameWidth = 78;
-    constexpr double ChartLeft = 93;
-    constexpr double ChartWidth = 56;
-    constexpr double RowHeight = 5.5;
+    constexpr double NameWidth = 74;
+    constexpr double ChartLeft = 89;
+    constexpr double ChartWidth = 50;
+    constexpr double RowHeight = 5.1;
     constexpr double BarHeight = 2.6;
-    // Self, subordinates, boss, colleagues, all others, gap.
-    constexpr std::array<double, 7> ColumnEdges { 152, 172, 194, 216, 238, 262, Right };
+    constexpr double PageHeight = 210;
 } // namespace CompareLayout
 
-enum class Marker { Self, Subordinates, Boss, Colleagues };
+// Self, subordinates, boss, colleagues, both anonymous groups together, all
+// others, the gap and, with a norm, the percentile: their left edges and the
+// right edge of the last.
+std::vector<double> compareColumnEdges(bool percentiles)
+{
+    const std::vector<double> widths = percentiles
+        ? std::vector<double> { 16, 18.5, 19, 17, 21, 18.5, 19, 15 }
+        : std::vector<double> { 18, 20, 20.5, 18.5, 23, 20.5, 21 };
+    double total = 0;
+    for (double width : widths)
+        total += width;
+    std::vector<double> edges { CompareLayout::Right - total };
+    for (double width : widths)
+        edges.push_back(edges.back() + width);
+    return edges;
+}
+
+enum class Marker { Self, Subordinates, Boss, Colleagues, Together };
 
 void drawMarker(Sheet &sheet, Marker marker, double x, double y)
 {
@@ -398,8 +508,23 @@ void drawMarker(Sheet &sheet, Marker marker, double x, double y)
     case Marker::Colleagues:
         painter.drawEllipse(c, r * 0.9, r * 0.9);
         break;
+    case Marker::Together:
+        painter.drawPolygon(QPolygonF(
+            { c + QPointF(0, r * 1.1), c + QPointF(r, -r * 0.8), c + QPointF(-r, -r * 0.8) }));
+        break;
     }
     painter.setBrush(Qt::NoBrush);
+}
+
+// "подчиненные — 3 (▲ 1)": the count of a group, and how many of its ratings
+// raised a data-quality flag.
+QString groupCount(const Comparison::Result &result, int group)
+{
+    QString text = u"%1 — %2"_s.arg(ReportText::groupTitle(group).toLower())
+                       .arg(result.records[std::size_t(group)]);
+    if (const int flagged = result.flagged[std::size_t(group)])
+        text += u" (▲ %1)"_s.arg(flagged);
+    return text;
 }
 
 double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
@@ -426,36 +551,49 @@ double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
     sheet.text(Left, 17, Right - Left, 5.5, Qt::AlignLeft | Qt::AlignVCenter, subtitle);
 
     QStringList counts;
-    for (int group = 0; group < Comparison::GroupCount; ++group) {
-        counts << u"%1 — %2"_s.arg(ReportText::groupTitle(group).toLower())
-                      .arg(result.records[std::size_t(group)]);
-    }
+    for (int group = 0; group < Comparison::GroupCount; ++group)
+        counts << groupCount(result, group);
     QString countLine = u"Учтено завершённых записей: %1 (всего %2)"_s.arg(counts.join(u", "_s))
                             .arg(result.recordCount());
     if (result.unsealed > 0)
         countLine += u"; восстановлено по журналу: %1"_s.arg(result.unsealed);
+    if (const int leftOut = result.flaggedLeftOutCount()) {
+        QStringList groups;
+        for (int group = 0; group < Comparison::GroupCount; ++group) {
+            if (const int count = result.flaggedLeftOut[std::size_t(group)])
+                groups << u"%1 — %2"_s.arg(ReportText::groupTitle(group).toLower()).arg(count);
+        }
+        countLine += u"; не учтено записей с ▲: %1 (%2)"_s.arg(leftOut).arg(groups.join(u", "_s));
+    }
     if (result.incompleteLeftOut > 0)
         countLine += u"; незавершённых не учтено: %1"_s.arg(result.incompleteLeftOut);
-    sheet.fitFont(countLine, Right - Left, 9, 7, false);
+    sheet.fitFont(countLine, Right - Left, 9, 6.5, false);
     sheet.text(Left, 22.5, Right - Left, 5, Qt::AlignLeft | Qt::AlignVCenter, countLine, SecondInk);
     sheet.line(Left, 28.5, Right, 28.5, 0.3, Ink);
     return 29.5;
 }
 
-double drawComparisonTable(Sheet &sheet, const Comparison::Result &result, double top)
+double drawComparisonTable(Sheet &sheet, const Comparison::Result &result,
+    const ReportPainter::ComparisonOptions &options, double top)
 {
     using namespace CompareLayout;
     const Axis axis { ChartLeft, ChartWidth };
-    const QStringList headings { u"Самооценка"_s, u"Подчиненные"_s, u"Руководитель"_s, u"Коллеги"_s,
-        u"Все другие"_s, u"Разница"_s };
+    const std::vector<double> edges = compareColumnEdges(options.norm != nullptr);
+    QStringList headings { u"Само-\nоценка"_s, u"Подчи-\nненные"_s, u"Руково-\nдитель"_s,
+        u"Коллеги"_s, u"Подчиненные\nи коллеги"_s, u"Все\nдругие"_s, u"Разница"_s };
+    if (options.norm)
+        headings << u"Процен-\nтиль"_s;
+    std::array<std::optional<double>, Scoring::ScaleCount> percentiles {};
+    if (options.norm)
+        percentiles = Norms::placement(*options.norm, result);
 
     double y = top;
-    sheet.setFont(7.5, true);
+    sheet.setFont(7, true);
     sheet.text(Left, y, NameWidth, 8, Qt::AlignLeft | Qt::AlignBottom, u"Шкала"_s);
     for (int column = 0; column < int(headings.size()); ++column) {
-        const double x = ColumnEdges[std::size_t(column)];
-        sheet.text(x, y, ColumnEdges[std::size_t(column + 1)] - x, 8,
-            Qt::AlignHCenter | Qt::AlignBottom, headings.at(column));
+        const double x = edges[std::size_t(column)];
+        sheet.text(x, y, edges[std::size_t(column + 1)] - x, 8, Qt::AlignHCenter | Qt::AlignBottom,
+            headings.at(column));
     }
     sheet.setFont(7);
     sheet.text(ChartLeft - 4, y, ChartWidth + 8, 4, Qt::AlignCenter, u"средняя оценка, от 1 до 7"_s,
@@ -488,6 +626,11 @@ double drawComparisonTable(Sheet &sheet, const Comparison::Result &result, doubl
                     std::max(axis.at(*row.others.mean) - ChartLeft, 0.4), BarHeight, OthersFill,
                     0.15);
             }
+            // "Together" is drawn where it stands in for a group held back.
+            const bool bothApart = row.groups[Comparison::Subordinates].mean
+                && row.groups[Comparison::Colleagues].mean;
+            if (row.together.mean && !bothApart)
+                drawMarker(sheet, Marker::Together, axis.at(*row.together.mean), middle);
             const std::array<Marker, Comparison::GroupCount> markers { Marker::Self,
                 Marker::Subordinates, Marker::Boss, Marker::Colleagues };
             for (int group : { int(Comparison::Subordinates), int(Comparison::Boss),
@@ -496,36 +639,43 @@ double drawComparisonTable(Sheet &sheet, const Comparison::Result &result, doubl
                     drawMarker(sheet, markers[std::size_t(group)], axis.at(*mean), middle);
             }
 
-            // Self, the three groups, then all others; a held-back cell in italics.
-            QList<std::pair<QString, bool>> cells;
-            for (int group = 0; group < Comparison::GroupCount; ++group) {
-                const Comparison::Cell &cell = row.groups[std::size_t(group)];
-                cells.append({ ReportText::cell(cell, group != Comparison::Self || cell.raters > 1),
-                    cell.tooFew });
-            }
-            cells.append({ ReportText::others(row), row.others.tooFew });
+            // Self, the three groups, together, then all others; a held-back cell
+            // in italics.
+            QList<const Comparison::Cell *> cells;
+            for (const Comparison::Cell &cell : row.groups)
+                cells << &cell;
+            cells << &row.together << &row.others;
             for (int column = 0; column < int(cells.size()); ++column) {
-                const auto &[text, heldBack] = cells.at(column);
-                const double x = ColumnEdges[std::size_t(column)];
-                sheet.setFont(8, false, heldBack);
-                sheet.text(x, rowTop, ColumnEdges[std::size_t(column + 1)] - x, RowHeight,
-                    Qt::AlignCenter, text, heldBack ? SecondInk : Ink);
+                const Comparison::Cell &cell = *cells.at(column);
+                const bool heldBack = cell.heldBack();
+                const double x = edges[std::size_t(column)];
+                sheet.setFont(7.5, false, heldBack);
+                sheet.text(x, rowTop, edges[std::size_t(column + 1)] - x, RowHeight,
+                    Qt::AlignCenter,
+                    ReportText::cell(cell, column != Comparison::Self || cell.raters > 1),
+                    heldBack ? SecondInk : Ink);
             }
 
-            const double gapLeft = ColumnEdges[5];
-            const double gapWidth = ColumnEdges[6] - gapLeft;
+            const double gapLeft = edges[6];
+            const double gapWidth = edges[7] - gapLeft;
             if (row.gap) {
                 QString gap = ReportText::signedDecimal(*row.gap);
                 if (row.gapMarked) {
                     gap += *row.gap > 0 ? u" ▲"_s : u" ▼"_s;
                     sheet.box(
-                        gapLeft + 2, rowTop + 0.5, gapWidth - 4, RowHeight - 1, MarkFill, 0.3);
+                        gapLeft + 1.5, rowTop + 0.5, gapWidth - 3, RowHeight - 1, MarkFill, 0.3);
                 }
-                sheet.setFont(8.5, row.gapMarked);
+                sheet.setFont(8, row.gapMarked);
                 sheet.text(gapLeft, rowTop, gapWidth, RowHeight, Qt::AlignCenter, gap);
             } else {
-                sheet.setFont(8);
+                sheet.setFont(7.5);
                 sheet.text(gapLeft, rowTop, gapWidth, RowHeight, Qt::AlignCenter, u"—"_s);
+            }
+            if (options.norm) {
+                const auto &percent = percentiles[std::size_t(scale)];
+                sheet.setFont(7.5);
+                sheet.text(edges[7], rowTop, edges[8] - edges[7], RowHeight, Qt::AlignCenter,
+                    percent ? percentText(*percent) : u"—"_s);
             }
         }
         y = blockBottom + 1.5;
@@ -534,25 +684,27 @@ double drawComparisonTable(Sheet &sheet, const Comparison::Result &result, doubl
     return y + 3;
 }
 
-double drawComparisonLegend(Sheet &sheet, double top)
+double drawComparisonLegend(Sheet &sheet, const Comparison::Result &result,
+    const ReportPainter::ComparisonOptions &options, double top)
 {
     using namespace CompareLayout;
     double x = Left;
     const double middle = top + 2.5;
-    sheet.setFont(8);
+    sheet.setFont(7.5);
     auto label = [&](const QString &text) {
         const double width = sheet.textWidth(text) + 1;
         sheet.text(x, top, width, 5, Qt::AlignLeft | Qt::AlignVCenter, text);
-        x += width + 5;
+        x += width + 4;
     };
     sheet.box(x, middle - BarHeight / 2, 7, BarHeight, OthersFill, 0.15);
     x += 8.5;
     label(u"все другие (среднее)"_s);
-    const std::array<std::pair<Marker, QString>, 4> markers { {
+    const std::array<std::pair<Marker, QString>, 5> markers { {
         { Marker::Self, u"самооценка"_s },
         { Marker::Subordinates, u"подчиненные"_s },
         { Marker::Boss, u"руководитель"_s },
         { Marker::Colleagues, u"коллеги"_s },
+        { Marker::Together, u"подчиненные и коллеги вместе"_s },
     } };
     for (const auto &[marker, text] : markers) {
         drawMarker(sheet, marker, x + 1.5, middle);
@@ -560,65 +712,333 @@ double drawComparisonLegend(Sheet &sheet, double top)
         label(text);
     }
     sheet.box(x, top + 0.6, 9, 3.8, MarkFill, 0.3);
-    sheet.setFont(8, true);
+    sheet.setFont(7.5, true);
     sheet.text(x, top, 9, 5, Qt::AlignCenter, u"▲ ▼"_s);
     x += 10.5;
-    sheet.setFont(8);
-    label(u"разница самооценки и всех других не меньше 1,00: выше / ниже"_s);
+    sheet.setFont(7.5);
+    label(u"разница не меньше 1,00: выше / ниже"_s);
 
-    double y = top + 6;
-    const QStringList notes {
+    QStringList notes {
         u"Разница — самооценка минус «все другие». «Все другие» — все оценщики, кроме самого "
         u"оцениваемого; каждый входит в среднее один раз, со средним своих оценок по пунктам "
         u"шкалы, без пунктов, оставленных без оценки (0 или −1)."_s,
-        u"Анонимность: группа подчиненных или коллег, в которой меньше 3 оценщиков, своего "
-        u"среднего не показывает («менее 3»); её оценки входят в «все другие», если всех других "
-        u"не меньше 3. «Скрыто»: из «всех других» и показанных групп можно было бы вычислить "
-        u"среднее скрытых групп, в которых вместе меньше 3 человек. Руководитель показан как есть."_s,
     };
-    sheet.setFont(7);
-    for (const QString &note : notes) {
-        const QRectF bounds = sheet.painter().boundingRect(
-            sheet.rect(Left, y, Right - Left, 20), Qt::TextWordWrap, note);
-        sheet.text(Left, y, Right - Left, 20, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, note,
-            SecondInk);
-        y += sheet.toMm(bounds.height()) + 1;
+    QString anonymity
+        = u"Анонимность: никакое среднее на странице, ни прямо, ни вычитанием одного из другого, "
+          u"не относится к менее чем 3 подчиненным и коллегам. Группа показана своим столбцом, "
+          u"если в ней не меньше 3 оценщиков, а в другой группе никого или тоже не меньше 3; "
+          u"иначе подчиненные и коллеги видны только вместе («вместе»; «менее 3» — в группе "
+          u"меньше 3 человек). «Скрыто»: «все другие» за вычетом руководителя выдали бы среднее "
+          u"одного или двух человек. Руководитель показан как есть."_s;
+    const bool held = std::any_of(result.rows.begin(), result.rows.end(),
+        [](const Comparison::Row &row) { return row.heldForNewest; });
+    if (held) {
+        anonymity += u" Здесь группы показаны вместе ещё на одну оценку: последняя оценка дала "
+                     u"одной из них третьего человека, и раздельные столбцы вместе с предыдущей "
+                     u"страницей выдали бы среднее двух человек."_s;
     }
+    anonymity += u" Две страницы, сделанные до и после одной новой оценки, вместе выдают ее: "
+                 u"выдавайте страницу, когда собраны все оценки."_s;
+    notes << anonymity;
+    QString flags = u"▲ у числа записей — сколько из них с признаками качества данных ("_s
+        + flagThresholds() + u")."_s;
+    if (result.flaggedLeftOutCount() > 0)
+        flags += u" Записи с ▲ в этом сравнении не учтены."_s;
+    if (options.norm)
+        flags += u' ' + normNote(*options.norm, u"у этого руководителя"_s);
+    notes << flags;
+
+    double y = top + 6;
+    sheet.setFont(6.8);
+    for (const QString &note : std::as_const(notes))
+        y += paragraph(sheet, Left, y, Right - Left, note, SecondInk) + 0.6;
     return y;
+}
+
+// --- what the scales mean --------------------------------------------------
+
+void drawMeanings(Sheet &sheet, double left, double right, double top, double bottom)
+{
+    // The longest texts set the type: the largest size at which all 23 fit.
+    const double nameWidth = (right - left) > 200 ? 68 : 52;
+    const double textLeft = left + nameWidth + 3;
+    const double textWidth = right - textLeft;
+    double points = 8.5;
+    for (;; points -= 0.25) {
+        double height = 0;
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+            sheet.setFont(points);
+            const QRectF bounds
+                = sheet.painter().boundingRect(sheet.rect(textLeft, 0, textWidth, 100),
+                    Qt::TextWordWrap, ScaleMeanings::meaning(scale));
+            height += sheet.toMm(bounds.height()) + 1.6;
+        }
+        if (top + height + 14 <= bottom || points <= 6)
+            break;
+    }
+
+    double y = top;
+    for (const auto &[first, last] : { std::pair { 0, FirstPartTwoScale - 1 },
+             std::pair { FirstPartTwoScale, Scoring::ScaleCount - 1 } }) {
+        sheet.setFont(points + 1, true);
+        sheet.text(left, y, right - left, 6, Qt::AlignLeft | Qt::AlignVCenter, blockTitle(first));
+        y += 6.5;
+        for (int scale = first; scale <= last; ++scale) {
+            sheet.setFont(points);
+            const QRectF bounds
+                = sheet.painter().boundingRect(sheet.rect(textLeft, y, textWidth, 100),
+                    Qt::TextWordWrap, ScaleMeanings::meaning(scale));
+            const double height = sheet.toMm(bounds.height());
+            const bool unfavourable = ScaleMeanings::higherIsUnfavourable(scale);
+            if (unfavourable)
+                sheet.box(left - 1.5, y - 0.6, right - left + 3, height + 1.2, MarkFill, 0.3);
+            sheet.setFont(points, true);
+            sheet.text(left, y, nameWidth, height + 1,
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ReportText::scaleName(scale));
+            if (unfavourable) {
+                sheet.setFont(points - 0.5, true, true);
+                sheet.text(left, y + height / 2, nameWidth, height / 2 + 1,
+                    Qt::AlignLeft | Qt::AlignBottom, u"▲ "_s + UnfavourableMark);
+            }
+            sheet.setFont(points);
+            paragraph(sheet, textLeft, y, textWidth, ScaleMeanings::meaning(scale));
+            y += height + 1.6;
+        }
+        y += 1.5;
+    }
+}
+
+// --- several managers on one page ------------------------------------------
+
+namespace TeamLayout {
+    constexpr double Left = 12;
+    constexpr double Right = 285;
+    constexpr double NameWidth = 52;
+    constexpr double CountWidth = 12;
+    constexpr double TableTop = 31;
+    constexpr double HeadHeight = 7;
+    constexpr double RowHeight = 8;
+    constexpr int RowsPerPage = 16;
+    constexpr double CellWidth = (Right - Left - NameWidth - CountWidth) / Scoring::ScaleCount;
+} // namespace TeamLayout
+
+// Darker is stronger, so that a department's strong and weak scales show at a
+// glance; on T, where a high mean is the unfavourable end, darker is calmer.
+QColor teamShade(int scale, double mean)
+{
+    const double score = ScaleMeanings::higherIsUnfavourable(scale)
+        ? ScaleProfile::LowestScore + ScaleProfile::HighestScore - mean
+        : mean;
+    const double share = std::clamp((score - ScaleProfile::LowestScore)
+            / (ScaleProfile::HighestScore - ScaleProfile::LowestScore),
+        0.0, 1.0);
+    const int grey = int(std::lround(248 - share * (248 - 70)));
+    return QColor(grey, grey, grey);
+}
+
+void drawTeamHeader(Sheet &sheet, const QList<Comparison::Result> &managers)
+{
+    using namespace TeamLayout;
+    sheet.setFont(14, true);
+    sheet.text(
+        Left, 9, Right - Left, 8, Qt::AlignLeft | Qt::AlignVCenter, u"Обзор по коллективу"_s);
+    sheet.setFont(9);
+    sheet.text(
+        Left, 9, Right - Left, 8, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
+    QDateTime first;
+    QDateTime last;
+    for (const Comparison::Result &manager : managers) {
+        if (!first.isValid() || manager.firstFinished < first)
+            first = manager.firstFinished;
+        if (!last.isValid() || manager.lastFinished > last)
+            last = manager.lastFinished;
+    }
+    sheet.setFont(9.5);
+    sheet.text(Left, 17, Right - Left, 5.5, Qt::AlignLeft | Qt::AlignVCenter,
+        u"Руководителей: %1 · оценки завершены с %2 по %3 · в клетке: среднее «всех других» "
+        u"(крупно) и самооценка (мелко), от 1 до 7"_s.arg(managers.size())
+            .arg(ReportText::date(first), ReportText::date(last)));
+    sheet.line(Left, 28.5, Right, 28.5, 0.3, Ink);
+}
+
+double drawTeamTable(Sheet &sheet, const QList<Comparison::Result> &managers, int firstRow)
+{
+    using namespace TeamLayout;
+    const double scalesLeft = Left + NameWidth + CountWidth;
+    double y = TableTop;
+    sheet.setFont(7, true);
+    sheet.text(Left, y, NameWidth, HeadHeight, Qt::AlignLeft | Qt::AlignBottom, u"Оцениваемый"_s);
+    sheet.text(Left + NameWidth, y, CountWidth, HeadHeight, Qt::AlignHCenter | Qt::AlignBottom,
+        u"Других\nоценок"_s);
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        const double x = scalesLeft + scale * CellWidth;
+        sheet.setFont(8.5, true);
+        sheet.text(x, y, CellWidth, HeadHeight - 2.5, Qt::AlignHCenter | Qt::AlignBottom,
+            QString(Scoring::scaleLetter(scale)));
+        if (ScaleMeanings::higherIsUnfavourable(scale)) {
+            sheet.setFont(5, false, true);
+            sheet.text(x - 1, y + HeadHeight - 2.5, CellWidth + 2, 2.5, Qt::AlignCenter,
+                UnfavourableMark, SecondInk);
+        }
+    }
+    y += HeadHeight + 0.5;
+    sheet.line(Left, y - 0.25, Right, y - 0.25, 0.2, Ink);
+
+    const int lastRow = std::min(int(managers.size()), firstRow + RowsPerPage);
+    for (int index = firstRow; index < lastRow; ++index) {
+        const Comparison::Result &manager = managers.at(index);
+        if ((index - firstRow) % 2 == 1)
+            sheet.fill(Left, y, NameWidth + CountWidth, RowHeight, Stripe);
+        sheet.fitFont(manager.subjectName, NameWidth - 1, 8, 6.5, true);
+        sheet.text(Left, y + 0.3, NameWidth - 1, RowHeight / 2, Qt::AlignLeft | Qt::AlignVCenter,
+            sheet.elided(manager.subjectName, NameWidth - 1));
+        sheet.setFont(6.5);
+        sheet.text(Left, y + RowHeight / 2, NameWidth - 1, RowHeight / 2 - 0.3,
+            Qt::AlignLeft | Qt::AlignVCenter, sheet.elided(manager.subjectJob, NameWidth - 1),
+            SecondInk);
+
+        const int othersCount = manager.recordCount() - manager.records[Comparison::Self];
+        const int flagged = manager.flaggedCount() - manager.flagged[Comparison::Self];
+        QString count = QString::number(othersCount);
+        if (flagged > 0)
+            count += u"\n▲ %1"_s.arg(flagged);
+        sheet.setFont(7.5);
+        sheet.text(Left + NameWidth, y, CountWidth, RowHeight, Qt::AlignCenter, count);
+
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+            const Comparison::Row &row = manager.rows[std::size_t(scale)];
+            const double x = scalesLeft + scale * CellWidth;
+            const QColor shade = row.others.mean ? teamShade(scale, *row.others.mean) : Qt::white;
+            sheet.fill(x + 0.15, y + 0.15, CellWidth - 0.3, RowHeight - 0.3, shade);
+            const QColor ink = shade.lightness() < 150 ? QColor(Qt::white) : Ink;
+            if (row.others.mean) {
+                sheet.setFont(7.5, true);
+                sheet.text(x, y + 0.4, CellWidth, RowHeight * 0.55, Qt::AlignCenter,
+                    ReportText::decimal(*row.others.mean), ink);
+            } else {
+                sheet.setFont(5.5, false, true);
+                sheet.text(x, y + 0.4, CellWidth, RowHeight * 0.55, Qt::AlignCenter,
+                    ReportText::cell(row.others, false), SecondInk);
+            }
+            const Comparison::Cell &self = row.groups[Comparison::Self];
+            if (self.mean) {
+                sheet.setFont(5.5);
+                sheet.text(x, y + RowHeight * 0.55, CellWidth, RowHeight * 0.42, Qt::AlignCenter,
+                    ReportText::decimal(*self.mean), ink);
+            }
+        }
+        y += RowHeight;
+    }
+    sheet.line(Left, y, Right, y, 0.2, Ink);
+    return y;
+}
+
+void drawTeamLegend(Sheet &sheet, double top)
+{
+    using namespace TeamLayout;
+    double x = Left;
+    sheet.setFont(7);
+    for (int score = ScaleProfile::LowestScore; score <= ScaleProfile::HighestScore; ++score) {
+        const QColor shade = teamShade(0, score);
+        sheet.fill(x, top, 7, 4, shade);
+        sheet.text(x, top, 7, 4, Qt::AlignCenter, QString::number(score),
+            shade.lightness() < 150 ? QColor(Qt::white) : Ink);
+        x += 7.3;
+    }
+    x += 2;
+    const QString shades = u"Тон клетки — среднее «всех других»: темнее — сильнее; в столбце T "
+                           u"(выше — хуже) наоборот: темнее — ниже напряженность. Пустая клетка: "
+                           u"«менее 3», «скрыто» — как в сравнении оценок, по тем же правилам "
+                           u"анонимности; ▲ — оценок с признаками качества данных."_s;
+    paragraph(sheet, x, top - 0.5, Right - x, shades, SecondInk);
+
+    QStringList names;
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        names << ReportText::scaleName(scale);
+    sheet.setFont(6.3);
+    paragraph(sheet, Left, top + 7, Right - Left, names.join(u"  "_s), SecondInk);
 }
 
 } // namespace
 
 namespace ReportPainter {
 
-void paintProfile(QPainter &painter, double dpi, const Record &record)
+void paintProfile(
+    QPainter &painter, double dpi, const Record &record, const ProfileOptions &options)
 {
     using namespace ProfileLayout;
     Sheet sheet(painter, dpi);
-    double y = drawProfileHeader(sheet, record);
+    double y = drawProfileHeader(sheet, record, options);
     QStringList partial;
-    y = drawProfileChart(sheet, record, y, partial);
+    y = drawProfileChart(sheet, record, options.norm, y, partial);
     y = drawQualityFlags(sheet, record, y);
 
     sheet.setFont(7.5);
     QString method = u"Среднее — сумма оценок от 1 до 7, делённая на число оценённых пунктов "
                      u"шкалы; пункты без оценки (0 или −1) в среднее не входят. Сумма — как её "
-                     u"подсчитала программа."_s;
+                     u"подсчитала программа. На шкале T высокие оценки неблагоприятны."_s;
     if (!partial.isEmpty())
         method += u" * Оценены не все пункты: "_s + partial.join(u"; "_s) + u'.';
-    sheet.text(Left, y, Right - Left, 12, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, method,
-        SecondInk);
-    drawFooter(sheet, Left, Right, 288, u"профиль одной записи"_s);
+    if (options.norm)
+        method += u' ' + normNote(*options.norm, u"в этой оценке"_s);
+    paragraph(sheet, Left, y, Right - Left, method, SecondInk);
+    drawFooter(sheet, Left, Right, 288, u"профиль одной записи"_s, 1, PagesPerReport);
 }
 
-void paintComparison(QPainter &painter, double dpi, const Comparison::Result &comparison)
+void paintComparison(QPainter &painter, double dpi, const Comparison::Result &comparison,
+    const ComparisonOptions &options)
 {
     using namespace CompareLayout;
     Sheet sheet(painter, dpi);
     double y = drawComparisonHeader(sheet, comparison);
-    y = drawComparisonTable(sheet, comparison, y);
-    drawComparisonLegend(sheet, y);
-    drawFooter(sheet, Left, Right, 203, u"сравнение оценок"_s);
+    y = drawComparisonTable(sheet, comparison, options, y);
+    drawComparisonLegend(sheet, comparison, options, y);
+    drawFooter(sheet, Left, Right, 203, u"сравнение оценок"_s, 1, PagesPerReport);
+}
+
+void paintScaleMeanings(
+    QPainter &painter, double dpi, QPageLayout::Orientation orientation, const QString &heading)
+{
+    Sheet sheet(painter, dpi);
+    const bool portrait = orientation == QPageLayout::Portrait;
+    const double left = portrait ? ProfileLayout::Left : CompareLayout::Left;
+    const double right = portrait ? ProfileLayout::Right : CompareLayout::Right;
+    const double height = portrait ? ProfileLayout::PageHeight : CompareLayout::PageHeight;
+
+    sheet.setFont(14, true);
+    sheet.text(left, 9, right - left, 8, Qt::AlignLeft | Qt::AlignVCenter, u"Что означают шкалы"_s);
+    sheet.setFont(9);
+    sheet.text(
+        left, 9, right - left, 8, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
+    sheet.fitFont(heading, right - left, 9.5, 7.5, false);
+    sheet.text(left, 17, right - left, 5, Qt::AlignLeft | Qt::AlignVCenter,
+        sheet.elided(heading, right - left));
+    sheet.setFont(8);
+    double y = 23;
+    y += paragraph(sheet, left, y, right - left,
+        u"Каждая шкала — среднее оценок ее пунктов от 1 («совершенно не согласен») до 7 "
+        u"(«полностью согласен»); 4 — середина. На всех шкалах, кроме T, чем выше, тем "
+        u"благоприятнее; на шкале T «Уровень напряженности» высокие оценки неблагоприятны (▲)."_s,
+        SecondInk);
+    y += 1.5;
+    sheet.line(left, y, right, y, 0.3, Ink);
+    drawMeanings(sheet, left, right, y + 1.5, height - 10);
+    drawFooter(sheet, left, right, height - 9, u"что означают шкалы"_s, 2, PagesPerReport);
+}
+
+int teamRowsPerPage()
+{
+    return TeamLayout::RowsPerPage;
+}
+
+void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers, int first,
+    int page, int pages)
+{
+    using namespace TeamLayout;
+    Sheet sheet(painter, dpi);
+    drawTeamHeader(sheet, managers);
+    drawTeamLegend(sheet, drawTeamTable(sheet, managers, first) + 3);
+    drawFooter(sheet, Left, Right, 203, u"обзор по коллективу"_s, page, pages);
 }
 
 } // namespace ReportPainter

@@ -2,16 +2,49 @@
 #pragma once
 
 #include "Comparison.h"
+#include "Norms.h"
 #include "Record.h"
+
+#include <QList>
+#include <QPageLayout>
 
 class QPainter;
 
-// The two report pages, painted with Qt's own painting so that a PDF and a PNG
-// are the same drawing. The painter is active on a whole A4 page (portrait for
-// the profile, landscape for the comparison) of `dpi` device units per inch.
+// The report pages, painted with Qt's own painting so that a PDF and a PNG are
+// the same drawing. The painter is active on a whole A4 page (portrait for the
+// profile, landscape for the comparison and the team overview) of `dpi`
+// device units per inch. The first page of a profile or a comparison stands
+// on its own; the second explains the scales.
 namespace ReportPainter {
 
-void paintProfile(QPainter &painter, double dpi, const Record &record);
-void paintComparison(QPainter &painter, double dpi, const Comparison::Result &comparison);
+struct ProfileOptions
+{
+    // A rating of someone else names its assessor only on the practitioner's
+    // own copy: the page is handed back to the person assessed.
+    bool showAssessor = false;
+    const Norms::Norm *norm = nullptr; // percentiles among the organisation's managers
+};
+
+struct ComparisonOptions
+{
+    const Norms::Norm *norm = nullptr;
+};
+
+inline constexpr int PagesPerReport = 2;
+
+void paintProfile(
+    QPainter &painter, double dpi, const Record &record, const ProfileOptions &options = {});
+void paintComparison(QPainter &painter, double dpi, const Comparison::Result &comparison,
+    const ComparisonOptions &options = {});
+// Page 2 of either: what a high and a low mean on each scale says. `heading`
+// names the report it belongs to, so that the page is known when separated.
+void paintScaleMeanings(
+    QPainter &painter, double dpi, QPageLayout::Orientation orientation, const QString &heading);
+
+// The team overview: managers `first` to `first + teamRowsPerPage() - 1` of
+// `managers` on page `page` (from 1) of `pages`.
+int teamRowsPerPage();
+void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers, int first,
+    int page, int pages);
 
 } // namespace ReportPainter

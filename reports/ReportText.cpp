@@ -94,42 +94,26 @@ QString nameAndJob(const QString &name, const QString &job)
     return cleanName.isEmpty() ? cleanJob : cleanName + u", "_s + cleanJob;
 }
 
-namespace {
-
-    QString tooFew(Style style)
-    {
-        return style == Style::Page ? u"менее 3"_s : u"<3"_s;
-    }
-
-    QString none(Style style)
-    {
-        return style == Style::Page ? u"—"_s : u"-"_s;
-    }
-
-} // namespace
-
 QString cell(const Comparison::Cell &cell, bool showCount, Style style)
 {
-    if (cell.mean) {
-        return showCount ? u"%1 (%2)"_s.arg(decimal(*cell.mean, style)).arg(cell.raters)
-                         : decimal(*cell.mean, style);
-    }
-    return cell.tooFew ? tooFew(style) : none(style);
-}
-
-QString others(const Comparison::Row &row, Style style)
-{
-    switch (row.othersShown) {
-    case Comparison::OthersShown::Yes:
-        return cell(row.others, true, style);
-    case Comparison::OthersShown::TooFewRaters:
-        return tooFew(style);
-    case Comparison::OthersShown::WouldExposeSmallGroup:
-        return style == Style::Page ? u"скрыто"_s : u"hidden"_s;
-    case Comparison::OthersShown::NoRaters:
+    const bool page = style == Style::Page;
+    switch (cell.shown) {
+    case Comparison::Shown::Yes:
+        if (cell.mean) {
+            return showCount ? u"%1 (%2)"_s.arg(decimal(*cell.mean, style)).arg(cell.raters)
+                             : decimal(*cell.mean, style);
+        }
+        break;
+    case Comparison::Shown::TooFew:
+        return page ? u"менее 3"_s : u"<3"_s;
+    case Comparison::Shown::OnlyTogether:
+        return page ? u"вместе"_s : u"joint"_s;
+    case Comparison::Shown::WouldExpose:
+        return page ? u"скрыто"_s : u"hidden"_s;
+    case Comparison::Shown::NoRaters:
         break;
     }
-    return none(style);
+    return page ? u"—"_s : u"-"_s;
 }
 
 } // namespace ReportText

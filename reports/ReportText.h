@@ -28,11 +28,10 @@ QString scaleName(int scale); // as the questionnaire stores it, letter first
 QString scaleRange(int firstScale, int lastScale); // "А–O"
 QString nameAndJob(const QString &name, const QString &job);
 
-// A group's cell: "4,25 (3)", "4,25" without the count, "менее 3" ("<3") for
-// a group held back, "—" ("-") for none.
+// A cell of the comparison: "4,25 (3)", "4,25" without the count, "менее 3"
+// ("<3") for too few raters, "вместе" ("joint") for a group shown only with the
+// other anonymous group, "скрыто" ("hidden") for an "all others" that would
+// give a small group away, "—" ("-") for none.
 QString cell(const Comparison::Cell &cell, bool showCount, Style style = Style::Page);
-// The "all others" cell, "скрыто" ("hidden") where it would give a held-back
-// group away.
-QString others(const Comparison::Row &row, Style style = Style::Page);
 
 } // namespace ReportText

@@ -48,6 +48,7 @@ struct QualityFlags
     bool fastFlagged() const { return fast >= FastAnswersFlagged; }
     bool runFlagged() const { return longestRun >= RunFlagged; }
     bool extremeFlagged() const { return scored > 0 && extremePercent() >= ExtremePercentFlagged; }
+    bool anyFlagged() const { return fastFlagged() || runFlagged() || extremeFlagged(); }
 };
 
 QualityFlags qualityFlags(const Record &record);

@@ -63,10 +63,10 @@ QList<Record> threeSixtyFixture()
         rater(1, u"  петров  пётр петрович "_s, 3),
         rater(1, u"ПЕТРОВ ПЕТР ПЕТРОВИЧ"_s, 4),
         rater(1, u"Петров Петр\tПетрович"_s, 5),
-        rater(2, u"Петров Пе\u0308тр Петрович"_s, 6),
         rater(3, u"петров петр петрович"_s, 2),
         rater(3, Subject, 3),
         rater(3, Subject, 5),
+        rater(2, u"Петров Пе\u0308тр Петрович"_s, 6),
         // Somebody else, who must not be counted.
         rater(1, u"Петрова Пётр Петрович"_s, 1),
     };
@@ -86,7 +86,7 @@ QString writeFolder(const QTemporaryDir &dir, const QList<Record> &records)
     return folder;
 }
 
-QStringList pdfLines(const QString &pdf, QString &skip)
+QStringList pdfLines(const QString &pdf, QString &skip, int page)
 {
     const QString tool = QStandardPaths::findExecutable(u"pdftotext"_s);
     if (tool.isEmpty()) {
@@ -94,7 +94,10 @@ QStringList pdfLines(const QString &pdf, QString &skip)
         return {};
     }
     QProcess process;
-    process.start(tool, { u"-layout"_s, u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s });
+    QStringList arguments { u"-layout"_s, u"-enc"_s, u"UTF-8"_s };
+    if (page > 0)
+        arguments << u"-f"_s << QString::number(page) << u"-l"_s << QString::number(page);
+    process.start(tool, arguments << pdf << u"-"_s);
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return {};
     QStringList lines;

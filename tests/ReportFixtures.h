@@ -31,7 +31,8 @@ QList<int> repeated(int score, int count);
 
 // The 360-degree fixture. Everybody answers one score throughout, so every
 // scale's mean is known: subordinates 3, 4, 5 (mean 4), the boss 6,
-// colleagues 2, 3, 5 (mean 3,33), all seven others 28 / 7 = 4. The subject
+// colleagues 2, 3, 5 (mean 3,33), all seven others 28 / 7 = 4. The boss rates
+// last, so no group is held together for the newest rating. The subject
 // rates themself 5 (gap +1,00), but 3 on A (-1,00), 4 on B (0,00), and on C
 // 5, 5, 5, 5, 5, 4 and a choice taken back: 29 / 6 = 4,83 (+0,83). The names
 // are spelled as people type them.
@@ -41,9 +42,10 @@ QList<Record> threeSixtyFixture();
 // empty when it cannot be made.
 QString writeFolder(const QTemporaryDir &dir, const QList<Record> &records);
 
-// The page's text, line by line as laid out, or an empty list with the reason
-// in `skip` when poppler's pdftotext is not installed.
-QStringList pdfLines(const QString &pdf, QString &skip);
+// The text of the PDF's `page` (from 1; 0 for all), line by line as laid out,
+// or an empty list with the reason in `skip` when poppler's pdftotext is not
+// installed.
+QStringList pdfLines(const QString &pdf, QString &skip, int page = 0);
 
 // The line of the page or table that begins with the scale's name.
 QString lineOfScale(const QStringList &lines, int scale);

@@ -107,9 +107,9 @@ xdotool mousemove --window "$about" 148 208 click 1
 until_ok "the About dialog to close" no_window "^About\$"
 shot 3-form-choice
 
-# The pointer rests on the main window, so the keys go there: Tab into the
-# form combo, four steps down to "Оценка коллеги".
-xdotool key --delay 20 Tab Down Down Down Down
+# The pointer rests on the main window, so the keys go there. OK left the
+# focus in the form combo: four steps down to "Оценка коллеги", no Tab first.
+xdotool key --delay 20 Down Down Down Down
 xdotool key Return
 expect_caption "Вы не указали Фамилию И.О. оцениваемого"
 

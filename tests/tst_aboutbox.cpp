@@ -8,6 +8,7 @@
 
 #include <QtTest/QtTest>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -92,6 +93,11 @@ private Q_SLOTS:
     void closingOnlyHides();
     void titleShadowLiesRightAndBelow();
 
+    void keyOnTheMenuActsOnce_data();
+    void keyOnTheMenuActsOnce();
+    void enterInTheFormListActsOnce();
+    void formChoiceHasTheFocusAfterOk_data();
+    void formChoiceHasTheFocusAfterOk();
     void startPageEmptyUntilAboutConfirmed();
     void closeBoxLeavesFormChoiceHidden();
     void onlyTheAboutCommandShowsTheDialog_data();
@@ -336,6 +342,97 @@ void tst_AboutBox::titleShadowLiesRightAndBelow()
     }
     QVERIFY(redPixels > 0);
     QVERIFY(bluePixels > 0);
+}
+
+// Alt puts the menu bar in charge of the keys; the key that then acts on the
+// menu (Enter on "О программе", Esc leaving it) is the menu's alone and does
+// not reach the window's key handler: no start check, no closed window.
+void tst_AboutBox::keyOnTheMenuActsOnce_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("aboutShown");
+
+    QTest::newRow("Enter opens About") << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter opens About") << int(Qt::Key_Enter) << true;
+    QTest::newRow("Esc leaves the menu") << int(Qt::Key_Escape) << false;
+}
+
+void tst_AboutBox::keyOnTheMenuActsOnce()
+{
+    QFETCH(int, key);
+    QFETCH(bool, aboutShown);
+
+    Program program;
+    QVERIFY(QTest::qWaitForWindowActive(&program.Form1));
+    auto *menu = program.Form1.findChild<QMenuBar *>(u"SystemMenu"_s);
+    QVERIFY2(menu, "SystemMenu missing");
+    const QString caption = program.Form1.windowTitle();
+
+    QTest::keyClick(&program.Form1, Qt::Key_Alt);
+    QTRY_COMPARE(QApplication::focusWidget(), menu);
+    QTest::keyClick(menu, Qt::Key(key));
+
+    QTRY_COMPARE(program.AboutBox.isVisible(), aboutShown);
+    QCOMPARE(program.Form1.windowTitle(), caption);
+    QVERIFY(program.Form1.isVisible());
+    QCOMPARE(program.Form1.Tag(), 0);
+}
+
+// Enter that picks a form in the combo's open list is the list's; the start
+// check does not run on it as well.
+void tst_AboutBox::enterInTheFormListActsOnce()
+{
+    Program program;
+    program.AboutBox.OKButtonClick();
+    auto *cbForm = program.Form1.findChild<QComboBox *>(u"cbForm"_s);
+    QVERIFY2(cbForm, "cbForm missing");
+    QVERIFY(QTest::qWaitForWindowActive(&program.Form1));
+    cbForm->setFocus();
+    const QString caption = program.Form1.windowTitle();
+
+    QTest::keyClick(cbForm, Qt::Key_F4);
+    QTRY_VERIFY(cbForm->view()->isVisible());
+    QTest::keyClick(cbForm->view(), Qt::Key_Home);
+    QTest::keyClick(cbForm->view(), Qt::Key_Return);
+    QTRY_VERIFY(!cbForm->view()->isVisible());
+    QCOMPARE(cbForm->currentIndex(), 0);
+    QCOMPARE(program.Form1.windowTitle(), caption);
+
+    // The next Enter is the window's again.
+    QTest::keyClick(cbForm, Qt::Key_Return);
+    QCOMPARE(program.Form1.windowTitle(), u"Вы не указали вашу Фамилию И.О."_s);
+}
+
+// After OK the participant can go straight on with the keyboard: the form
+// combo has the focus, whether OK was clicked or pressed with Enter.
+void tst_AboutBox::formChoiceHasTheFocusAfterOk_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("click on OK") << false;
+    QTest::newRow("Enter in the dialog") << true;
+}
+
+void tst_AboutBox::formChoiceHasTheFocusAfterOk()
+{
+    QFETCH(bool, byKey);
+
+    Program program;
+    QVERIFY(QTest::qWaitForWindowActive(&program.Form1));
+    QVERIFY(chooseAboutEntry(program.Form1));
+    QTRY_COMPARE(QApplication::activeWindow(), &program.AboutBox);
+    if (byKey)
+        QTest::keyClick(program.AboutBox.focusWidget(), Qt::Key_Return);
+    else
+        QTest::mouseClick(program.AboutBox.findChild<QPushButton *>(u"OKButton"_s), Qt::LeftButton);
+    QVERIFY(!program.AboutBox.isVisible());
+
+    auto *cbForm = program.Form1.findChild<QComboBox *>(u"cbForm"_s);
+    QVERIFY2(cbForm, "cbForm missing");
+    QTRY_COMPARE(QApplication::activeWindow(), &program.Form1);
+    QTRY_COMPARE(QApplication::focusWidget(), cbForm);
+    // A key goes to the combo at once: Down picks the first form.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(cbForm->currentText(), u"Самооценка"_s);
 }
 
 void tst_AboutBox::startPageEmptyUntilAboutConfirmed()

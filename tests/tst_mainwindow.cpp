@@ -2,9 +2,9 @@
 #include "ArtworkResources.h"
 #include "AssessmentObserver.h"
 #include "AssessmentState.h"
-#include "TForm1.h"
 #include "Resource.h"
 #include "SoundPlayer.h"
+#include "TForm1.h"
 #include "TestPlatform.h"
 
 #include <QAbstractItemView>
@@ -118,6 +118,22 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
+// A key as Qt's platforms report it: the character the layout made of it, and
+// the key's own code, which X11 and Wayland give as the native scan code (an
+// XKB keycode) and Windows as the native virtual key. Each platform's build
+// reads its own of the two.
+void pressKeyOfCode(TForm1 &form, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text,
+    quint32 scanCode, quint32 virtualKey)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target || target->window() != &form)
+        target = &form;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, scanCode, virtualKey, 0, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, scanCode, virtualKey, 0, text);
+    QApplication::sendEvent(target, &release);
+}
+
 void typeInto(QLineEdit *edit, const QString &text)
 {
     QTest::mouseClick(edit, Qt::LeftButton);
@@ -142,6 +158,8 @@ private Q_SLOTS:
     void enterOnFocusedContinueContinuesOnce();
     void answerKeys_data();
     void answerKeys();
+    void answerKeysByTheKeysOwnCode_data();
+    void answerKeysByTheKeysOwnCode();
     void startPageUnreachableByTabDuringTest();
 
     void designedPositionsKept_data();
@@ -556,6 +574,82 @@ void tst_MainWindow::answerKeys()
     // A key handed on to the parents of the focused control is still one press.
     QCOMPARE(observer.answers, answer == 0 ? 0 : 1);
     QVERIFY(form->isVisible());
+    QCOMPARE(form->Tag(), 2);
+    QCOMPARE(form->controller().state().Answers[0], answer);
+    if (answer == 0)
+        verifyItemShown(*form, 1);
+    else
+        verifyAnswerShown(*form, answer);
+}
+
+// The digit row answers by the key, whatever Shift, Ctrl or the layout made of
+// it; the keypad's digits and the digit row's 8, 9 and 0 do not. XKB keycodes:
+// 10 to 19 are the digit row "1" to "0", 24 is Q (Й), 83 and 87 the keypad's
+// 4 and 1; the Windows virtual keys are '0' to '9', 'Q', and VK_NUMPAD4 and
+// VK_NUMPAD1 (0x64, 0x61).
+void tst_MainWindow::answerKeysByTheKeysOwnCode_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<uint>("scanCode");
+    QTest::addColumn<uint>("virtualKey");
+    QTest::addColumn<int>("answer");
+
+    const int none = Qt::NoModifier;
+    const int shift = Qt::ShiftModifier;
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("us 1") << int(Qt::Key_1) << none << u"1"_s << 10u << uint('1') << 1;
+    QTest::newRow("us Shift+1 (!)")
+        << int(Qt::Key_Exclam) << shift << u"!"_s << 10u << uint('1') << 1;
+    QTest::newRow("us Shift+4 ($)")
+        << int(Qt::Key_Dollar) << shift << u"$"_s << 13u << uint('4') << 4;
+    QTest::newRow("us Shift+7 (&)")
+        << int(Qt::Key_Ampersand) << shift << u"&"_s << 16u << uint('7') << 7;
+    QTest::newRow("us Ctrl+5") << int(Qt::Key_5) << ctrl << QString() << 14u << uint('5') << 5;
+    QTest::newRow("us Ctrl+Shift+2 (@)")
+        << int(Qt::Key_At) << (ctrl | shift) << QString() << 11u << uint('2') << 2;
+    QTest::newRow("ru 6") << int(Qt::Key_6) << none << u"6"_s << 15u << uint('6') << 6;
+    QTest::newRow("ru Shift+2 (\")")
+        << int(Qt::Key_QuoteDbl) << shift << u"\""_s << 11u << uint('2') << 2;
+    QTest::newRow("ru Shift+3 (№)") << 0x2116 << shift << u"№"_s << 12u << uint('3') << 3;
+    QTest::newRow("ru Shift+4 (;)")
+        << int(Qt::Key_Semicolon) << shift << u";"_s << 13u << uint('4') << 4;
+    QTest::newRow("ru Shift+6 (:)")
+        << int(Qt::Key_Colon) << shift << u":"_s << 15u << uint('6') << 6;
+    QTest::newRow("ru Shift+7 (?)")
+        << int(Qt::Key_Question) << shift << u"?"_s << 16u << uint('7') << 7;
+    QTest::newRow("fr 1 (&)") << int(Qt::Key_Ampersand) << none << u"&"_s << 10u << uint('1') << 1;
+    QTest::newRow("fr 3 (\")") << int(Qt::Key_QuoteDbl) << none << u"\""_s << 12u << uint('3') << 3;
+    QTest::newRow("us 8") << int(Qt::Key_8) << none << u"8"_s << 17u << uint('8') << 0;
+    QTest::newRow("us 0") << int(Qt::Key_0) << none << u"0"_s << 19u << uint('0') << 0;
+    QTest::newRow("us Shift+9 (()")
+        << int(Qt::Key_ParenLeft) << shift << u"("_s << 18u << uint('9') << 0;
+    QTest::newRow("ru Й") << 0x419 << none << u"й"_s << 24u << uint('Q') << 0;
+    QTest::newRow("keypad 4") << int(Qt::Key_4) << int(Qt::KeypadModifier) << u"4"_s << 83u << 0x64u
+                              << 0;
+    QTest::newRow("keypad 1") << int(Qt::Key_1) << int(Qt::KeypadModifier) << u"1"_s << 87u << 0x61u
+                              << 0;
+}
+
+void tst_MainWindow::answerKeysByTheKeysOwnCode()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(uint, scanCode);
+    QFETCH(uint, virtualKey);
+    QFETCH(int, answer);
+
+    auto form = openForm();
+    startSelfAssessment(*form);
+    CountingObserver observer;
+    form->controller().setObserver(&observer);
+    pressKeyOfCode(
+        *form, Qt::Key(key), Qt::KeyboardModifiers(modifiers), text, scanCode, virtualKey);
+    form->controller().setObserver(nullptr);
+
+    QCOMPARE(observer.answers, answer == 0 ? 0 : 1);
     QCOMPARE(form->Tag(), 2);
     QCOMPARE(form->controller().state().Answers[0], answer);
     if (answer == 0)

@@ -27,6 +27,9 @@ private Q_SLOTS:
     void pagesThroughKvirResults();
     void kvirResultsCommandLine_data();
     void kvirResultsCommandLine();
+    void teamPageAndCsv();
+    void flaggedAndNormsOptions();
+    void showAssessorOnRequest();
     void copiesCountOnce();
     void unsealedRecordCountsAndIsMarked();
 };
@@ -47,6 +50,7 @@ Run run(const QString &command, const QString &folder, const QStringList &argume
     QTextStream err(&result.err);
     const RecordStore store(folder);
     result.code = command == u"report"_s ? runReportCommand(store, arguments, out, err)
+        : command == u"team"_s           ? runTeamCommand(store, arguments, out, err)
                                          : runCompareCommand(store, arguments, out, err);
     out.flush();
     err.flush();
@@ -88,10 +92,13 @@ void tst_ReportCommands::textTableShowsNoHiddenMeans()
     const auto rowD = std::find_if(
         lines.begin(), lines.end(), [](const QString &line) { return line.startsWith(u"D "_s); });
     QVERIFY(rowD != lines.end());
-    QCOMPARE(rowD->simplified(), u"D 4.00 <3 6.00 (1) - hidden - Компетенция менеджера."_s);
+    QCOMPARE(rowD->simplified(), u"D 4.00 <3 6.00 (1) - - hidden - Компетенция менеджера."_s);
     QVERIFY(!result.out.contains(u"2.00"_s));
     QVERIFY(!result.out.contains(u"4.67"_s)); // (2 + 2 + 6) / 3
-    QVERIFY(result.out.contains(u"self 1, subordinates 2, boss 1, colleagues 0 (4 in all)"_s));
+    // Everybody answers one score throughout, which raises the run flag.
+    QVERIFY2(result.out.contains(u"self 1 (1 flagged), subordinates 2 (2 flagged), boss 1 (1 "_s
+                                 u"flagged), colleagues 0 (4 in all)"_s),
+        qPrintable(result.out));
 }
 
 // A damaged file may have been one of the manager's ratings: the comparison is
@@ -160,6 +167,21 @@ void tst_ReportCommands::errors_data()
     QTest::newRow("unwritable comparison")
         << u"compare"_s << QStringList { u"петров"_s, u"пётр"_s, u"--png"_s, u"$BLOCKED"_s } << 1
         << u"cannot write "_s << false;
+    QTest::newRow("team of nobody") << u"team"_s << QStringList { u"--pdf"_s, u"$OUT"_s } << 2
+                                    << u"team needs either names or --all"_s << false;
+    QTest::newRow("team of names and --all")
+        << u"team"_s << QStringList { u"Петров Пётр"_s, u"--all"_s, u"--csv"_s, u"$OUT"_s } << 2
+        << u"team needs either names or --all"_s << false;
+    QTest::newRow("team with an unknown name")
+        << u"team"_s << QStringList { u"Петров Пётр"_s, u"Сидоров"_s, u"--csv"_s, u"$OUT"_s } << 1
+        << u"no finished records about \"Сидоров\""_s << false;
+    QTest::newRow("norms from too few managers")
+        << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--norms"_s, u"--pdf"_s, u"$OUT"_s }
+        << 1 << u"--norms needs at least 10 managers"_s << false;
+    QTest::newRow("report does not leave out flagged")
+        << u"report"_s
+        << QStringList { u"$COMPLETE"_s, u"--exclude-flagged"_s, u"--pdf"_s, u"$OUT"_s } << 2
+        << u"unknown option --exclude-flagged"_s << false;
 }
 
 void tst_ReportCommands::errors()
@@ -226,7 +248,7 @@ void tst_ReportCommands::kvirResultsCommandLine_data()
 
     QTest::newRow("comparison table")
         << QStringList { u"compare"_s, u"петров пётр петрович"_s } << 0
-        << u"D      5.00   4.00 (3)      6.00 (1)  3.33 (3)    4.00 (7)  +1.00 *  Компетенция менеджера.\n"_s
+        << u"D      5.00   4.00 (3)      6.00 (1)  3.33 (3)    3.67 (6)   4.00 (7)  +1.00 *  Компетенция менеджера.\n"_s
         << QString();
     QTest::newRow("help") << QStringList { u"report"_s, u"--help"_s } << 0
                           << u"usage: kvir-results [--dir DIR] report ID"_s << QString();
@@ -263,6 +285,132 @@ void tst_ReportCommands::kvirResultsCommandLine()
     QVERIFY(!QFile::exists(dir.filePath(u"x.png"_s)));
 }
 
+// The team overview of three managers: a page per --pdf and the same table as
+// CSV, every withheld mean given as the page's word for it, never a number.
+void tst_ReportCommands::teamPageAndCsv()
+{
+    QTemporaryDir dir;
+    QList<Record> records = threeSixtyFixture();
+    // One boss and two subordinates: others would give the pair away.
+    const QString hidden = u"Сидоров Сидор"_s;
+    records << rater(0, hidden, 5) << rater(2, hidden, 6) << rater(1, hidden, 2)
+            << rater(1, hidden, 3);
+    const QString few = u"Алексеев Алексей"_s;
+    for (int score : { 2, 3, 4 })
+        records << rater(1, few, score);
+    const QString folder = writeFolder(dir, records);
+    const QString csv = dir.filePath(u"team.csv"_s);
+    const QString pdf = dir.filePath(u"team.pdf"_s);
+
+    const Run result = run(u"team"_s, folder, { u"--all"_s, u"--csv"_s, csv, u"--pdf"_s, pdf });
+    QVERIFY2(result.code == 0, qPrintable(result.err));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5); // the header, and Petrova of the fixture with one rating
+    const QStringList header = lines.first().split(u';');
+    QCOMPARE(header.mid(0, 3),
+        (QStringList { u"Оцениваемый"_s, u"Должность"_s, u"Записей самооценки"_s }));
+    const qsizetype othersD = header.indexOf(u"D все другие"_s);
+    QCOMPARE(header.at(othersD + 1), u"D самооценка"_s);
+    // In alphabetical order; the decimals quoted, so that a comma taken for a
+    // separator cannot split them.
+    const QStringList alekseev = lines.at(1).split(u';');
+    QCOMPARE(alekseev.first(), few);
+    QCOMPARE(alekseev.at(othersD), u"3"_s);
+    QCOMPARE(alekseev.at(othersD + 1), QString());
+    const QStringList petrov = lines.at(2).split(u';');
+    QCOMPARE(petrov.first(), u"Петров Пётр Петрович"_s);
+    QCOMPARE(petrov.mid(2, 4), (QStringList { u"1"_s, u"3"_s, u"1"_s, u"3"_s }));
+    QCOMPARE(petrov.at(othersD), u"4"_s);
+    QCOMPARE(petrov.at(othersD + 1), u"5"_s);
+    QCOMPARE(petrov.at(header.indexOf(u"С самооценка"_s)), u"\"4,83\""_s);
+    QCOMPARE(lines.at(3).split(u';').at(othersD), u"менее 3"_s);
+    const QStringList sidorov = lines.at(4).split(u';');
+    QCOMPARE(sidorov.first(), hidden);
+    QCOMPARE(sidorov.at(othersD), u"скрыто"_s);
+    QVERIFY(!lines.at(4).contains(u"2,5"_s) && !lines.at(4).contains(u"3,67"_s));
+
+    QString skip;
+    const QString page = pdfLines(pdf, skip).join(u'\n');
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    for (const QString &name : { few, u"Петров Пётр Петрович"_s, hidden })
+        QVERIFY2(page.contains(name), qPrintable(page));
+    QVERIFY2(page.contains(u"скрыто"_s), qPrintable(page));
+    QVERIFY2(!page.contains(u"3,67"_s), qPrintable(page));
+}
+
+// Flagged ratings counted with a mark, or left out and counted as such; --norms
+// refuses until ten managers show all others, then gives a percentile column.
+void tst_ReportCommands::flaggedAndNormsOptions()
+{
+    // Petrov and eight managers rated by three subordinates each make nine.
+    QList<Record> records = threeSixtyFixture();
+    for (int manager = 0; manager < 9; ++manager) {
+        for (int score : { 3, 4, 5 })
+            records << rater(1, u"Руководитель %1"_s.arg(manager), (score + manager) % 7 + 1);
+    }
+    QTemporaryDir dir;
+    const Run refused = run(u"compare"_s, writeFolder(dir, records.mid(0, records.size() - 3)),
+        { Subject, u"--norms"_s });
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(u"at least 10 managers"_s)
+            && refused.err.contains(u"this results folder has 9\n"_s),
+        qPrintable(refused.err));
+    QCOMPARE(refused.out, QString());
+
+    QTemporaryDir leftDir;
+    const Run left
+        = run(u"compare"_s, writeFolder(leftDir, records), { Subject, u"--exclude-flagged"_s });
+    QVERIFY2(left.code == 0, qPrintable(left.err));
+    // Everybody in the fixture answers one score throughout: every rating is flagged.
+    QVERIFY2(
+        left.out.contains(u"(0 in all); flagged left out: 8 (self 1, subordinates 3, boss 1, "_s
+                          u"colleagues 3)"_s),
+        qPrintable(left.out));
+
+    // Others' means on D: Petrov 4, the others 5, 6, 4.67, 3.33, 2, 3, 4, 5, 6
+    // and 5: three below 4 and two level with it (Petrov himself one of them).
+    for (int score : { 2, 6, 7 })
+        records << rater(3, u"Руководитель 9"_s, score);
+    QTemporaryDir normedDir;
+    const Run normed
+        = run(u"compare"_s, writeFolder(normedDir, records), { Subject, u"--norms"_s });
+    QVERIFY2(normed.code == 0, qPrintable(normed.err));
+    QVERIFY2(normed.out.contains(u"Pct: percentile of others' mean among the 11 managers"_s),
+        qPrintable(normed.out));
+    const QStringList lines = normed.out.split(u'\n');
+    const auto rowD = std::find_if(
+        lines.begin(), lines.end(), [](const QString &line) { return line.startsWith(u"D "_s); });
+    QVERIFY(rowD != lines.end());
+    QVERIFY2(rowD->contains(u"4.00 (7)  +1.00 *  36 "_s), qPrintable(*rowD));
+}
+
+// A rating of someone else names its assessor on the practitioner's own copy only.
+void tst_ReportCommands::showAssessorOnRequest()
+{
+    QTemporaryDir dir;
+    const QList<Record> records = threeSixtyFixture();
+    const Record &rating = records.at(1);
+    const QString folder = writeFolder(dir, records);
+    for (const bool show : { false, true }) {
+        const QString pdf = dir.filePath(u"rating.pdf"_s);
+        QStringList arguments { rating.id, u"--pdf"_s, pdf };
+        if (show)
+            arguments << u"--show-assessor"_s;
+        const Run result = run(u"report"_s, folder, arguments);
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        QString skip;
+        const QString text = pdfLines(pdf, skip, 1).join(u'\n');
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        QCOMPARE(text.contains(rating.assessorName.simplified()), show);
+    }
+}
+
 // A rating copied twice (to a second folder, or under another name in the
 // same one) is still one rater: three colleagues stay three.
 void tst_ReportCommands::copiesCountOnce()
@@ -282,10 +430,11 @@ void tst_ReportCommands::copiesCountOnce()
         { u"--dir"_s, folder, u"compare"_s, Subject, u"--dir"_s, second, u"--dir"_s, folder });
     QCOMPARE(result.code, 0);
     QCOMPARE(result.err, QString());
-    QVERIFY2(result.out.contains(u"self 1, subordinates 3, boss 1, colleagues 3 (8 in all)\n"_s),
+    QVERIFY2(result.out.contains(u"self 1 (1 flagged), subordinates 3 (3 flagged), boss 1 (1 "_s
+                                 u"flagged), colleagues 3 (3 flagged) (8 in all)\n"_s),
         qPrintable(result.out));
-    QVERIFY(result.out.contains(
-        u"D      5.00   4.00 (3)      6.00 (1)  3.33 (3)    4.00 (7)  +1.00 *  Компетенция менеджера.\n"_s));
+    QVERIFY(result.out.contains(u"D      5.00   4.00 (3)      6.00 (1)  3.33 (3)    3.67 (6)   "_s
+                                u"4.00 (7)  +1.00 *  Компетенция менеджера.\n"_s));
 }
 
 // A test answered to its end whose record was never written counts as
@@ -311,7 +460,8 @@ void tst_ReportCommands::unsealedRecordCountsAndIsMarked()
     QCOMPARE(table.code, 0);
     QVERIFY2(
         table.out.contains(
-            u"subordinates 3, boss 1, colleagues 3 (8 in all); 1 of them unsealed (read from their journals)\n"_s),
+            u"subordinates 3 (3 flagged), boss 1 (1 flagged), colleagues 3 (3 flagged) (8 in all); "_s
+            u"1 of them unsealed (read from their journals)\n"_s),
         qPrintable(table.out));
 
     const QString pdf = dir.filePath(u"unsealed.pdf"_s);

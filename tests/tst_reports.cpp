@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Comparison.h"
+#include "Norms.h"
 #include "PageWriter.h"
 #include "Record.h"
 #include "ReportFixtures.h"
 #include "ReportPainter.h"
 #include "ReportText.h"
+#include "ScaleMeanings.h"
 #include "ScaleProfile.h"
 #include "TestPlatform.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QTimeZone>
 #include <QtTest/QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -23,10 +26,17 @@ private Q_SLOTS:
     void namesMatch_data();
     void namesMatch();
     void comparisonNumbersAndGapMarks();
-    void smallGroupsStayAnonymous_data();
-    void smallGroupsStayAnonymous();
+    void raterMixes_data();
+    void raterMixes();
+    void noPageGivesAwayFewerThanThree();
     void qualityFlags();
+    void flaggedRatingsMarkedOrLeftOut();
+    void norms();
     void reportPdfCarriesScalesAndValues();
+    void reportLeavesTheAssessorOut_data();
+    void reportLeavesTheAssessorOut();
+    void secondPageExplainsTheScales_data();
+    void secondPageExplainsTheScales();
     void comparePdfCarriesGroupsAndGaps();
     void pngPages_data();
     void pngPages();
@@ -34,12 +44,18 @@ private Q_SLOTS:
 
 namespace {
 
-bool writeProfile(const Record &record, const QString &path, PageWriter::Format format)
+bool writeProfile(const Record &record, const QString &path, PageWriter::Format format,
+    const ReportPainter::ProfileOptions &options = {})
 {
     QString error;
-    const bool written = PageWriter::write(
-        path, format, QPageLayout::Portrait, u"profile"_s,
-        [&](QPainter &painter, double dpi) { ReportPainter::paintProfile(painter, dpi, record); },
+    const bool written = PageWriter::write(path, format, QPageLayout::Portrait, u"profile"_s,
+        { [&](QPainter &painter, double dpi) {
+             ReportPainter::paintProfile(painter, dpi, record, options);
+         },
+            [&](QPainter &painter, double dpi) {
+                ReportPainter::paintScaleMeanings(
+                    painter, dpi, QPageLayout::Portrait, u"Профиль по шкалам"_s);
+            } },
         error);
     if (!written)
         qWarning("%s", qPrintable(error));
@@ -47,15 +63,18 @@ bool writeProfile(const Record &record, const QString &path, PageWriter::Format 
 }
 
 bool writeComparison(const QList<Record> &records, const QString &subject, const QString &path,
-    PageWriter::Format format)
+    PageWriter::Format format, const Comparison::Options &options = {})
 {
-    const Comparison::Result result = Comparison::compare(records, subject);
+    const Comparison::Result result = Comparison::compare(records, subject, options);
     QString error;
-    const bool written = PageWriter::write(
-        path, format, QPageLayout::Landscape, u"comparison"_s,
-        [&](QPainter &painter, double dpi) {
-            ReportPainter::paintComparison(painter, dpi, result);
-        },
+    const bool written = PageWriter::write(path, format, QPageLayout::Landscape, u"comparison"_s,
+        { [&](QPainter &painter, double dpi) {
+             ReportPainter::paintComparison(painter, dpi, result);
+         },
+            [&](QPainter &painter, double dpi) {
+                ReportPainter::paintScaleMeanings(
+                    painter, dpi, QPageLayout::Landscape, u"Сравнение оценок"_s);
+            } },
         error);
     if (!written)
         qWarning("%s", qPrintable(error));
@@ -106,7 +125,9 @@ void tst_Reports::comparisonNumbersAndGapMarks()
     QCOMPARE(*d.groups[Comparison::Boss].mean, 6.0);
     QCOMPARE(d.groups[Comparison::Boss].raters, 1);
     QCOMPARE(ReportText::decimal(*d.groups[Comparison::Colleagues].mean), u"3,33"_s);
-    QCOMPARE(d.othersShown, Comparison::OthersShown::Yes);
+    QCOMPARE(d.others.shown, Comparison::Shown::Yes);
+    QVERIFY(!d.heldForNewest);
+    QCOMPARE(ReportText::decimal(*d.together.mean), u"3,67"_s); // 22 / 6
     QCOMPARE(d.others.raters, 7);
     QCOMPARE(*d.others.mean, 4.0);
 
@@ -127,69 +148,305 @@ void tst_Reports::comparisonNumbersAndGapMarks()
     QCOMPARE(ReportText::decimal(*result.rows[ScaleC].groups[Comparison::Self].mean), u"4,83"_s);
 }
 
-void tst_Reports::smallGroupsStayAnonymous_data()
+namespace {
+
+// A subject rated by `bosses`, `subordinates` and `colleagues`, who rate 6, 2
+// and 5 throughout; the subject rates 4. Every rating but the last two is
+// finished in the morning; `secondNewest` and `newest` (groups) come after,
+// in that order, where given (-1: none).
+QList<Record> mix(
+    int bosses, int subordinates, int colleagues, int secondNewest = -1, int newest = -1)
 {
-    QTest::addColumn<int>("subordinates");
-    QTest::addColumn<int>("bosses");
-    QTest::addColumn<int>("colleagues");
-    QTest::addColumn<bool>("subordinatesShown");
-    QTest::addColumn<bool>("colleaguesShown");
-    QTest::addColumn<int>("others");
-
-    using Shown = Comparison::OthersShown;
-    QTest::newRow("3 subordinates") << 3 << 0 << 0 << true << false << int(Shown::Yes);
-    QTest::newRow("2 subordinates") << 2 << 0 << 0 << false << false << int(Shown::TooFewRaters);
-    QTest::newRow("1 subordinate, boss")
-        << 1 << 1 << 0 << false << false << int(Shown::TooFewRaters);
-    QTest::newRow("boss alone") << 0 << 1 << 0 << false << false << int(Shown::TooFewRaters);
-    // Others minus the boss would be the two subordinates' mean.
-    QTest::newRow("2 subordinates, boss")
-        << 2 << 1 << 0 << false << false << int(Shown::WouldExposeSmallGroup);
-    QTest::newRow("5 subordinates, boss, 2 colleagues")
-        << 5 << 1 << 2 << true << false << int(Shown::WouldExposeSmallGroup);
-    // What others give away is three people's mean.
-    QTest::newRow("2 subordinates, boss, 1 colleague")
-        << 2 << 1 << 1 << false << false << int(Shown::Yes);
-    QTest::newRow("3 subordinates, boss, 3 colleagues")
-        << 3 << 1 << 3 << true << true << int(Shown::Yes);
-}
-
-void tst_Reports::smallGroupsStayAnonymous()
-{
-    QFETCH(int, subordinates);
-    QFETCH(int, bosses);
-    QFETCH(int, colleagues);
-    QFETCH(bool, subordinatesShown);
-    QFETCH(bool, colleaguesShown);
-    QFETCH(int, others);
-
     QList<Record> records { rater(0, Subject, 4) };
-    for (int index = 0; index < subordinates; ++index)
-        records << rater(1, Subject, 2);
-    for (int index = 0; index < bosses; ++index)
-        records << rater(2, Subject, 6);
-    for (int index = 0; index < colleagues; ++index)
-        records << rater(3, Subject, 5);
-
-    const Comparison::Result result = Comparison::compare(records, Subject);
-    for (const Comparison::Row &row : result.rows) {
-        const Comparison::Cell &subs = row.groups[Comparison::Subordinates];
-        const Comparison::Cell &coll = row.groups[Comparison::Colleagues];
-        QCOMPARE(bool(subs.mean), subordinatesShown);
-        QCOMPARE(subs.tooFew, subordinates > 0 && !subordinatesShown);
-        QCOMPARE(bool(coll.mean), colleaguesShown);
-        QCOMPARE(coll.tooFew, colleagues > 0 && !colleaguesShown);
-        QCOMPARE(bool(row.groups[Comparison::Boss].mean), bosses > 0);
-        QCOMPARE(int(row.othersShown), others);
-        QCOMPARE(bool(row.others.mean), others == int(Comparison::OthersShown::Yes));
-        QCOMPARE(bool(row.gap), bool(row.others.mean));
-        if (row.others.mean) {
-            // Held-back raters still count in "others".
-            const double expected = (2.0 * subordinates + 6.0 * bosses + 5.0 * colleagues)
-                / (subordinates + bosses + colleagues);
-            QCOMPARE(*row.others.mean, expected);
+    const std::array<int, Comparison::GroupCount> scores { 4, 2, 6, 5 };
+    std::array<int, Comparison::GroupCount> left { 0, subordinates, bosses, colleagues };
+    QList<int> order;
+    for (int group : { secondNewest, newest }) {
+        if (group >= 0) {
+            order << group;
+            --left[std::size_t(group)];
         }
     }
+    for (int group = 1; group < Comparison::GroupCount; ++group) {
+        for (int index = 0; index < left[std::size_t(group)]; ++index)
+            records << rater(group, Subject, scores[std::size_t(group)]);
+    }
+    const QDateTime morning(QDate(2026, 12, 1), QTime(9, 0), QTimeZone(3 * 3600));
+    for (qsizetype index = 0; index < records.size(); ++index)
+        records[index].finished = morning.addSecs(60 * index);
+    for (qsizetype index = 0; index < order.size(); ++index) {
+        Record last = rater(order.at(index), Subject, scores[std::size_t(order.at(index))]);
+        last.finished = morning.addSecs(3600 * (index + 2));
+        records << last;
+    }
+    return records;
+}
+
+QString terminal(const Comparison::Cell &cell)
+{
+    return ReportText::cell(cell, true, ReportText::Style::Terminal);
+}
+
+} // namespace
+
+// What each ordinary mix of raters shows, joins and hides. Cells as the
+// terminal table prints them: "<3" too few, "joint" only together with the
+// other anonymous group, "hidden" for an "all others" that would give a small
+// group away.
+void tst_Reports::raterMixes_data()
+{
+    QTest::addColumn<int>("bosses");
+    QTest::addColumn<int>("subordinates");
+    QTest::addColumn<int>("colleagues");
+    QTest::addColumn<int>("newest");
+    QTest::addColumn<QStringList>("shown"); // subordinates, colleagues, together, others
+
+    const int boss = Comparison::Boss;
+    const int sub = Comparison::Subordinates;
+    const int colleague = Comparison::Colleagues;
+    QTest::newRow("1 boss + 3 subordinates + 2 colleagues: joined, gap shown")
+        << 1 << 3 << 2 << boss << QStringList { u"joint"_s, u"<3"_s, u"3.20 (5)"_s, u"3.67 (6)"_s };
+    QTest::newRow("2 subordinates + 2 colleagues")
+        << 0 << 2 << 2 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3.50 (4)"_s, u"3.50 (4)"_s };
+    QTest::newRow("2 subordinates + 1 colleague")
+        << 0 << 2 << 1 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3.00 (3)"_s, u"3.00 (3)"_s };
+    QTest::newRow("1 boss + 1 subordinate + 1 colleague: others minus boss is two people")
+        << 1 << 1 << 1 << -1 << QStringList { u"<3"_s, u"<3"_s, u"<3"_s, u"hidden"_s };
+    QTest::newRow("0 boss + 5 subordinates")
+        << 0 << 5 << 0 << -1 << QStringList { u"2.00 (5)"_s, u"-"_s, u"-"_s, u"2.00 (5)"_s };
+    QTest::newRow("1 boss + 2 subordinates: no gap can be given")
+        << 1 << 2 << 0 << -1 << QStringList { u"<3"_s, u"-"_s, u"-"_s, u"hidden"_s };
+    QTest::newRow("1 boss + 1 subordinate")
+        << 1 << 1 << 0 << -1 << QStringList { u"<3"_s, u"-"_s, u"-"_s, u"<3"_s };
+    QTest::newRow("1 boss alone") << 1 << 0 << 0 << -1
+                                  << QStringList { u"-"_s, u"-"_s, u"-"_s, u"<3"_s };
+    QTest::newRow("3 bosses") << 3 << 0 << 0 << -1
+                              << QStringList { u"-"_s, u"-"_s, u"-"_s, u"6.00 (3)"_s };
+    QTest::newRow("1 boss + 2 subordinates + 3 colleagues")
+        << 1 << 2 << 3 << -1 << QStringList { u"<3"_s, u"joint"_s, u"3.80 (5)"_s, u"4.17 (6)"_s };
+    QTest::newRow("1 boss + 3 subordinates + 1 colleague, the colleague last")
+        << 1 << 3 << 1 << colleague
+        << QStringList { u"joint"_s, u"<3"_s, u"2.75 (4)"_s, u"3.40 (5)"_s };
+    QTest::newRow("1 boss + 3 + 3, the boss last: apart")
+        << 1 << 3 << 3 << boss
+        << QStringList { u"2.00 (3)"_s, u"5.00 (3)"_s, u"3.50 (6)"_s, u"3.86 (7)"_s };
+    QTest::newRow("1 boss + 3 + 3, the third colleague last: together one rating more")
+        << 1 << 3 << 3 << colleague
+        << QStringList { u"joint"_s, u"joint"_s, u"3.50 (6)"_s, u"3.86 (7)"_s };
+    QTest::newRow("1 boss + 4 + 3, the fourth subordinate last: apart")
+        << 1 << 4 << 3 << sub
+        << QStringList { u"2.00 (4)"_s, u"5.00 (3)"_s, u"3.29 (7)"_s, u"3.63 (8)"_s };
+}
+
+void tst_Reports::raterMixes()
+{
+    QFETCH(int, bosses);
+    QFETCH(int, subordinates);
+    QFETCH(int, colleagues);
+    QFETCH(int, newest);
+    QFETCH(QStringList, shown);
+
+    const Comparison::Result result
+        = Comparison::compare(mix(bosses, subordinates, colleagues, -1, newest), Subject);
+    for (const Comparison::Row &row : result.rows) {
+        QCOMPARE((QStringList { terminal(row.groups[Comparison::Subordinates]),
+                     terminal(row.groups[Comparison::Colleagues]), terminal(row.together),
+                     terminal(row.others) }),
+            shown);
+        QCOMPARE(terminal(row.groups[Comparison::Boss]),
+            bosses > 0 ? u"6.00 (%1)"_s.arg(bosses) : u"-"_s);
+        QCOMPARE(bool(row.gap), bool(row.others.mean));
+        if (row.gap)
+            QCOMPARE(*row.gap, 4.0 - *row.others.mean);
+    }
+}
+
+namespace {
+
+using Vector = QList<double>;
+
+int rank(QList<Vector> rows)
+{
+    int found = 0;
+    const qsizetype columns = rows.isEmpty() ? 0 : rows.first().size();
+    for (qsizetype column = 0; column < columns && found < rows.size(); ++column) {
+        qsizetype pivot = found;
+        for (qsizetype row = found; row < rows.size(); ++row) {
+            if (std::abs(rows[row][column]) > std::abs(rows[pivot][column]))
+                pivot = row;
+        }
+        if (std::abs(rows[pivot][column]) < 1e-9)
+            continue;
+        rows.swapItemsAt(found, pivot);
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            if (row == found)
+                continue;
+            const double factor = rows[row][column] / rows[found][column];
+            for (qsizetype index = column; index < columns; ++index)
+                rows[row][index] -= factor * rows[found][index];
+        }
+        ++found;
+    }
+    return found;
+}
+
+// The raters of the records, as the comparison groups them.
+struct Raters
+{
+    std::array<QList<int>, Comparison::GroupCount> groups;
+};
+
+Raters ratersOf(const QList<Record> &records)
+{
+    Raters raters;
+    for (int index = 0; index < int(records.size()); ++index)
+        raters.groups[std::size_t(records.at(index).form)] << index;
+    return raters;
+}
+
+// Each shown cell of the row as the set of raters whose means it sums.
+QList<Vector> shownSets(const Comparison::Row &row, const Raters &raters, qsizetype size)
+{
+    QList<Vector> sets;
+    auto add = [&](const Comparison::Cell &cell, std::initializer_list<int> groups) {
+        if (!cell.mean)
+            return;
+        Vector set(size, 0.0);
+        for (int group : groups) {
+            for (int rater : raters.groups[std::size_t(group)])
+                set[rater] = 1;
+        }
+        sets << set;
+    };
+    using namespace Comparison;
+    for (int group = 0; group < GroupCount; ++group)
+        add(row.groups[std::size_t(group)], { group });
+    add(row.together, { Subordinates, Colleagues });
+    add(row.others, { Subordinates, Boss, Colleagues });
+    return sets;
+}
+
+// The names of the sets of one or two anonymous raters whose sums follow from
+// `known`, leaving out `conceded` alone.
+QStringList derivableSmallSets(
+    const QList<Vector> &known, const QList<int> &anonymous, int conceded, qsizetype size)
+{
+    QStringList found;
+    const int base = rank(known);
+    const QList<int> &candidates = anonymous;
+    for (qsizetype first = 0; first < candidates.size(); ++first) {
+        for (qsizetype second = first; second < candidates.size(); ++second) {
+            if (candidates.at(first) == conceded && candidates.at(second) == conceded)
+                continue;
+            Vector set(size, 0.0);
+            set[candidates.at(first)] = 1;
+            set[candidates.at(second)] = 1;
+            if (rank(known + QList<Vector> { set }) == base)
+                found << u"{%1,%2}"_s.arg(candidates.at(first)).arg(candidates.at(second));
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// Every mix up to one boss, six subordinates and six colleagues, with every
+// group as the last and the last but one to finish: no page, and no page
+// together with the page made before its newest rating, lets anyone work out
+// the mean of one or two subordinates or colleagues. The self-assessment and
+// the boss count as known to the reader. A pair of pages may give away the
+// newest rating alone: two pages around one rating always can.
+// "All others" is withheld only where it would give such a mean away.
+void tst_Reports::noPageGivesAwayFewerThanThree()
+{
+    using namespace Comparison;
+    int pairs = 0;
+    for (int bosses = 0; bosses <= 1; ++bosses) {
+        for (int subordinates = 0; subordinates <= 6; ++subordinates) {
+            for (int colleagues = 0; colleagues <= 6; ++colleagues) {
+                const std::array<int, GroupCount> counts { 1, subordinates, bosses, colleagues };
+                for (int newest : { -1, int(Subordinates), int(Boss), int(Colleagues) }) {
+                    for (int second : { -1, int(Subordinates), int(Boss), int(Colleagues) }) {
+                        if (newest < 0 && second >= 0)
+                            continue;
+                        std::array<int, GroupCount> needed {};
+                        for (int group : { newest, second }) {
+                            if (group >= 0)
+                                ++needed[std::size_t(group)];
+                        }
+                        bool possible = true;
+                        for (int group = 1; group < GroupCount; ++group)
+                            possible = possible
+                                && needed[std::size_t(group)] <= counts[std::size_t(group)];
+                        if (!possible)
+                            continue;
+                        const QList<Record> all
+                            = mix(bosses, subordinates, colleagues, second, newest);
+                        QList<Record> before = all;
+                        before.removeLast();
+
+                        const qsizetype size = all.size();
+                        const Raters now = ratersOf(all);
+                        const Raters earlier = ratersOf(before);
+                        QList<int> anonymous = now.groups[Subordinates] + now.groups[Colleagues];
+                        QList<Vector> people;
+                        for (int known : now.groups[Self] + now.groups[Boss]) {
+                            Vector unit(size, 0.0);
+                            unit[known] = 1;
+                            people << unit;
+                        }
+
+                        const Result page = compare(all, Subject);
+                        const Result previous = compare(before, Subject);
+                        const QString label = u"%1 boss, %2 subordinates, %3 colleagues, "
+                                              u"last groups %4 then %5"_s.arg(bosses)
+                                                  .arg(subordinates)
+                                                  .arg(colleagues)
+                                                  .arg(second)
+                                                  .arg(newest);
+                        // Everyone scored every scale, so every row is decided alike.
+                        for (const Row &other : page.rows) {
+                            QCOMPARE(other.others.shown, page.rows[0].others.shown);
+                            QCOMPARE(other.together.shown, page.rows[0].together.shown);
+                        }
+                        {
+                            const int scale = 0;
+                            const Row &row = page.rows[std::size_t(scale)];
+                            const QList<Vector> single = people + shownSets(row, now, size);
+                            const QStringList alone
+                                = derivableSmallSets(single, anonymous, -1, size);
+                            QVERIFY2(alone.isEmpty(),
+                                qPrintable(label + u": one page gives away "_s + alone.join(u' ')));
+
+                            const QList<Vector> both = single
+                                + shownSets(previous.rows[std::size_t(scale)], earlier, size);
+                            const QStringList paired
+                                = derivableSmallSets(both, anonymous, int(size - 1), size);
+                            QVERIFY2(paired.isEmpty(),
+                                qPrintable(
+                                    label + u": two pages give away "_s + paired.join(u' ')));
+
+                            const int others = bosses + subordinates + colleagues;
+                            const int anonymousCount = subordinates + colleagues;
+                            const bool othersSafe = others >= SmallestAnonymousGroup
+                                && (anonymousCount == 0
+                                    || anonymousCount >= SmallestAnonymousGroup);
+                            QVERIFY2(bool(row.others.mean) == othersSafe,
+                                qPrintable(label
+                                    + u": all others shown where it must not be, or hidden "_s
+                                      u"where it could be shown"_s));
+                            QVERIFY2(bool(row.together.mean)
+                                    == (subordinates > 0 && colleagues > 0
+                                        && anonymousCount >= SmallestAnonymousGroup),
+                                qPrintable(label));
+                        }
+                        ++pairs;
+                    }
+                }
+            }
+        }
+    }
+    QVERIFY(pairs > 500);
 }
 
 void tst_Reports::qualityFlags()
@@ -222,6 +479,106 @@ void tst_Reports::qualityFlags()
     QCOMPARE(flags.extreme, 10);
     QCOMPARE(flags.extremePercent(), 7);
     QVERIFY(!flags.extremeFlagged());
+}
+
+// A rating that raises no data-quality flag: answers alternate between two
+// scores, each item taking three seconds.
+Record careful(int form, int score)
+{
+    Record record = rater(form, Subject, score);
+    for (int item = 0; item < Scoring::ItemCount; ++item)
+        record.answers[std::size_t(item)] = score + item % 2;
+    Scoring::ComputeScaleTotals(record.answers, record.totals);
+    return record;
+}
+
+// One that does: 142 of 145 answers in under a second.
+Record rushed(int form, int score)
+{
+    Record record = careful(form, score);
+    for (int item = 0; item < 142; ++item)
+        record.itemMs[std::size_t(item)] = 400;
+    return record;
+}
+
+double othersMean(const QList<Record> &records, int scale)
+{
+    double sum = 0;
+    int raters = 0;
+    for (const Record &record : records) {
+        if (record.form != Comparison::Self) {
+            sum += *ScaleProfile::scaleScores(record)[std::size_t(scale)].mean;
+            ++raters;
+        }
+    }
+    return sum / raters;
+}
+
+void tst_Reports::flaggedRatingsMarkedOrLeftOut()
+{
+    QList<Record> kept { careful(0, 4) };
+    for (int form : { 1, 1, 1, 2, 3, 3, 3 })
+        kept << careful(form, form + 1);
+    QVERIFY(!ScaleProfile::qualityFlags(kept.last()).anyFlagged());
+    QList<Record> records = kept;
+    records << rushed(Comparison::Subordinates, 1) << rushed(Comparison::Colleagues, 6);
+    QVERIFY(ScaleProfile::qualityFlags(records.last()).fastFlagged());
+
+    const Comparison::Result counted = Comparison::compare(records, Subject);
+    QCOMPARE(counted.records, (std::array<int, 4> { 1, 4, 1, 4 }));
+    QCOMPARE(counted.flagged, (std::array<int, 4> { 0, 1, 0, 1 }));
+    QCOMPARE(counted.flaggedLeftOutCount(), 0);
+    QCOMPARE(*counted.rows[ScaleD].others.mean, othersMean(records, ScaleD));
+
+    const Comparison::Result cleaned = Comparison::compare(records, Subject, { true });
+    QCOMPARE(cleaned.records, (std::array<int, 4> { 1, 3, 1, 3 }));
+    QCOMPARE(cleaned.flagged, (std::array<int, 4> {}));
+    QCOMPARE(cleaned.flaggedLeftOut, (std::array<int, 4> { 0, 1, 0, 1 }));
+    QCOMPARE(*cleaned.rows[ScaleD].others.mean, othersMean(kept, ScaleD));
+
+    QTemporaryDir dir;
+    for (const bool exclude : { false, true }) {
+        const QString pdf = dir.filePath(u"flagged.pdf"_s);
+        QVERIFY(writeComparison(records, Subject, pdf, PageWriter::Format::Pdf, { exclude }));
+        QString skip;
+        const QString text = pdfLines(pdf, skip, 1).join(u' ');
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        QVERIFY2(text.contains(exclude
+                         ? u"подчиненные — 3, руководитель — 1, коллеги — 3"_s
+                         : u"подчиненные — 4 (▲ 1), руководитель — 1, коллеги — 4 (▲ 1)"_s),
+            qPrintable(text));
+        QCOMPARE(
+            text.contains(u"не учтено записей с ▲: 2 (подчиненные — 1, коллеги — 1)"_s), exclude);
+    }
+}
+
+// Eleven managers, each rated by 3 subordinates who answer one score, so that
+// "all others" is 1, 1,5, 2, ... 6: the manager at 3 has 4 below and one level.
+void tst_Reports::norms()
+{
+    QList<Record> records;
+    for (int manager = 0; manager < 11; ++manager) {
+        const QString name = u"Руководитель %1"_s.arg(manager);
+        for (int rating = 0; rating < 3; ++rating) {
+            // Two of the three apart by one point, so that half points are met.
+            const int score = 1 + manager / 2 + (manager % 2 == 1 && rating < 2 ? 1 : 0);
+            records << rater(Comparison::Subordinates, name, score);
+        }
+    }
+    // Somebody whose others stay hidden does not make the norm.
+    records << rater(Comparison::Boss, Subject, 4) << rater(Comparison::Subordinates, Subject, 4);
+
+    const Norms::Norm norm = Norms::build(records);
+    QCOMPARE(norm.managers, 11);
+    const auto result = Comparison::compare(records, u"Руководитель 4"_s);
+    QCOMPARE(*result.rows[ScaleA].others.mean, 3.0);
+    QCOMPARE(Norms::percentile(norm, ScaleA, 3.0), 100.0 * 4.5 / 11);
+    QCOMPARE(Norms::percentile(norm, ScaleA, 0.5), 0.0);
+    QCOMPARE(Norms::percentile(norm, ScaleA, 9.0), 100.0);
+    const auto placement = Norms::placement(norm, result);
+    QCOMPARE(*placement[Scoring::ScaleCount - 1], 100.0 * 4.5 / 11);
+    QVERIFY(!Norms::placement(norm, Comparison::compare(records, Subject))[ScaleA]);
 }
 
 void tst_Reports::reportPdfCarriesScalesAndValues()
@@ -260,6 +617,78 @@ void tst_Reports::reportPdfCarriesScalesAndValues()
     }
 }
 
+// A page of someone else's rating goes back to the person rated: without
+// --show-assessor it neither names the assessor nor gives the minute it was
+// finished.
+void tst_Reports::reportLeavesTheAssessorOut_data()
+{
+    QTest::addColumn<bool>("showAssessor");
+    QTest::newRow("handed back") << false;
+    QTest::newRow("practitioner's copy") << true;
+}
+
+void tst_Reports::reportLeavesTheAssessorOut()
+{
+    QFETCH(bool, showAssessor);
+    QTemporaryDir dir;
+    const Record rating = threeSixtyFixture().at(1);
+    const QString pdf = dir.filePath(u"rating.pdf"_s);
+    QVERIFY(writeProfile(rating, pdf, PageWriter::Format::Pdf, { showAssessor, nullptr }));
+    QString skip;
+    const QString text = pdfLines(pdf, skip).join(u'\n');
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QVERIFY(text.contains(rating.finished.toString(u"dd.MM.yyyy"_s)));
+    QCOMPARE(text.contains(rating.assessorName), showAssessor);
+    QCOMPARE(text.contains(u"Инженер"_s), showAssessor);
+    QCOMPARE(text.contains(rating.finished.toString(u"dd.MM.yyyy HH:mm"_s)), showAssessor);
+    QCOMPARE(text.contains(u"не указан (страница для оцениваемого)"_s), !showAssessor);
+}
+
+void tst_Reports::secondPageExplainsTheScales_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("profile") << u"report"_s;
+    QTest::newRow("comparison") << u"compare"_s;
+}
+
+// Page 1 stays what it was; page 2 gives every scale's meaning, and T is
+// marked as the scale whose high end is unfavourable on both.
+void tst_Reports::secondPageExplainsTheScales()
+{
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"report.pdf"_s);
+    const QList<Record> records = threeSixtyFixture();
+    QVERIFY(command == u"report"_s
+            ? writeProfile(records.first(), pdf, PageWriter::Format::Pdf)
+            : writeComparison(records, Subject, pdf, PageWriter::Format::Pdf));
+    QString skip;
+    const QStringList first = pdfLines(pdf, skip, 1);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QStringList second = pdfLines(pdf, skip, 2);
+    QVERIFY(pdfLines(pdf, skip, 3).isEmpty());
+    QVERIFY(first.join(u' ').contains(u"страница 1 из 2"_s));
+    QVERIFY(second.join(u' ').contains(u"Что означают шкалы"_s));
+    QVERIFY(second.join(u' ').contains(u"страница 2 из 2"_s));
+    QVERIFY(lineOfScale(first, ScaleMeanings::TensionScale).contains(u"выше — хуже"_s));
+
+    const QString page = second.join(u' ');
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        const QString meaning = ScaleMeanings::meaning(scale);
+        const QString opening = meaning.section(u' ', 0, 4);
+        QVERIFY2(meaning.size() > 120, qPrintable(ReportText::scaleName(scale)));
+        QVERIFY2(page.contains(opening), qPrintable(opening));
+        QVERIFY2(!first.join(u' ').contains(opening), qPrintable(opening));
+        const QString name = ReportText::scaleName(scale).section(u' ', 0, 1);
+        QVERIFY2(page.contains(name), qPrintable(name));
+    }
+    QVERIFY(page.contains(u"▲ выше — хуже"_s));
+    QVERIFY(ScaleMeanings::meaning(ScaleMeanings::TensionScale)
+                .startsWith(u"Высокие оценки здесь неблагоприятны"_s));
+}
+
 void tst_Reports::comparePdfCarriesGroupsAndGaps()
 {
     QTemporaryDir dir;
@@ -273,11 +702,11 @@ void tst_Reports::comparePdfCarriesGroupsAndGaps()
         QSKIP(qPrintable(skip));
     QVERIFY(lines.contains(u"Сравнение оценок: Петров Пётр Петрович KVIR.QEL"_s));
     const QString rowD = lineOfScale(lines, ScaleD);
-    QVERIFY2(
-        rowD.endsWith(u"5,00 4,00 (3) 6,00 (1) 3,33 (3) 4,00 (7) +1,00 ▲"_s), qPrintable(rowD));
+    QVERIFY2(rowD.endsWith(u"5,00 4,00 (3) 6,00 (1) 3,33 (3) 3,67 (6) 4,00 (7) +1,00 ▲"_s),
+        qPrintable(rowD));
     const QString rowA = lineOfScale(lines, ScaleA);
-    QVERIFY2(
-        rowA.endsWith(u"3,00 4,00 (3) 6,00 (1) 3,33 (3) 4,00 (7) -1,00 ▼"_s), qPrintable(rowA));
+    QVERIFY2(rowA.endsWith(u"3,00 4,00 (3) 6,00 (1) 3,33 (3) 3,67 (6) 4,00 (7) -1,00 ▼"_s),
+        qPrintable(rowA));
     const QString rowB = lineOfScale(lines, ScaleB);
     QVERIFY2(rowB.endsWith(u"4,00 (7) 0,00"_s), qPrintable(rowB));
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
@@ -312,6 +741,9 @@ void tst_Reports::pngPages()
 
     const QImage image(png);
     QCOMPARE(image.size(), size);
+    // The second page, the scales' meanings, beside it.
+    QCOMPARE(PageWriter::pngPagePath(png, 2), dir.filePath(u"page-2.png"_s));
+    QCOMPARE(QImage(dir.filePath(u"page-2.png"_s)).size(), size);
     QCOMPARE(PageWriter::pngSize(
                  size.width() > size.height() ? QPageLayout::Landscape : QPageLayout::Portrait),
         size);

@@ -4,7 +4,9 @@
 #include "Resource.h"
 #include "ResultsCli.h"
 #include "TestPlatform.h"
+#include "XlsxExport.h"
 
+#include <QXmlStreamReader>
 #include <QtTest/QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -162,6 +164,7 @@ private Q_SLOTS:
     void commands_data();
     void commands();
     void exportRoundTripsHostileText();
+    void xlsxExportKeepsNumbersAndText();
     void copiesAreCountedOnce();
     void conflictingCopiesAreNamedAndLeftOut();
     void specialFilesNeverHang_data();
@@ -354,7 +357,7 @@ void tst_ResultsCli::commands()
 
 void tst_ResultsCli::exportRoundTripsHostileText()
 {
-    const QStringList hostile { u"Иванов \"Ваня\" Иван"_s, u"Петров; Пётр"_s,
+    const QStringList hostile { u"Иванов \"Ваня\" Иван"_s, u"Петров; Пётр"_s, u"Козлов, Игорь"_s,
         u"Сидоров\nСидор\r\nСидорович"_s, u"=HYPERLINK(\"http://example.com\";\"x\")"_s,
         u"+79001234567"_s, u"-2+3"_s, u"@SUM(A1:A2)"_s, u"\tТабуляция"_s, u"\rВозврат"_s,
         u"'уже с апострофом"_s, QString(10000, u'Щ') };
@@ -387,12 +390,14 @@ void tst_ResultsCli::exportRoundTripsHostileText()
     QList<QStringList> rows;
     QVERIFY(parseCsv(QString::fromUtf8(bytes.mid(3)), rows));
     QCOMPARE(rows.size(), written.size() + 1);
+    // A spreadsheet that also splits at commas keeps a name with one whole.
+    QVERIFY(QString::fromUtf8(bytes).contains(u";\"Козлов, Игорь\";"_s));
 
     const QStringList header = rows.takeFirst();
     constexpr qsizetype Cells = 12 + Scoring::ItemCount + Scoring::ScaleCount;
     QCOMPARE(header.size(), Cells);
-    const qsizetype idColumn = header.indexOf(u"id"_s);
-    const qsizetype firstItem = header.indexOf(u"item 1"_s);
+    const qsizetype idColumn = header.indexOf(u"Запись"_s);
+    const qsizetype firstItem = header.indexOf(u"Пункт 1"_s);
     const qsizetype firstScale = header.indexOf(QString::fromUtf8(Resource::ScaleNames[0]));
     QVERIFY(idColumn >= 0 && firstItem >= 0 && firstScale == firstItem + Scoring::ItemCount);
 
@@ -404,16 +409,167 @@ void tst_ResultsCli::exportRoundTripsHostileText()
             [&](const QStringList &cells) { return cells.value(idColumn) == record.id; });
         QVERIFY2(row != rows.cend(), qPrintable(record.id));
         QCOMPARE(row->size(), Cells);
-        QCOMPARE(row->at(header.indexOf(u"subject name"_s)), neutralised(record.subjectName));
-        QCOMPARE(row->at(header.indexOf(u"subject position"_s)), neutralised(record.subjectJob));
-        QCOMPARE(row->at(header.indexOf(u"assessor name"_s)), neutralised(record.assessorName));
-        QCOMPARE(row->at(header.indexOf(u"status"_s)), u"complete"_s);
+        QCOMPARE(row->at(header.indexOf(u"Оцениваемый"_s)), neutralised(record.subjectName));
+        QCOMPARE(
+            row->at(header.indexOf(u"Должность оцениваемого"_s)), neutralised(record.subjectJob));
+        QCOMPARE(row->at(header.indexOf(u"Оценивающий"_s)), neutralised(record.assessorName));
+        QCOMPARE(row->at(header.indexOf(u"Состояние"_s)), u"завершена"_s);
         QCOMPARE(row->at(firstItem), u"-1"_s);
         QCOMPARE(row->at(firstItem + 144), QString::number(record.answers[144]));
         for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
             QCOMPARE(
                 row->at(firstScale + scale), QString::number(record.totals[std::size_t(scale)]));
     }
+}
+
+namespace {
+
+// One file of an .xlsx (a zip archive), or empty when unzip cannot give it.
+QByteArray unzipped(const QString &archive, const QString &member)
+{
+    QProcess unzip;
+    unzip.start(u"unzip"_s, { u"-p"_s, archive, member });
+    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
+        return {};
+    return unzip.readAllStandardOutput();
+}
+
+struct SheetCell
+{
+    QString type; // "s" for a shared string, empty for a number
+    QString style;
+    QString value;
+};
+
+// The cells of a worksheet by reference ("A1"), and whether its first row is frozen.
+QMap<QString, SheetCell> sheetCells(const QByteArray &xml, bool &headerFrozen)
+{
+    QMap<QString, SheetCell> cells;
+    QXmlStreamReader reader(xml);
+    QString current;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (reader.name() == u"pane"_s) {
+            headerFrozen = attributes.value(u"ySplit"_s) == u"1"_s
+                && attributes.value(u"state"_s) == u"frozen"_s;
+        } else if (reader.name() == u"c"_s) {
+            current = attributes.value(u"r"_s).toString();
+            cells[current] = { attributes.value(u"t"_s).toString(),
+                attributes.value(u"s"_s).toString(), QString() };
+        } else if (reader.name() == u"v"_s) {
+            cells[current].value = reader.readElementText();
+        } else if (reader.name() == u"f"_s) {
+            cells[current].type = u"formula"_s;
+        }
+    }
+    return cells;
+}
+
+QStringList sharedStrings(const QByteArray &xml)
+{
+    QStringList strings;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == u"si"_s)
+            strings << QString();
+        else if (reader.isStartElement() && reader.name() == u"t"_s)
+            strings.last() += reader.readElementText();
+    }
+    return strings;
+}
+
+QString columnName(qsizetype column)
+{
+    QString name;
+    for (qsizetype left = column + 1; left > 0; left = (left - 1) / 26)
+        name.prepend(QChar(u'A' + char16_t((left - 1) % 26)));
+    return name;
+}
+
+} // namespace
+
+// The .xlsx holds the CSV's columns with numbers as numbers and typed text,
+// formula-like or Cyrillic, as plain text; its header row stays in view.
+void tst_ResultsCli::xlsxExportKeepsNumbersAndText()
+{
+    QDir(m_good).removeRecursively();
+    QVERIFY(QDir().mkpath(m_good));
+    QList<Record> written;
+    for (const QString &name :
+        { u"Петрова Анна"_s, u"=HYPERLINK(\"http://example.com\";\"x\")"_s, u"-2+3"_s }) {
+        Record record = makeRecord(name, int(written.size()));
+        record.answers[0] = -1;
+        Scoring::ComputeScaleTotals(record.answers, record.totals);
+        writeRecord(m_good, record);
+        written << record;
+    }
+    const QString xlsx = m_dataHome.filePath(u"export.xlsx"_s);
+    const Result result = run({ u"export"_s, u"--xlsx"_s, xlsx });
+    if (!XlsxExport::available()) {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains(u"not available in this build"_s), qPrintable(result.err));
+        QVERIFY(!QFile::exists(xlsx));
+        return;
+    }
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.out, u"Exported 3 assessments to %1\n"_s.arg(xlsx));
+    if (TestPlatform::hasFileModes())
+        QCOMPARE(TestPlatform::modeOf(xlsx), 0600);
+
+    const QByteArray sheet = unzipped(xlsx, u"xl/worksheets/sheet1.xml"_s);
+    if (sheet.isEmpty() && QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
+        QSKIP("unzip is not installed");
+    QVERIFY(!sheet.isEmpty());
+    bool frozen = false;
+    const QMap<QString, SheetCell> cells = sheetCells(sheet, frozen);
+    QVERIFY(frozen);
+    const QStringList strings = sharedStrings(unzipped(xlsx, u"xl/sharedStrings.xml"_s));
+    auto text = [&](const QString &reference) {
+        const SheetCell cell = cells.value(reference);
+        return cell.type == u"s"_s ? strings.value(cell.value.toInt()) : QString();
+    };
+
+    // The header row: the CSV's columns, in Russian, scale names as stored.
+    constexpr qsizetype Cells = 12 + Scoring::ItemCount + Scoring::ScaleCount;
+    QStringList header;
+    for (qsizetype column = 0; column < Cells; ++column)
+        header << text(columnName(column) + u'1');
+    QCOMPARE(header.first(), u"Запись"_s);
+    QVERIFY(
+        cells.contains(columnName(Cells - 1) + u'1') && !cells.contains(columnName(Cells) + u'1'));
+    const qsizetype firstItem = header.indexOf(u"Пункт 1"_s);
+    const qsizetype subject = header.indexOf(u"Оцениваемый"_s);
+    const qsizetype finished = header.indexOf(u"Окончание"_s);
+    const qsizetype firstScale = header.indexOf(QString::fromUtf8(Resource::ScaleNames[0]));
+    QVERIFY(firstItem > 0 && subject > 0 && finished > 0);
+    QCOMPARE(firstScale, firstItem + Scoring::ItemCount);
+
+    QStringList names;
+    for (int row = 2; row <= 4; ++row) {
+        const QString number = QString::number(row);
+        const auto record = std::find_if(written.cbegin(), written.cend(),
+            [&](const Record &candidate) { return candidate.id == text(u"A"_s + number); });
+        QVERIFY(record != written.cend());
+        names << text(columnName(subject) + number);
+        QCOMPARE(names.last(), record->subjectName); // no apostrophe: a text cell never computes
+        const SheetCell answer = cells.value(columnName(firstItem) + number);
+        QCOMPARE(answer.type, QString());
+        QCOMPARE(answer.value, u"-1"_s);
+        const SheetCell total = cells.value(columnName(firstScale + 19) + number);
+        QCOMPARE(total.type, QString());
+        QCOMPARE(total.value.toDouble(), record->totals[19]);
+        // A time is a number of days with a date format.
+        const SheetCell time = cells.value(columnName(finished) + number);
+        QVERIFY(time.type.isEmpty() && !time.style.isEmpty() && time.value.toDouble() > 40000);
+    }
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 3);
+    for (const SheetCell &cell : cells)
+        QVERIFY(cell.type != u"formula"_s);
 }
 
 // A record copied from computer to computer lies in several folders, or twice
@@ -443,7 +599,7 @@ void tst_ResultsCli::copiesAreCountedOnce()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString content = QString::fromUtf8(file.readAll());
     QCOMPARE(content.count(m_finished.id), 1);
-    QCOMPARE(content.count(u";complete (unsealed);"_s), 1);
+    QCOMPARE(content.count(u";завершена (по журналу);"_s), 1);
 }
 
 // Two different records under one id: which is the assessment? Neither; both

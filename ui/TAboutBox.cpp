@@ -196,14 +196,19 @@ TAboutBox::TAboutBox(QWidget *formChoice, QWidget *parent)
     centreOnScreen();
 }
 
-// Hides the dialog first, then reveals the choice of assessment form. Closing
-// the dialog any other way (close box, Esc) only hides it.
+// Hides the dialog first, then reveals the choice of assessment form and
+// hands it the keyboard, so that the participant goes on with the arrow keys
+// and no Tab is needed first. Closing the dialog any other way (close box,
+// Esc) only hides it.
 void TAboutBox::OKButtonClick()
 {
     setResult(QDialog::Accepted);
     hide();
-    if (m_formChoice)
-        m_formChoice->setVisible(true);
+    if (!m_formChoice)
+        return;
+    m_formChoice->setVisible(true);
+    m_formChoice->window()->activateWindow();
+    m_formChoice->setFocus(Qt::OtherFocusReason);
 }
 
 bool TAboutBox::event(QEvent *event)

@@ -16,8 +16,9 @@ class TAboutBox : public QDialog
     Q_OBJECT
 
 public:
-    // `formChoice` is the main window's gbForm; the dialog shows it on OK but
-    // does not own it. `parent` is the main window.
+    // `formChoice` is the main window's gbForm; the dialog shows it on OK and
+    // gives it the focus (which its focus proxy, the combo, takes), but does
+    // not own it. `parent` is the main window.
     explicit TAboutBox(QWidget *formChoice, QWidget *parent = nullptr);
 
     void OKButtonClick();

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TForm1.h"
 
+#include "AccessibleNames.h"
+#include "AnswerButton.h"
 #include "AssessmentForm.h"
+#include "DesignScale.h"
 #include "GlyphButton.h"
 #include "KeyboardLayout.h"
 #include "ParkPointer.h"
@@ -20,16 +23,22 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <QtMath>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 // All geometry is in pixels at 96 dpi, from the top-left corner of the client
-// area (the central widget); Qt's high-dpi scaling takes care of other densities.
+// area (the central widget); Qt's high-dpi scaling takes care of other
+// densities, and DesignScale of screens too small for the window at theirs.
+// Every designed length below goes through the window's DesignScale.
 constexpr QSize DesignedClientSize(1021, 703);
 
 // Continue sits in the free middle of the scale, under the axis and between the
@@ -61,6 +70,11 @@ QFont designFont(const QString &face, int pixels, bool bold = false)
 // characters. Hinted advances (11 px at 19 px) keep them on one memo line each,
 // as on the system the texts were written for; unhinted ones (11.4 px) would
 // make the longest lines wrap.
+constexpr int InstructionColumns = 87;
+// The items wrap in the memo, each in at most two lines at the 66 characters a
+// line the designed memo has (14 px advances at 23 px).
+constexpr int QuestionColumns = 66;
+
 QFont monospacedFont(int pixels)
 {
     QFont font = designFont(u"Courier New"_s, pixels);
@@ -75,25 +89,53 @@ void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
     widget->setPalette(palette);
 }
 
-QGroupBox *createGroup(const QString &name, const QString &caption, const QRect &geometry,
-    const QFont &font, QWidget *parent)
+// Puts a control at its designed place with its designed font, at the
+// window's scale now and whenever that changes.
+void place(DesignScale &design, QWidget *widget, const QRect &geometry, const QFont &font)
+{
+    design.bind(widget, [widget, geometry, font](const DesignScale &scale) {
+        widget->setGeometry(scale.rect(geometry));
+        widget->setFont(scale.font(font));
+    });
+}
+
+QGroupBox *createGroup(DesignScale &design, const QString &name, const QString &caption,
+    const QRect &geometry, const QFont &font, QWidget *parent)
 {
     auto *group = new QGroupBox(caption, parent);
     group->setObjectName(name);
-    group->setGeometry(geometry);
-    group->setFont(font);
+    place(design, group, geometry, font);
     setColour(group, QPalette::WindowText, Maroon);
     return group;
 }
 
-// A read-only memo as the test page uses them: white, plain text.
-QPlainTextEdit *createMemo(
-    const QString &name, const QRect &geometry, const QFont &font, QWidget *parent)
+// The font, at most its given size, with which `columns` characters of it fit
+// one line of the monospaced memo. At the designed size they do; at another
+// scale the hinted advance may not shrink as much as the memo does.
+QFont fitColumns(const QPlainTextEdit *memo, QFont font, int columns)
+{
+    int room = memo->width() - 2 * memo->frameWidth()
+        - 2 * qCeil(memo->document()->documentMargin()) - 1; // the text cursor
+    if (memo->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        room -= memo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, memo);
+    while (
+        font.pixelSize() > 1 && columns * QFontMetricsF(font, memo).horizontalAdvance(u'Ш') > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
+// A read-only memo as the test page uses them: white, plain text, monospaced,
+// at least `columns` characters a line.
+QPlainTextEdit *createMemo(DesignScale &design, const QString &name, const QRect &geometry,
+    const QFont &font, int columns, Qt::ScrollBarPolicy scrollBar, QWidget *parent)
 {
     auto *memo = new QPlainTextEdit(parent);
     memo->setObjectName(name);
-    memo->setGeometry(geometry);
-    memo->setFont(font);
+    memo->setVerticalScrollBarPolicy(scrollBar);
+    design.bind(memo, [memo, geometry, font, columns](const DesignScale &scale) {
+        memo->setGeometry(scale.rect(geometry));
+        memo->setFont(fitColumns(memo, scale.font(font), columns));
+    });
     memo->setReadOnly(true);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -104,33 +146,38 @@ QPlainTextEdit *createMemo(
     return memo;
 }
 
-QLabel *createLabel(const QString &name, const QString &text, QPoint position, QWidget *parent)
+// A label as large as its text, in the font of its group.
+QLabel *createLabel(
+    DesignScale &design, const QString &name, const QString &text, QPoint position, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->move(position);
-    label->adjustSize();
+    design.bind(label, [label, position](const DesignScale &scale) {
+        label->move(scale.rect({ position, QSize() }).topLeft());
+        label->adjustSize();
+    });
     return label;
 }
 
-QLineEdit *createEdit(const QString &name, const QRect &geometry, QWidget *parent)
+QLineEdit *createEdit(
+    DesignScale &design, const QString &name, const QRect &geometry, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(name);
-    edit->setGeometry(geometry);
-    edit->setFont(designFont(u"MS Sans Serif"_s, 16));
+    place(design, edit, geometry, designFont(u"MS Sans Serif"_s, 16));
     setColour(edit, QPalette::Text, Black);
     return edit;
 }
 
 // The inside of the two details groups: a name edit and a position edit, each
 // under its label, in that tab order.
-void createDetails(QGroupBox *group, const QString &prefix, QLineEdit *&name, QLineEdit *&job)
+void createDetails(
+    DesignScale &design, QGroupBox *group, const QString &prefix, QLineEdit *&name, QLineEdit *&job)
 {
-    createLabel(u"lb%1Name"_s.arg(prefix), u"Фамилия И.О."_s, { 24, 32 }, group);
-    createLabel(u"lb%1Job"_s.arg(prefix), u"Должность"_s, { 24, 96 }, group);
-    name = createEdit(u"ed%1Name"_s.arg(prefix), { 16, 60, 305, 28 }, group);
-    job = createEdit(u"ed%1Job"_s.arg(prefix), { 16, 124, 305, 28 }, group);
+    createLabel(design, u"lb%1Name"_s.arg(prefix), u"Фамилия И.О."_s, { 24, 32 }, group);
+    createLabel(design, u"lb%1Job"_s.arg(prefix), u"Должность"_s, { 24, 96 }, group);
+    name = createEdit(design, u"ed%1Name"_s.arg(prefix), { 16, 60, 305, 28 }, group);
+    job = createEdit(design, u"ed%1Job"_s.arg(prefix), { 16, 124, 305, 28 }, group);
 }
 
 QIcon glyph(const QString &name)
@@ -141,27 +188,29 @@ QIcon glyph(const QString &name)
     return icon;
 }
 
-GlyphButton *createGlyphButton(const QString &name, const QString &caption, const QRect &geometry,
-    const QString &glyphName, int spacing, QWidget *parent)
+GlyphButton *createGlyphButton(DesignScale &design, const QString &name, const QString &caption,
+    const QRect &geometry, const QString &glyphName, int spacing, QWidget *parent)
 {
     auto *button = new GlyphButton(parent);
     button->setObjectName(name);
     button->setText(caption);
-    button->setGeometry(geometry);
-    button->setFont(designFont(u"MS Sans Serif"_s, 16));
     button->setIcon(glyph(glyphName));
-    button->setIconSize({ 18, 18 });
-    button->setGlyphSpacing(spacing);
+    place(design, button, geometry, designFont(u"MS Sans Serif"_s, 16));
+    design.bind(button, [button, spacing](const DesignScale &scale) {
+        button->setIconSize(scale.size({ 18, 18 }));
+        button->setGlyphSpacing(scale.length(spacing));
+    });
     button->hide();
     return button;
 }
 
 // One thin black line of the scale drawing.
-void createLine(const QString &name, const QRect &geometry, QWidget *parent)
+void createLine(DesignScale &design, const QString &name, const QRect &geometry, QWidget *parent)
 {
     auto *line = new QWidget(parent);
     line->setObjectName(name);
-    line->setGeometry(geometry);
+    design.bind(line,
+        [line, geometry](const DesignScale &scale) { line->setGeometry(scale.rect(geometry)); });
     line->setAutoFillBackground(true);
     setColour(line, QPalette::Window, Black);
 }
@@ -172,6 +221,7 @@ TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
     , m_controller(*this)
     , m_sounds(new SoundPlayer(this))
+    , m_design(std::make_unique<DesignScale>())
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"KVIR - Опросник Тиворан"_s);
@@ -186,7 +236,12 @@ TForm1::TForm1(QWidget *parent)
     // test (Tab and then Enter on BtnEnter would otherwise start it anew).
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(u"pages"_s);
-    m_pages->setMinimumSize(MinimumClientSize);
+    // The pages' font, the window's default, follows the scale; the menu bar
+    // keeps the window's own.
+    m_design->bind(m_pages, [this](const DesignScale &scale) {
+        m_pages->setFont(scale.font(designFont(u"MS Sans Serif"_s, 11)));
+        m_pages->setMinimumSize(scale.size(MinimumClientSize));
+    });
     createStartPanel();
     createTestPanel();
     setCentralWidget(m_pages);
@@ -195,10 +250,10 @@ TForm1::TForm1(QWidget *parent)
     qApp->installEventFilter(this);
 
     FormCreate();
+    AccessibleNames::describe(this);
 
-    // Shown normally the window has its designed client size; the menu bar, if
-    // there is one by now, comes on top of that.
-    resize(DesignedClientSize + QSize(0, menuWidget() ? menuWidget()->sizeHint().height() : 0));
+    fitToScreen();
+    resizeToDesign();
 }
 
 TForm1::~TForm1()
@@ -236,6 +291,8 @@ bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *re
 void TForm1::setAboutBox(TAboutBox *aboutBox)
 {
     m_aboutBox = aboutBox;
+    if (aboutBox)
+        AccessibleNames::describe(aboutBox);
 }
 
 // The command is compared whole, with no bits masked off; any other command
@@ -257,8 +314,53 @@ void TForm1::FormShow()
 void TForm1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (windowHandle())
+        connect(windowHandle(), &QWindow::screenChanged, this, &TForm1::fitToScreen,
+            Qt::UniqueConnection);
+    fitToScreen();
     if (!event->spontaneous())
         FormShow();
+}
+
+// The window frame is known only once the desktop has framed the window,
+// which it follows with a resize (maximising it).
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    fitToScreen();
+}
+
+// The largest scale up to the designed one at which the whole designed client
+// area, with the menu bar and the window frame, fits the screen's available
+// area: at 200 % a 1920 x 1080 screen has room for 960 x 540 logical pixels,
+// not the 1021 x 703 of the design.
+void TForm1::fitToScreen()
+{
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const int menu = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    const qreal factor = DesignScale::fittingFactor(DesignedClientSize, frame + QSize(0, menu),
+        screen->availableGeometry().size(), screen->devicePixelRatio());
+    if (qFuzzyCompare(factor, m_design->factor()))
+        return;
+    m_design->setFactor(factor);
+    resizeToDesign();
+}
+
+// Shown normally, the window has its designed client size with the menu bar
+// on top; maximised, the desktop sizes it.
+void TForm1::resizeToDesign()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    // The window's minimum size follows the pages' only once its layout has
+    // run; until then it would hold the window at the size of the old scale.
+    if (layout())
+        layout()->activate();
+    const int menu = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    resize(m_design->size(DesignedClientSize) + QSize(0, menu));
 }
 
 void TForm1::createStartPanel()
@@ -268,47 +370,51 @@ void TForm1::createStartPanel()
     m_pages->addWidget(PaPassword);
     const QFont groupFont = designFont(u"MS Sans Serif"_s, 16);
 
-    gbForm = createGroup(
-        u"gbForm"_s, u"Укажите форму оценки"_s, { 319, 88, 338, 81 }, groupFont, PaPassword);
+    DesignScale &design = *m_design;
+    gbForm = createGroup(design, u"gbForm"_s, u"Укажите форму оценки"_s, { 319, 88, 338, 81 },
+        groupFont, PaPassword);
     gbForm->hide();
     cbForm = new QComboBox(gbForm);
     cbForm->setObjectName(u"cbForm"_s);
-    cbForm->setGeometry(64, 34, 209, 28);
+    // The About dialog's OK focuses the group, which means its combo.
+    gbForm->setFocusProxy(cbForm);
     // The face that stands in for "MS Sans Serif" runs wider than the original;
     // slightly condensed, the longest form names fit the combo whole instead of
     // losing their first letter.
     QFont comboFont = groupFont;
     comboFont.setStretch(95);
-    cbForm->setFont(comboFont);
+    place(design, cbForm, { 64, 34, 209, 28 }, comboFont);
     setColour(cbForm, QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
     cbForm->setEditable(true);
     // Typed text is free text: it never becomes an item, and it is not completed
     // into one behind the participant's back.
     cbForm->setInsertPolicy(QComboBox::NoInsert);
     cbForm->setCompleter(nullptr);
-    for (int form = 0; form < AssessmentFormCount; ++form) {
+    for (int form = 0; form < AssessmentFormCount; ++form)
         cbForm->addItem(assessmentFormText(form));
-        cbForm->setItemData(form, QSize(0, 20), Qt::SizeHintRole);
-    }
+    design.bind(cbForm, [this](const DesignScale &scale) {
+        for (int form = 0; form < cbForm->count(); ++form)
+            cbForm->setItemData(form, scale.size({ 0, 20 }), Qt::SizeHintRole);
+    });
     cbForm->setCurrentIndex(-1);
     cbForm->setEditText(u"Форма оценки"_s);
     connect(cbForm, &QComboBox::editTextChanged, this, [this] { m_controller.cbFormChange(); });
     connect(cbForm, &QComboBox::currentIndexChanged, this, [this] { m_controller.cbFormChange(); });
 
-    gbSubject = createGroup(
-        u"gbSubject"_s, u"Данные оцениваемого"_s, { 319, 208, 338, 170 }, groupFont, PaPassword);
+    gbSubject = createGroup(design, u"gbSubject"_s, u"Данные оцениваемого"_s,
+        { 319, 208, 338, 170 }, groupFont, PaPassword);
     gbSubject->hide();
-    createDetails(gbSubject, u"Subject"_s, edSubjectName, edSubjectJob);
+    createDetails(design, gbSubject, u"Subject"_s, edSubjectName, edSubjectJob);
 
     gbAssessor = createGroup(
-        u"gbAssessor"_s, u"Ваши данные"_s, { 319, 384, 338, 170 }, groupFont, PaPassword);
+        design, u"gbAssessor"_s, u"Ваши данные"_s, { 319, 384, 338, 170 }, groupFont, PaPassword);
     gbAssessor->hide();
-    createDetails(gbAssessor, u"Assessor"_s, edAssessorName, edAssessorJob);
+    createDetails(design, gbAssessor, u"Assessor"_s, edAssessorName, edAssessorJob);
 
-    BtnEnter = createGlyphButton(
-        u"BtnEnter"_s, u"Enter - Ввод"_s, { 288, 608, 145, 33 }, u"enter-glyph"_s, 12, PaPassword);
-    BtnExit = createGlyphButton(
-        u"BtnExit"_s, u"Esc - Выход"_s, { 552, 608, 145, 33 }, u"exit-glyph"_s, 8, PaPassword);
+    BtnEnter = createGlyphButton(design, u"BtnEnter"_s, u"Enter - Ввод"_s, { 288, 608, 145, 33 },
+        u"enter-glyph"_s, 12, PaPassword);
+    BtnExit = createGlyphButton(design, u"BtnExit"_s, u"Esc - Выход"_s, { 552, 608, 145, 33 },
+        u"exit-glyph"_s, 8, PaPassword);
     connect(BtnEnter, &QPushButton::clicked, this, [this] { m_controller.BtnEnterClick(); });
     connect(BtnExit, &QPushButton::clicked, this, [this] { m_controller.BtnExitClick(); });
 }
@@ -320,25 +426,27 @@ void TForm1::createTestPanel()
     m_pages->addWidget(paTest);
     const QFont groupFont = designFont(u"Arial"_s, 19);
 
-    gbInstr = createGroup(u"gbInstr"_s, u" Инструкция "_s, { 8, 8, 1008, 353 }, groupFont, paTest);
-    mInstruction = createMemo(u"mInstruction"_s, { 8, 24, 990, 321 }, monospacedFont(19), gbInstr);
-    mInstruction->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DesignScale &design = *m_design;
+    gbInstr = createGroup(
+        design, u"gbInstr"_s, u" Инструкция "_s, { 8, 8, 1008, 353 }, groupFont, paTest);
+    mInstruction = createMemo(design, u"mInstruction"_s, { 8, 24, 990, 321 }, monospacedFont(19),
+        InstructionColumns, Qt::ScrollBarAlwaysOn, gbInstr);
     replaceInstruction(Resource::mainInstruction(ManagerAssessment));
 
-    gbQuestions = createGroup(u"gbQuestions"_s, u" Панель вопросов. Характеризуемый - "_s,
+    gbQuestions = createGroup(design, u"gbQuestions"_s, u" Панель вопросов. Характеризуемый - "_s,
         { 28, 381, 968, 103 }, groupFont, paTest);
-    mQuestion = createMemo(u"mQuestion"_s, { 14, 24, 940, 70 }, monospacedFont(23), gbQuestions);
-    mQuestion->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mQuestion = createMemo(design, u"mQuestion"_s, { 14, 24, 940, 70 }, monospacedFont(23),
+        QuestionColumns, Qt::ScrollBarAsNeeded, gbQuestions);
     mQuestion->setPlainText(u"69. Выполнение задач, которые вы ставите перед коллективом, дает \n"
                             u"работникам возможность сделать важный вклад в общее дело."_s);
 
-    gbAnswer = createGroup(u"gbAnswer"_s, u"Шкала"_s, { 32, 506, 961, 167 }, groupFont, paTest);
+    gbAnswer
+        = createGroup(design, u"gbAnswer"_s, u"Шкала"_s, { 32, 506, 961, 167 }, groupFont, paTest);
     createScale();
 
     bbContinue = new QPushButton(u"Enter - Продолжение"_s, paTest);
     bbContinue->setObjectName(u"bbContinue"_s);
-    bbContinue->setGeometry(ContinueGeometry);
-    bbContinue->setFont(designFont(u"MS Sans Serif"_s, 16, true));
+    place(design, bbContinue, ContinueGeometry, designFont(u"MS Sans Serif"_s, 16, true));
     bbContinue->setEnabled(false);
     connect(bbContinue, &QPushButton::clicked, this, [this] { m_controller.bbContinueClick(); });
 
@@ -346,12 +454,16 @@ void TForm1::createTestPanel()
     sbShotInstr = new QStatusBar(paTest);
     sbShotInstr->setObjectName(u"sbShotInstr"_s);
     sbShotInstr->setSizeGripEnabled(false);
-    sbShotInstr->setFixedHeight(StatusBarHeight);
+    design.bind(sbShotInstr, [this](const DesignScale &scale) {
+        sbShotInstr->setFixedHeight(scale.length(StatusBarHeight));
+    });
     m_statusPanel = new QLabel(
         u"Для перехода к следующему пункту нажмите кнопку Продолжение."_s, sbShotInstr);
     m_statusPanel->setObjectName(u"sbShotInstrPanel0"_s);
     m_statusPanel->setAlignment(Qt::AlignCenter);
-    m_statusPanel->setFont(designFont(u"Times New Roman"_s, 17));
+    design.bind(m_statusPanel, [this](const DesignScale &scale) {
+        m_statusPanel->setFont(scale.font(designFont(u"Times New Roman"_s, 17)));
+    });
     sbShotInstr->addWidget(m_statusPanel, 1);
     auto *layout = new QVBoxLayout(paTest);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -365,9 +477,10 @@ void TForm1::createTestPanel()
 // two end labels. The answer buttons come when the test starts.
 void TForm1::createScale()
 {
-    createLine(u"shAxis"_s, { 72, 86, 817, 1 }, gbAnswer);
+    DesignScale &design = *m_design;
+    createLine(design, u"shAxis"_s, { 72, 86, 817, 1 }, gbAnswer);
     for (int tick = 1; tick <= AnswerButtonCount; ++tick)
-        createLine(u"shTick%1"_s.arg(tick), { 72 + 136 * (tick - 1), 56, 1, 31 }, gbAnswer);
+        createLine(design, u"shTick%1"_s.arg(tick), { 72 + 136 * (tick - 1), 56, 1, 31 }, gbAnswer);
 
     const struct
     {
@@ -381,9 +494,8 @@ void TForm1::createScale()
     for (const auto &end : ends) {
         auto *label = new QLabel(QString::fromUtf16(end.text), gbAnswer);
         label->setObjectName(QString::fromUtf16(end.name));
-        label->setGeometry(end.geometry);
+        place(design, label, end.geometry, monospacedFont(19));
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        label->setFont(monospacedFont(19));
         setColour(label, QPalette::WindowText, Black);
     }
 }
@@ -407,7 +519,23 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         return false;
     m_keyInFlight = event;
     m_keyReceiver = receiver;
+    if (!keyIsTheWindows(receiver))
+        return false;
     return previewKeyPress(receiver, *static_cast<QKeyEvent *>(event));
+}
+
+// A key belongs to the window's controls unless something else has taken the
+// keyboard for a while: the menu bar after Alt (Enter there chooses the entry,
+// Esc leaves the menu), or an open popup such as the form combo's list. Such
+// a key does its one thing there and nothing here; the key handler never sees
+// it, so that one Enter cannot both open the About dialog and run the start
+// check, nor Esc leave the menu and close the program.
+bool TForm1::keyIsTheWindows(const QWidget *receiver) const
+{
+    if (QApplication::activePopupWidget() || QWidget::keyboardGrabber())
+        return false;
+    const QWidget *menu = menuWidget();
+    return !menu || (receiver != menu && !menu->isAncestorOf(receiver));
 }
 
 // Enter on a focused push button clicks it, as dialog keys do on the desktop
@@ -426,7 +554,7 @@ bool TForm1::previewKeyPress(QWidget *receiver, const QKeyEvent &event)
             }
         }
     }
-    m_controller.FormKeyDown(virtualKeyCode(event.key(), event.modifiers()));
+    m_controller.FormKeyDown(virtualKeyCode(event));
     return false;
 }
 
@@ -476,6 +604,8 @@ void TForm1::setControlVisible(ViewControl control, bool visible)
 void TForm1::setGroupCaption(CaptionedGroup group, const QString &caption)
 {
     (group == CaptionedGroup::gbSubject ? gbSubject : gbQuestions)->setTitle(caption);
+    if (group == CaptionedGroup::gbSubject)
+        AccessibleNames::nameSubjectDetails(this, formIndex() == SelfAssessment);
 }
 
 // One memo line per entry, in order: empty entries stay empty lines, one-space
@@ -488,6 +618,8 @@ void TForm1::replaceInstruction(const QStringList &lines)
 void TForm1::setQuestionText(const QString &text)
 {
     mQuestion->setPlainText(text);
+    AccessibleNames::announceItem(
+        this, m_controller.state().CurrentItem, Resource::ItemCount, text);
 }
 
 void TForm1::setContinueEnabled(bool enabled)
@@ -505,8 +637,7 @@ void TForm1::setStatusText(const QString &text)
     m_statusPanel->setText(text);
 }
 
-// The seven answer buttons, one over each tick. Like the speed buttons they
-// stand for, they never take the keyboard focus. The controller creates them
+// The seven answer buttons, one over each tick. The controller creates them
 // once per test start; a second start replaces them instead of stacking new
 // ones over the old.
 void TForm1::createAnswerButtons()
@@ -522,12 +653,9 @@ void TForm1::createAnswerButtons()
 
     const QFont font = designFont(u"System"_s, 32, true);
     for (int n = 1; n <= AnswerButtonCount; ++n) {
-        auto *button = new QPushButton(QString::number(n), gbAnswer);
+        auto *button = new AnswerButton(n, gbAnswer);
         button->setObjectName(u"sbAnswer%1"_s.arg(n));
-        button->setGeometry(52 + 136 * (n - 1), 30, 40, 36);
-        button->setFont(font);
-        button->setCheckable(true);
-        button->setFocusPolicy(Qt::NoFocus);
+        place(*m_design, button, { 52 + 136 * (n - 1), 30, 40, 36 }, font);
         setColour(button, QPalette::ButtonText, Black);
         m_answerGroup->addButton(button, n);
         connect(
@@ -592,10 +720,10 @@ void TForm1::playSound(const QString &name)
 void TForm1::showClosingMessage()
 {
     mInstruction->clear();
-    QFont font = mInstruction->font();
-    font.setPixelSize(32);
+    QFont font = monospacedFont(32);
     font.setBold(true);
-    mInstruction->setFont(font);
+    m_design->bind(mInstruction,
+        [this, font](const DesignScale &scale) { mInstruction->setFont(scale.font(font)); });
     setColour(mInstruction, QPalette::Text, Blue);
     QTextOption option = mInstruction->document()->defaultTextOption();
     option.setAlignment(Qt::AlignHCenter);

@@ -8,7 +8,9 @@
 #include <QPointer>
 
 #include <array>
+#include <memory>
 
+class DesignScale;
 class GlyphButton;
 class QButtonGroup;
 class QComboBox;
@@ -83,14 +85,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void FormCreate();
     void FormShow();
 
+    void fitToScreen();
+    void resizeToDesign();
     void createStartPanel();
     void createTestPanel();
     void createScale();
+    bool keyIsTheWindows(const QWidget *receiver) const;
     bool previewKeyPress(QWidget *receiver, const QKeyEvent &event);
     QWidget *viewControl(ViewControl control) const;
     QPushButton *answerButton(int button) const;
@@ -98,6 +104,8 @@ private:
     AssessmentController m_controller;
     QPointer<TAboutBox> m_aboutBox;
     SoundPlayer *m_sounds = nullptr;
+    // Declared before the controls, which it lays out.
+    std::unique_ptr<DesignScale> m_design;
 
     QStackedWidget *m_pages = nullptr;
 

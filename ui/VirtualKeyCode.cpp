@@ -1,6 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VirtualKeyCode.h"
 
+#include "NativeKey.h"
+
+#include <QKeyEvent>
+
+int virtualKeyCode(const QKeyEvent &event)
+{
+    if (const int native = NativeKey::windowsVirtualKey(event))
+        return native;
+    return virtualKeyCode(event.key(), event.modifiers());
+}
+
 // Qt's own key codes must never reach the handler: it looks only at the low
 // byte, and e.g. Qt::Key_F2 (0x01000031) would pass for the digit 1 there. So
 // every key is translated, and whatever has no virtual-key equivalent becomes 0.

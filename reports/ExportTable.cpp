@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ExportTable.h"
+
+#include "ReportText.h"
+#include "Resource.h"
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A spreadsheet runs a cell that begins with one of these as a formula, so a
+// typed name could compute, or reach out to the network. The apostrophe makes
+// it text. Only text cells are marked: numbers (an answer of -1) stay numbers.
+// A comma is quoted as well as ';': LibreOffice's import splits at both unless
+// told otherwise.
+QString csvText(const QString &text)
+{
+    QString cell = text;
+    if (!cell.isEmpty() && u"=+-@\t\r"_s.contains(cell.front()))
+        cell.prepend(u'\'');
+    if (cell.contains(u'"') || cell.contains(u';') || cell.contains(u',') || cell.contains(u'\n')
+        || cell.contains(u'\r'))
+        cell = u'"' + cell.replace(u"\""_s, u"\"\""_s) + u'"';
+    return cell;
+}
+
+// Whole numbers as they are; others to the hundredth, as the pages print them,
+// with the decimal comma that a ';'-separated file goes with. LibreOffice's
+// import takes ',' for a separator too unless told otherwise, so a decimal is
+// quoted: a quoted number is still read as a number, but never split in two.
+QString csvNumber(double value)
+{
+    if (value == std::floor(value) && std::abs(value) < 1e15)
+        return QString::number(qint64(value));
+    return u'"' + ReportText::decimal(value) + u'"';
+}
+
+QString csvTime(const QDateTime &time)
+{
+    return time.isValid() ? time.toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString();
+}
+
+} // namespace
+
+ExportTable::ExportTable(const QStringList &header)
+    : m_header(header)
+{ }
+
+void ExportTable::addRow(const QList<Cell> &cells)
+{
+    m_rows.append(cells);
+}
+
+ExportTable ExportTable::ofRecords(const QList<Record> &records)
+{
+    QStringList header { u"Запись"_s, u"Состояние"_s, u"Начало"_s, u"Окончание"_s, u"Форма"_s,
+        u"Текст формы"_s, u"Оцениваемый"_s, u"Должность оцениваемого"_s, u"Оценивающий"_s,
+        u"Должность оценивающего"_s, u"Версия программы"_s, u"Отвечено пунктов"_s };
+    for (int item = 1; item <= Scoring::ItemCount; ++item)
+        header << u"Пункт %1"_s.arg(item);
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        header << QString::fromUtf8(Resource::ScaleNames[std::size_t(scale)]);
+
+    ExportTable table(header);
+    for (const Record &record : records) {
+        // "по журналу": answered to the end, but the record was never written
+        // and was read back from its journal.
+        const QString status = record.unsealed ? u"завершена (по журналу)"_s
+            : record.complete                  ? u"завершена"_s
+                                               : u"не завершена"_s;
+        QList<Cell> cells { record.id, status, record.started, record.finished, double(record.form),
+            record.formText, record.subjectName, record.subjectJob, record.assessorName,
+            record.assessorJob, record.programVersion, double(record.answeredCount()) };
+        for (qint32 answer : record.answers)
+            cells << double(answer);
+        for (double total : record.totals)
+            cells << total;
+        table.addRow(cells);
+    }
+    return table;
+}
+
+QByteArray ExportTable::toCsv() const
+{
+    QStringList lines;
+    QStringList cells;
+    for (const QString &title : m_header)
+        cells << csvText(title);
+    lines << cells.join(u';');
+
+    for (const QList<Cell> &row : m_rows) {
+        cells.clear();
+        for (const Cell &cell : row) {
+            if (const auto *text = std::get_if<QString>(&cell))
+                cells << csvText(*text);
+            else if (const auto *number = std::get_if<double>(&cell))
+                cells << csvNumber(*number);
+            else
+                cells << csvTime(std::get<QDateTime>(cell));
+        }
+        lines << cells.join(u';');
+    }
+    // The byte-order mark tells spreadsheets that the file is UTF-8.
+    return "\xEF\xBB\xBF" + (lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8();
+}

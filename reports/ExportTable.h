@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Record.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+#include <variant>
+
+// A table of results for a spreadsheet: a header row and rows of text, number
+// and time cells. The same table becomes a CSV file here, or an Excel workbook
+// through XlsxExport, so that both exports always hold the same columns.
+class ExportTable
+{
+public:
+    // An invalid QDateTime is an empty cell.
+    using Cell = std::variant<QString, double, QDateTime>;
+
+    explicit ExportTable(const QStringList &header);
+
+    // One row per record: the details typed at the start, the 145 answers and
+    // the 23 totals.
+    static ExportTable ofRecords(const QList<Record> &records);
+
+    void addRow(const QList<Cell> &cells);
+
+    const QStringList &header() const { return m_header; }
+    const QList<QList<Cell>> &rows() const { return m_rows; }
+
+    // UTF-8 with a byte-order mark, ';' between cells and CRLF line ends, as
+    // spreadsheets in a Russian locale expect; decimals with a comma, quoted.
+    QByteArray toCsv() const;
+
+private:
+    QStringList m_header;
+    QList<QList<Cell>> m_rows;
+};

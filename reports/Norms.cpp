@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Norms.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Norms {
+
+namespace {
+
+    // Means are sums of small integers divided by small counts, reached along
+    // different paths: equal ones may differ in the last bits.
+    constexpr double Level = 1e-9;
+
+} // namespace
+
+Norm build(const QList<Record> &records, const Comparison::Options &options)
+{
+    Norm norm;
+    for (const QString &subject : Comparison::subjects(records)) {
+        const Comparison::Result result = Comparison::compare(records, subject, options);
+        const bool complete = std::all_of(result.rows.begin(), result.rows.end(),
+            [](const Comparison::Row &row) { return row.others.mean.has_value(); });
+        if (!complete)
+            continue;
+        ++norm.managers;
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+            norm.means[std::size_t(scale)] << *result.rows[std::size_t(scale)].others.mean;
+    }
+    for (QList<double> &means : norm.means)
+        std::sort(means.begin(), means.end());
+    return norm;
+}
+
+double percentile(const Norm &norm, int scale, double value)
+{
+    const QList<double> &means = norm.means[std::size_t(scale)];
+    if (means.isEmpty())
+        return 0;
+    double below = 0;
+    for (double mean : means) {
+        if (std::abs(mean - value) <= Level)
+            below += 0.5;
+        else if (mean < value)
+            below += 1;
+    }
+    return 100.0 * below / double(means.size());
+}
+
+std::array<std::optional<double>, Scoring::ScaleCount> placement(
+    const Norm &norm, const Comparison::Result &result)
+{
+    std::array<std::optional<double>, Scoring::ScaleCount> percentiles {};
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        if (const auto &mean = result.rows[std::size_t(scale)].others.mean)
+            percentiles[std::size_t(scale)] = percentile(norm, scale, *mean);
+    }
+    return percentiles;
+}
+
+} // namespace Norms

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TeamOverview.h"
+
+#include "ReportText.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace TeamOverview {
+
+QList<Comparison::Result> build(const QList<Record> &records, const QStringList &subjects,
+    const Comparison::Options &options, QStringList &unknown)
+{
+    QList<Comparison::Result> managers;
+    QStringList seen;
+    for (const QString &subject : subjects) {
+        const QString name = Comparison::normalizedName(subject);
+        if (seen.contains(name))
+            continue;
+        seen << name;
+        Comparison::Result result = Comparison::compare(records, subject, options);
+        if (result.recordCount() == 0)
+            unknown << subject;
+        else
+            managers << result;
+    }
+    return managers;
+}
+
+namespace {
+
+    ExportTable::Cell cell(const Comparison::Cell &cell)
+    {
+        if (cell.mean)
+            return *cell.mean;
+        if (cell.shown == Comparison::Shown::NoRaters)
+            return QString();
+        return ReportText::cell(cell, false);
+    }
+
+} // namespace
+
+ExportTable table(const QList<Comparison::Result> &managers)
+{
+    // No comma in a heading: LibreOffice splits at commas too unless told otherwise.
+    QStringList header { u"Оцениваемый"_s, u"Должность"_s, u"Записей самооценки"_s,
+        u"Записей подчиненных"_s, u"Записей руководителя"_s, u"Записей коллег"_s };
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        const QChar letter = Scoring::scaleLetter(scale);
+        header << u"%1 все другие"_s.arg(letter) << u"%1 самооценка"_s.arg(letter);
+    }
+    ExportTable exported(header);
+    for (const Comparison::Result &manager : managers) {
+        QList<ExportTable::Cell> cells { manager.subjectName, manager.subjectJob };
+        for (int records : manager.records)
+            cells << double(records);
+        for (const Comparison::Row &row : manager.rows)
+            cells << cell(row.others) << cell(row.groups[Comparison::Self]);
+        exported.addRow(cells);
+    }
+    return exported;
+}
+
+} // namespace TeamOverview

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "XlsxExport.h"
+
+#include "ExportTable.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <utility>
+#include <variant>
+
+#include <xlsxwriter.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace XlsxExport {
+
+namespace {
+
+    // Excel's limit for the text of one cell, in characters.
+    constexpr qsizetype LongestText = 32767;
+
+    QByteArray cellText(const QString &text)
+    {
+        // A typed text this long is nothing a person wrote; cut rather than lose the row.
+        if (text.size() > LongestText)
+            return (text.left(LongestText - 1) + u'…').toUtf8();
+        return text.toUtf8();
+    }
+
+    lxw_datetime excelTime(const QDateTime &time)
+    {
+        // As the CSV has it: the time of day where the assessment was taken.
+        const QDate date = time.date();
+        const QTime clock = time.time();
+        return { date.year(), date.month(), date.day(), clock.hour(), clock.minute(),
+            double(clock.second()) };
+    }
+
+    // libxlsxwriter owns the workbook until workbook_close(), which also frees it.
+    class Book
+    {
+    public:
+        Book(const QByteArray &path, const QByteArray &scratch)
+        {
+            lxw_workbook_options options {};
+            options.constant_memory = LXW_FALSE;
+            m_scratch = scratch;
+            options.tmpdir = m_scratch.data();
+            options.use_zip64 = LXW_FALSE;
+            m_book = workbook_new_opt(path.constData(), &options);
+        }
+        ~Book()
+        {
+            if (m_book)
+                workbook_close(m_book);
+        }
+        Book(const Book &) = delete;
+        Book &operator=(const Book &) = delete;
+
+        lxw_workbook *get() const { return m_book; }
+        lxw_error close()
+        {
+            lxw_workbook *book = std::exchange(m_book, nullptr);
+            return book ? workbook_close(book) : LXW_ERROR_MEMORY_MALLOC_FAILED;
+        }
+
+    private:
+        QByteArray m_scratch;
+        lxw_workbook *m_book = nullptr;
+    };
+
+} // namespace
+
+bool available()
+{
+    return true;
+}
+
+QByteArray workbook(const ExportTable &table, const QString &sheetName, QString &error)
+{
+    // libxlsxwriter writes to a named file and keeps its work in temporary files:
+    // both in a folder of our own, readable by its owner only, as the data
+    // holds names and ratings.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        error = u"cannot make a temporary folder for the workbook: %1"_s.arg(scratch.errorString());
+        return {};
+    }
+    const QString path = scratch.filePath(u"export.xlsx"_s);
+    Book book(QFile::encodeName(path), QFile::encodeName(scratch.path()));
+    if (!book.get()) {
+        error = u"cannot start the workbook"_s;
+        return {};
+    }
+    lxw_worksheet *sheet
+        = workbook_add_worksheet(book.get(), sheetName.left(31).toUtf8().constData());
+    lxw_format *bold = workbook_add_format(book.get());
+    format_set_bold(bold);
+    lxw_format *time = workbook_add_format(book.get());
+    format_set_num_format(time, "yyyy-mm-dd hh:mm:ss");
+    if (!sheet || !bold || !time) {
+        error = u"cannot start the workbook"_s;
+        return {};
+    }
+
+    lxw_error failure = LXW_NO_ERROR;
+    auto check = [&failure](lxw_error result) {
+        if (failure == LXW_NO_ERROR)
+            failure = result;
+    };
+    for (qsizetype column = 0; column < table.header().size(); ++column) {
+        check(worksheet_write_string(
+            sheet, 0, lxw_col_t(column), cellText(table.header().at(column)).constData(), bold));
+    }
+    worksheet_freeze_panes(sheet, 1, 0);
+
+    for (qsizetype index = 0; index < table.rows().size(); ++index) {
+        const auto row = lxw_row_t(index + 1);
+        const QList<ExportTable::Cell> &cells = table.rows().at(index);
+        for (qsizetype column = 0; column < cells.size(); ++column) {
+            const ExportTable::Cell &cell = cells.at(column);
+            const auto col = lxw_col_t(column);
+            if (const auto *text = std::get_if<QString>(&cell)) {
+                // An empty string would make a cell that is there but blank.
+                if (!text->isEmpty())
+                    check(worksheet_write_string(
+                        sheet, row, col, cellText(*text).constData(), nullptr));
+            } else if (const auto *number = std::get_if<double>(&cell)) {
+                check(worksheet_write_number(sheet, row, col, *number, nullptr));
+            } else if (const QDateTime &when = std::get<QDateTime>(cell); when.isValid()) {
+                lxw_datetime value = excelTime(when);
+                check(worksheet_write_datetime(sheet, row, col, &value, time));
+            }
+        }
+    }
+    if (table.header().size() > 0)
+        worksheet_set_column(sheet, 0, lxw_col_t(table.header().size() - 1), 14, nullptr);
+
+    check(book.close());
+    if (failure != LXW_NO_ERROR) {
+        error = u"cannot make the workbook: %1"_s.arg(QString::fromUtf8(lxw_strerror(failure)));
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = u"cannot read the workbook back: %1"_s.arg(file.errorString());
+        return {};
+    }
+    return file.readAll();
+}
+
+} // namespace XlsxExport

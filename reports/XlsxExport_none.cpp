@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The .xlsx export of a build made without libxlsxwriter (the Windows port has
+// no packaged copy): it says so instead of writing a file.
+#include "XlsxExport.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace XlsxExport {
+
+bool available()
+{
+    return false;
+}
+
+QByteArray workbook(const ExportTable &, const QString &, QString &error)
+{
+    error = u"export to .xlsx is not available in this build (it was made without "_s
+            u"libxlsxwriter); use --csv"_s;
+    return {};
+}
+
+} // namespace XlsxExport
