@@ -34,6 +34,16 @@ function(kvir_add_wine_tests)
     set_tests_properties(tst_windowslayers PROPERTIES SKIP_RETURN_CODE 77
         ENVIRONMENT "${KVIR_WINE_TEST_ENVIRONMENT};KVIR_WINE_PLATFORM=windows")
 
+    # The real program under Wine, driven with xdotool from the system menu's
+    # About entry to the finish; its record is read back by the Linux
+    # kvir-results of `make test` (skipped where there is none yet).
+    set(KVIR_LINUX_RESULTS ${PROJECT_SOURCE_DIR}/build/debug/app/kvir-results CACHE FILEPATH
+        "The Linux kvir-results that reads back the record the Windows program writes")
+    add_test(NAME e2e_wine COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-in-xvfb.sh
+        ${CMAKE_CURRENT_SOURCE_DIR}/e2e-wine.sh $<TARGET_FILE:kvirqel> $<TARGET_FILE:kvir-results>
+        ${KVIR_WINDOWS_QT}/bin ${KVIR_LINUX_RESULTS} ${CMAKE_CURRENT_BINARY_DIR}/e2e-wine)
+    set_tests_properties(e2e_wine PROPERTIES SKIP_RETURN_CODE 77)
+
     # The installer `make windows` built, installed and uninstalled silently.
     add_test(NAME windows_installer COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-windows-installer.sh
         ${PROJECT_BINARY_DIR}/${KVIR_WINDOWS_PACKAGE_NAME}.exe)
