@@ -19,8 +19,7 @@ namespace TestPlatform {
 // first; that is only done in a profile of the tests' own (CTest's Wine prefix
 // says so with KVIR_TEST_OWN_PROFILE=1), never in a real user's. Otherwise the
 // result is empty and `skip` says why.
-QString useScratchDataHome(
-    const QString &scratch, QProcessEnvironment *environment, QString &skip);
+QString useScratchDataHome(const QString &scratch, QProcessEnvironment *environment, QString &skip);
 
 // POSIX file modes, which Windows does not have (it keeps access lists).
 bool hasFileModes();

@@ -5,10 +5,10 @@
 #include "RecordStore.h"
 #include "ReportCommands.h"
 #include "ReportFixtures.h"
+#include "TestPlatform.h"
 
 #include <QImage>
 #include <QProcess>
-#include "TestPlatform.h"
 
 #include <QtTest/QtTest>
 

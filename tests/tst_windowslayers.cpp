@@ -87,7 +87,7 @@ void tst_WindowsLayers::initTestCase()
 void tst_WindowsLayers::systemMenuEndsWithTheAboutEntry()
 {
     QMainWindow window;
-    WindowMenu::addAboutEntry(window, u"О программе"_s, AboutCommand, [](int) { });
+    WindowMenu::addAboutEntry(window, u"О программе"_s, AboutCommand, [](int) {});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
