@@ -2,7 +2,7 @@
 # The two everyday commands: `make run` and `make test`. Both install any
 # missing Debian packages first, so a fresh machine needs nothing else.
 
-.PHONY: all deps build run test asan-test release package windows-deps windows-qt windows windows-test clean
+.PHONY: all deps build run test asan-test release package bench windows-deps windows-qt windows windows-test clean
 
 all: build
 
@@ -31,6 +31,14 @@ release: deps
 # The Debian package, from the release build: build/release/kvirqel_*.deb
 package: release
 	@cmake --build --preset release --target package
+
+# The benchmark on the release build: one table of ratios to baselines run in
+# the same run, also written to build/bench/results.md. `make bench
+# BENCH_QUICK=1` is a short smoke run (fewer runs, no 100,000-record folder).
+bench: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target kvir_bench_tools
+	@./bench/run-bench.sh build/release $(if $(BENCH_QUICK),--quick)
 
 # The Windows tool chain (MinGW-w64, Wine, NSIS) and Qt cross-built for it.
 # `make test` never needs these. The first windows-qt builds qtbase (minutes,

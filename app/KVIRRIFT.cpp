@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArtworkResources.h"
 #include "DisplayCheck.h"
-#include "RecordStore.h"
 #include "ResultsKeeper.h"
+#include "ResultsLocation.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QList>
+#include <QMessageBox>
 
 #include <cstdio>
+#include <cstdlib>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,18 +25,69 @@ namespace {
 // window's icon text.
 const auto ApplicationTitle = u"KVIR.QEL"_s;
 
+// Without a display Qt aborts with a long message about platform plugins; a
+// person starting the program deserves one plain line instead.
+constexpr auto NoDisplay
+    = "kvirqel: нет графического дисплея, запустите программу в сеансе рабочего стола; "
+      "no graphical display could be opened, start it from a desktop session\n";
+
+// While the application object is made, Qt's messages are held back: if the
+// display cannot be opened (DISPLAY names a server that is not there), Qt's
+// fatal message and the warnings before it give way to the one line above,
+// and the program ends with exit code 2 instead of an abort.
+QtMessageHandler passOn = nullptr;
+QList<std::tuple<QtMsgType, QString, QString>> heldBack;
+
+void holdBack(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(NoDisplay, stderr);
+        std::_Exit(2);
+    }
+    heldBack.append({ type, QString::fromUtf8(context.category), message });
+}
+
+// "--resume ID" or "--resume=ID": the interrupted assessment to go on with.
+// False, with the reason, when the id is missing.
+bool resumeFromArguments(const QStringList &arguments, QString &id, QString &error)
+{
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        if (argument == u"--resume"_s) {
+            if (index + 1 == arguments.size() || arguments.at(index + 1).isEmpty()) {
+                error = u"--resume needs the id of an assessment (kvir-results list shows it)"_s;
+                return false;
+            }
+            id = arguments.at(++index);
+        } else if (argument.startsWith(u"--resume="_s)) {
+            id = argument.mid(9);
+            if (id.isEmpty()) {
+                error = u"--resume needs the id of an assessment (kvir-results list shows it)"_s;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (!haveDisplay()) {
-        std::fputs("kvirqel: no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                   "start it from a desktop session\n",
-            stderr);
-        return 1;
+        std::fputs(NoDisplay, stderr);
+        return 2;
     }
 
+    passOn = qInstallMessageHandler(holdBack);
     QApplication app(argc, argv);
+    qInstallMessageHandler(passOn);
+    for (const auto &[type, category, message] : std::as_const(heldBack)) {
+        const QByteArray categoryName = category.toUtf8();
+        const QMessageLogContext context(nullptr, 0, nullptr, categoryName.constData());
+        qt_message_output(type, context, message);
+    }
+    heldBack.clear();
 
     // The title. The application name is also the X11 window class, which
     // ties the windows to the desktop entry. No display name is set: on X11
@@ -41,18 +97,73 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_APP_ID));
     initArtworkResources();
 
+    // Where the answers go: --results DIR, else the user's settings, else the
+    // system's, else the user's data folder; kvir-results looks the same way.
+    QString givenFolder;
+    QString resumeId;
+    QString argumentError;
+    if (!ResultsLocation::fromArguments(app.arguments(), givenFolder, argumentError)
+        || !resumeFromArguments(app.arguments(), resumeId, argumentError)) {
+        std::fprintf(stderr, "kvirqel: %s\n", qPrintable(argumentError));
+        return 2;
+    }
+
     TForm1 Form1;
-    // Every answer goes to disk as it is given, under the user's data location.
-    ResultsKeeper results(RecordStore::defaultDirectory(), Form1);
-    Form1.controller().setObserver(&results);
+    // Every answer goes to disk as it is given; where it cannot, the window's
+    // dialogs ask for another folder.
+    const QString folder = ResultsLocation::find(givenFolder).path;
+    ResultsKeeper results(folder, Form1);
+    Form1.setResultsKeeper(&results);
+
+    // An interrupted assessment is found and its journal reopened before any
+    // window shows; one that cannot go on starts nothing.
+    ResultsKeeper::Resumable resumable;
+    if (!resumeId.isEmpty()) {
+        QString message;
+        using Refusal = ResultsKeeper::ResumeRefusal;
+        Refusal refusal = Refusal::None;
+        if (!ResultsKeeper::findResumable(folder, resumeId, resumable, message, &refusal)
+            || !results.resume(resumable, message)) {
+            std::fprintf(stderr, "kvirqel: cannot resume: %s\n", qPrintable(message));
+            const QString where = QDir::toNativeSeparators(folder);
+            QString why;
+            switch (refusal) {
+            case Refusal::NoFolder:
+                why = u"Папки с результатами «%1» нет."_s.arg(where);
+                break;
+            case Refusal::Unknown:
+                why = u"В папке «%1» нет теста с номером %2 (или номер подходит к нескольким)."_s
+                          .arg(where, resumeId);
+                break;
+            case Refusal::Finished:
+                why = u"Этот тест уже закончен."_s;
+                break;
+            case Refusal::Damaged:
+                why = u"Запись этого теста повреждена."_s;
+                break;
+            case Refusal::NoJournal:
+            case Refusal::None:
+                why = u"Записи этого теста в папке «%1» нет или в неё нельзя писать."_s.arg(where);
+                break;
+            }
+            QMessageBox box(QMessageBox::Warning, ApplicationTitle,
+                u"Тест нельзя продолжить. %1\n\n%2"_s.arg(why, message), QMessageBox::Ok);
+            box.setObjectName(u"ResumeRefused"_s);
+            box.exec();
+            Form1.setResultsKeeper(nullptr);
+            return 2;
+        }
+    }
     Form1.setWindowIconText(ApplicationTitle);
     Form1.showMaximized();
+    if (!resumeId.isEmpty())
+        Form1.controller().resumeTest(resumable.state());
 
     // Hidden until "О программе" is chosen; its OK reveals the choice of form.
     TAboutBox AboutBox(Form1.findChild<QWidget *>(u"gbForm"_s), &Form1);
     Form1.setAboutBox(&AboutBox);
 
     const int exitCode = app.exec();
-    Form1.controller().setObserver(nullptr);
+    Form1.setResultsKeeper(nullptr);
     return exitCode;
 }

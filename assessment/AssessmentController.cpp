@@ -91,7 +91,7 @@ void AssessmentController::BtnEnterClick()
         else if (m_view.subjectJob().isEmpty())
             m_view.setCaption(u"Вы не указали вашу должность"_s);
         else
-            StartTest(form);
+            requestStart(form);
         return;
     }
     if (m_view.subjectName().isEmpty())
@@ -103,7 +103,27 @@ void AssessmentController::BtnEnterClick()
     else if (m_view.assessorJob().isEmpty())
         m_view.setCaption(u"Вы не указали вашу должность"_s);
     else
-        StartTest(form);
+        requestStart(form);
+}
+
+// The details pass; the observer may still refuse the start (the results
+// could not be kept), and then the window stays exactly as it is.
+void AssessmentController::requestStart(int form)
+{
+    if (m_observer) {
+        AssessmentState next = m_state;
+        next.form = form;
+        next.formText = m_view.formText();
+        next.subjectName = m_view.subjectName();
+        next.subjectJob = m_view.subjectJob();
+        next.assessorName = form == SelfAssessment ? QString() : m_view.assessorName();
+        next.assessorJob = form == SelfAssessment ? QString() : m_view.assessorJob();
+        next.CurrentItem = 1;
+        next.Answers.fill(0);
+        if (!m_observer->testStarting(next))
+            return;
+    }
+    StartTest(form);
 }
 
 void AssessmentController::StartTest(int form)
@@ -143,6 +163,52 @@ void AssessmentController::StartTest(int form)
 
     if (m_observer)
         m_observer->testStarted(m_state);
+}
+
+void AssessmentController::resumeTest(const AssessmentState &saved)
+{
+    const int item = saved.CurrentItem;
+    if (m_state.stage != AssessmentStage::Start || saved.form < 0
+        || saved.form >= AssessmentFormCount || item < 1 || item > Resource::ItemCount)
+        return;
+    m_state.form = saved.form;
+    m_state.formText = saved.formText;
+    m_state.subjectName = saved.subjectName;
+    m_state.subjectJob = saved.subjectJob;
+    const bool self = m_state.form == SelfAssessment;
+    m_state.assessorName = self ? QString() : saved.assessorName;
+    m_state.assessorJob = self ? QString() : saved.assessorJob;
+    m_view.setCaption(testCaption(m_state));
+    m_view.setGroupCaption(CaptionedGroup::gbQuestions,
+        self ? u"Панель вопросов."_s
+             : u"Панель вопросов.  Характеризуемый - "_s + m_state.subjectName);
+    m_view.replaceInstruction(item >= Resource::PartTwoFirstItem
+            ? Resource::partTwoIntroduction(m_state.form)
+            : Resource::mainInstruction(m_state.form));
+
+    m_state.CurrentItem = item;
+    m_state.Answers = saved.Answers;
+    m_view.setQuestionText(Resource::itemText(item));
+    m_view.createAnswerButtons();
+    for (int button = 1; button <= AnswerButtonCount; ++button)
+        m_state.AnswerButtons[std::size_t(button - 1)] = button;
+
+    // The item's answer, as it stood: Continue is open once an answer was given.
+    const int answer = m_state.Answers[std::size_t(item - 1)];
+    if (answer >= 1 && answer <= AnswerButtonCount) {
+        m_view.setAnswerButtonDown(answer);
+        m_view.setAnswerButtonColour(answer, CaptionColour::Red);
+    }
+    m_view.setContinueEnabled(answer != 0);
+    m_view.setStatusText(answer != 0 ? ContinueStatus : ChooseAnswerStatus);
+
+    m_view.parkPointer();
+    m_state.stage = AssessmentStage::Test;
+    m_view.showTestPanel();
+    m_view.focusScale();
+
+    if (m_observer)
+        m_observer->testResumed(m_state);
 }
 
 void AssessmentController::BtnExitClick()

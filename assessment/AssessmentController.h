@@ -41,7 +41,16 @@ public:
     void sbAnswerSelectClick();
     void bbContinueClick();
 
+    // Takes up an interrupted test where it stopped: `saved` holds the form,
+    // the details typed at its start, its answers and the item on screen when
+    // it stopped (1 to 145). The screen becomes what it was then: the test
+    // panel with that item, its answer (if any) down, and the instruction the
+    // participant last had, the second part's from item 101 on. The start page
+    // is skipped; only the start stage can resume.
+    void resumeTest(const AssessmentState &saved);
+
 private:
+    void requestStart(int form);
     void StartTest(int form);
     void finish();
 

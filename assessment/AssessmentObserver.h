@@ -5,14 +5,22 @@ struct AssessmentState;
 
 // Told of the moments that matter to whoever keeps the results. It is called
 // after the controller has finished its own work for the event, so the state it
-// sees is the one the screen shows.
+// sees is the one the screen shows; testStarting() alone comes before.
 class AssessmentObserver
 {
 public:
     virtual ~AssessmentObserver() = default;
 
+    // Enter found every detail present and the test is about to start: `state`
+    // holds the form and the details it will start with (the stage is still
+    // the present one). Returning false refuses the start, which then changes
+    // nothing at all; a keeper of results refuses when it has nowhere to keep them.
+    virtual bool testStarting(const AssessmentState & /* state */) { return true; }
     // The test has (re)started: item 1 is on screen and all answers are 0.
     virtual void testStarted(const AssessmentState &state) = 0;
+    // An interrupted test goes on: the item where it stopped is on screen, and
+    // the answers are those given before the interruption.
+    virtual void testResumed(const AssessmentState & /* state */) { }
     // An answer to `item` was recorded (a later one for the same item replaces it).
     virtual void answerRecorded(const AssessmentState &state, int item, int answer) = 0;
     // The participant left `item` with Continue; the next item (or the finish)

@@ -165,11 +165,13 @@ int failure(QTextStream &err, const QString &problem)
     return Cli::ExitFailure;
 }
 
-bool loadStore(const RecordStore &store, RecordStore::Loaded &loaded, QTextStream &err)
+// Every record, or with `idOrPrefix` only what may be that one.
+bool loadStore(const RecordStore &store, RecordStore::Loaded &loaded, QTextStream &err,
+    const QString &idOrPrefix = QString())
 {
     if (Cli::folderMissing(store, err))
         return false;
-    loaded = store.load();
+    loaded = idOrPrefix.isNull() ? store.load() : store.loadMatching(idOrPrefix);
     return true;
 }
 
@@ -346,7 +348,7 @@ int runReportCommand(
         return usageError(err, u"report needs --pdf FILE or --png FILE"_s, ReportUsage);
 
     RecordStore::Loaded loaded;
-    if (!loadStore(store, loaded, err))
+    if (!loadStore(store, loaded, err, parsed.words.first()))
         return Cli::ExitFailure;
     const Record *record = RecordStore::find(loaded.records, parsed.words.first(), error);
     if (!record) {

@@ -2,17 +2,21 @@
 #include "ResultsCli.h"
 
 #include "CliSupport.h"
+#include "DurableFile.h"
 #include "ExportTable.h"
 #include "ImportCommand.h"
-#include "PrivateFile.h"
 #include "Record.h"
 #include "RecordStore.h"
 #include "ReportCommands.h"
 #include "ReportText.h"
+#include "Resource.h"
+#include "ResultsLocation.h"
 #include "ScaleProfile.h"
 #include "XlsxExport.h"
 
-#include <QSaveFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -170,6 +174,41 @@ void printTable(QTextStream &out, const QList<QStringList> &rows, const QList<bo
     }
 }
 
+// A folder as a shell would take it back: quoted unless it is plain.
+QString shellWord(const QString &text)
+{
+    static const QRegularExpression Plain(u"^[A-Za-z0-9_./:@%+=,-]+$"_s);
+    if (Plain.match(text).hasMatch())
+        return text;
+    QString quoted = text;
+    quoted.replace(u"'"_s, u"'\\''"_s);
+    return u"'"_s + quoted + u"'"_s;
+}
+
+// How to go on with each incomplete assessment: the window program's command,
+// with the folder when the program would not find it by itself.
+void printResumeCommands(QTextStream &out, const RecordStore &store, const QList<Record> &records)
+{
+    QStringList commands;
+    const QString usual = QDir::cleanPath(ResultsLocation::find().path);
+    for (const Record &record : records) {
+        if (record.complete)
+            continue;
+        const QString folder = QDir::cleanPath(store.directories().size() == 1
+                ? QFileInfo(store.directories().first()).absoluteFilePath()
+                : QFileInfo(record.fileName).absolutePath());
+        QString command = u"  kvirqel --resume "_s + printable(record.id);
+        if (folder != usual)
+            command += u" --results "_s + shellWord(shownPath(folder));
+        commands << command;
+    }
+    if (commands.isEmpty())
+        return;
+    out << (commands.size() == 1 ? u"\nTo go on with the incomplete assessment:\n"_s
+                                 : u"\nTo go on with an incomplete assessment:\n"_s)
+        << commands.join(u'\n') << u'\n';
+}
+
 int listCommand(
     const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
 {
@@ -194,6 +233,7 @@ int listCommand(
                 printable(record.id) };
         }
         printTable(out, rows, { false, false, false, false, false, false });
+        printResumeCommands(out, store, loaded.records);
     }
     return reportDamaged(err, loaded);
 }
@@ -205,7 +245,7 @@ int showCommand(
         return usageError(err, u"show needs one ID"_s);
     if (folderMissing(store, err))
         return ExitFailure;
-    const RecordStore::Loaded loaded = store.load();
+    const RecordStore::Loaded loaded = store.loadMatching(rest.first());
     QString error;
     const Record *record = RecordStore::find(loaded.records, rest.first(), error);
     if (!record) {
@@ -303,12 +343,8 @@ int exportCommand(
             return ExitFailure;
         }
         const QString &path = output.path;
-        QSaveFile file(path);
-        const bool written
-            = openOwnerOnly(file) && file.write(content) == content.size() && file.commit();
-        if (!written) {
-            err << u"kvir-results: cannot write "_s << shownPath(path) << u": "_s
-                << printable(file.errorString()) << u'\n';
+        if (!DurableFile::write(path, content, DurableFile::OwnerOnly, error)) {
+            err << u"kvir-results: cannot write "_s << printable(error) << u'\n';
             reportDamaged(err, loaded);
             return ExitFailure;
         }
@@ -325,14 +361,14 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (!invocation.error.isEmpty())
         return usageError(err, invocation.error);
     if (invocation.help) {
-        out << Usage.arg(shownPath(RecordStore::defaultDirectory()));
+        out << Usage.arg(shownPath(ResultsLocation::find().path));
         return ExitOk;
     }
     if (invocation.command.isEmpty())
         return usageError(err, u"no command given"_s);
 
     const QStringList directories = invocation.directories.isEmpty()
-        ? QStringList { RecordStore::defaultDirectory() }
+        ? QStringList { ResultsLocation::find().path }
         : invocation.directories;
     if (invocation.command == u"import"_s) {
         if (directories.size() > 1)

@@ -84,11 +84,18 @@ ExportTable ExportTable::ofRecords(const QList<Record> &records)
 
 QByteArray ExportTable::toCsv() const
 {
-    QStringList lines;
+    // Each row goes into the file's bytes as it is made: the text of a large
+    // table is held once, not as lines, then as one string, then as bytes.
+    // The byte-order mark tells spreadsheets that the file is UTF-8.
+    QByteArray csv = "\xEF\xBB\xBF";
     QStringList cells;
+    auto addLine = [&csv, &cells] {
+        csv += cells.join(u';').toUtf8();
+        csv += "\r\n";
+    };
     for (const QString &title : m_header)
         cells << csvText(title);
-    lines << cells.join(u';');
+    addLine();
 
     for (const QList<Cell> &row : m_rows) {
         cells.clear();
@@ -100,8 +107,7 @@ QByteArray ExportTable::toCsv() const
             else
                 cells << csvTime(std::get<QDateTime>(cell));
         }
-        lines << cells.join(u';');
+        addLine();
     }
-    // The byte-order mark tells spreadsheets that the file is UTF-8.
-    return "\xEF\xBB\xBF" + (lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8();
+    return csv;
 }

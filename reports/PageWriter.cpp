@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PageWriter.h"
 
-#include "PrivateFile.h"
+#include "DurableFile.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <cmath>
 #include <memory>
@@ -24,6 +23,12 @@ namespace {
     {
         const QSizeF portrait = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
         return orientation == QPageLayout::Portrait ? portrait : portrait.transposed();
+    }
+
+    QSize pixelSize(QPageLayout::Orientation orientation, int dpi)
+    {
+        const QSizeF size = a4Millimetres(orientation) / 25.4 * dpi;
+        return { int(std::lround(size.width())), int(std::lround(size.height())) };
     }
 
     QByteArray pdf(
@@ -55,39 +60,35 @@ namespace {
 
     QByteArray png(QPageLayout::Orientation orientation, const Painting &paint)
     {
-        QImage image(pngSize(orientation), QImage::Format_RGB32);
-        // Points then mean the same on the image as on paper.
-        const int dotsPerMetre = int(std::lround(PngDpi / 0.0254));
-        image.setDotsPerMeterX(dotsPerMetre);
-        image.setDotsPerMeterY(dotsPerMetre);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            paint(painter, PngDpi);
-        }
+        const QImage page = image(orientation, PngDpi, paint);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG"))
+        if (!page.save(&buffer, "PNG"))
             return {};
         return bytes;
-    }
-
-    bool commit(QSaveFile &file, const QByteArray &bytes, QString &error)
-    {
-        if (file.write(bytes) != bytes.size() || !file.commit()) {
-            error = u"cannot write %1: %2"_s.arg(file.fileName(), file.errorString());
-            return false;
-        }
-        return true;
     }
 
 } // namespace
 
 QSize pngSize(QPageLayout::Orientation orientation)
 {
-    const QSizeF size = a4Millimetres(orientation) / 25.4 * PngDpi;
-    return { int(std::lround(size.width())), int(std::lround(size.height())) };
+    return pixelSize(orientation, PngDpi);
+}
+
+QImage image(QPageLayout::Orientation orientation, int dpi, const Painting &paint)
+{
+    QImage page(pixelSize(orientation, dpi), QImage::Format_RGB32);
+    // Points then mean the same on the image as on paper.
+    const int dotsPerMetre = int(std::lround(dpi / 0.0254));
+    page.setDotsPerMeterX(dotsPerMetre);
+    page.setDotsPerMeterY(dotsPerMetre);
+    page.fill(Qt::white);
+    if (paint) {
+        QPainter painter(&page);
+        paint(painter, dpi);
+    }
+    return page;
 }
 
 QString pngPagePath(const QString &path, int page)
@@ -114,26 +115,30 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
     // Open first: a folder that cannot take the file should fail before the
     // page is drawn, and fail with the system's reason.
     const qsizetype files = format == Format::Pdf ? 1 : pages.size();
-    std::vector<std::unique_ptr<QSaveFile>> outputs;
+    std::vector<std::unique_ptr<DurableFile>> outputs;
     for (qsizetype index = 0; index < files; ++index) {
-        outputs.push_back(std::make_unique<QSaveFile>(
-            format == Format::Pdf ? path : pngPagePath(path, int(index + 1))));
-        QSaveFile &file = *outputs.back();
-        if (!openOwnerOnly(file)) {
-            error = u"cannot write %1: %2"_s.arg(file.fileName(), file.errorString());
+        outputs.push_back(std::make_unique<DurableFile>(
+            format == Format::Pdf ? path : pngPagePath(path, int(index + 1)),
+            DurableFile::OwnerOnly));
+        QString reason;
+        if (!outputs.back()->open(reason)) {
+            error = u"cannot write "_s + reason;
             return false;
         }
     }
     for (qsizetype index = 0; index < files; ++index) {
-        QSaveFile &file = *outputs[std::size_t(index)];
+        const QString name = format == Format::Pdf ? path : pngPagePath(path, int(index + 1));
         const QByteArray bytes = format == Format::Pdf ? pdf(orientation, title, pages)
                                                        : png(orientation, pages.at(index));
         if (bytes.isEmpty()) {
-            error = u"could not draw the page for %1"_s.arg(file.fileName());
+            error = u"could not draw the page for %1"_s.arg(name);
             return false;
         }
-        if (!commit(file, bytes, error))
+        QString reason;
+        if (!outputs[std::size_t(index)]->commit(bytes, reason)) {
+            error = u"cannot write "_s + reason;
             return false;
+        }
     }
     return true;
 }
@@ -146,12 +151,12 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
 
 bool writeBytes(const QString &path, const QByteArray &bytes, QString &error)
 {
-    QSaveFile file(path);
-    if (!openOwnerOnly(file)) {
-        error = u"cannot write %1: %2"_s.arg(path, file.errorString());
+    QString reason;
+    if (!DurableFile::write(path, bytes, DurableFile::OwnerOnly, reason)) {
+        error = u"cannot write "_s + reason;
         return false;
     }
-    return commit(file, bytes, error);
+    return true;
 }
 
 } // namespace PageWriter

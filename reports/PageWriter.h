@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QImage;
 class QPainter;
 
 // Puts A4 pages, each painted by one function, into a PDF or PNG files. A file
@@ -23,6 +24,11 @@ inline constexpr int PngDpi = 150; // sharp enough to print, small enough to mai
 using Painting = std::function<void(QPainter &painter, double dpi)>;
 
 QSize pngSize(QPageLayout::Orientation orientation);
+
+// The page drawn on white into an image of `dpi` pixels per inch: what a PNG
+// file holds, and what a window shows at its own scale. Fonts follow the
+// image's resolution, so `dpi` is whole.
+QImage image(QPageLayout::Orientation orientation, int dpi, const Painting &paint);
 
 // A PDF holds every page. A PNG holds one, so page 1 goes to `path` and page n
 // to the same name with "-n" before its extension: page.png, page-2.png, ...

@@ -797,7 +797,8 @@ void drawMeanings(Sheet &sheet, double left, double right, double top, double bo
                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ReportText::scaleName(scale));
             if (unfavourable) {
                 sheet.setFont(points - 0.5, true, true);
-                sheet.text(left, y + height / 2, nameWidth, height / 2 + 1,
+                // Ends with the text beside it, inside the highlight box.
+                sheet.text(left, y + height / 2, nameWidth, height / 2,
                     Qt::AlignLeft | Qt::AlignBottom, u"▲ "_s + UnfavourableMark);
             }
             sheet.setFont(points);

@@ -6,58 +6,118 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
+
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
+DurableFile::DurableFile(
+    const QString &path, QFileDevice::Permissions permissions, Existing existing)
+    : m_path(path)
+    , m_target(path)
+    , m_permissions(permissions)
+    , m_existing(existing)
+{ }
 
-// The mode of every file this writes: what it holds are people's names and
-// ratings.
-constexpr QFile::Permissions NewFileMode = QFile::ReadOwner | QFile::WriteOwner;
+DurableFile::~DurableFile() = default;
 
-QString fileError(const QFileDevice &file, const QString &path)
+bool DurableFile::open(QString &error)
 {
-    return path + u": "_s + file.errorString();
-}
-
-} // namespace
-
-namespace DurableFile {
-
-bool writeNew(const QString &path, const QByteArray &content, QString &error)
-{
-    const QFileInfo target(path);
-    QString written;
-    {
-        // A name the folder's readers pass over (no .json or .journal at its
-        // end), should a crash leave it behind.
-        QTemporaryFile file(target.absolutePath() + u"/."_s + target.fileName() + u".XXXXXX"_s);
-        if (!file.open() || !file.setPermissions(NewFileMode)) {
-            error = fileError(file, path);
+    const QFileInfo given(m_path);
+    if (m_existing == Existing::Refuse) {
+        if (given.exists() || given.isSymLink()) {
+            error = m_path + u": "_s + qt_error_string(EEXIST);
             return false;
         }
-        if (file.write(content) != content.size() || !file.flush()) {
-            error = fileError(file, path);
+    } else {
+        if (!FileSystem::isReplaceable(m_path, error))
             return false;
+        if (given.exists()) {
+            // The file a link leads to is the one replaced, and it keeps its
+            // mode: its owner gave it that.
+            m_target = given.canonicalFilePath();
+            m_permissions = QFileInfo(m_target).permissions()
+                & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                    | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
         }
-        if (!FileSystem::syncFile(file, error))
-            return false;
-        file.close();
-        if (file.error() != QFileDevice::NoError) {
-            error = fileError(file, path);
-            return false;
-        }
-        // QTemporaryFile keeps its file open past close(), to open it again,
-        // and Windows renames no file that is open: the rename waits until
-        // the object has let go of it.
-        file.setAutoRemove(false);
-        written = file.fileName();
     }
-    if (!FileSystem::renameWithoutReplacing(written, path, error)) {
-        QFile::remove(written);
-        return false;
-    }
-    FileSystem::syncFolder(target.absolutePath());
+    const QFileInfo target(m_target);
+    m_file = std::make_unique<QTemporaryFile>(
+        target.absolutePath() + u"/."_s + target.fileName() + u".XXXXXX"_s);
+    // The mode is ours before any content is in the file.
+    if (!m_file->open() || !m_file->setPermissions(m_permissions))
+        return fail(error);
     return true;
 }
 
-} // namespace DurableFile
+// Qt's own save file renames the temporary file over the target even when the
+// flush inside its commit failed: on a full disk the buffered content never
+// arrives and the target is replaced by an empty or cut file. So each step is
+// done and checked here, and the file is read back at the end.
+bool DurableFile::commit(const QByteArray &content, QString &error)
+{
+    if (!m_file && !open(error))
+        return false;
+    if (!FileSystem::writeAll(*m_file, content, error) || !FileSystem::flush(*m_file, error)
+        || !FileSystem::syncFile(*m_file, error)) {
+        error = m_path + u": "_s + error.mid(m_file->fileName().size() + 2);
+        m_file.reset();
+        return false;
+    }
+    m_file->close();
+    if (m_file->error() != QFileDevice::NoError)
+        return fail(error);
+    // QTemporaryFile keeps its file open past close(), to open it again, and
+    // Windows renames no file that is open: the object lets go of the file
+    // first, and a failed rename removes it here.
+    const QString written = m_file->fileName();
+    m_file->setAutoRemove(false);
+    m_file.reset();
+    const bool renamed = m_existing == Existing::Refuse
+        ? FileSystem::renameWithoutReplacing(written, m_target, error)
+        : FileSystem::renameReplacing(written, m_target, error);
+    if (!renamed) {
+        QFile::remove(written);
+        return false;
+    }
+    if (!FileSystem::syncFolder(QFileInfo(m_target).absolutePath(), error))
+        return false;
+
+    QByteArray back;
+    QString reason;
+    const FileSystem::ReadOutcome read
+        = FileSystem::readRegularFile(m_target, content.size() + 1, back, reason);
+    if (read != FileSystem::ReadOutcome::Read || back != content) {
+        error = m_path + u": "_s
+            + (read == FileSystem::ReadOutcome::Read
+                    ? u"the file read back is not what was written (%1 of %2 bytes)"_s
+                          .arg(back.size())
+                          .arg(content.size())
+                    : read == FileSystem::ReadOutcome::Vanished
+                    ? u"the file is gone just after it was written"_s
+                    : reason);
+        return false;
+    }
+    return true;
+}
+
+bool DurableFile::write(const QString &path, const QByteArray &content,
+    QFileDevice::Permissions permissions, QString &error)
+{
+    DurableFile file(path, permissions, Existing::Replace);
+    return file.commit(content, error);
+}
+
+bool DurableFile::writeNew(const QString &path, const QByteArray &content, QString &error)
+{
+    DurableFile file(
+        path, FileSystem::newFilePermissions(QFileInfo(path).absolutePath()), Existing::Refuse);
+    return file.commit(content, error);
+}
+
+bool DurableFile::fail(QString &error)
+{
+    error = m_path + u": "_s + (m_file ? m_file->errorString() : QString());
+    // The temporary file goes with it.
+    m_file.reset();
+    return false;
+}

@@ -1,17 +1,63 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
-// Putting a whole new file into a results folder so that it is either there
-// complete or not there at all, whatever happens on the way.
-namespace DurableFile {
+#include <memory>
 
-// Writes `content` to a temporary file beside `path`, syncs it, and renames it
-// to `path`, which must not exist yet (an existing file is never replaced);
-// then syncs the folder. The new file is readable by its owner only. On
-// failure nothing is left behind and `error` says why.
-bool writeNew(const QString &path, const QByteArray &content, QString &error);
+class QTemporaryFile;
 
-} // namespace DurableFile
+// The one way a whole file of ours reaches the disk: a record, a journal
+// written again from memory, a record imported from another folder, an export,
+// a report page. It is either there complete, and known to be, or the target
+// is as it was.
+//
+// The content goes to a temporary file beside the target (a hidden name that
+// the folder's readers pass over, should a crash leave it behind); it is
+// written, flushed and checked, synced, and only then renamed to the target;
+// the folder is synced after it, and the file read back and compared. A target
+// that is not a regular file (a folder, a FIFO, a device, a link to one) is
+// never replaced; a link to a regular file has the file it leads to replaced.
+class DurableFile
+{
+public:
+    static constexpr QFileDevice::Permissions OwnerOnly
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+    enum class Existing {
+        Replace, // an export or a page written again
+        Refuse, // a record: never put over another file of the same name
+    };
+
+    // A file made new gets `permissions`; one that is replaced keeps its own.
+    DurableFile(const QString &path, QFileDevice::Permissions permissions,
+        Existing existing = Existing::Replace);
+    ~DurableFile();
+
+    DurableFile(const DurableFile &) = delete;
+    DurableFile &operator=(const DurableFile &) = delete;
+
+    // Checks the target and opens the temporary file. Optional: commit()
+    // opens it when needed; opening first lets a caller fail before it goes
+    // to the trouble of making the content.
+    bool open(QString &error);
+    // Writes `content` as the whole file.
+    bool commit(const QByteArray &content, QString &error);
+
+    // open() and commit() in one, replacing a regular file at `path`.
+    static bool write(const QString &path, const QByteArray &content,
+        QFileDevice::Permissions permissions, QString &error);
+    // A new file of results in its folder, with the mode the folder gives its
+    // files (FileSystem::newFilePermissions); fails if `path` exists.
+    static bool writeNew(const QString &path, const QByteArray &content, QString &error);
+
+private:
+    bool fail(QString &error);
+
+    QString m_path; // as the caller named it, for messages
+    QString m_target; // where the file really goes: a link followed
+    QFileDevice::Permissions m_permissions;
+    Existing m_existing;
+    std::unique_ptr<QTemporaryFile> m_file;
+};

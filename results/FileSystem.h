@@ -2,26 +2,54 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
-class QFileDevice;
-
-// The few file-system services whose calls differ per platform: making what
-// was written durable, making the results folder, reading a file of it safely
-// and putting a new file in place. One source file per platform implements them
-// (FileSystem_posix.cpp, ...); CMake picks it.
+// The few file-system services whose calls differ per platform: writing and
+// making durable what was written, making the results folder, the modes of
+// what goes in it, reading a file of it safely, and putting a new file in
+// place. One source file per platform implements them (FileSystem_posix.cpp,
+// ...); CMake picks it. Every write of results goes through here, so that a
+// test can make any step of it fail as a full or vanished disk would
+// (FileSystemFaults.h).
 namespace FileSystem {
+
+// Writes all of `bytes` to `file`, or says why not.
+bool writeAll(QFileDevice &file, const QByteArray &bytes, QString &error);
+// Hands what `file` buffers to the system, or says why it could not.
+bool flush(QFileDevice &file, QString &error);
 
 // The bytes written to `file` so far are on the disk when this returns true.
 bool syncFile(QFileDevice &file, QString &error);
 
 // A file created, renamed or removed in `folder` is only there for good once
-// the folder itself has reached the disk. Best effort: nothing to report.
+// the folder itself has reached the disk. False when the disk refused it; a
+// folder that cannot be opened for syncing (the platform has no such call,
+// or the folder may be written but not read) is taken as synced.
+bool syncFolder(const QString &folder, QString &error);
+// The same where nothing can be done about a failure.
 void syncFolder(const QString &folder);
 
 // Makes `folder` (and any missing parent) if needed, so that it can hold
-// results. A folder made here is readable by its owner only.
+// results. A folder made here is readable by its owner only, whatever the
+// umask; one that exists keeps its mode, so that a folder prepared for a team
+// stays open to the team.
 bool prepareFolder(const QString &folder, QString &error);
+
+// The permissions a new file of results in `folder` gets: its owner's, and
+// read for the group when the folder's group may write in it (a team's shared
+// folder). Never anything for others.
+QFileDevice::Permissions newFilePermissions(const QString &folder);
+
+// Whether a whole file may be written at `path`: true when nothing is there,
+// or a regular file (or a link to one), which is then replaced. A folder, a
+// FIFO, a device or a link to one of them is refused, with the reason.
+bool isReplaceable(const QString &path, QString &error);
+
+// Whether the open `file` is still the file found at `path`. It is not once
+// the file or its folder has been removed or replaced: what is written to it
+// then goes nowhere that anyone will look.
+bool isStillAt(const QFileDevice &file, const QString &path);
 
 enum class ReadOutcome {
     Read,
@@ -39,5 +67,7 @@ ReadOutcome readRegularFile(
 // Renames `from` to `to` in the same folder, failing (with `error`) rather
 // than replacing a file that is already at `to`.
 bool renameWithoutReplacing(const QString &from, const QString &to, QString &error);
+// Renames `from` to `to` in the same folder, replacing what is at `to` in one step.
+bool renameReplacing(const QString &from, const QString &to, QString &error);
 
 } // namespace FileSystem

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileSystem.h"
 
+#include "FileSystemFaults.h"
+
 #include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -25,6 +27,31 @@ QString systemError(const QString &path, DWORD error)
 const wchar_t *wide(const QString &text)
 {
     return reinterpret_cast<const wchar_t *>(text.utf16());
+}
+
+// A failure a test asked for, as the C runtime's error number it gave.
+bool injectedFault(FileSystemFaults::Step step, const QString &path, QString &error)
+{
+    const int injected = FileSystemFaults::injected(step, path);
+    if (injected == 0)
+        return false;
+    error = path + u": "_s + qt_error_string(injected);
+    return true;
+}
+
+// The identity of an open file: its volume and its number there.
+bool identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION &info)
+{
+    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info);
+}
+
+// Opens whatever is at `path` without reading or writing it, a folder
+// included, following links; INVALID_HANDLE_VALUE if nothing can be opened.
+HANDLE openForQuery(const QString &path)
+{
+    return CreateFileW(wide(QDir::toNativeSeparators(path)), 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // The current user's SID as text ("S-1-5-21-..."), empty if it cannot be had.
@@ -86,6 +113,8 @@ namespace FileSystem {
 
 bool syncFile(QFileDevice &file, QString &error)
 {
+    if (injectedFault(FileSystemFaults::Step::SyncFile, file.fileName(), error))
+        return false;
     // Qt hands out a C runtime descriptor over its own Windows handle.
     const intptr_t handle = _get_osfhandle(file.handle());
     if (handle != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(handle)))
@@ -94,20 +123,53 @@ bool syncFile(QFileDevice &file, QString &error)
     return false;
 }
 
-// Nothing to do, and nothing that could be done: NTFS keeps its own journal of
-// the entries made, renamed and removed in a folder, and Windows offers no
-// flush of a folder handle (only of a whole volume, for administrators). A
-// file's contents are flushed by syncFile, and Qt's atomic replace of a
-// record flushes the file before it moves it into place.
-void syncFolder(const QString &) { }
+// NTFS keeps its own journal of the entries made, renamed and removed in a
+// folder; a folder's handle can still be flushed where the user may write in
+// it. Where it cannot be opened so, or the file system knows no such flush,
+// there is nothing more to be done and the folder counts as synced.
+bool syncFolder(const QString &folder, QString &error)
+{
+    if (injectedFault(FileSystemFaults::Step::SyncFolder, folder, error))
+        return false;
+    HANDLE handle = CreateFileW(wide(QDir::toNativeSeparators(folder)), GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return true;
+    bool synced = FlushFileBuffers(handle);
+    if (!synced) {
+        const DWORD failure = GetLastError();
+        synced = failure == ERROR_ACCESS_DENIED || failure == ERROR_INVALID_FUNCTION
+            || failure == ERROR_INVALID_HANDLE || failure == ERROR_NOT_SUPPORTED
+            || failure == ERROR_INVALID_PARAMETER;
+        if (!synced)
+            error = systemError(folder, failure);
+    }
+    CloseHandle(handle);
+    return synced;
+}
+
+void syncFolder(const QString &folder)
+{
+    QString ignored;
+    syncFolder(folder, ignored);
+}
 
 // The folders above it are made with what they inherit. Under the user's
 // application data, where the results go by default, that is already the user
 // alone; a folder made here gets a private access list in any case. One that
-// exists keeps the access its owner gave it.
+// exists keeps the access its owner gave it, so that a folder prepared for a
+// team stays open to the team.
 bool prepareFolder(const QString &folder, QString &error)
 {
-    QDir().mkpath(QFileInfo(folder).absolutePath());
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (injectedFault(FileSystemFaults::Step::MakeFolder, folder, error))
+        return false;
+    // A plain file in the way says so below.
+    if (!info.exists())
+        QDir().mkpath(info.absolutePath());
     DWORD failure = ERROR_SUCCESS;
     if (createPrivateFolder(folder, failure))
         return true;
@@ -120,6 +182,58 @@ bool prepareFolder(const QString &folder, QString &error)
         return false;
     }
     return true;
+}
+
+// Who else may read a file is the folder's access list's to say, which the
+// file inherits; the mode Qt maps onto Windows is only the read-only flag.
+QFileDevice::Permissions newFilePermissions(const QString &)
+{
+    return QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}
+
+bool isReplaceable(const QString &path, QString &error)
+{
+    const DWORD attributes = GetFileAttributesW(wide(QDir::toNativeSeparators(path)));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD failure = GetLastError();
+        if (isGone(failure))
+            return true;
+        error = systemError(path, failure);
+        return false;
+    }
+    QString what;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        what = u"is a folder"_s;
+    } else {
+        // CON, COM1 and their kind name devices in every folder.
+        HANDLE handle = openForQuery(path);
+        if (handle != INVALID_HANDLE_VALUE) {
+            if (GetFileType(handle) != FILE_TYPE_DISK)
+                what = u"is a device"_s;
+            CloseHandle(handle);
+        }
+    }
+    if (what.isEmpty())
+        return true;
+    error = path + u": "_s + what + u", not a regular file, and is left as it is"_s;
+    return false;
+}
+
+bool isStillAt(const QFileDevice &file, const QString &path)
+{
+    const intptr_t open = _get_osfhandle(file.handle());
+    BY_HANDLE_FILE_INFORMATION openInfo = {};
+    if (open == -1 || !identityOf(reinterpret_cast<HANDLE>(open), openInfo))
+        return false;
+    HANDLE named = openForQuery(path);
+    BY_HANDLE_FILE_INFORMATION namedInfo = {};
+    const bool same = identityOf(named, namedInfo)
+        && openInfo.dwVolumeSerialNumber == namedInfo.dwVolumeSerialNumber
+        && openInfo.nFileIndexHigh == namedInfo.nFileIndexHigh
+        && openInfo.nFileIndexLow == namedInfo.nFileIndexLow;
+    if (named != INVALID_HANDLE_VALUE)
+        CloseHandle(named);
+    return same;
 }
 
 // A folder cannot be opened for reading without backup semantics, which are
@@ -203,8 +317,21 @@ ReadOutcome readRegularFile(
 // that is there, in the same step as the move itself.
 bool renameWithoutReplacing(const QString &from, const QString &to, QString &error)
 {
+    if (injectedFault(FileSystemFaults::Step::Rename, to, error))
+        return false;
     if (MoveFileExW(wide(QDir::toNativeSeparators(from)), wide(QDir::toNativeSeparators(to)),
             MOVEFILE_WRITE_THROUGH))
+        return true;
+    error = systemError(to, GetLastError());
+    return false;
+}
+
+bool renameReplacing(const QString &from, const QString &to, QString &error)
+{
+    if (injectedFault(FileSystemFaults::Step::Rename, to, error))
+        return false;
+    if (MoveFileExW(wide(QDir::toNativeSeparators(from)), wide(QDir::toNativeSeparators(to)),
+            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     error = systemError(to, GetLastError());
     return false;

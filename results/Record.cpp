@@ -211,8 +211,23 @@ int Record::answeredCount() const
     return count;
 }
 
+int Record::nextItem() const
+{
+    for (int item = 1; item <= Scoring::ItemCount; ++item) {
+        if (itemMs[std::size_t(item - 1)] < 0)
+            return item;
+    }
+    return Scoring::ItemCount + 1;
+}
+
 bool Record::sameContent(const Record &other) const
 {
+    if (resumed.size() != other.resumed.size())
+        return false;
+    for (qsizetype index = 0; index < resumed.size(); ++index) {
+        if (!sameTime(resumed.at(index), other.resumed.at(index)))
+            return false;
+    }
     return format == other.format && programVersion == other.programVersion && id == other.id
         && form == other.form && formText == other.formText && subjectName == other.subjectName
         && subjectJob == other.subjectJob && assessorName == other.assessorName
@@ -261,6 +276,14 @@ QByteArray Record::toJson() const
         });
     }
     object.insert(u"scales"_s, scales);
+    // Only an interrupted assessment has the note: one done in one go is
+    // written exactly as before there was resuming.
+    if (!resumed.isEmpty()) {
+        QJsonArray times;
+        for (const QDateTime &time : resumed)
+            times.append(isoWithOffset(time));
+        object.insert(u"resumed"_s, times);
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -316,6 +339,22 @@ bool fromJson(const QByteArray &json, Record &record, QString &error)
         }
         record.totals[std::size_t(scale)] = total.toDouble();
     }
+    if (object.contains(u"resumed"_s)) {
+        const QJsonValue resumed = object.value(u"resumed"_s);
+        const QJsonArray times = resumed.toArray();
+        if (!resumed.isArray() || times.isEmpty()) {
+            error = u"the times it was resumed are damaged"_s;
+            return false;
+        }
+        for (const QJsonValue &value : times) {
+            const QDateTime time = isoTime(value);
+            if (!time.isValid()) {
+                error = u"the times it was resumed are damaged"_s;
+                return false;
+            }
+            record.resumed << time;
+        }
+    }
     record.complete = true;
     record.unsealed = false;
     return true;
@@ -351,6 +390,15 @@ bool fromJournal(const QByteArray &journal, Record &record, QString &error)
             return false;
         }
         const QString type = entry.value(u"type"_s).toString();
+        if (type == u"resume"_s) {
+            const QDateTime at = isoTime(entry.value(u"at"_s));
+            if (!at.isValid() || !itemNumber(entry.value(u"item"_s))) {
+                error = damaged;
+                return false;
+            }
+            record.resumed << at;
+            continue;
+        }
         const auto item = itemNumber(entry.value(u"item"_s));
         if (!item) {
             error = damaged;
@@ -412,6 +460,14 @@ QByteArray journalContinueLine(int item, qint64 ms)
 {
     return QJsonDocument(
                QJsonObject { { u"type"_s, u"continue"_s }, { u"item"_s, item }, { u"ms"_s, ms } })
+               .toJson(QJsonDocument::Compact)
+        + '\n';
+}
+
+QByteArray journalResumeLine(const QDateTime &at, int item)
+{
+    return QJsonDocument(QJsonObject { { u"type"_s, u"resume"_s }, { u"at"_s, isoWithOffset(at) },
+                             { u"item"_s, item } })
                .toJson(QJsonDocument::Compact)
         + '\n';
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -18,6 +19,9 @@
 // line per recorded answer and one per item left with Continue. A journal left
 // behind (crash, kill, power cut) is an incomplete record, or an unsealed one
 // when every item was left with Continue (a kill while the record was written).
+// An assessment resumed after an interruption goes on in the same journal, a
+// "resume" line marking each time; its record notes those times and is
+// otherwise what it would have been.
 struct Record
 {
     static constexpr int FormatVersion = 1;
@@ -48,11 +52,17 @@ struct Record
     // the record file was never written. Its totals are computed from the
     // answers and its finish time from the item times.
     bool unsealed = false;
+    // When the assessment was taken up again after an interruption (kvirqel
+    // --resume), each time; empty for one done in one go.
+    QList<QDateTime> resumed;
     QString fileName; // where it was read from; empty for a record made in memory
 
     Record() { itemMs.fill(-1); }
 
     int answeredCount() const;
+    // The first item not yet left with Continue: where an interrupted
+    // assessment goes on. ItemCount + 1 once every item has been left.
+    int nextItem() const;
     // The same assessment, field by field (where it was read from aside).
     bool sameContent(const Record &other) const;
 
@@ -83,6 +93,8 @@ bool journalIsEmpty(const QByteArray &journal);
 QByteArray journalHeaderLine(const Record &record);
 QByteArray journalAnswerLine(int item, int answer, qint64 ms);
 QByteArray journalContinueLine(int item, qint64 ms);
+// The assessment was taken up again at `at`, with `item` on screen.
+QByteArray journalResumeLine(const QDateTime &at, int item);
 
 // "<yyyyMMdd-HHmmss>-<id>": only the time and the random id, never anything
 // typed by the participant.

@@ -38,6 +38,13 @@ public:
     // are named in the errors, and none of them is used.
     Loaded load() const;
 
+    // As load(), reading only the files that may hold the record `idOrPrefix`
+    // asks for (as find() takes it): those whose name is the program's
+    // "<stamp>-<id>" with an id that begins so, and every file named
+    // otherwise. The one record of a large folder is found without reading
+    // the rest; damage is named only among the files read.
+    Loaded loadMatching(const QString &idOrPrefix) const;
+
     // One file of a folder that read and checked.
     struct File
     {
@@ -57,6 +64,8 @@ public:
     // larger than LargestFile. A journal with no whole line yet, and a file
     // removed while the folder is read, are passed over without an error.
     // Files are named by their path when `namedByPath`, else by their name.
+    // The files are read and checked in parallel; the outcome is as if read
+    // one after another.
     static Scan scan(const QString &folder, bool namedByPath);
 
     // The record whose id is `idOrPrefix` or begins with it (at least six
@@ -65,5 +74,9 @@ public:
         const QList<Record> &records, const QString &idOrPrefix, QString &error);
 
 private:
+    using NameFilter = bool (*)(const QString &name, const QString &wanted);
+    // Every file, or those whose name `filter` lets through.
+    Loaded loadFiltered(NameFilter filter, const QString &wanted) const;
+
     QStringList m_directories;
 };

@@ -3,19 +3,26 @@
 
 #include "AssessmentController.h"
 #include "AssessmentState.h"
+#include "DurableFile.h"
 #include "FileSystem.h"
 #include "MainView.h"
+#include "RecordStore.h"
+#include "ResultsPrompts.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr QFile::Permissions FileMode = QFile::ReadOwner | QFile::WriteOwner;
-
 const QString FailureCaption = u"Не удалось сохранить результаты: "_s;
+// The window's closing message thanks the participant as if all were well; it
+// says otherwise while the record is not on the disk.
+const QStringList SavedClosingLines
+    = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s };
+const QStringList NotSavedClosingLines
+    = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Ответы не сохранены."_s };
 
 QDateTime now()
 {
@@ -35,50 +42,225 @@ ResultsKeeper::ResultsKeeper(const QString &directory, MainView &view)
     , m_view(view)
 { }
 
-ResultsKeeper::~ResultsKeeper() = default;
+ResultsKeeper::~ResultsKeeper()
+{
+    closeJournal();
+}
+
+QString ResultsKeeper::pathIn(
+    const QString &folder, const Record &record, const QString &suffix) const
+{
+    return folder + u'/' + RecordFormat::fileStem(record.started, record.id) + suffix;
+}
 
 QString ResultsKeeper::journalPath() const
 {
-    if (!m_started)
-        return {};
-    return m_directory + u'/' + RecordFormat::fileStem(m_record.started, m_record.id)
-        + u".journal"_s;
+    return m_started ? pathIn(m_directory, m_record, u".journal"_s) : QString();
 }
 
 QString ResultsKeeper::recordPath() const
 {
-    if (!m_started)
-        return {};
-    return m_directory + u'/' + RecordFormat::fileStem(m_record.started, m_record.id) + u".json"_s;
+    return m_started ? pathIn(m_directory, m_record, u".json"_s) : QString();
+}
+
+bool ResultsKeeper::hasUnsavedAnswers() const
+{
+    if (!m_started || m_discarded)
+        return false;
+    return m_finished ? !m_recordSaved : !m_journalCurrent;
+}
+
+// The journal, header and all, is on the disk before the test may start, so
+// that answers are never collected into nothing. An earlier test's journal
+// stays open until the new one is there: a start that is refused leaves the
+// running test as it was.
+bool ResultsKeeper::testStarting(const AssessmentState &state)
+{
+    Record record;
+    record.programVersion = QStringLiteral(KVIR_VERSION);
+    record.id = RecordFormat::newId();
+    record.form = state.form;
+    record.formText = state.formText;
+    record.subjectName = state.subjectName;
+    record.subjectJob = state.subjectJob;
+    record.assessorName = state.assessorName;
+    record.assessorJob = state.assessorJob;
+    record.started = now();
+
+    QString folder = m_directory;
+    for (;;) {
+        auto journal = std::make_unique<QFile>();
+        QString error;
+        if (createJournal(folder, record, *journal, error)) {
+            // A restart leaves the earlier journal behind as an unfinished assessment.
+            closeJournal();
+            m_directory = folder;
+            m_record = record;
+            m_journal = std::move(journal);
+            m_journalOnDisk = m_journal->fileName();
+            m_journalText = RecordFormat::journalHeaderLine(m_record);
+            m_journalSize = m_journalText.size();
+            m_journalCurrent = true;
+            m_started = true;
+            m_prepared = true;
+            m_finished = false;
+            m_recordSaved = false;
+            m_discarded = false;
+            m_failed = false;
+            m_lastError.clear();
+            return true;
+        }
+        reportFailure(error);
+        const QString other = m_prompts ? m_prompts->startFailed(folder, error) : QString();
+        if (other.isEmpty())
+            return false;
+        folder = QDir::cleanPath(other);
+    }
 }
 
 void ResultsKeeper::testStarted(const AssessmentState &state)
 {
     // Item 1 is already on screen.
     m_itemShown.start();
+    m_testCaption = testCaption(state);
+    // Started by a controller that did not ask first: keep what can be kept.
+    if (!m_prepared)
+        testStarting(state);
+    m_prepared = false;
+}
 
-    // A restart leaves the earlier journal behind as an unfinished assessment.
+void ResultsKeeper::testResumed(const AssessmentState &state)
+{
+    // The item's time runs from now: the time before the interruption was never
+    // written down.
+    m_itemShown.start();
+    m_testCaption = testCaption(state);
+}
+
+AssessmentState ResultsKeeper::Resumable::state() const
+{
+    AssessmentState state;
+    state.form = record.form;
+    state.formText = record.formText;
+    state.subjectName = record.subjectName;
+    state.subjectJob = record.subjectJob;
+    state.assessorName = record.assessorName;
+    state.assessorJob = record.assessorJob;
+    state.Answers = record.answers;
+    state.CurrentItem = record.nextItem();
+    return state;
+}
+
+bool ResultsKeeper::findResumable(const QString &folder, const QString &id, Resumable &found,
+    QString &message, ResumeRefusal *refusal)
+{
+    ResumeRefusal ignored = ResumeRefusal::None;
+    ResumeRefusal &why = refusal ? *refusal : ignored;
+    why = ResumeRefusal::None;
+    const QString cleanFolder = QDir::cleanPath(folder);
+    if (!QFileInfo(cleanFolder).isDir()) {
+        message = u"there is no results folder %1"_s.arg(cleanFolder);
+        why = ResumeRefusal::NoFolder;
+        return false;
+    }
+    const RecordStore::Loaded loaded = RecordStore(cleanFolder).load();
+    QString error;
+    const Record *record = RecordStore::find(loaded.records, id, error);
+    if (!record) {
+        // A damaged journal is named by its file, and its file by the id.
+        const QString wanted = id.trimmed().toLower();
+        for (const QString &line : loaded.errors) {
+            if (!wanted.isEmpty() && line.contains(wanted)) {
+                message = u"assessment %1 cannot be resumed: %2"_s.arg(wanted, line);
+                why = ResumeRefusal::Damaged;
+                return false;
+            }
+        }
+        message = error;
+        why = ResumeRefusal::Unknown;
+        return false;
+    }
+    if (record->complete) {
+        message = u"assessment %1 is finished%2; there is nothing to resume"_s.arg(record->id,
+            record->unsealed ? u" (its record was never written, but every item was answered)"_s
+                             : QString());
+        why = ResumeRefusal::Finished;
+        return false;
+    }
+    const QString path
+        = cleanFolder + u'/' + RecordFormat::fileStem(record->started, record->id) + u".journal"_s;
+    if (!QFileInfo(path).isFile()) {
+        message
+            = u"assessment %1 has no journal in %2 to go on with"_s.arg(record->id, cleanFolder);
+        why = ResumeRefusal::NoJournal;
+        return false;
+    }
+    found = { *record, cleanFolder, path };
+    return true;
+}
+
+bool ResultsKeeper::resume(const Resumable &found, QString &error)
+{
+    QByteArray text;
+    QString reason;
+    if (FileSystem::readRegularFile(found.journalPath, RecordStore::LargestFile, text, reason)
+        != FileSystem::ReadOutcome::Read) {
+        error = found.journalPath + u": "_s + (reason.isEmpty() ? u"it is gone"_s : reason);
+        return false;
+    }
+    Record record;
+    if (!RecordFormat::fromJournal(text, record, reason) || record.id != found.record.id
+        || record.complete) {
+        error = found.journalPath + u": "_s + (reason.isEmpty() ? u"it changed"_s : reason);
+        return false;
+    }
+    // A line torn by the interruption goes: the journal goes on after its last
+    // whole line.
+    const QByteArray whole = text.left(text.lastIndexOf('\n') + 1);
+    const QDateTime at = now();
+    const int item = record.nextItem();
+
     closeJournal();
-    m_record = Record();
-    m_record.programVersion = QStringLiteral(KVIR_VERSION);
-    m_record.id = RecordFormat::newId();
-    m_record.form = state.form;
-    m_record.formText = state.formText;
-    m_record.subjectName = state.subjectName;
-    m_record.subjectJob = state.subjectJob;
-    m_record.assessorName = state.assessorName;
-    m_record.assessorJob = state.assessorJob;
-    m_record.started = now();
+    m_directory = found.folder;
+    m_record = record;
+    m_record.fileName.clear();
+    m_record.resumed << at;
+    m_journalOnDisk = found.journalPath;
+    m_journalText = whole;
     m_started = true;
+    m_prepared = false;
+    m_finished = false;
+    m_recordSaved = false;
+    m_discarded = false;
     m_failed = false;
     m_lastError.clear();
 
-    QString error;
-    if (!openJournal(error)) {
-        reportFailure(error);
-        return;
+    const QByteArray line = RecordFormat::journalResumeLine(at, item);
+    m_journalText += line;
+    bool written = false;
+    if (whole.size() == text.size()) {
+        auto journal = std::make_unique<QFile>(found.journalPath);
+        if (journal->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+            m_journal = std::move(journal);
+            m_journalSize = whole.size();
+            m_journalCurrent = true;
+            written = appendToJournal(line, error);
+            if (!written)
+                closeJournal(true);
+        } else {
+            error = fileError(*journal);
+        }
     }
-    appendToJournal(RecordFormat::journalHeaderLine(m_record));
+    // Torn, or the append failed: the journal is written again whole.
+    if (!written)
+        written = rewriteJournal(error);
+    if (!written) {
+        m_started = false;
+        m_journal.reset();
+        m_journalCurrent = false;
+        return false;
+    }
+    return true;
 }
 
 void ResultsKeeper::answerRecorded(const AssessmentState &, int item, int answer)
@@ -87,7 +269,7 @@ void ResultsKeeper::answerRecorded(const AssessmentState &, int item, int answer
         return;
     const qint64 ms = m_itemShown.elapsed();
     m_record.answers[std::size_t(item - 1)] = answer;
-    appendToJournal(RecordFormat::journalAnswerLine(item, answer, ms));
+    keepLine(RecordFormat::journalAnswerLine(item, answer, ms));
 }
 
 void ResultsKeeper::itemContinued(const AssessmentState &, int item)
@@ -98,11 +280,13 @@ void ResultsKeeper::itemContinued(const AssessmentState &, int item)
     // The next item is on screen already; the time spent writing is its time.
     m_itemShown.start();
     m_record.itemMs[std::size_t(item - 1)] = ms;
-    appendToJournal(RecordFormat::journalContinueLine(item, ms));
+    keepLine(RecordFormat::journalContinueLine(item, ms));
 }
 
 // The record is written from the state as a whole, so that it holds every
-// answer even when the journal could not be written along the way.
+// answer even when the journal could not be written along the way. Until it
+// is on the disk, or the participant has chosen to throw it away, another
+// folder is asked for.
 void ResultsKeeper::finished(const AssessmentState &state)
 {
     if (!m_started)
@@ -111,98 +295,189 @@ void ResultsKeeper::finished(const AssessmentState &state)
     m_record.totals = state.ScaleTotals;
     m_record.finished = now();
     m_record.complete = true;
+    m_finished = true;
     closeJournal();
 
     QString error;
-    if (!writeRecord(error)) {
+    bool failed = false;
+    while (!writeRecord(m_directory, error)) {
         // The journal, if there is one, stays as the unfinished record.
         reportFailure(error);
-        return;
+        if (!failed)
+            m_view.replaceInstruction(NotSavedClosingLines);
+        failed = true;
+        const QString other = m_prompts ? m_prompts->finishFailed(m_directory, error) : QString();
+        if (other.isEmpty()) {
+            m_discarded = m_prompts != nullptr;
+            return;
+        }
+        m_directory = QDir::cleanPath(other);
     }
-    // Only now that the record is on disk may its journal go.
-    if (QFile::remove(journalPath()))
-        FileSystem::syncFolder(m_directory);
-    if (m_failed)
-        m_view.setCaption(testCaption(state));
-    m_failed = false;
-    m_lastError.clear();
+    if (failed)
+        m_view.replaceInstruction(SavedClosingLines);
+    recordSaved();
 }
 
-bool ResultsKeeper::openJournal(QString &error)
+bool ResultsKeeper::saveTo(const QString &folder, QString &error)
 {
-    if (!FileSystem::prepareFolder(m_directory, error))
-        return false;
-    m_journal.setFileName(journalPath());
-    m_journalSize = 0;
-    // Unbuffered, so that every line reaches the kernel before it is synced.
-    if (!m_journal.open(
-            QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, FileMode)) {
-        error = fileError(m_journal);
+    if (!m_started || m_discarded || (m_finished && m_recordSaved))
+        return true;
+    m_directory = QDir::cleanPath(folder);
+    if (m_finished) {
+        if (!writeRecord(m_directory, error)) {
+            reportFailure(error);
+            return false;
+        }
+        m_view.replaceInstruction(SavedClosingLines);
+        recordSaved();
+        return true;
+    }
+    closeJournal();
+    m_journalCurrent = false;
+    if (!rewriteJournal(error)) {
+        reportFailure(error);
         return false;
     }
-    FileSystem::syncFolder(m_directory);
+    writesWorkAgain();
     return true;
 }
 
-// Each line is on the disk before the handler returns. On a failure the file
-// is cut back to its whole lines (or removed if it has none) and no longer
-// written: it stays a readable unfinished record, and the finish writes the
-// full record from memory.
-void ResultsKeeper::appendToJournal(const QByteArray &line)
+bool ResultsKeeper::createJournal(
+    const QString &folder, const Record &record, QFile &journal, QString &error)
 {
-    if (!m_journal.isOpen())
-        return;
-    QString error;
-    qint64 done = 0;
-    while (error.isEmpty() && done < line.size()) {
-        const qint64 written = m_journal.write(line.constData() + done, line.size() - done);
-        if (written <= 0)
-            error = fileError(m_journal);
-        else
-            done += written;
+    if (!FileSystem::prepareFolder(folder, error))
+        return false;
+    const QFileDevice::Permissions permissions = FileSystem::newFilePermissions(folder);
+    journal.setFileName(pathIn(folder, record, u".journal"_s));
+    // Unbuffered, so that every line reaches the kernel before it is synced.
+    // The umask does not decide who may read results: the mode is set outright.
+    if (!journal.open(
+            QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, permissions)
+        || !journal.setPermissions(permissions)) {
+        error = fileError(journal);
+        if (journal.isOpen())
+            journal.remove();
+        return false;
     }
-    if (error.isEmpty())
-        FileSystem::syncFile(m_journal, error);
-    if (error.isEmpty()) {
-        m_journalSize += line.size();
-        return;
+    if (!FileSystem::writeAll(journal, RecordFormat::journalHeaderLine(record), error)
+        || !FileSystem::syncFile(journal, error) || !FileSystem::syncFolder(folder, error)) {
+        journal.remove();
+        return false;
     }
+    return true;
+}
 
-    if (m_journalSize == 0) {
-        m_journal.remove();
-    } else {
-        m_journal.resize(m_journalSize);
-        QString ignored;
-        FileSystem::syncFile(m_journal, ignored);
-        m_journal.close();
+bool ResultsKeeper::appendToJournal(const QByteArray &line, QString &error)
+{
+    if (!FileSystem::writeAll(*m_journal, line, error) || !FileSystem::syncFile(*m_journal, error))
+        return false;
+    // Lines written to a journal whose folder was removed or replaced reach no one.
+    if (!FileSystem::isStillAt(*m_journal, m_journalOnDisk)) {
+        error = m_journalOnDisk + u": the file is no longer there"_s;
+        return false;
+    }
+    m_journalSize += line.size();
+    return true;
+}
+
+// Every line is kept in memory, and on the disk before the handler returns. A
+// failed append cuts the file back to its whole lines, so that it stays a
+// readable unfinished record; from then on the journal is written again whole,
+// from memory, at every line until that works.
+void ResultsKeeper::keepLine(const QByteArray &line)
+{
+    m_journalText += line;
+    QString error;
+    if (m_journalCurrent) {
+        if (appendToJournal(line, error))
+            return;
+        closeJournal(true);
+        m_journalCurrent = false;
+    }
+    if (rewriteJournal(error)) {
+        writesWorkAgain();
+        return;
     }
     reportFailure(error);
 }
 
-bool ResultsKeeper::writeRecord(QString &error)
+bool ResultsKeeper::rewriteJournal(QString &error)
 {
     if (!FileSystem::prepareFolder(m_directory, error))
         return false;
-    QSaveFile file(recordPath());
-    // QSaveFile creates its file with the umask's mode: narrow it before any
-    // content is in it. Leaving without commit() removes the file.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(FileMode)) {
-        error = fileError(file);
+    const QString path = journalPath();
+    if (!DurableFile::write(
+            path, m_journalText, FileSystem::newFilePermissions(m_directory), error))
+        return false;
+    auto journal = std::make_unique<QFile>(path);
+    if (!journal->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        error = fileError(*journal);
         return false;
     }
-    const QByteArray json = m_record.toJson();
-    if (file.write(json) != json.size() || !file.commit()) {
-        error = fileError(file);
-        return false;
-    }
-    FileSystem::syncFolder(m_directory);
+    closeJournal();
+    // A journal left in the folder given up keeps only part of the answers.
+    if (m_journalOnDisk != path)
+        removeJournal();
+    m_journal = std::move(journal);
+    m_journalOnDisk = path;
+    m_journalSize = m_journalText.size();
+    m_journalCurrent = true;
     return true;
 }
 
-void ResultsKeeper::closeJournal()
+void ResultsKeeper::closeJournal(bool cutBack)
 {
-    if (m_journal.isOpen())
-        m_journal.close();
+    if (!m_journal || !m_journal->isOpen())
+        return;
+    if (cutBack) {
+        m_journal->resize(m_journalSize);
+        QString ignored;
+        FileSystem::syncFile(*m_journal, ignored);
+    }
+    m_journal->close();
+}
+
+void ResultsKeeper::removeJournal()
+{
+    if (!m_journalOnDisk.isEmpty() && QFile::remove(m_journalOnDisk))
+        FileSystem::syncFolder(QFileInfo(m_journalOnDisk).path());
+    m_journalOnDisk.clear();
+}
+
+// The record counts as written only once it has been read back from the disk
+// and found to be the record meant.
+bool ResultsKeeper::writeRecord(const QString &folder, QString &error)
+{
+    if (!FileSystem::prepareFolder(folder, error))
+        return false;
+    const QString path = pathIn(folder, m_record, u".json"_s);
+    const QByteArray json = m_record.toJson();
+    if (!DurableFile::write(path, json, FileSystem::newFilePermissions(folder), error))
+        return false;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = fileError(file);
+        return false;
+    }
+    const QByteArray onDisk = file.readAll();
+    Record read;
+    QString readError;
+    if (onDisk != json || !RecordFormat::fromJson(onDisk, read, readError) || read.id != m_record.id
+        || read.answers != m_record.answers || read.totals != m_record.totals) {
+        error = path + u": the record read back is not the one written"_s
+            + (readError.isEmpty() ? QString() : u" ("_s + readError + u')');
+        return false;
+    }
+    return true;
+}
+
+// Only now that the record is on disk may its journal go.
+void ResultsKeeper::recordSaved()
+{
+    removeJournal();
+    m_recordSaved = true;
+    writesWorkAgain();
 }
 
 void ResultsKeeper::reportFailure(const QString &reason)
@@ -210,4 +485,12 @@ void ResultsKeeper::reportFailure(const QString &reason)
     m_lastError = reason;
     m_failed = true;
     m_view.setCaption(FailureCaption + reason);
+}
+
+void ResultsKeeper::writesWorkAgain()
+{
+    if (m_failed)
+        m_view.setCaption(m_testCaption);
+    m_failed = false;
+    m_lastError.clear();
 }

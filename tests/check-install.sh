@@ -3,7 +3,8 @@
 # Installs the build into a staging folder (DESTDIR, prefix /usr) and checks
 # that everything lands where a desktop looks for it: the program on PATH, the
 # menu entry, the AppStream entry and the theme icon at each size, with the
-# names in the entries pointing at files that exist.
+# names in the entries pointing at files that exist. The practitioner's window
+# has a menu entry of its own beside the participant's.
 #
 # usage: check-install.sh BUILD_DIR APP_ID ICON_SIZE...
 set -euo pipefail
@@ -23,7 +24,7 @@ usr="$stage/usr"
 desktop="$usr/share/applications/$app_id.desktop"
 metainfo="$usr/share/metainfo/$app_id.metainfo.xml"
 
-for program in kvirqel kvir-results; do
+for program in kvirqel kvir-results kvir-results-gui; do
     [ -x "$usr/bin/$program" ] || fail "usr/bin/$program missing or not executable"
 done
 [ -f "$desktop" ] || fail "desktop entry missing: usr/share/applications/$app_id.desktop"
@@ -41,6 +42,17 @@ exec_program=$(key Exec | awk '{print $1}')
 [ -x "$usr/bin/$exec_program" ] || fail "Exec=$exec_program is not an installed program in usr/bin"
 icon=$(key Icon)
 [ "$icon" = "$app_id" ] || fail "Icon=$icon, expected the application id $app_id"
+# The practitioner's entry: its own name, its program, the package's icon.
+results_desktop="$usr/share/applications/org.kvirqel.Results.desktop"
+[ -f "$results_desktop" ] || fail "desktop entry missing: usr/share/applications/org.kvirqel.Results.desktop"
+desktop-file-validate "$results_desktop" || fail "the results window's desktop entry does not validate"
+results_key() { sed -n "s/^$1=//p" "$results_desktop" | head -n1; }
+[ "$(results_key Name)" = "KVIR.QEL — Результаты" ] ||
+    fail "the results window's entry Name is '$(results_key Name)'"
+[ "$(results_key Exec)" = kvir-results-gui ] && [ -x "$usr/bin/kvir-results-gui" ] ||
+    fail "the results window's entry starts '$(results_key Exec)', not the installed kvir-results-gui"
+[ "$(results_key Icon)" = "$app_id" ] || fail "the results window's entry Icon is '$(results_key Icon)'"
+
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fail "AppStream entry does not launch $app_id.desktop"
 grep -q "<name>KVIR.QEL</name>" "$metainfo" || fail "AppStream name is not KVIR.QEL"
@@ -57,7 +69,7 @@ for size in "${sizes[@]}"; do
 done
 
 # Nothing else: no static libraries, headers or test programs in the package.
-unexpected=$(cd "$stage" && find . -type f | grep -v -E "^\./usr/(bin/kvirqel|bin/kvir-results|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/doc/kvirqel/(copyright|changelog\.gz))$" || true)
+unexpected=$(cd "$stage" && find . -type f | grep -v -E "^\./usr/(bin/kvirqel|bin/kvir-results|bin/kvir-results-gui|share/applications/($app_id|org\.kvirqel\.Results)\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/doc/kvirqel/(copyright|changelog\.gz))$" || true)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 
 echo "install layout OK (${#sizes[@]} icon sizes)"

@@ -26,13 +26,15 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kvirqel ] || fail "package name is '$(field Package)'"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture '$(field Architecture)'"
 depends=$(field Depends)
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libqt6multimedia6 libx11-6 fonts-dejavu-core fonts-liberation2; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libqt6multimedia6 libx11-6 fonts-dejavu-core fonts-liberation2 \
+    qt6-translations-l10n; do
     grep -q -E "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for path in ./usr/bin/kvirqel "./usr/share/applications/$app_id.desktop" \
+for path in ./usr/bin/kvirqel ./usr/bin/kvir-results ./usr/bin/kvir-results-gui \
+    "./usr/share/applications/$app_id.desktop" ./usr/share/applications/org.kvirqel.Results.desktop \
     "./usr/share/metainfo/$app_id.metainfo.xml"; do
     grep -qx -- "$path" <<<"$contents" || fail "package lacks $path"
 done

@@ -163,6 +163,28 @@ struct RecordingObserver : AssessmentObserver
     }
 };
 
+// Asked before every start; says yes or no as told, and notes what it saw.
+struct GatekeepingObserver : RecordingObserver
+{
+    explicit GatekeepingObserver(const RecordingView &watched)
+        : view(watched)
+    { }
+
+    bool testStarting(const AssessmentState &state) override
+    {
+        asked = state;
+        operationsWhenAsked = view.operations.size();
+        ++questions;
+        return allow;
+    }
+
+    const RecordingView &view;
+    bool allow = true;
+    int questions = 0;
+    qsizetype operationsWhenAsked = -1;
+    std::optional<AssessmentState> asked;
+};
+
 enum Input { Keys, Clicks, Mixed };
 enum Pattern { AllSeven, Cycle, SevenOnItem13 };
 
@@ -203,6 +225,8 @@ private Q_SLOTS:
     void partTwoStarts();
     void startTestOrder_data();
     void startTestOrder();
+    void startAskedFirst_data();
+    void startAskedFirst();
     void finishOrder();
     void randomEventSequences();
 };
@@ -733,6 +757,71 @@ void tst_AssessmentController::startTestOrder()
     QCOMPARE(s.view.instruction, instruction);
     QCOMPARE(s.view.buttonCreations, restart ? 2 : 1);
     QCOMPARE(s.view.downButton(), 0);
+}
+
+// The observer is asked once the details pass and before anything of the
+// start is done; a refusal leaves the state and the screen as they were.
+void tst_AssessmentController::startAskedFirst_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<bool>("restart");
+    QTest::addColumn<bool>("allow");
+
+    QTest::newRow("self, allowed") << 0 << false << true;
+    QTest::newRow("self, refused") << 0 << false << false;
+    QTest::newRow("colleague, allowed") << 3 << false << true;
+    QTest::newRow("colleague, refused") << 3 << false << false;
+    QTest::newRow("manager, started again during the test, refused") << 1 << true << false;
+}
+
+void tst_AssessmentController::startAskedFirst()
+{
+    QFETCH(int, form);
+    QFETCH(bool, restart);
+    QFETCH(bool, allow);
+
+    Session s;
+    GatekeepingObserver observer(s.view);
+    s.controller.setObserver(&observer);
+    s.chooseFormAndType(form);
+    // Left over from another form: never part of a self-assessment.
+    s.view.assessorNameText = AssessorName;
+    s.view.assessorJobText = AssessorJob;
+    if (restart) {
+        s.controller.BtnEnterClick();
+        s.advanceTo(4, 6);
+        s.controller.FormKeyDown(digitKey(5));
+    }
+    observer.allow = allow;
+    const AssessmentState before = s.state();
+    const int startsBefore = observer.starts;
+    s.view.takeOperations();
+
+    s.controller.BtnEnterClick();
+    s.controller.setObserver(nullptr);
+
+    QCOMPARE(observer.questions, restart ? 2 : 1);
+    QVERIFY(observer.asked);
+    QCOMPARE(observer.operationsWhenAsked, 0);
+    QCOMPARE(observer.asked->stage, before.stage);
+    QCOMPARE(observer.asked->form, form);
+    QCOMPARE(observer.asked->formText, assessmentFormText(form));
+    QCOMPARE(observer.asked->subjectName, SubjectName);
+    QCOMPARE(observer.asked->subjectJob, SubjectJob);
+    QCOMPARE(observer.asked->assessorName, form == 0 ? QString() : AssessorName);
+    QCOMPARE(observer.asked->assessorJob, form == 0 ? QString() : AssessorJob);
+    QCOMPARE(observer.asked->CurrentItem, 1);
+    QCOMPARE(listOf(observer.asked->Answers), listOf(Scoring::Answers {}));
+
+    if (!allow) {
+        QCOMPARE(s.view.takeOperations(), QStringList());
+        QVERIFY(sameState(s.state(), before));
+        QCOMPARE(observer.starts, startsBefore);
+        return;
+    }
+    QCOMPARE(s.state().stage, AssessmentStage::Test);
+    QCOMPARE(observer.starts, startsBefore + 1);
+    QVERIFY(s.view.testPanelInFront);
 }
 
 void tst_AssessmentController::finishOrder()

@@ -13,6 +13,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The table of `list`, without the commands that resume incomplete assessments
+// after it.
+QString tableOf(const QString &listOutput)
+{
+    const qsizetype end = listOutput.indexOf(u"\n\n"_s);
+    return end < 0 ? listOutput : listOutput.left(end + 1);
+}
+
 struct Result
 {
     int exitCode = -1;
@@ -166,7 +174,10 @@ private Q_SLOTS:
     void exportRoundTripsHostileText();
     void xlsxExportKeepsNumbersAndText();
     void copiesAreCountedOnce();
+    void listShowsHowToResume();
     void conflictingCopiesAreNamedAndLeftOut();
+    void largeFolderReadInOrder();
+    void showFindsARecordUnderAnyName();
     void specialFilesNeverHang_data();
     void specialFilesNeverHang();
     void outputIsPrintable_data();
@@ -188,12 +199,18 @@ private:
 void tst_ResultsCli::initTestCase()
 {
     QVERIFY(m_scratch.isValid());
-    // The default folder must be under our own data home, never the real one.
+    // The default folder must be under our own data home, never the real one,
+    // and no settings of the machine may name another (on Windows the tests'
+    // own Wine prefix holds no settings of ours).
     QString skip;
     const QString dataHome = TestPlatform::useScratchDataHome(m_scratch.path(), nullptr, skip);
     if (dataHome.isEmpty())
         QSKIP(qPrintable(skip));
     m_dataHome.setPath(dataHome);
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, m_dataHome.filePath(u"user"_s));
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::SystemScope, m_dataHome.filePath(u"system"_s));
     QCoreApplication::setApplicationName(u"kvirqel"_s);
     m_good = m_dataHome.filePath(u"kvirqel/results"_s);
     m_damaged = m_dataHome.filePath(u"damaged"_s);
@@ -587,8 +604,9 @@ void tst_ResultsCli::copiesAreCountedOnce()
     QCOMPARE(list.exitCode, 0);
     QCOMPARE(list.err, QString());
     QCOMPARE(list.out.count(m_finished.id), 1);
-    QCOMPARE(list.out.count(m_unfinished.id), 1);
-    QCOMPARE(list.out.count(u'\n'), 3);
+    // Once in the table, once in the command that resumes it.
+    QCOMPARE(list.out.count(m_unfinished.id), 2);
+    QCOMPARE(tableOf(list.out).count(u'\n'), 3);
 
     const QString csv = m_dataHome.filePath(u"copies.csv"_s);
     const Result exported = run({ u"--dir"_s, copies, u"--dir"_s, m_good, u"--dir"_s,
@@ -626,6 +644,80 @@ void tst_ResultsCli::conflictingCopiesAreNamedAndLeftOut()
     const Result show = run({ u"--dir"_s, m_good, u"--dir"_s, other, u"show"_s, m_finished.id });
     QCOMPARE(show.exitCode, 1);
     QCOMPARE(show.err, u"kvir-results: no record with id %1\n"_s.arg(m_finished.id) + conflict);
+}
+
+// A folder is read on several threads: what is listed, and the damage named,
+// must come in the order a reading one file after another gives.
+void tst_ResultsCli::largeFolderReadInOrder()
+{
+    const QString many = m_dataHome.filePath(u"many"_s);
+    QDir(many).removeRecursively();
+    QVERIFY(QDir().mkpath(many));
+    QStringList expectedIds;
+    QStringList expectedErrors;
+    constexpr int Count = 600;
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int index = 0; index < Count; ++index) {
+        // File names run against the start times: the list must follow the
+        // times. Two by two they start at once: the one found first (the
+        // lower name) comes first.
+        Record record = makeRecord(u"Subject %1"_s.arg(index), 0);
+        record.started = start.addSecs(-60 * (index / 2 + 1));
+        record.finished = record.started.addSecs(1200);
+        const QString name = u"%1-%2.json"_s.arg(Count - index, 4, 10, QChar(u'0')).arg(record.id);
+        if (index % 97 == 5) {
+            writeFile(many + u'/' + name, "{ \"format\": 1");
+            expectedErrors.prepend(u"kvir-results: damaged record "_s + name + u": "_s);
+            continue;
+        }
+        writeFile(many + u'/' + name, record.toJson());
+        expectedIds.prepend(record.id);
+    }
+    const Result list = run({ u"--dir"_s, many, u"list"_s });
+    QCOMPARE(list.exitCode, 1);
+    QStringList listedIds;
+    const QStringList lines = list.out.split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype line = 1; line < lines.size(); ++line)
+        listedIds << lines.at(line).section(u' ', -1);
+    QCOMPARE(listedIds, expectedIds);
+    QStringList errors = list.err.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(errors.size(), expectedErrors.size());
+    for (qsizetype line = 0; line < errors.size(); ++line)
+        QVERIFY2(errors.at(line).startsWith(expectedErrors.at(line)), qPrintable(errors.at(line)));
+}
+
+// show and report read only the files that may hold the id asked for; a record
+// under a name of its own (a copy, renamed by hand) may hold any, and an id
+// prefix shared with a record of the program's naming is still ambiguous.
+void tst_ResultsCli::showFindsARecordUnderAnyName()
+{
+    const QString renamed = m_dataHome.filePath(u"renamed"_s);
+    QDir(renamed).removeRecursively();
+    QVERIFY(QDir().mkpath(renamed));
+    Record twin = makeRecord(u"Кузнецов К.К."_s, 10);
+    twin.id = m_finished.id.left(8) + u"0"_s.repeated(24);
+    if (twin.id == m_finished.id)
+        twin.id.back() = u'1';
+    writeFile(renamed + u"/Кузнецов.json"_s, twin.toJson());
+    writeRecord(renamed, m_finished);
+    writeFile(renamed + u"/20261201-000000-ffffffffffffffffffffffffffffffff.json"_s, "{");
+
+    const Result shown = run({ u"--dir"_s, renamed, u"show"_s, twin.id });
+    QCOMPARE(shown.exitCode, 0);
+    QVERIFY2(shown.out.contains(u"Subject:   Кузнецов К.К., Директор\n"_s), qPrintable(shown.out));
+    QVERIFY2(shown.out.contains(u"File:      Кузнецов.json\n"_s), qPrintable(shown.out));
+
+    const QString pdf = m_dataHome.filePath(u"renamed.pdf"_s);
+    const Result report = runBinary(
+        { u"--dir"_s, renamed, u"report"_s, twin.id, u"--pdf"_s, pdf }, m_dataHome.path(), 60);
+    QCOMPARE(report.exitCode, 0);
+    QVERIFY(QFileInfo(pdf).size() > 0);
+
+    const Result ambiguous = run({ u"--dir"_s, renamed, u"show"_s, m_finished.id.left(8) });
+    QCOMPARE(ambiguous.exitCode, 1);
+    QVERIFY2(ambiguous.err.startsWith(u"kvir-results: id %1 matches more than one record"_s.arg(
+                 m_finished.id.left(8))),
+        qPrintable(ambiguous.err));
 }
 
 void tst_ResultsCli::specialFilesNeverHang_data()
@@ -890,11 +982,40 @@ void tst_ResultsCli::import()
     }
     const Result list = run({ u"list"_s });
     QCOMPARE(list.exitCode, 0);
-    QCOMPARE(list.out.count(u'\n'), listed + 1);
+    QCOMPARE(tableOf(list.out).count(u'\n'), listed + 1);
 
     const Result again = run(arguments);
     QVERIFY2(again.out.contains(u": 0 added, "_s), qPrintable(again.out));
     QCOMPARE(again.exitCode, exitCode);
+}
+
+// Each incomplete assessment, and only those, comes with the command that goes
+// on with it; the folder is named when kvirqel would not find it by itself.
+void tst_ResultsCli::listShowsHowToResume()
+{
+    const Result here = run({ u"list"_s });
+    QCOMPARE(here.exitCode, 0);
+    QVERIFY2(here.out.contains(u"\n  kvirqel --resume "_s + m_unfinished.id + u'\n'),
+        qPrintable(here.out));
+    QVERIFY(!here.out.contains(u"--resume "_s + m_finished.id));
+    QVERIFY(!here.out.contains(u"--results"_s));
+
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString stick = other.filePath(u"USB stick"_s);
+    QVERIFY(QDir().mkpath(stick));
+    const QString name
+        = RecordFormat::fileStem(m_unfinished.started, m_unfinished.id) + u".journal"_s;
+    QVERIFY(QFile::copy(m_good + u'/' + name, stick + u'/' + name));
+    const Result there = run({ u"--dir"_s, stick, u"list"_s });
+    QCOMPARE(there.exitCode, 0);
+    QVERIFY2(there.out.contains(
+                 u"kvirqel --resume "_s + m_unfinished.id + u" --results '"_s + stick + u"'\n"_s),
+        qPrintable(there.out));
+
+    // With nothing incomplete, nothing more than the table.
+    const Result finishedOnly = run({ u"--dir"_s, m_unsealedOnly, u"list"_s });
+    QVERIFY(!finishedOnly.out.contains(u"--resume"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsCli)

@@ -1,25 +1,72 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AssessmentController.h"
+#include "FileSystemFaults.h"
 #include "Record.h"
 #include "RecordingView.h"
+#include "Resource.h"
 #include "ResultsKeeper.h"
+#include "ResultsPrompts.h"
 #include "TestPlatform.h"
 
 #include <QtTest/QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#ifndef Q_OS_WIN
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString FailurePrefix = u"Не удалось сохранить результаты: "_s;
+const QString SelfCaption = u"KVIR.QEL - Самооценка"_s;
+
+// Answers the keeper's questions from a script: each answer in turn, an empty
+// string (refuse, or throw the answers away) once the script has run out.
+struct ScriptedPrompts : ResultsPrompts
+{
+    struct Question
+    {
+        QString kind; // "start" or "finish"
+        QString folder;
+        QString reason;
+    };
+
+    QString startFailed(const QString &folder, const QString &reason) override
+    {
+        return answer(u"start"_s, folder, reason);
+    }
+    QString finishFailed(const QString &folder, const QString &reason) override
+    {
+        return answer(u"finish"_s, folder, reason);
+    }
+    QString answer(const QString &kind, const QString &folder, const QString &reason)
+    {
+        asked.append({ kind, folder, reason });
+        if (beforeAnswer)
+            beforeAnswer();
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+
+    QStringList answers;
+    QList<Question> asked;
+    std::function<void()> beforeAnswer;
+};
 
 // The controller, a recording view and the keeper joined as the window joins them.
 struct Session
 {
-    explicit Session(const QString &directory)
+    explicit Session(const QString &directory, ResultsPrompts *prompts = nullptr)
         : controller(view)
         , keeper(directory, view)
     {
+        keeper.setPrompts(prompts);
         controller.setObserver(&keeper);
     }
     ~Session() { controller.setObserver(nullptr); }
@@ -58,11 +105,92 @@ struct Session
     ResultsKeeper keeper;
 };
 
+// Writes beyond `size` bytes fail with EFBIG while this lives, as writes on a
+// full disk fail. Windows has no such limit: a test that needs it skips first.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 size)
+    {
+        QString why;
+        m_lifted = !TestPlatform::limitFileSize(size, why);
+    }
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    static bool available(QString &why)
+    {
+        if (!TestPlatform::limitFileSize(1 << 30, why))
+            return false;
+        TestPlatform::liftFileSizeLimit();
+        return true;
+    }
+
+    void lift()
+    {
+        if (m_lifted)
+            return;
+        TestPlatform::liftFileSizeLimit();
+        m_lifted = true;
+    }
+
+private:
+    bool m_lifted = false;
+};
+
+// A small tmpfs of its own, for a disk that really fills up. Only root may
+// mount, and not in every container.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString &folder)
+        : m_folder(QFile::encodeName(folder))
+    {
+#ifdef Q_OS_WIN
+        m_mounted = false;
+#else
+        m_mounted = QDir().mkpath(folder)
+            && ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=512k,mode=0700") == 0;
+#endif
+    }
+    ~SmallDisk()
+    {
+#ifndef Q_OS_WIN
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+#endif
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    // Takes every free byte.
+    void fill()
+    {
+        QFile filler(QString::fromLocal8Bit(m_folder) + u"/filler"_s);
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) { }
+    }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
 // Windows has no mode bits, and its access lists are not looked at here.
 #define VERIFY_MODE(path, mode)                                                                    \
     do {                                                                                           \
         if (TestPlatform::hasFileModes())                                                          \
             QCOMPARE(TestPlatform::modeOf(path), mode);                                            \
+    } while (false)
+
+#define SET_MODE(path, mode)                                                                       \
+    do {                                                                                           \
+        if (TestPlatform::hasFileModes())                                                          \
+            QVERIFY(TestPlatform::setMode(path, mode));                                            \
     } while (false)
 
 QByteArray contentOf(const QString &path)
@@ -86,6 +214,54 @@ Record readJournal(const QString &path)
     return record;
 }
 
+Record readRecord(const QString &path)
+{
+    Record record;
+    QString error;
+    if (!RecordFormat::fromJson(contentOf(path), record, error))
+        qWarning("%s: %s", qPrintable(path), qPrintable(error));
+    return record;
+}
+
+void makeFile(const QString &path, const QByteArray &content = "not a folder")
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qWarning("cannot make %s", qPrintable(path));
+}
+
+// Moves the folder away and puts a plain file where it was, as a stick pulled
+// out and another one put in might.
+bool replaceFolderByFile(const QString &folder)
+{
+    if (!QDir().rename(folder, folder + u".gone"_s))
+        return false;
+    makeFile(folder);
+    return true;
+}
+
+enum FolderSetup { NewFolder, OpenFolder, TeamFolder, NewInTeamFolder };
+enum FinishFailure { FileSizeLimitReached, SmallDiskFull, FolderReplaced, FolderAtRecordPath };
+enum PromptAnswer { NobodyAsked, SecondFolder, Discard };
+
+const QStringList SavedClosingLines
+    = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s };
+const QStringList NotSavedClosingLines
+    = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Ответы не сохранены."_s };
+
+// Faults made in the file-system layer go when the test that made them ends.
+struct InjectedFaults
+{
+    InjectedFaults() = default;
+    InjectedFaults(const InjectedFaults &) = delete;
+    InjectedFaults &operator=(const InjectedFaults &) = delete;
+    ~InjectedFaults() { FileSystemFaults::clear(); }
+    void inject(FileSystemFaults::Step step, const QString &folder, int error)
+    {
+        FileSystemFaults::inject(step, folder, error);
+    }
+};
+
 } // namespace
 
 class tst_ResultsKeeper : public QObject
@@ -98,11 +274,27 @@ private Q_SLOTS:
     void finishedRunWritesRecord_data();
     void finishedRunWritesRecord();
     void restartStartsNewJournal();
-    void unusableFolderIsReportedAndRetriedAtFinish_data();
-    void unusableFolderIsReportedAndRetriedAtFinish();
-    void blockedRecordKeepsJournal();
-    void fullDiskKeepsWholeLinesAndRecordFollows();
+    void startRefusedWithoutJournal_data();
+    void startRefusedWithoutJournal();
+    void failureAtFinish_data();
+    void failureAtFinish();
+    void fullDiskKeepsWholeLinesAndJournalIsRewritten();
+    void journalLosesItsFolder_data();
+    void journalLosesItsFolder();
+    void savedElsewhereDuringTest();
+    void failedJournalWriteThenKill_data();
+    void failedJournalWriteThenKill();
     void killedRunKeepsEveryRecordedAnswer();
+    void teamFolderSharedBetweenUsers();
+    void injectedFaultAtFinish_data();
+    void injectedFaultAtFinish();
+    void injectedFaultDuringTest_data();
+    void injectedFaultDuringTest();
+    void resumeWhereItStopped_data();
+    void resumeWhereItStopped();
+    void resumeRefused_data();
+    void resumeRefused();
+    void resumedTwiceAfterATornLine();
 
 private:
     int m_umask = 0;
@@ -119,38 +311,71 @@ void tst_ResultsKeeper::cleanupTestCase()
     TestPlatform::setUmask(m_umask);
 }
 
+// What is on disk after a whole run: the modes of the folders and files, and
+// bytes that read the same on every platform (no CR, UTF-8, times with their
+// offset from UTC).
 void tst_ResultsKeeper::finishedRunWritesRecord_data()
 {
     QTest::addColumn<int>("form");
-    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode");
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("self-assessment, new folder") << 0 << false << u"KVIR.QEL - Самооценка"_s;
-    QTest::newRow("colleague, existing folder open to all")
-        << 3 << true << u"KVIR.QEL - Оценка коллеги - Сидорова А.А."_s;
+    QTest::newRow("self-assessment, new folder and parents")
+        << 0 << int(NewFolder) << 022 << 0700 << 0600 << SelfCaption;
+    QTest::newRow("self-assessment, new folder and parents under umask 000")
+        << 0 << int(NewFolder) << 0 << 0700 << 0600 << SelfCaption;
+    QTest::newRow("self-assessment, new folder under umask 077")
+        << 0 << int(NewFolder) << 077 << 0700 << 0600 << SelfCaption;
+    QTest::newRow("colleague, existing folder open to all is kept")
+        << 3 << int(OpenFolder) << 022 << 0755 << 0600
+        << u"KVIR.QEL - Оценка коллеги - Сидорова А.А."_s;
+    QTest::newRow("manager, team folder 2770 is kept, files for the group")
+        << 1 << int(TeamFolder) << 077 << 02770 << 0640
+        << u"KVIR.QEL - Оценка руководителя - Сидорова А.А."_s;
+    // The setgid bit the system gives a folder made in a team's folder stays:
+    // what goes in it keeps the team's group.
+    QTest::newRow("subordinate, new folder in a setgid team folder under umask 000")
+        << 2 << int(NewInTeamFolder) << 0 << 02700 << 0600
+        << u"KVIR.QEL - Оценка подчиненного - Сидорова А.А."_s;
 }
 
 void tst_ResultsKeeper::finishedRunWritesRecord()
 {
     QFETCH(int, form);
-    QFETCH(bool, folderExists);
+    QFETCH(int, setup);
+    QFETCH(int, umask);
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
     QFETCH(QString, caption);
 
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
-    const QString folder = temporary.filePath(u"kvirqel/results"_s);
-    if (folderExists) {
+    const QString parent = temporary.filePath(u"kvirqel"_s);
+    const QString folder = parent + u"/results"_s;
+    if (setup == NewInTeamFolder) {
+        QVERIFY(QDir().mkpath(parent));
+        SET_MODE(parent, 02770);
+    } else if (setup != NewFolder) {
         QVERIFY(QDir().mkpath(folder));
-        if (TestPlatform::hasFileModes())
-            QVERIFY(TestPlatform::setMode(folder, 0755));
-        VERIFY_MODE(folder, 0755);
+        SET_MODE(folder, folderMode);
+        VERIFY_MODE(folder, folderMode);
     }
 
+    const int previousUmask = TestPlatform::setUmask(umask);
     Session session(folder);
     session.start(form);
+    TestPlatform::setUmask(previousUmask);
+    QCOMPARE(session.controller.state().stage, AssessmentStage::Test);
     const QString journal = session.keeper.journalPath();
-    VERIFY_MODE(folder, 0700);
-    VERIFY_MODE(journal, 0600);
+    VERIFY_MODE(folder, folderMode);
+    if (setup == NewFolder)
+        VERIFY_MODE(parent, 0700);
+    if (setup == NewInTeamFolder)
+        VERIFY_MODE(parent, 02770);
+    VERIFY_MODE(journal, fileMode);
     QVERIFY2(
         !journal.contains(u"Петров"_s) && !journal.contains(u"Сидорова"_s), qPrintable(journal));
     const QByteArray header = contentOf(journal);
@@ -162,19 +387,34 @@ void tst_ResultsKeeper::finishedRunWritesRecord()
     session.answer(7); // changed below: the record keeps the last choice
     session.answerUpTo(Scoring::ItemCount);
     QCOMPARE(readJournal(journal).answers, session.controller.state().Answers);
+    QVERIFY(!contentOf(journal).contains('\r'));
+    TestPlatform::setUmask(umask);
     session.controller.bbContinueClick();
+    TestPlatform::setUmask(previousUmask);
     QCOMPARE(session.controller.state().stage, AssessmentStage::Finished);
 
     const QString recordPath = session.keeper.recordPath();
     QCOMPARE(entriesOf(folder), QStringList { QFileInfo(recordPath).fileName() });
-    VERIFY_MODE(recordPath, 0600);
-    VERIFY_MODE(folder, 0700);
+    VERIFY_MODE(recordPath, fileMode);
+    VERIFY_MODE(folder, folderMode);
     QCOMPARE(session.view.caption, caption);
     QVERIFY(session.keeper.lastError().isEmpty());
+    QVERIFY(!session.keeper.hasUnsavedAnswers());
 
-    Record record;
-    QString error;
-    QVERIFY2(RecordFormat::fromJson(contentOf(recordPath), record, error), qPrintable(error));
+    // The bytes are Record::toJson()'s, whatever the platform: LF line ends,
+    // UTF-8, both times with their offset.
+    const QByteArray bytes = contentOf(recordPath);
+    QCOMPARE(bytes, session.keeper.record().toJson());
+    QVERIFY(!bytes.contains('\r'));
+    QVERIFY(bytes.contains(u"\"Петров П.П.\""_s.toUtf8()));
+    for (const char *key : { "started", "finished" }) {
+        const QRegularExpression stamp(
+            u"\"%1\": \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)\""_s
+                .arg(QLatin1StringView(key)));
+        QVERIFY2(stamp.match(QString::fromUtf8(bytes)).hasMatch(), key);
+    }
+
+    const Record record = readRecord(recordPath);
     const AssessmentState &state = session.controller.state();
     QCOMPARE(record.id, session.keeper.record().id);
     QCOMPARE(record.programVersion, QStringLiteral(KVIR_VERSION));
@@ -216,83 +456,233 @@ void tst_ResultsKeeper::restartStartsNewJournal()
 }
 
 // As root no mode bit stops a write, so a plain file stands where the folder
-// should be.
-void tst_ResultsKeeper::unusableFolderIsReportedAndRetriedAtFinish_data()
+// should be. A start that cannot make its journal changes nothing on screen
+// but the caption; the participant may name another folder.
+void tst_ResultsKeeper::startRefusedWithoutJournal_data()
 {
-    QTest::addColumn<bool>("usableAtFinish");
-    QTest::newRow("folder usable again at the finish") << true;
-    QTest::newRow("folder still blocked at the finish") << false;
+    QTest::addColumn<bool>("prompted");
+    QTest::addColumn<QStringList>("answers"); // "second", "blocked2" stand for folders
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("started");
+
+    QTest::newRow("nobody to ask: not started") << false << QStringList() << 0 << false;
+    QTest::newRow("cancelled: not started") << true << QStringList() << 1 << false;
+    QTest::newRow("another folder: started there")
+        << true << QStringList { u"second"_s } << 1 << true;
+    QTest::newRow("another unusable folder, then cancelled")
+        << true << QStringList { u"blocked2"_s } << 2 << false;
+    QTest::newRow("another unusable folder, then a good one")
+        << true << QStringList { u"blocked2"_s, u"second"_s } << 2 << true;
 }
 
-void tst_ResultsKeeper::unusableFolderIsReportedAndRetriedAtFinish()
+void tst_ResultsKeeper::startRefusedWithoutJournal()
 {
-    QFETCH(bool, usableAtFinish);
+    QFETCH(bool, prompted);
+    QFETCH(QStringList, answers);
+    QFETCH(int, questions);
+    QFETCH(bool, started);
 
     QTemporaryDir parent;
     QVERIFY(parent.isValid());
     const QString folder = parent.filePath(u"results"_s);
-    {
-        QFile blocker(folder);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.write("not a folder");
+    const QString second = parent.filePath(u"second/results"_s);
+    const QString blocked2 = parent.filePath(u"blocked2"_s);
+    makeFile(folder);
+    makeFile(blocked2);
+
+    ScriptedPrompts prompts;
+    for (const QString &answer : std::as_const(answers))
+        prompts.answers << parent.filePath(answer == u"second"_s ? u"second/results"_s : answer);
+    Session session(folder, prompted ? &prompts : nullptr);
+    session.view.form = 0;
+    session.view.subjectNameText = u"Петров П.П."_s;
+    session.view.subjectJobText = u"Директор"_s;
+    session.controller.cbFormChange();
+    session.view.takeOperations();
+    session.controller.BtnEnterClick();
+
+    QCOMPARE(prompts.asked.size(), questions);
+    for (qsizetype index = 0; index < prompts.asked.size(); ++index) {
+        const auto &question = prompts.asked.at(index);
+        QCOMPARE(question.kind, u"start"_s);
+        QCOMPARE(question.folder, index == 0 ? folder : blocked2);
+        QVERIFY2(question.reason.startsWith(question.folder), qPrintable(question.reason));
     }
 
-    Session session(folder);
-    session.start(0);
-    QVERIFY2(session.view.caption.startsWith(FailurePrefix), qPrintable(session.view.caption));
-    QVERIFY2(session.view.caption.contains(folder), qPrintable(session.view.caption));
-    QCOMPARE(session.keeper.lastError(), session.view.caption.mid(FailurePrefix.size()));
-
-    session.answerUpTo(Scoring::ItemCount);
-    QCOMPARE(entriesOf(parent.path()), QStringList { u"results"_s });
-    QCOMPARE(contentOf(folder), "not a folder");
-
-    if (usableAtFinish)
-        QVERIFY(QFile::remove(folder));
-    session.view.caption.clear();
-    session.controller.bbContinueClick();
-
-    if (!usableAtFinish) {
-        QVERIFY2(session.view.caption.startsWith(FailurePrefix), qPrintable(session.view.caption));
-        QCOMPARE(entriesOf(parent.path()), QStringList { u"results"_s });
+    if (!started) {
+        QCOMPARE(session.controller.state().stage, AssessmentStage::Start);
+        // Only the caption says so; the start page stays as it was.
+        const QStringList operations = session.view.takeOperations();
+        QVERIFY(!operations.isEmpty());
+        for (const QString &operation : operations)
+            QVERIFY2(operation.startsWith(u"caption: "_s + FailurePrefix), qPrintable(operation));
+        QVERIFY2(session.view.caption.contains(questions > 1 ? blocked2 : folder),
+            qPrintable(session.view.caption));
+        QVERIFY(!session.view.testPanelInFront);
+        QVERIFY(!session.keeper.hasUnsavedAnswers());
+        QCOMPARE(entriesOf(parent.path()), (QStringList { u"blocked2"_s, u"results"_s }));
         QCOMPARE(contentOf(folder), "not a folder");
+
+        // Once the folder can be made, Enter starts the test.
+        QVERIFY(QFile::remove(folder));
+        session.controller.BtnEnterClick();
+        QCOMPARE(session.controller.state().stage, AssessmentStage::Test);
+        QCOMPARE(session.view.caption, SelfCaption);
+        QCOMPARE(QFileInfo(session.keeper.journalPath()).path(), folder);
         return;
     }
-    QCOMPARE(session.view.caption, u"KVIR.QEL - Самооценка"_s);
-    QCOMPARE(entriesOf(folder), QStringList { QFileInfo(session.keeper.recordPath()).fileName() });
-    Record record;
-    QString error;
-    QVERIFY2(RecordFormat::fromJson(contentOf(session.keeper.recordPath()), record, error),
-        qPrintable(error));
-    QCOMPARE(record.answers, session.controller.state().Answers);
-    QCOMPARE(record.totals, session.controller.state().ScaleTotals);
-}
 
-void tst_ResultsKeeper::blockedRecordKeepsJournal()
-{
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    Session session(folder.path());
-    session.start(2);
+    QCOMPARE(session.controller.state().stage, AssessmentStage::Test);
+    QCOMPARE(session.view.caption, SelfCaption);
+    QCOMPARE(session.keeper.directory(), second);
+    QCOMPARE(readJournal(session.keeper.journalPath()).id, session.keeper.record().id);
     session.answerUpTo(Scoring::ItemCount);
-    // A folder where the record should go makes the atomic write fail.
-    QVERIFY(QDir().mkdir(session.keeper.recordPath()));
-
     session.controller.bbContinueClick();
-    QVERIFY2(session.view.caption.startsWith(FailurePrefix), qPrintable(session.view.caption));
-    QCOMPARE(entriesOf(folder.path()),
-        QStringList({ QFileInfo(session.keeper.journalPath()).fileName(),
-            QFileInfo(session.keeper.recordPath()).fileName() }));
-    // Every item was left with Continue: the journal reads as the finished test,
-    // marked as never sealed by its record.
-    const Record left = readJournal(session.keeper.journalPath());
-    QVERIFY(left.complete && left.unsealed);
-    QCOMPARE(left.answers, session.controller.state().Answers);
+    QCOMPARE(entriesOf(second), QStringList { QFileInfo(session.keeper.recordPath()).fileName() });
+    QCOMPARE(readRecord(session.keeper.recordPath()).answers, session.controller.state().Answers);
+    QCOMPARE(contentOf(folder), "not a folder");
 }
 
-// A file size limit makes the journal's writes fail part-way, as a full disk does.
-void tst_ResultsKeeper::fullDiskKeepsWholeLinesAndRecordFollows()
+// Every way the record could fail to reach the disk at the finish; the journal
+// stays until a record has been read back, and the participant is asked for
+// another folder until one works or the answers are given up on purpose.
+void tst_ResultsKeeper::failureAtFinish_data()
 {
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("full disk (file size limit), nobody to ask")
+        << int(FileSizeLimitReached) << int(NobodyAsked);
+    QTest::newRow("full disk (file size limit), second folder")
+        << int(FileSizeLimitReached) << int(SecondFolder);
+    QTest::newRow("full disk (file size limit), discarded")
+        << int(FileSizeLimitReached) << int(Discard);
+    QTest::newRow("full disk (tmpfs), second folder") << int(SmallDiskFull) << int(SecondFolder);
+    QTest::newRow("folder replaced by a file, nobody to ask")
+        << int(FolderReplaced) << int(NobodyAsked);
+    QTest::newRow("folder replaced by a file, second folder")
+        << int(FolderReplaced) << int(SecondFolder);
+    QTest::newRow("a folder where the record goes, nobody to ask")
+        << int(FolderAtRecordPath) << int(NobodyAsked);
+    QTest::newRow("a folder where the record goes, discarded")
+        << int(FolderAtRecordPath) << int(Discard);
+}
+
+void tst_ResultsKeeper::failureAtFinish()
+{
+    QFETCH(int, failure);
+    QFETCH(int, answer);
+
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString folder = parent.filePath(u"results"_s);
+    const QString second = parent.filePath(u"usb/results"_s);
+    if (QString why; failure == FileSizeLimitReached && !FileSizeLimit::available(why))
+        QSKIP(qPrintable(why));
+    std::unique_ptr<SmallDisk> disk;
+    if (failure == SmallDiskFull) {
+        disk = std::make_unique<SmallDisk>(folder);
+        if (!disk->mounted())
+            QSKIP("cannot mount a tmpfs here (needs root and a mount namespace that allows it; "
+                  "Windows has none)");
+    }
+
+    ScriptedPrompts prompts;
+    std::unique_ptr<FileSizeLimit> limit;
+    if (answer == SecondFolder) {
+        prompts.answers << second;
+        // The second folder is on another disk, one with room.
+        prompts.beforeAnswer = [&limit] {
+            if (limit)
+                limit->lift();
+        };
+    }
+    Session session(folder, answer == NobodyAsked ? nullptr : &prompts);
+    session.start(0);
+    session.answerUpTo(Scoring::ItemCount);
+    const QString journal = session.keeper.journalPath();
+    const QString record = session.keeper.recordPath();
+    QString journalAtFailure = journal;
+
+    switch (failure) {
+    case FileSizeLimitReached:
+        // Less than the record's 8 KB, and less than the journal has already.
+        limit = std::make_unique<FileSizeLimit>(1024);
+        break;
+    case SmallDiskFull:
+        disk->fill();
+        break;
+    case FolderReplaced:
+        QVERIFY(replaceFolderByFile(folder));
+        journalAtFailure = folder + u".gone/"_s + QFileInfo(journal).fileName();
+        break;
+    case FolderAtRecordPath:
+        QVERIFY(QDir().mkdir(record));
+        break;
+    }
+    session.controller.bbContinueClick();
+    if (limit)
+        limit->lift();
+    const AssessmentState &state = session.controller.state();
+    QCOMPARE(state.stage, AssessmentStage::Finished);
+    QVERIFY(session.view.closingMessage);
+
+    if (answer == NobodyAsked) {
+        QVERIFY2(session.view.caption.startsWith(FailurePrefix), qPrintable(session.view.caption));
+        QVERIFY(session.keeper.hasUnsavedAnswers());
+        QVERIFY(!QFileInfo(record).isFile());
+        // The journal is the unfinished record, every answer in it. Where its
+        // last line could still be written, every item was left with Continue:
+        // it reads as the finished test, marked as never sealed by its record.
+        const Record left = readJournal(journalAtFailure);
+        QCOMPARE(left.answers, state.Answers);
+        if (failure == FolderAtRecordPath)
+            QVERIFY(left.complete && left.unsealed);
+        QCOMPARE(session.view.instruction, NotSavedClosingLines);
+        return;
+    }
+
+    QCOMPARE(prompts.asked.size(), 1);
+    QCOMPARE(prompts.asked.first().kind, u"finish"_s);
+    QCOMPARE(prompts.asked.first().folder, folder);
+    const QString reason = prompts.asked.first().reason;
+    QVERIFY2(reason.startsWith(folder), qPrintable(reason));
+    if (failure == SmallDiskFull)
+        QVERIFY2(reason.endsWith(qt_error_string(ENOSPC)), qPrintable(reason));
+    QVERIFY(!session.keeper.hasUnsavedAnswers());
+
+    if (answer == Discard) {
+        // Given up on purpose: nothing more is asked, the caption still says
+        // that nothing was saved, and nothing on disk is removed.
+        QVERIFY2(session.view.caption.startsWith(FailurePrefix), qPrintable(session.view.caption));
+        QVERIFY(!QFileInfo(record).isFile());
+        QCOMPARE(readJournal(journalAtFailure).answers, state.Answers);
+        QCOMPARE(session.view.instruction, NotSavedClosingLines);
+        return;
+    }
+
+    QCOMPARE(session.keeper.directory(), second);
+    QCOMPARE(session.view.caption, SelfCaption);
+    QCOMPARE(session.view.instruction, SavedClosingLines);
+    QCOMPARE(entriesOf(second), QStringList { QFileInfo(record).fileName() });
+    const Record saved = readRecord(session.keeper.recordPath());
+    QCOMPARE(saved.id, session.keeper.record().id);
+    QCOMPARE(saved.answers, state.Answers);
+    QCOMPARE(saved.totals, state.ScaleTotals);
+    // The journal went once the record was safe, wherever it could.
+    if (failure == FolderReplaced)
+        QVERIFY(QFileInfo::exists(journalAtFailure));
+    else
+        QVERIFY2(!QFileInfo::exists(journal), qPrintable(entriesOf(folder).join(u' ')));
+}
+
+// A file size limit makes the journal's writes fail part-way, as a full disk
+// does: the journal keeps its whole lines, and is written again whole, from
+// memory, as soon as it can be.
+void tst_ResultsKeeper::fullDiskKeepsWholeLinesAndJournalIsRewritten()
+{
+    if (QString why; !FileSizeLimit::available(why))
+        QSKIP(qPrintable(why));
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     Session session(folder.path());
@@ -302,30 +692,179 @@ void tst_ResultsKeeper::fullDiskKeepsWholeLinesAndRecordFollows()
     const QString journal = session.keeper.journalPath();
     const qint64 whole = QFileInfo(journal).size();
 
-    QString why;
-    if (!TestPlatform::limitFileSize(whole + 10, why))
-        QSKIP(qPrintable(why));
-    session.answer(4);
-    TestPlatform::liftFileSizeLimit();
-
+    {
+        FileSizeLimit limit(whole + 10);
+        session.answer(4);
+    }
     QVERIFY2(session.view.caption.startsWith(FailurePrefix), qPrintable(session.view.caption));
+    QVERIFY(session.keeper.hasUnsavedAnswers());
     QCOMPARE(QFileInfo(journal).size(), whole);
     Record left = readJournal(journal);
     QCOMPARE(left.answeredCount(), 5);
     QCOMPARE(left.answers[5], 0);
+    QCOMPARE(entriesOf(folder.path()), QStringList { QFileInfo(journal).fileName() });
+
+    // The next write finds room again and brings the journal up to date.
+    session.controller.bbContinueClick();
+    QCOMPARE(session.view.caption, SelfCaption);
+    QVERIFY(!session.keeper.hasUnsavedAnswers());
+    left = readJournal(journal);
+    QCOMPARE(left.answers[5], 4);
+    QVERIFY(left.itemMs[5] >= 0);
+    QCOMPARE(entriesOf(folder.path()), QStringList { QFileInfo(journal).fileName() });
+
+    session.answerUpTo(Scoring::ItemCount);
+    QCOMPARE(readJournal(journal).answers, session.controller.state().Answers);
+    session.controller.bbContinueClick();
+    QCOMPARE(session.view.caption, SelfCaption);
+    QCOMPARE(entriesOf(folder.path()),
+        QStringList { QFileInfo(session.keeper.recordPath()).fileName() });
+    const Record record = readRecord(session.keeper.recordPath());
+    QCOMPARE(record.answers[5], 4);
+    QCOMPARE(record.answers, session.controller.state().Answers);
+}
+
+// A journal still open in a folder that was removed or replaced takes every
+// write and keeps none of them.
+void tst_ResultsKeeper::journalLosesItsFolder_data()
+{
+    QTest::addColumn<bool>("replacedByFile");
+    QTest::newRow("folder removed: made again at the next answer") << false;
+    QTest::newRow("folder replaced by a file: kept in memory until it is back") << true;
+}
+
+void tst_ResultsKeeper::journalLosesItsFolder()
+{
+    QFETCH(bool, replacedByFile);
+
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString folder = parent.filePath(u"results"_s);
+    Session session(folder);
+    session.start(0);
+    session.answerUpTo(10);
+    const QString journal = session.keeper.journalPath();
+
+    if (replacedByFile)
+        QVERIFY(replaceFolderByFile(folder));
+    else
+        QVERIFY(QDir(folder).removeRecursively());
+    session.controller.bbContinueClick();
+    session.answer(3);
+
+    if (replacedByFile) {
+        QVERIFY2(session.view.caption.startsWith(FailurePrefix), qPrintable(session.view.caption));
+        QVERIFY2(session.view.caption.contains(folder), qPrintable(session.view.caption));
+        QVERIFY(session.keeper.hasUnsavedAnswers());
+        QVERIFY(QFile::remove(folder));
+        session.controller.bbContinueClick();
+        session.answer(5);
+    }
+    QCOMPARE(session.view.caption, SelfCaption);
+    QVERIFY(!session.keeper.hasUnsavedAnswers());
+    QCOMPARE(entriesOf(folder), QStringList { QFileInfo(journal).fileName() });
+    QCOMPARE(readJournal(journal).answers, session.controller.state().Answers);
+    QCOMPARE(readJournal(journal).answeredCount(), replacedByFile ? 12 : 11);
+}
+
+// What the window does when the participant closes it with answers in memory
+// only and names another folder.
+void tst_ResultsKeeper::savedElsewhereDuringTest()
+{
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString folder = parent.filePath(u"results"_s);
+    const QString second = parent.filePath(u"second"_s);
+    Session session(folder);
+    session.start(2);
+    session.answerUpTo(20);
+    const QString firstJournal = session.keeper.journalPath();
+    QVERIFY(replaceFolderByFile(folder));
+    session.controller.bbContinueClick();
+    session.answer(6);
+    QVERIFY(session.keeper.hasUnsavedAnswers());
+
+    QString error;
+    QVERIFY(!session.keeper.saveTo(parent.filePath(u"results/inside"_s), error));
+    QVERIFY2(error.startsWith(folder), qPrintable(error));
+    QVERIFY(session.keeper.hasUnsavedAnswers());
+
+    QVERIFY2(session.keeper.saveTo(second, error), qPrintable(error));
+    QVERIFY(!session.keeper.hasUnsavedAnswers());
+    QCOMPARE(session.view.caption, u"KVIR.QEL - Оценка подчиненного - Сидорова А.А."_s);
+    const QString journal = session.keeper.journalPath();
+    QCOMPARE(QFileInfo(journal).path(), second);
+    QCOMPARE(readJournal(journal).answers, session.controller.state().Answers);
+    QCOMPARE(readJournal(journal).answeredCount(), 21);
+    // The old journal, in the folder that was moved away, keeps what it had.
+    QCOMPARE(
+        readJournal(folder + u".gone/"_s + QFileInfo(firstJournal).fileName()).answeredCount(), 20);
 
     session.controller.bbContinueClick();
     session.answerUpTo(Scoring::ItemCount);
     session.controller.bbContinueClick();
-    QCOMPARE(session.view.caption, u"KVIR.QEL - Самооценка"_s);
-    QCOMPARE(entriesOf(folder.path()),
-        QStringList { QFileInfo(session.keeper.recordPath()).fileName() });
-    Record record;
-    QString error;
-    QVERIFY2(RecordFormat::fromJson(contentOf(session.keeper.recordPath()), record, error),
-        qPrintable(error));
-    QCOMPARE(record.answers[5], 4);
-    QCOMPARE(record.answers, session.controller.state().Answers);
+    QCOMPARE(entriesOf(second), QStringList { QFileInfo(session.keeper.recordPath()).fileName() });
+    QCOMPARE(readRecord(session.keeper.recordPath()).answers, session.controller.state().Answers);
+}
+
+// The driver's journal writes fail (a file size limit at the journal's size,
+// set in the driver process) for some answers; the answers after them are
+// written, and a kill then loses none of them.
+void tst_ResultsKeeper::failedJournalWriteThenKill_data()
+{
+    QTest::addColumn<int>("failFrom");
+    QTest::addColumn<int>("failCount");
+    QTest::newRow("one failed write") << 10 << 1;
+    QTest::newRow("five failed writes in a row") << 10 << 5;
+    QTest::newRow("the first answer fails") << 1 << 1;
+    QTest::newRow("failures up to the answer before the kill") << 36 << 4;
+}
+
+void tst_ResultsKeeper::failedJournalWriteThenKill()
+{
+    QFETCH(int, failFrom);
+    QFETCH(int, failCount);
+    constexpr int Answered = 40;
+
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString folder = temporary.filePath(u"results"_s);
+    QProcess driver;
+    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    driver.start(QStringLiteral(KVIR_RESULTS_DRIVER),
+        { QString::number(Answered), u"--results"_s, folder, u"--fail-journal"_s,
+            QString::number(failFrom), QString::number(failCount) },
+        QIODevice::ReadWrite | QIODevice::Text);
+    QVERIFY2(driver.waitForStarted(), qPrintable(driver.errorString()));
+    QByteArray output;
+    const QByteArray last = "answered " + QByteArray::number(Answered);
+    while (!output.contains(last)) {
+        QVERIFY2(driver.waitForReadyRead(30000), output.constData());
+        output += driver.readAllStandardOutput();
+    }
+    while (!output.endsWith('\n')) {
+        QVERIFY2(driver.waitForReadyRead(30000), output.constData());
+        output += driver.readAllStandardOutput();
+    }
+    driver.kill();
+    QVERIFY(driver.waitForFinished(30000));
+
+    // The failure was real: those answers were in memory only for a while.
+    for (int item = 1; item <= Answered; ++item) {
+        const bool failed = item >= failFrom && item < failFrom + failCount;
+        const QByteArray line
+            = "answered " + QByteArray::number(item) + (failed ? " (unsaved)\n" : "\n");
+        QVERIFY2(output.contains('\n' + line), line.constData());
+    }
+    const QStringList journals = QDir(folder).entryList({ u"*.journal"_s }, QDir::Files);
+    QCOMPARE(journals.size(), 1);
+    QCOMPARE(entriesOf(folder), journals);
+    const Record left = readJournal(folder + u'/' + journals.first());
+    for (int item = 1; item <= Scoring::ItemCount; ++item) {
+        const auto index = std::size_t(item - 1);
+        QCOMPARE(left.answers[index], item <= Answered ? Session::answerFor(item) : 0);
+        QCOMPARE(left.itemMs[index] >= 0, item < Answered);
+    }
 }
 
 // The driver answers 30 items, each reported after its handler returned, and
@@ -340,6 +879,10 @@ void tst_ResultsKeeper::killedRunKeepsEveryRecordedAnswer()
     const QString dataHome = TestPlatform::useScratchDataHome(scratch.path(), &environment, skip);
     if (dataHome.isEmpty())
         QSKIP(qPrintable(skip));
+    // Nothing but the default folder: no settings name another (on Windows
+    // the tests' own Wine prefix holds none of ours).
+    environment.insert(u"XDG_CONFIG_HOME"_s, scratch.filePath(u"config"_s));
+    environment.insert(u"XDG_CONFIG_DIRS"_s, scratch.filePath(u"config"_s));
 
     QProcess driver;
     driver.setProcessEnvironment(environment);
@@ -381,6 +924,448 @@ void tst_ResultsKeeper::killedRunKeepsEveryRecordedAnswer()
     const QString expected = u"incomplete (%1/145)  %2"_s.arg(Answered).arg(left.id);
     QVERIFY2(listed.contains(expected), qPrintable(listed));
     QVERIFY2(listed.contains(u"Ковалёва Н. Н."_s), qPrintable(listed));
+}
+
+// Root reads everything whatever the modes say, so the participant and the
+// practitioner are two other users, members of the team's group: the
+// participant finishes a test in the team's folder (under umask 077), and the
+// practitioner lists it; a user outside the group cannot.
+void tst_ResultsKeeper::teamFolderSharedBetweenUsers()
+{
+#ifdef Q_OS_WIN
+    QSKIP("a team's folder is a POSIX group with a setgid folder; Windows shares by access lists");
+#else
+    if (::geteuid() != 0)
+        QSKIP("needs root, to run the two programs as two other users");
+    const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
+    if (setpriv.isEmpty())
+        QSKIP("setpriv (util-linux) is not installed");
+    constexpr int Team = 61000;
+    constexpr int Participant = 61001;
+    constexpr int Practitioner = 61002;
+    constexpr int Outsider = 61003;
+
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    SET_MODE(temporary.path(), 0711);
+    const QString team = temporary.filePath(u"team"_s);
+    QVERIFY(QDir().mkdir(team));
+    QCOMPARE(::chown(QFile::encodeName(team).constData(), 0, Team), 0);
+    SET_MODE(team, 02770);
+    const QString home = temporary.filePath(u"home"_s);
+    QVERIFY(QDir().mkdir(home));
+    SET_MODE(home, 01777);
+
+    auto runAs = [&](int user, bool inTeam, const QString &program, const QStringList &arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, home);
+        environment.insert(u"XDG_CONFIG_HOME"_s, home);
+        environment.remove(u"XDG_RUNTIME_DIR"_s);
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(setpriv,
+            QStringList { u"--reuid=%1"_s.arg(user), u"--regid=%1"_s.arg(user),
+                inTeam ? u"--groups=%1"_s.arg(Team) : u"--clear-groups"_s, u"--"_s, program }
+                + arguments);
+        if (!process->waitForFinished(60000))
+            qWarning("%s did not finish", qPrintable(program));
+        return process;
+    };
+
+    const int previousUmask = TestPlatform::setUmask(077);
+    const auto participant = runAs(Participant, true, QStringLiteral(KVIR_RESULTS_DRIVER),
+        { u"145"_s, u"--results"_s, team, u"--finish"_s });
+    TestPlatform::setUmask(previousUmask);
+    const QByteArray output = participant->readAllStandardOutput();
+    QVERIFY2(
+        participant->exitCode() == 0, (output + participant->readAllStandardError()).constData());
+    QVERIFY2(output.contains("finished: KVIR.QEL - Оценка коллеги"), output.constData());
+
+    VERIFY_MODE(team, 02770);
+    const QStringList records = QDir(team).entryList({ u"*.json"_s }, QDir::Files);
+    QCOMPARE(entriesOf(team), records);
+    QCOMPARE(records.size(), 1);
+    const QString record = team + u'/' + records.first();
+    VERIFY_MODE(record, 0640);
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(record).constData(), &info), 0);
+    QCOMPARE(int(info.st_uid), Participant);
+    QCOMPARE(int(info.st_gid), Team);
+
+    const auto practitioner = runAs(
+        Practitioner, true, QStringLiteral(KVIR_RESULTS_BINARY), { u"--dir"_s, team, u"list"_s });
+    const QString listed = QString::fromUtf8(practitioner->readAllStandardOutput());
+    QVERIFY2(practitioner->exitCode() == 0,
+        qPrintable(listed + QString::fromUtf8(practitioner->readAllStandardError())));
+    QVERIFY2(
+        listed.contains(u"complete"_s) && listed.contains(u"Ковалёва Н. Н."_s), qPrintable(listed));
+
+    const auto outsider = runAs(
+        Outsider, false, QStringLiteral(KVIR_RESULTS_BINARY), { u"--dir"_s, team, u"list"_s });
+    QVERIFY(!outsider->readAllStandardOutput().contains("Ковалёва"));
+#endif
+}
+
+// Each step of writing the record failing as a full, read-only or vanished
+// disk makes it fail, made so in the file-system layer: nothing half-written
+// is left, the journal stays until the record is safe elsewhere, and the
+// participant is asked, with the system's reason, until it is.
+void tst_ResultsKeeper::injectedFaultAtFinish_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("folderVanishes");
+
+    using Step = FileSystemFaults::Step;
+    QTest::newRow("full disk at write") << int(Step::Write) << ENOSPC << false;
+    QTest::newRow("full disk at flush") << int(Step::Flush) << ENOSPC << false;
+    QTest::newRow("full disk at fsync") << int(Step::SyncFile) << ENOSPC << false;
+    QTest::newRow("disk error at the folder's sync") << int(Step::SyncFolder) << EIO << false;
+    QTest::newRow("read-only disk at rename") << int(Step::Rename) << EROFS << false;
+    QTest::newRow("read-only disk at write") << int(Step::Write) << EROFS << false;
+    QTest::newRow("folder vanished, cannot be made again")
+        << int(Step::MakeFolder) << ENODEV << true;
+}
+
+void tst_ResultsKeeper::injectedFaultAtFinish()
+{
+    QFETCH(int, step);
+    QFETCH(int, error);
+    QFETCH(bool, folderVanishes);
+
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString folder = parent.filePath(u"stick/results"_s);
+    const QString second = parent.filePath(u"disk/results"_s);
+    InjectedFaults faults;
+    ScriptedPrompts prompts;
+    prompts.answers << folder << second;
+    Session session(folder, &prompts);
+    session.start(0);
+    session.answerUpTo(Scoring::ItemCount);
+    const QString journal = session.keeper.journalPath();
+    const QString recordName = QFileInfo(session.keeper.recordPath()).fileName();
+
+    if (folderVanishes)
+        QVERIFY(QDir(parent.filePath(u"stick"_s)).removeRecursively());
+    faults.inject(FileSystemFaults::Step(step), parent.filePath(u"stick"_s), error);
+    session.controller.bbContinueClick();
+
+    // Asked twice: the same folder again fails again, the second one works.
+    QCOMPARE(prompts.asked.size(), 2);
+    for (const auto &question : std::as_const(prompts.asked)) {
+        QCOMPARE(question.kind, u"finish"_s);
+        QCOMPARE(question.folder, folder);
+        QVERIFY2(question.reason.endsWith(qt_error_string(error)), qPrintable(question.reason));
+    }
+    const AssessmentState &state = session.controller.state();
+    QCOMPARE(session.keeper.directory(), second);
+    QCOMPARE(session.view.caption, SelfCaption);
+    QCOMPARE(session.view.instruction, SavedClosingLines);
+    QVERIFY(!session.keeper.hasUnsavedAnswers());
+    QCOMPARE(entriesOf(second), QStringList { recordName });
+    const Record saved = readRecord(second + u'/' + recordName);
+    QCOMPARE(saved.answers, state.Answers);
+    QCOMPARE(saved.totals, state.ScaleTotals);
+
+    // No temporary file is left behind; only a record whose folder could not
+    // be synced may be there too, whole (the same id: counted once).
+    FileSystemFaults::clear();
+    QStringList left = entriesOf(folder);
+    if (step == int(FileSystemFaults::Step::SyncFolder)) {
+        QCOMPARE(left, QStringList { recordName });
+        QCOMPARE(contentOf(folder + u'/' + recordName), contentOf(second + u'/' + recordName));
+    } else {
+        QCOMPARE(left, QStringList());
+    }
+    QVERIFY(!QFileInfo::exists(journal));
+}
+
+// A journal write that fails in the middle of the test (the disk full, then
+// room again) loses nothing: the caption says so while it lasts, and the
+// journal is written again whole at the next answer, so that a kill after
+// that keeps every answer.
+void tst_ResultsKeeper::injectedFaultDuringTest_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+
+    using Step = FileSystemFaults::Step;
+    QTest::newRow("full disk at write") << int(Step::Write) << ENOSPC;
+    QTest::newRow("full disk at fsync") << int(Step::SyncFile) << ENOSPC;
+    QTest::newRow("read-only disk") << int(Step::Write) << EROFS;
+}
+
+void tst_ResultsKeeper::injectedFaultDuringTest()
+{
+    QFETCH(int, step);
+    QFETCH(int, error);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    InjectedFaults faults;
+    Session session(folder.path());
+    session.start(0);
+    session.answerUpTo(40);
+    session.controller.bbContinueClick();
+    const QString journal = session.keeper.journalPath();
+
+    faults.inject(FileSystemFaults::Step(step), folder.path(), error);
+    session.answerUpTo(45);
+    QVERIFY2(session.view.caption.startsWith(FailurePrefix), qPrintable(session.view.caption));
+    QVERIFY2(
+        session.view.caption.endsWith(qt_error_string(error)), qPrintable(session.view.caption));
+    QVERIFY(session.keeper.hasUnsavedAnswers());
+    // What is on disk is still a readable journal of the answers before.
+    QCOMPARE(readJournal(journal).answers[39], Session::answerFor(40));
+    QCOMPARE(readJournal(journal).answers[41], 0);
+
+    FileSystemFaults::clear();
+    session.controller.bbContinueClick();
+    QCOMPARE(session.view.caption, SelfCaption);
+    QVERIFY(!session.keeper.hasUnsavedAnswers());
+    // A kill now: the journal holds every answer given, and nothing else is there.
+    const Record kept = readJournal(journal);
+    QCOMPARE(kept.answers, session.controller.state().Answers);
+    QCOMPARE(entriesOf(folder.path()), QStringList { QFileInfo(journal).fileName() });
+}
+
+// An assessment interrupted with item `stopped` on screen (answered or not)
+// goes on there: the same form and details, the answers and item times kept,
+// the instruction as it was, and a record at the finish that is the one an
+// unbroken run gives, but for the note that it was resumed.
+void tst_ResultsKeeper::resumeWhereItStopped_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("stopped");
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("item 1, nothing answered") << 0 << 1 << false;
+    QTest::newRow("item 1, answered") << 2 << 1 << true;
+    QTest::newRow("item 57, answered") << 1 << 57 << true;
+    QTest::newRow("item 100, answered") << 0 << 100 << true;
+    QTest::newRow("item 101, part two, not answered") << 3 << 101 << false;
+    QTest::newRow("item 101, part two, answered") << 0 << 101 << true;
+    QTest::newRow("item 145, answered") << 2 << 145 << true;
+    QTest::newRow("item 145, not answered") << 0 << 145 << false;
+}
+
+void tst_ResultsKeeper::resumeWhereItStopped()
+{
+    QFETCH(int, form);
+    QFETCH(int, stopped);
+    QFETCH(bool, answered);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString id;
+    QString journal;
+    {
+        Session first(folder.path());
+        first.start(form);
+        if (stopped > 1)
+            first.answerUpTo(stopped - 1);
+        if (stopped > 1)
+            first.controller.bbContinueClick();
+        if (answered)
+            first.answer(Session::answerFor(stopped));
+        QCOMPARE(first.controller.state().CurrentItem, stopped);
+        id = first.keeper.record().id;
+        journal = first.keeper.journalPath();
+        // The window goes (a power cut, a crash): the journal is all there is.
+    }
+    const Record interrupted = readJournal(journal);
+    QCOMPARE(interrupted.nextItem(), stopped);
+
+    Session second(folder.path());
+    ResultsKeeper::Resumable found;
+    QString message;
+    // The id as kvir-results list shows it, or its first characters.
+    QVERIFY2(ResultsKeeper::findResumable(folder.path(), id.left(8), found, message),
+        qPrintable(message));
+    QCOMPARE(found.journalPath, journal);
+    QVERIFY2(second.keeper.resume(found, message), qPrintable(message));
+    second.controller.resumeTest(found.state());
+
+    const AssessmentState &state = second.controller.state();
+    QCOMPARE(state.stage, AssessmentStage::Test);
+    QCOMPARE(state.form, form);
+    QCOMPARE(state.subjectName, u"Петров П.П."_s);
+    QCOMPARE(state.CurrentItem, stopped);
+    QCOMPARE(second.view.caption, testCaption(state));
+    QCOMPARE(second.view.question, Resource::itemText(stopped));
+    if (answered)
+        QCOMPARE(second.view.buttonColour(Session::answerFor(stopped)), CaptionColour::Red);
+    QCOMPARE(second.view.instruction,
+        stopped >= Resource::PartTwoFirstItem ? Resource::partTwoIntroduction(form)
+                                              : Resource::mainInstruction(form));
+    QCOMPARE(second.view.isContinueEnabled(), answered);
+    for (int button = 1; button <= AnswerButtonCount; ++button)
+        QCOMPARE(second.view.isAnswerButtonDown(button),
+            answered && button == Session::answerFor(stopped));
+    QVERIFY(second.view.testPanelInFront);
+    QCOMPARE(second.keeper.journalPath(), journal);
+
+    // On to the end, as if nothing had happened.
+    second.answerUpTo(Scoring::ItemCount);
+    second.controller.bbContinueClick();
+    QCOMPARE(second.controller.state().stage, AssessmentStage::Finished);
+    QCOMPARE(second.view.caption, testCaption(state));
+    QVERIFY(!QFileInfo::exists(journal));
+    QCOMPARE(
+        entriesOf(folder.path()), QStringList { QFileInfo(second.keeper.recordPath()).fileName() });
+    const Record resumed = readRecord(second.keeper.recordPath());
+
+    // The same answers in one go, for comparison.
+    QTemporaryDir otherFolder;
+    Session unbroken(otherFolder.path());
+    unbroken.start(form);
+    unbroken.answerUpTo(Scoring::ItemCount);
+    unbroken.controller.bbContinueClick();
+    const Record reference = readRecord(unbroken.keeper.recordPath());
+
+    QCOMPARE(resumed.id, id);
+    QCOMPARE(resumed.started, interrupted.started);
+    QCOMPARE(resumed.resumed.size(), 1);
+    QVERIFY(resumed.resumed.first() >= resumed.started);
+    QVERIFY(reference.resumed.isEmpty());
+    QVERIFY(!contentOf(unbroken.keeper.recordPath()).contains("resumed"));
+    // The times of the items left before the interruption are kept as they were.
+    for (int item = 1; item < stopped; ++item)
+        QCOMPARE(resumed.itemMs[std::size_t(item - 1)], interrupted.itemMs[std::size_t(item - 1)]);
+    for (qint64 ms : resumed.itemMs)
+        QVERIFY(ms >= 0);
+    // Everything else is what the unbroken run wrote: the times of day and of
+    // the items aside, which no two runs share.
+    Record compared = resumed;
+    compared.resumed.clear();
+    compared.id = reference.id;
+    compared.started = reference.started;
+    compared.finished = reference.finished;
+    compared.itemMs = reference.itemMs;
+    compared.fileName = reference.fileName;
+    QVERIFY(compared.sameContent(reference));
+}
+
+// Nothing to resume: a clear reason, and nothing in the folder changes.
+void tst_ResultsKeeper::resumeRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("refusal");
+
+    using Refusal = ResultsKeeper::ResumeRefusal;
+    QTest::newRow("finished") << u"finished"_s << u"is finished"_s << int(Refusal::Finished);
+    QTest::newRow("finished, record never written")
+        << u"unsealed"_s << u"its record was never written"_s << int(Refusal::Finished);
+    QTest::newRow("damaged journal")
+        << u"damaged"_s << u"cannot be resumed"_s << int(Refusal::Damaged);
+    QTest::newRow("unknown id") << u"unknown"_s << u"no record with id"_s << int(Refusal::Unknown);
+    QTest::newRow("no such folder")
+        << u"folder"_s << u"there is no results folder"_s << int(Refusal::NoFolder);
+}
+
+void tst_ResultsKeeper::resumeRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QFETCH(int, refusal);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString id;
+    {
+        Session first(folder.path());
+        first.start(0);
+        first.answerUpTo(kind == u"finished"_s || kind == u"unsealed"_s ? Scoring::ItemCount : 30);
+        if (kind == u"finished"_s)
+            first.controller.bbContinueClick();
+        if (kind == u"unsealed"_s)
+            QVERIFY(QDir().mkdir(first.keeper.recordPath())); // the record cannot be written
+        if (kind == u"unsealed"_s)
+            first.controller.bbContinueClick();
+        id = first.keeper.record().id;
+        if (kind == u"unsealed"_s)
+            QVERIFY(QDir().rmdir(first.keeper.recordPath()));
+        if (kind == u"damaged"_s) {
+            QFile journal(first.keeper.journalPath());
+            QVERIFY(journal.open(QIODevice::Append));
+            journal.write("{\"type\":\"answer\",\"item\":999}\n{\"type\":\"continue\"}\n");
+        }
+    }
+    const QStringList before = entriesOf(folder.path());
+    QByteArrayList contents;
+    for (const QString &name : before)
+        contents << contentOf(folder.filePath(name));
+
+    const QString asked = kind == u"unknown"_s ? u"0123456789abcdef0123456789abcdef"_s : id;
+    const QString where = kind == u"folder"_s ? folder.filePath(u"missing"_s) : folder.path();
+    ResultsKeeper::Resumable found;
+    QString reason;
+    ResultsKeeper::ResumeRefusal why = ResultsKeeper::ResumeRefusal::None;
+    QVERIFY(!ResultsKeeper::findResumable(where, asked, found, reason, &why));
+    QVERIFY2(reason.contains(message), qPrintable(reason));
+    QCOMPARE(int(why), refusal);
+    QCOMPARE(entriesOf(folder.path()), before);
+    for (qsizetype index = 0; index < before.size(); ++index)
+        QCOMPARE(contentOf(folder.filePath(before.at(index))), contents.at(index));
+}
+
+// Interrupted twice, the second time in the middle of a journal write: the torn
+// line goes, the rest is kept, and the record notes both resumptions.
+void tst_ResultsKeeper::resumedTwiceAfterATornLine()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString id;
+    QString journal;
+    {
+        Session first(folder.path());
+        first.start(1);
+        first.answerUpTo(30);
+        first.controller.bbContinueClick();
+        id = first.keeper.record().id;
+        journal = first.keeper.journalPath();
+    }
+    {
+        Session second(folder.path());
+        ResultsKeeper::Resumable found;
+        QString message;
+        QVERIFY2(
+            ResultsKeeper::findResumable(folder.path(), id, found, message), qPrintable(message));
+        QVERIFY2(second.keeper.resume(found, message), qPrintable(message));
+        second.controller.resumeTest(found.state());
+        QCOMPARE(second.controller.state().CurrentItem, 31);
+        second.answerUpTo(80);
+    }
+    {
+        // The power went while the next line was half written.
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("{\"type\":\"cont");
+    }
+    Session third(folder.path());
+    ResultsKeeper::Resumable found;
+    QString message;
+    QVERIFY2(ResultsKeeper::findResumable(folder.path(), id.left(6), found, message),
+        qPrintable(message));
+    QVERIFY2(third.keeper.resume(found, message), qPrintable(message));
+    third.controller.resumeTest(found.state());
+    // Item 80 was answered but never left: it is on screen with its answer.
+    QCOMPARE(third.controller.state().CurrentItem, 80);
+    QCOMPARE(third.view.downButton(), Session::answerFor(80));
+    QVERIFY(!contentOf(journal).contains("{\"type\":\"cont{"));
+    third.controller.bbContinueClick();
+    third.answerUpTo(Scoring::ItemCount);
+    third.controller.bbContinueClick();
+
+    const Record record = readRecord(third.keeper.recordPath());
+    QCOMPARE(record.id, id);
+    QCOMPARE(record.resumed.size(), 2);
+    QVERIFY(record.resumed.at(0) <= record.resumed.at(1));
+    for (int item = 1; item <= Scoring::ItemCount; ++item)
+        QCOMPARE(record.answers[std::size_t(item - 1)], Session::answerFor(item));
+    QVERIFY(!QFileInfo::exists(journal));
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsKeeper)

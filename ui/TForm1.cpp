@@ -9,6 +9,7 @@
 #include "KeyboardLayout.h"
 #include "ParkPointer.h"
 #include "Resource.h"
+#include "ResultsKeeper.h"
 #include "SoundPlayer.h"
 #include "TAboutBox.h"
 #include "VirtualKeyCode.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -220,6 +222,7 @@ void createLine(DesignScale &design, const QString &name, const QRect &geometry,
 TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
     , m_controller(*this)
+    , m_saveDialogs(this)
     , m_sounds(new SoundPlayer(this))
     , m_design(std::make_unique<DesignScale>())
 {
@@ -288,6 +291,16 @@ bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *re
     return QMainWindow::nativeEvent(eventType, message, result);
 }
 
+void TForm1::setResultsKeeper(ResultsKeeper *keeper)
+{
+    if (m_keeper)
+        m_keeper->setPrompts(nullptr);
+    m_keeper = keeper;
+    m_controller.setObserver(keeper);
+    if (keeper)
+        keeper->setPrompts(&m_saveDialogs);
+}
+
 void TForm1::setAboutBox(TAboutBox *aboutBox)
 {
     m_aboutBox = aboutBox;
@@ -320,6 +333,31 @@ void TForm1::showEvent(QShowEvent *event)
     fitToScreen();
     if (!event->spontaneous())
         FormShow();
+}
+
+// Nothing is lost while the window is open: answers that live in memory only
+// go with it only when the participant says so.
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    while (m_keeper && m_keeper->hasUnsavedAnswers()) {
+        switch (m_saveDialogs.askBeforeClosing(m_keeper->directory(), m_keeper->lastError())) {
+        case SaveDialogs::CloseChoice::KeepOpen:
+            event->ignore();
+            return;
+        case SaveDialogs::CloseChoice::CloseWithoutSaving:
+            event->accept();
+            return;
+        case SaveDialogs::CloseChoice::SaveElsewhere: {
+            // A folder that fails too is asked about again, with its reason.
+            const QString folder = m_saveDialogs.chooseFolder(m_keeper->directory());
+            QString error;
+            if (!folder.isEmpty())
+                m_keeper->saveTo(folder, error);
+            break;
+        }
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 // The window frame is known only once the desktop has framed the window,

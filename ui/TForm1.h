@@ -3,6 +3,7 @@
 
 #include "AssessmentController.h"
 #include "MainView.h"
+#include "SaveDialogs.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -22,6 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QStatusBar;
+class ResultsKeeper;
 class SoundPlayer;
 class TAboutBox;
 
@@ -46,6 +48,13 @@ public:
     const AssessmentController &controller() const { return m_controller; }
     // The assessment's stage: 0 start, 2 test, 4 finished.
     int Tag() const;
+
+    // The keeper of this window's results: it follows the assessment, and the
+    // window's dialogs answer its questions when the results cannot be
+    // written. Closing the window with answers it could not save asks first.
+    // Null detaches it; it must outlive the window or be detached first.
+    void setResultsKeeper(ResultsKeeper *keeper);
+    SaveDialogs &saveDialogs() { return m_saveDialogs; }
 
     // The About dialog that "О программе" shows. It is made after the window,
     // as the program starts; the window does not own it.
@@ -85,6 +94,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -102,6 +112,8 @@ private:
     QPushButton *answerButton(int button) const;
 
     AssessmentController m_controller;
+    SaveDialogs m_saveDialogs;
+    ResultsKeeper *m_keeper = nullptr;
     QPointer<TAboutBox> m_aboutBox;
     SoundPlayer *m_sounds = nullptr;
     // Declared before the controls, which it lays out.

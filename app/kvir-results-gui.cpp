@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ArtworkResources.h"
+#include "CommandLine.h"
+#include "DisplayCheck.h"
+#include "GuiArguments.h"
+#include "RecordStore.h"
+#include "ResultsWindow.h"
+#include "WidgetDialogs.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QStringList arguments = CommandLine::arguments(argc, argv);
+    const GuiArguments parsed = GuiArguments::parse(arguments);
+    if (parsed.help) {
+        print(stdout, GuiArguments::usage());
+        return 0;
+    }
+    if (!parsed.error.isEmpty()) {
+        print(stderr, u"kvir-results-gui: %1 (см. kvir-results-gui --help)\n"_s.arg(parsed.error));
+        return 2;
+    }
+    if (!haveDisplay()) {
+        print(stderr,
+            u"kvir-results-gui: нет графического экрана (не заданы ни DISPLAY, ни "
+            u"WAYLAND_DISPLAY); запустите программу из рабочего стола или используйте "
+            u"kvir-results в терминале\n"_s);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    // The participant's program's name first, so that the default folder is
+    // the one it writes; then this program's own, which the desktop matches
+    // to its menu entry.
+    QCoreApplication::setApplicationName(u"kvirqel"_s);
+    const QString defaultFolder = RecordStore::defaultDirectory();
+    QCoreApplication::setApplicationName(u"kvir-results-gui"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(KVIR_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_RESULTS_APP_ID));
+    // Qt's own dialogs (choosing a folder or a file) and buttons in Russian,
+    // like the rest of the window: from Qt's translations where the system
+    // keeps them, or from a folder beside the program where it is shipped so.
+    QTranslator qtTexts;
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QLocale::setDefault(russian);
+    for (const QString &folder : { QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+             QCoreApplication::applicationDirPath() + u"/translations"_s }) {
+        if (qtTexts.load(russian, u"qtbase"_s, u"_"_s, folder)) {
+            QCoreApplication::installTranslator(&qtTexts);
+            break;
+        }
+    }
+    initArtworkResources();
+    QIcon icon;
+    for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+        icon.addFile(u":/artwork/kvirqel-%1.png"_s.arg(size), { size, size });
+    QApplication::setWindowIcon(icon);
+
+    WidgetDialogs dialogs;
+    ResultsWindow window(dialogs);
+    window.show();
+    // After the window is up, so that a missing folder's message has its
+    // window behind it.
+    QTimer::singleShot(0, &window, [&] {
+        if (parsed.folders.isEmpty())
+            window.setFolders({ defaultFolder }, true);
+        else
+            window.setFolders(parsed.folders);
+    });
+    return app.exec();
+}

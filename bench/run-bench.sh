@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The project's benchmark, as `make bench` runs it on the release build. Every
+# figure is a ratio to a baseline built and run alternately with it in the
+# same run:
+#   - start-up and keys under an Xvfb of its own (x-measures.sh), against a
+#     bare Qt window and a window whose label shows each key;
+#   - the steps offscreen (Qt Test benchmarks, bench_steps.cpp);
+#   - kvir-results on generated folders of 1,000, 10,000 and 100,000 records,
+#     against reading the one file a command needs or `cat` of every file.
+# Prints one table and writes it to build/bench/results.md. It never fails on
+# a time: it exits non-zero only when a figure could not be taken, and says
+# which and why.
+#
+# usage: run-bench.sh BUILD [--quick]
+#   --quick: a few runs of each, no 100,000 folder; for a smoke run.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+quick=0
+[ "${2:-}" = --quick ] && quick=1
+
+out_dir=$root/build/bench
+logs=$out_dir/logs
+rm -rf "$logs"
+mkdir -p "$logs"
+work=$(mktemp -d)
+# The commit the tools were built from, before anything can move on.
+commit=$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)
+trap 'rm -rf "$work"' EXIT
+
+if [ $quick -eq 1 ]; then
+    startup_runs=3 step_runs=1 offscreen_runs=3 cli_runs=2 big_cli_runs=1
+    sizes=(1000 10000)
+else
+    startup_runs=15 step_runs=5 offscreen_runs=9 cli_runs=5 big_cli_runs=3
+    sizes=(1000 10000 100000)
+fi
+# A folder of 100,000 records is about 800 MB; it is made only with room to spare.
+big_size=100000
+big_free_kib=$((3 * 1024 * 1024))
+
+# Qt warns without a private runtime folder; the tests keep theirs the same way.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+rows=() # measure|now|baseline|ratio
+unmeasured=()
+notes=()
+
+# Numbers in, one a line; the median out (the lower middle of an even count
+# plus the upper, halved).
+median() {
+    sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) exit 1;
+        if (NR % 2) print v[(NR + 1) / 2]; else printf "%d\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+ms() { awk -v us="$1" 'BEGIN { if (us >= 1e6) printf "%.2f s", us / 1e6;
+    else if (us >= 1e4) printf "%.1f ms", us / 1e3; else printf "%.2f ms", us / 1e3 }'; }
+mib() { awk -v kib="$1" 'BEGIN { printf "%.1f MiB", kib / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "-"; else if (a / b >= 10) printf "%.0f", a / b;
+    else printf "%.2f", a / b }'; }
+row() { rows+=("$1|$2|$3|$4"); }
+not_measured() {
+    unmeasured+=("$1")
+    echo "not measured: $1" >&2
+}
+say() { echo "== $*" >&2; }
+
+# --- start-up and keys on X ---
+xfile=$work/x.txt
+if ! command -v Xvfb >/dev/null 2>&1; then
+    not_measured "start-up and keys on X: Xvfb is not installed (Debian package xvfb)"
+elif [ ! -x "$build/bench/kvir_bench_x" ]; then
+    not_measured "start-up and keys on X: kvir_bench_x was not built (libxtst-dev, libxdamage-dev)"
+else
+    say "start-up ($startup_runs runs each) and a whole run of keys ($step_runs each) under Xvfb"
+    if ! "$root/tests/run-in-xvfb.sh" "$root/bench/x-measures.sh" "$build" "$startup_runs" \
+        "$step_runs" "$xfile" "$logs/x" 2>"$logs/x.log"; then
+        not_measured "start-up and keys on X: $(tail -n1 "$logs/x.log") (see $logs/x.log)"
+    fi
+fi
+# Whatever runs finished count, even when a later one failed.
+pick() { awk -v a="$1" -v b="$2" -v f="$3" '$1 == a && $2 == b { print $f }' "$xfile" 2>/dev/null | median; }
+if start_now=$(pick startup kvirqel 3) && start_base=$(pick startup bare 3); then
+    rss_now=$(pick startup kvirqel 4)
+    rss_base=$(pick startup bare 4)
+    row "exec → first mapped window" "$(ms "$start_now")" \
+        "bare Qt Widgets + Multimedia window: $(ms "$start_base")" "$(ratio "$start_now" "$start_base")"
+    row "peak RSS at the first window" "$(mib "$rss_now")" "$(mib "$rss_base")" \
+        "$(ratio "$rss_now" "$rss_base")"
+fi
+# The worst key of the run whose worst key is the median of the runs.
+worst() {
+    awk -v b="$1" '$1 == "steps" && $2 == b { what = ""; for (i = 7; i <= NF; ++i) what = what " " $i;
+        print $6 "\t" substr(what, 2) }' "$xfile" 2>/dev/null |
+        sort -n | awk -F'\t' '{ v[NR] = $0 } END { if (NR) print v[int((NR + 1) / 2)] }'
+}
+if cpu_now=$(pick steps kvirqel 3) && cpu_base=$(pick steps label 3); then
+    row "CPU per step (digit + Enter) on X" "$(ms "$cpu_now")" \
+        "a window whose label shows each key: $(ms "$cpu_base")" "$(ratio "$cpu_now" "$cpu_base")"
+    for key in digit:4 Enter:5; do
+        now=$(pick steps kvirqel "${key#*:}")
+        base=$(pick steps label "${key#*:}")
+        row "key → repaint, ${key%:*}" "$(ms "$now")" "$(ms "$base")" "$(ratio "$now" "$base")"
+    done
+    IFS=$'\t' read -r worst_now worst_now_key < <(worst kvirqel)
+    IFS=$'\t' read -r worst_base worst_base_key < <(worst label)
+    row "worst key in a whole run of 145 items" "$(ms "$worst_now") ($worst_now_key)" \
+        "$(ms "$worst_base") ($worst_base_key)" "$(ratio "$worst_now" "$worst_base")"
+fi
+
+# --- the steps offscreen, Qt Test benchmarks ---
+say "a whole run of keys offscreen (QBENCHMARK), $offscreen_runs runs each"
+steps_now=()
+steps_base=()
+for _ in $(seq 1 "$offscreen_runs"); do
+    for function in kvirqel label; do
+        if ! line=$(QT_QPA_PLATFORM=offscreen "$build/bench/kvir_bench_steps" -csv "$function" \
+            2>>"$logs/offscreen.log" | grep "^\"$function\""); then
+            not_measured "the steps offscreen ($function): see $logs/offscreen.log"
+            break 2
+        fi
+        # "function","tag","WalltimeMilliseconds",value,total,iterations; in µs per step.
+        value=$(echo "$line" | awk -F, '{ printf "%d\n", $4 * 1000 / 145 }')
+        [ "$function" = kvirqel ] && steps_now+=("$value") || steps_base+=("$value")
+    done
+done
+if [ ${#steps_now[@]} -gt 0 ] && [ ${#steps_base[@]} -gt 0 ]; then
+    now=$(printf '%s\n' "${steps_now[@]}" | median)
+    base=$(printf '%s\n' "${steps_base[@]}" | median)
+    row "wall time per step offscreen (QBENCHMARK)" "$(ms "$now")" \
+        "the label window: $(ms "$base")" "$(ratio "$now" "$base")"
+fi
+
+# --- kvir-results at scale ---
+generator=$build/bench/kvir_bench_records
+runner=$build/bench/kvir_bench_run
+results=$build/app/kvir-results
+key=$("$generator" --key)
+# Folders of an older record format or generator are of no more use.
+for old in "$out_dir"/records-*; do
+    case "$old" in "$out_dir/records-$key-"*) ;; *) rm -rf "$old" ;; esac
+done
+
+# timed SIZE MEASURE BASELINE_TEXT COMMAND... --vs BASELINE...
+timed() {
+    local size=$1 measure=$2 baseline=$3
+    shift 3
+    local runs=$cli_runs
+    [ "$size" -ge "$big_size" ] && runs=$big_cli_runs
+    local line
+    if ! line=$("$runner" "$runs" "$@" 2>>"$logs/results.log"); then
+        not_measured "$measure: $(tail -n1 "$logs/results.log") (see $logs/results.log)"
+        return
+    fi
+    read -r now now_kib base base_kib <<<"$line"
+    row "$measure" "$(ms "$now"), $(mib "$now_kib")" "$baseline: $(ms "$base")" \
+        "$(ratio "$now" "$base")"
+}
+
+for size in "${sizes[@]}"; do
+    shown_size=$(echo "$size" | sed -e :a -e 's/\B[0-9]\{3\}\>/,&/' -e ta)
+    folder=$out_dir/records-$key-$size
+    info=$folder.info
+    if [ ! -s "$info" ]; then
+        rm -rf "$folder" "$info"
+        if [ "$size" -ge "$big_size" ]; then
+            free_kib=$(df -Pk "$out_dir" | awk 'NR == 2 { print $4 }')
+            if [ "${free_kib:-0}" -lt "$big_free_kib" ]; then
+                notes+=("$shown_size records skipped: $((free_kib / 1024)) MiB free under build/, the folder needs about 800 MB and 3 GB are asked for")
+                echo "${notes[-1]}" >&2
+                continue
+            fi
+        fi
+        say "generating $shown_size records into $folder"
+        if ! "$generator" "$size" "$folder" "$info" 2>>"$logs/results.log"; then
+            not_measured "kvir-results at $shown_size records: the folder could not be generated"
+            rm -rf "$folder" "$info"
+            continue
+        fi
+    fi
+    id=$(sed -n 's/^id=//p' "$info")
+    file=$(sed -n 's/^file=//p' "$info")
+    subject=$(sed -n 's/^subject=//p' "$info")
+    one=(cat -- "$folder/$file")
+    all=(find "$folder" -maxdepth 1 -type f -exec cat -- {} +)
+    say "kvir-results on $shown_size records"
+    timed "$size" "\`kvir-results show ID\`, $shown_size records" "reading that one file" \
+        "$results" --dir "$folder" show "$id" --vs "${one[@]}"
+    timed "$size" "\`report ID --pdf\`, $shown_size records" "reading that one file" \
+        "$results" --dir "$folder" report "$id" --pdf "$work/report.pdf" --vs "${one[@]}"
+    timed "$size" "\`list\`, $shown_size records" "\`cat\` of every file" \
+        "$results" --dir "$folder" list --vs "${all[@]}"
+    timed "$size" "\`compare SUBJECT\`, $shown_size records" "\`cat\` of every file" \
+        "$results" --dir "$folder" compare "$subject" --vs "${all[@]}"
+    timed "$size" "\`export --csv\`, $shown_size records" "\`cat\` of every file" \
+        "$results" --dir "$folder" export --csv "$work/export.csv" --vs "${all[@]}"
+done
+[ $quick -eq 1 ] && notes+=("quick run (BENCH_QUICK=1): fewer runs, no 100,000-record folder")
+
+# --- the table ---
+{
+    echo "| measure | now | baseline | ratio |"
+    echo "|---|---|---|---|"
+    for entry in "${rows[@]}"; do
+        IFS='|' read -r measure now base r <<<"$entry"
+        echo "| $measure | $now | $base | $r |"
+    done
+    echo
+    echo "Release build, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit;"
+    echo "$(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo);" \
+        "medians over runs (start-up $startup_runs, 145 items on X $step_runs, offscreen $offscreen_runs," \
+        "each kvir-results command $cli_runs, or $big_cli_runs at 100,000 records), each run alternating with its baseline."
+    for note in "${notes[@]}"; do
+        echo "- $note"
+    done
+    for what in "${unmeasured[@]}"; do
+        echo "- not measured: $what"
+    done
+} >"$out_dir/results.md"
+
+echo
+cat "$out_dir/results.md"
+echo
+echo "(written to build/bench/results.md; per-key logs in build/bench/logs/)"
+if [ ${#unmeasured[@]} -gt 0 ]; then
+    echo "bench: ${#unmeasured[@]} figure(s) could not be measured (listed above)" >&2
+    exit 1
+fi

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The benchmark's figures that need an X server, taken under run-in-xvfb.sh
+# (an Xvfb of its own, no window manager). Program and baseline run
+# alternately, RUNS times each for the start-up and STEP_RUNS times each for
+# the keys. One line per run goes to OUT:
+#   startup kvirqel|bare <µs exec → map> <VmHWM KiB at the map>
+#   steps kvirqel|label <CPU µs per step> <median µs digit> <median µs Enter> <worst µs> <worst key>
+#
+# usage: x-measures.sh BUILD RUNS STEP_RUNS OUT LOGS
+set -euo pipefail
+
+build=$1
+runs=$2
+step_runs=$3
+out=$4
+logs=$5
+
+program=$build/app/kvirqel
+bare=$build/bench/kvir_bench_bare
+label=$build/bench/kvir_bench_label
+xclient=$build/bench/kvir_bench_x
+main_title="KVIR - Опросник Тиворан"
+items=145
+timeout_s=60
+
+for tool in xdotool setxkbmap; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing (see scripts/debian-packages.txt)" >&2; exit 1; }
+done
+mkdir -p "$logs"
+: >"$out"
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "$*" >&2
+    exit 1
+}
+
+# until_ok DESCRIPTION COMMAND...: COMMAND until it succeeds, for at most
+# $timeout_s seconds.
+until_ok() {
+    local what=$1
+    shift
+    local deadline=$((SECONDS + timeout_s))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || fail "timed out waiting for $what"
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
+        sleep 0.05
+    done
+}
+visible_window() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1; }
+has_window() { [ -n "$(visible_window "$1")" ]; }
+no_window() { [ -z "$(visible_window "$1")" ]; }
+caption_is() { [ "$(xdotool getwindowname "$main")" = "$1" ]; }
+# A picture of the first run's main moments, for a person to see that the keys
+# went where they should; taken outside the timed spans.
+shot() { [ "$1" != 1 ] || import -window root "$logs/$2.png" 2>/dev/null || true; }
+
+stop_program() {
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=
+}
+
+# The keyboard map a Russian user's desktop might have; kvirqel makes its
+# Russian group active, the label window leaves it alone. Digits and Enter are
+# the same keys in both groups.
+setxkbmap -layout us,ru
+
+export XDG_DATA_HOME="$work/data"
+
+# start_up NAME PROGRAM [ARGS...]: prints one start-up's figures.
+start_up() {
+    local side=$1
+    shift
+    "$xclient" startup "$@" 2>>"$logs/startup.log" ||
+        fail "the start-up of $side could not be timed (see $logs/startup.log)"
+}
+
+# One untimed start of each first, so that neither pays for reading its
+# libraries from disk; kvirqel's tells the size its window maps at, which the
+# baselines are given.
+line=$(start_up kvirqel "$program") || exit 1
+size=${line##* }
+start_up bare "$bare" "$size" >/dev/null || exit 1
+
+# Start-up, alternately.
+for run in $(seq 1 "$runs"); do
+    line=$(start_up kvirqel "$program") || exit 1
+    echo "startup kvirqel ${line% *}" >>"$out"
+    line=$(start_up bare "$bare" "$size") || exit 1
+    echo "startup bare ${line% *}" >>"$out"
+done
+
+# kvirqel from its start page to the first item, as a person gets there: the
+# About dialog from the menu bar, OK, the self-assessment chosen, name and
+# position typed, Enter.
+steps_kvirqel() {
+    local run=$1
+    rm -rf "$XDG_DATA_HOME"
+    "$program" >"$logs/kvirqel-$run.log" 2>&1 &
+    pid=$!
+    until_ok "the main window" has_window "^$main_title\$"
+    main=$(visible_window "^$main_title\$")
+    xdotool mousemove --window "$main" 30 10 click 1
+    until_ok "the About dialog" has_window "^About\$"
+    about=$(visible_window "^About\$")
+    xdotool mousemove --window "$about" 148 208 click 1
+    until_ok "the About dialog to close" no_window "^About\$"
+    xdotool mousemove --window "$main" 640 600
+    xdotool key --delay 20 Tab Down
+    xdotool key Return
+    until_ok "the missing name reported" caption_is "Вы не указали вашу Фамилию И.О."
+    xdotool key Tab
+    xdotool type --delay 10 "Иванов И.И."
+    xdotool key Return
+    until_ok "the missing position reported" caption_is "Вы не указали вашу должность"
+    xdotool key Tab
+    xdotool type --delay 10 "Начальник отдела"
+    xdotool key Return
+    until_ok "the test page" caption_is "KVIR.QEL - Самооценка"
+    shot "$run" kvirqel-first-item
+
+    local result
+    result=$("$xclient" steps "$main" "$pid" "$items" "$logs/steps-kvirqel-$run.tsv") ||
+        fail "kvirqel's keys could not be timed"
+    # The run counts only if it went to the finish: the record is written.
+    until_ok "the finished record" compgen -G "$XDG_DATA_HOME/kvirqel/results/*.json"
+    shot "$run" kvirqel-finish
+    stop_program
+    echo "steps kvirqel $result" >>"$out"
+}
+
+steps_label() {
+    local run=$1
+    "$label" "$size" >"$logs/label-$run.log" 2>&1 &
+    pid=$!
+    until_ok "the label window" has_window "^kvir-bench label\$"
+    main=$(visible_window "^kvir-bench label\$")
+    local result
+    result=$("$xclient" steps "$main" "$pid" "$items" "$logs/steps-label-$run.tsv") ||
+        fail "the label window's keys could not be timed"
+    shot "$run" label-last-key
+    stop_program
+    echo "steps label $result" >>"$out"
+}
+
+for run in $(seq 1 "$step_runs"); do
+    steps_kvirqel "$run"
+    steps_label "$run"
+done

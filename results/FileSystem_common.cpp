@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The file-system services that are the same on every platform.
+#include "FileSystem.h"
+
+#include "FileSystemFaults.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString systemError(const QString &path, int error)
+{
+    return path + u": "_s + qt_error_string(error);
+}
+
+} // namespace
+
+namespace FileSystem {
+
+bool writeAll(QFileDevice &file, const QByteArray &bytes, QString &error)
+{
+    if (const int injected
+        = FileSystemFaults::injected(FileSystemFaults::Step::Write, file.fileName())) {
+        error = systemError(file.fileName(), injected);
+        return false;
+    }
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            error = file.fileName() + u": "_s + file.errorString();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+bool flush(QFileDevice &file, QString &error)
+{
+    if (const int injected
+        = FileSystemFaults::injected(FileSystemFaults::Step::Flush, file.fileName())) {
+        error = systemError(file.fileName(), injected);
+        return false;
+    }
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        error = file.fileName() + u": "_s + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace FileSystem

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Copying the records and journals of other folders (a USB stick, another PC's
+// results folder) into the results folder. kvir-results import and the
+// practitioner's window both do it through this, so they copy alike.
+namespace RecordImport {
+
+struct Summary
+{
+    int added = 0;
+    int present = 0; // already in the target, or a second copy among the sources
+    int damaged = 0; // damaged, refused or conflicting files, none copied
+    int failed = 0; // read, but the copy could not be written
+    QStringList errors; // one line per damaged, refused, conflicting or failed file
+
+    bool clean() const { return damaged + failed == 0; }
+};
+
+// Copies into `target`, making it first if needed; `sources` must be folders.
+// False, with `error`, when the target cannot be made: nothing is copied then.
+// Each id is decided over the target's copies and the sources' together, so
+// that the target never ends up holding two different records under one id;
+// an existing file is never replaced.
+bool run(const QString &target, const QStringList &sources, Summary &summary, QString &error);
+
+} // namespace RecordImport

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ResultsLocation.h"
+
+#include "RecordStore.h"
+
+#include <QDir>
+#include <QSettings>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ResultsLocation {
+
+namespace {
+
+    QString configured(QSettings::Scope scope)
+    {
+        QSettings settings(QSettings::NativeFormat, scope, QString::fromLatin1(Organisation),
+            QString::fromLatin1(Application));
+        // The user's scope would otherwise answer with the system's value too,
+        // and the order could not be told.
+        settings.setFallbacksEnabled(false);
+        return settings.value(QString::fromLatin1(FolderKey)).toString().trimmed();
+    }
+
+} // namespace
+
+Folder find(const QString &commandLine)
+{
+    if (!commandLine.isEmpty())
+        return { QDir::cleanPath(commandLine), Source::CommandLine };
+    if (const QString user = configured(QSettings::UserScope); !user.isEmpty())
+        return { QDir::cleanPath(user), Source::UserSettings };
+    if (const QString system = configured(QSettings::SystemScope); !system.isEmpty())
+        return { QDir::cleanPath(system), Source::SystemSettings };
+    return { RecordStore::defaultDirectory(), Source::Default };
+}
+
+bool fromArguments(const QStringList &arguments, QString &folder, QString &error)
+{
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        QString given;
+        if (argument == u"--results"_s) {
+            if (index + 1 == arguments.size()) {
+                error = u"--results needs a folder"_s;
+                return false;
+            }
+            given = arguments.at(++index);
+        } else if (argument.startsWith(u"--results="_s)) {
+            given = argument.mid(10);
+        } else {
+            continue;
+        }
+        if (given.isEmpty()) {
+            error = u"--results needs a folder"_s;
+            return false;
+        }
+        folder = given;
+    }
+    return true;
+}
+
+} // namespace ResultsLocation

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where the results folder is, for the window program and kvir-results alike,
+// so that on a practitioner's computer both find the same folder. The first of
+// these that names a folder wins:
+//   1. the command line (kvirqel --results DIR; kvir-results --dir DIR);
+//   2. the user's settings;
+//   3. the system-wide settings, which an administrator sets for everyone;
+//   4. the user's own data folder, RecordStore::defaultDirectory().
+// The settings are the key "results/folder" of organisation and application
+// "kvirqel" (QSettings' native format): on Linux ~/.config/kvirqel/kvirqel.conf
+// and /etc/xdg/kvirqel/kvirqel.conf, on Windows HKEY_CURRENT_USER and
+// HKEY_LOCAL_MACHINE\Software\kvirqel\kvirqel.
+namespace ResultsLocation {
+
+inline constexpr auto Organisation = "kvirqel";
+inline constexpr auto Application = "kvirqel";
+inline constexpr auto FolderKey = "results/folder";
+
+enum class Source { CommandLine, UserSettings, SystemSettings, Default };
+
+struct Folder
+{
+    QString path;
+    Source source = Source::Default;
+};
+
+// `commandLine` is the folder the command line gave, empty when it gave none.
+// The default needs the application name set first.
+Folder find(const QString &commandLine = {});
+
+// Reads "--results DIR" or "--results=DIR" from the window program's
+// arguments; the last one given counts. Everything else is left to others.
+// False, with the reason, when --results lacks its folder.
+bool fromArguments(const QStringList &arguments, QString &folder, QString &error);
+
+} // namespace ResultsLocation

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+// What the results keeper asks the participant when results cannot be written,
+// so that answers are never collected into nothing and never dropped without a
+// word. The window asks with dialogs; tests answer directly.
+class ResultsPrompts
+{
+public:
+    virtual ~ResultsPrompts() = default;
+
+    // A new test cannot keep its answers in `folder`, for `reason`. Returns
+    // another folder to try, or an empty string: the test does not start.
+    virtual QString startFailed(const QString &folder, const QString &reason) = 0;
+
+    // The finished test's record cannot be written to `folder`, for `reason`;
+    // the answers are still in memory. Returns another folder to try. An empty
+    // string means that the participant has chosen, and confirmed, to throw
+    // the answers away.
+    virtual QString finishFailed(const QString &folder, const QString &reason) = 0;
+};

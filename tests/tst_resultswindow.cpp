@@ -1,0 +1,920 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The practitioner's window on the offscreen platform: the list over a folder
+// of hand-made records, its filter, sort and grouping, damaged files, the
+// export of a selection, the page on screen against the page saved, and an
+// import with its summary.
+#include "Comparison.h"
+#include "ComparisonTab.h"
+#include "Dialogs.h"
+#include "GuiArguments.h"
+#include "PageView.h"
+#include "PageWriter.h"
+#include "RecordExport.h"
+#include "RecordFilterModel.h"
+#include "RecordListModel.h"
+#include "ReportFixtures.h"
+#include "ResultsFolders.h"
+#include "ResultsWindow.h"
+#include "TeamTab.h"
+
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QXmlStreamReader>
+
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace ReportFixtures;
+
+namespace {
+
+// Answers the window's questions from a script and keeps its messages.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    QString saveAs;
+    QString folder;
+    QStringList folders;
+    struct Message
+    {
+        bool error = false;
+        QString title;
+        QString text;
+    };
+    QList<Message> messages;
+
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return saveAs;
+    }
+    QString existingFolder(QWidget *, const QString &, const QString &) override { return folder; }
+    QStringList existingFolders(QWidget *, const QString &, const QString &) override
+    {
+        return folders;
+    }
+    void error(QWidget *, const QString &title, const QString &text) override
+    {
+        messages.append({ true, title, text });
+    }
+    void information(QWidget *, const QString &title, const QString &text) override
+    {
+        messages.append({ false, title, text });
+    }
+};
+
+// The 360° fixture, somebody else's self-assessment and an assessment that
+// stopped at item 40 (a journal).
+QList<Record> folderRecords()
+{
+    QList<Record> records = threeSixtyFixture();
+    records << rater(0, u"Сидорова Анна"_s, 4);
+    Record stopped = rater(1, u"Сидорова Анна"_s, 2);
+    stopped.complete = false;
+    stopped.finished = {};
+    for (int item = 40; item < Scoring::ItemCount; ++item)
+        stopped.answers[std::size_t(item)] = -1;
+    records << stopped;
+    return records;
+}
+
+QStringList column(const QAbstractItemModel &model, int column, const QModelIndex &parent = {})
+{
+    QStringList values;
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        values << model.index(row, column, parent).data().toString();
+    return values;
+}
+
+QStringList csvIds(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList ids;
+    const QStringList lines
+        = QString::fromUtf8(file.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(1))
+        ids << line.section(u';', 0, 0);
+    return ids;
+}
+
+// The shared strings of an .xlsx (a zip archive): every text cell's text. Null
+// when unzip is not there to open it.
+std::optional<QStringList> xlsxStrings(const QString &path)
+{
+    if (QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
+        return std::nullopt;
+    QProcess unzip;
+    unzip.start(u"unzip"_s, { u"-p"_s, path, u"xl/sharedStrings.xml"_s });
+    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
+        return QStringList();
+    QStringList strings;
+    QXmlStreamReader reader(unzip.readAllStandardOutput());
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == u"si"_s)
+            strings << QString();
+        else if (reader.isStartElement() && reader.name() == u"t"_s && !strings.isEmpty())
+            strings.last() += reader.readElementText();
+    }
+    return strings;
+}
+
+// Selects the list's rows whose manager is one of `managers`, in a list
+// grouped by manager.
+void selectManagers(ResultsWindow &window, const QStringList &managers)
+{
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QItemSelection selection;
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (managers.contains(index.data(RecordListModel::ManagerRole).toString()))
+            selection.select(index, index.siblingAtColumn(model->columnCount() - 1));
+    }
+    view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+// QTest::keyClicks takes Latin-1 only; the names here are Cyrillic.
+void typeInto(QWidget *widget, const QString &text)
+{
+    for (const QChar character : text)
+        QTest::sendKeyEvent(
+            QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
+}
+
+} // namespace
+
+class tst_ResultsWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void listsTheFolder();
+    void sorts_data();
+    void sorts();
+    void filters_data();
+    void filters();
+    void groupsByManager();
+    void damagedFilesApart_data();
+    void damagedFilesApart();
+    void damagedLines_data();
+    void damagedLines();
+    void missingFolder();
+    void newFilesShowUp();
+    void folderMadeLaterShowsUp();
+    void exportsTheSelection();
+    void exportCancelledWritesNothing();
+    void exportsToExcel();
+    void teamOverview();
+    void teamOverviewFollowsTheFolder();
+    void pageShownIsPageSaved();
+    void profileHasBothPages();
+    void savesTheComparisonPdf();
+    void importsWithSummary();
+    void keyboardAndSmallScreens();
+    void arguments_data();
+    void arguments();
+
+private:
+    struct Opened
+    {
+        std::unique_ptr<QTemporaryDir> dir;
+        QString folder;
+        std::unique_ptr<ResultsWindow> window;
+    };
+    Opened open(const QList<Record> &records);
+
+    ScriptedDialogs m_dialogs;
+};
+
+void tst_ResultsWindow::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+tst_ResultsWindow::Opened tst_ResultsWindow::open(const QList<Record> &records)
+{
+    Opened opened;
+    opened.dir = std::make_unique<QTemporaryDir>();
+    opened.folder = writeFolder(*opened.dir, records);
+    // An unfinished assessment's journal goes on to its last answer.
+    for (const Record &record : records) {
+        if (record.complete)
+            continue;
+        QFile journal(opened.folder + u'/' + RecordFormat::fileStem(record.started, record.id)
+            + u".journal"_s);
+        if (!journal.open(QIODevice::Append))
+            return opened;
+        for (int item = 1; item <= record.answeredCount(); ++item) {
+            journal.write(
+                RecordFormat::journalAnswerLine(item, record.answers[std::size_t(item - 1)], 3000)
+                + RecordFormat::journalContinueLine(item, 3500));
+        }
+    }
+    opened.window = std::make_unique<ResultsWindow>(m_dialogs);
+    opened.window->resize(1366, 768);
+    opened.window->setFolders({ opened.folder });
+    return opened;
+}
+
+void tst_ResultsWindow::listsTheFolder()
+{
+    m_dialogs.messages.clear();
+    const Opened opened = open(folderRecords());
+    const RecordListModel &model = opened.window->listModel();
+    QCOMPARE(model.rowCount(), 11);
+    QVERIFY(m_dialogs.messages.isEmpty());
+
+    // Each record's row as the practitioner reads it.
+    QStringList stopped;
+    QStringList selfAssessor;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const Record *record = model.record(model.index(row, 0));
+        QVERIFY(record);
+        const QString status = model.index(row, RecordListModel::Status).data().toString();
+        if (!record->complete)
+            stopped << status;
+        else
+            QCOMPARE(status, u"завершена"_s);
+        if (record->form == 0)
+            selfAssessor << model.index(row, RecordListModel::Assessor).data().toString();
+        else
+            QCOMPARE(model.index(row, RecordListModel::Assessor).data().toString(),
+                record->assessorName);
+    }
+    QCOMPARE(stopped, QStringList { u"не завершена (40 из 145)"_s });
+    QCOMPARE(selfAssessor, QStringList(2, u"—"_s));
+    QCOMPARE(
+        model.headerData(RecordListModel::Assessor, Qt::Horizontal).toString(), u"Оценивающий"_s);
+}
+
+void tst_ResultsWindow::sorts_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("firstSubjects");
+    // Russian order, case and ё aside: "петров …" and "ПЕТРОВ …" together,
+    // before "Петрова", before "Сидорова".
+    QTest::newRow("subject, ascending") << int(RecordListModel::Subject) << int(Qt::AscendingOrder)
+                                        << QStringList { u"петров петр петрович"_s };
+    QTest::newRow("subject, descending")
+        << int(RecordListModel::Subject) << int(Qt::DescendingOrder)
+        << QStringList { u"Сидорова Анна"_s, u"Сидорова Анна"_s };
+    // The unfinished assessment has no finish time and comes first.
+    QTest::newRow("finish, ascending") << int(RecordListModel::Finished) << int(Qt::AscendingOrder)
+                                       << QStringList { u"Сидорова Анна"_s, Subject };
+    QTest::newRow("status, ascending") << int(RecordListModel::Status) << int(Qt::AscendingOrder)
+                                       << QStringList { u"Сидорова Анна"_s };
+}
+
+void tst_ResultsWindow::sorts()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(QStringList, firstSubjects);
+    const Opened opened = open(folderRecords());
+    RecordFilterModel &filter = opened.window->filterModel();
+    filter.sort(column, Qt::SortOrder(order));
+    const QStringList subjects = ::column(filter, RecordListModel::Subject);
+    QStringList normalized;
+    for (const QString &subject : subjects)
+        normalized << Comparison::normalizedName(subject);
+    QStringList wanted;
+    for (const QString &subject : firstSubjects)
+        wanted << Comparison::normalizedName(subject);
+    QCOMPARE(normalized.mid(0, wanted.size()), wanted);
+    if (column == RecordListModel::Subject) {
+        // Every spelling of the one name stands together.
+        const qsizetype petrova = normalized.indexOf(u"петрова петр петрович"_s);
+        QVERIFY(petrova >= 0);
+        const int sameName = int(normalized.count(u"петров петр петрович"_s));
+        QCOMPARE(sameName, 8);
+        if (order == Qt::AscendingOrder) {
+            QCOMPARE(petrova, qsizetype(8));
+            QVERIFY(normalized.mid(0, 8).count(u"петров петр петрович"_s) == 8);
+        } else {
+            QCOMPARE(petrova, qsizetype(2));
+        }
+    }
+}
+
+void tst_ResultsWindow::filters_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("shown");
+    // The names match as compare matches them: case, spaces and ё aside.
+    QTest::newRow("manager, as typed carelessly") << u"  ПЕТРОВ   петр "_s << 8;
+    QTest::newRow("ё for е") << u"пётр петрович"_s << 9;
+    QTest::newRow("the other Petrova only") << u"петрова"_s << 1;
+    QTest::newRow("an assessor") << u"оценщик"_s << 9;
+    QTest::newRow("nobody") << u"Иванов"_s << 0;
+    QTest::newRow("nothing typed") << QString() << 11;
+}
+
+void tst_ResultsWindow::filters()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, shown);
+    const Opened opened = open(folderRecords());
+    auto *edit = opened.window->findChild<QLineEdit *>(u"filter"_s);
+    QVERIFY2(edit, "filter missing");
+    typeInto(edit, typed);
+    QCOMPARE(opened.window->filterModel().rowCount(), shown);
+
+    // Grouped, the same assessments show under their managers.
+    opened.window->findChild<QAction *>(u"actionGroup"_s)->trigger();
+    const RecordFilterModel &filter = opened.window->filterModel();
+    int underManagers = 0;
+    for (int row = 0; row < filter.rowCount(); ++row)
+        underManagers += filter.rowCount(filter.index(row, 0));
+    QCOMPARE(underManagers, shown);
+}
+
+void tst_ResultsWindow::groupsByManager()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    window.findChild<QAction *>(u"actionGroup"_s)->trigger();
+    QVERIFY(window.listModel().grouped());
+    RecordFilterModel &filter = window.filterModel();
+    filter.sort(RecordListModel::Subject, Qt::AscendingOrder);
+    // The manager is named as they spelled themself in the self-assessment.
+    QCOMPARE(column(filter, RecordListModel::Subject),
+        (QStringList { Subject, u"Петрова Пётр Петрович"_s, u"Сидорова Анна"_s }));
+    QCOMPARE(filter.rowCount(filter.index(0, 0)), 8);
+    QCOMPARE(filter.index(2, RecordListModel::Status).data().toString(), u"завершено 1 из 2"_s);
+
+    // The manager's row stands for their assessments, and opens the comparison.
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    view->selectionModel()->setCurrentIndex(
+        filter.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCOMPARE(window.selectedRecords().size(), 8);
+    QCOMPARE(window.currentManager(), u"петров петр петрович"_s);
+    window.openCurrent();
+    auto *tab = qobject_cast<ComparisonTab *>(window.currentPageTab());
+    QVERIFY(tab);
+    QCOMPARE(tab->result().recordCount(), 8);
+    QVERIFY(tab->hasPage());
+}
+
+void tst_ResultsWindow::damagedFilesApart_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not JSON") << QByteArray("{ broken") << u"повреждена: not a JSON record"_s;
+    QTest::newRow("a total that does not follow")
+        << QByteArray() << u"повреждена: total of scale А does not follow from the answers"_s;
+}
+
+void tst_ResultsWindow::damagedFilesApart()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    Opened opened = open(folderRecords());
+    if (content.isEmpty()) {
+        Record changed = rater(1, Subject, 4);
+        changed.totals[0] += 1;
+        content = changed.toJson();
+    }
+    const QString path = opened.folder + u"/20261101-000000-damaged.json"_s;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    opened.window->findChild<QAction *>(u"actionRefresh"_s)->trigger();
+
+    QCOMPARE(opened.window->listModel().rowCount(), 11);
+    const QList<ResultsFolders::Damaged> &damaged = opened.window->folders().damaged();
+    QCOMPARE(damaged.size(), 1);
+    QCOMPARE(damaged.first().file, path);
+    QVERIFY2(damaged.first().reason.startsWith(reason), qPrintable(damaged.first().reason));
+    auto *panel = opened.window->findChild<QWidget *>(u"damagedPanel"_s);
+    QVERIFY(panel && !panel->isHidden());
+}
+
+void tst_ResultsWindow::damagedLines_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("onlyFolder");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    // A reason may itself hold ": "; a file name never does.
+    QTest::newRow("damaged, one folder")
+        << u"damaged record a.json: not a JSON record: garbage at the end"_s << u"/r"_s
+        << u"/r/a.json"_s << u"повреждена: not a JSON record: garbage at the end"_s;
+    QTest::newRow("damaged, several folders")
+        << u"damaged record /r/a.json: empty journal"_s << QString() << u"/r/a.json"_s
+        << u"повреждена: empty journal"_s;
+    QTest::newRow("refused") << u"big.json not read: larger than 1 MB"_s << u"/r"_s
+                             << u"/r/big.json"_s << u"не прочитан: larger than 1 MB"_s;
+    QTest::newRow("not copied") << u"cannot copy /s/a.json: No space left on device"_s << QString()
+                                << u"/s/a.json"_s << u"не скопирован: No space left on device"_s;
+    QTest::newRow("copies that differ")
+        << u"conflicting copies of record 12ab (a.json, b.json): they differ"_s << u"/r"_s
+        << QString()
+        << u"разные копии одной оценки, ни одна не учтена: 12ab (a.json, b.json): they differ"_s;
+    QTest::newRow("anything else")
+        << u"something new"_s << u"/r"_s << QString() << u"something new"_s;
+}
+
+void tst_ResultsWindow::damagedLines()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, onlyFolder);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    const ResultsFolders::Damaged damaged = ResultsFolders::damagedFrom(error, onlyFolder);
+    QCOMPARE(damaged.file, file);
+    QCOMPARE(damaged.reason, reason);
+}
+
+void tst_ResultsWindow::missingFolder()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(u"nowhere"_s);
+    ResultsWindow window(m_dialogs);
+    // Looked up (no assessment on this computer yet): said in the window only.
+    m_dialogs.messages.clear();
+    window.setFolders({ missing }, true);
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QVERIFY(window.findChild<QLabel *>(u"folderLabel"_s)->text().contains(u"пока нет"_s));
+    // Asked for: a message that says what to do.
+    window.setFolders({ missing });
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(m_dialogs.messages.first().error);
+    QVERIFY(m_dialogs.messages.first().text.contains(u"Открыть папку"_s));
+}
+
+void tst_ResultsWindow::newFilesShowUp()
+{
+    Opened opened = open(threeSixtyFixture().mid(0, 2));
+    QCOMPARE(opened.window->listModel().rowCount(), 2);
+    const Record arriving = rater(3, Subject, 6);
+    QFile file(
+        opened.folder + u'/' + RecordFormat::fileStem(arriving.started, arriving.id) + u".json"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(arriving.toJson());
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(opened.window->listModel().rowCount(), 3, 10000);
+}
+
+// The first assessment on a computer makes the results folder: the window,
+// opened before, shows it.
+void tst_ResultsWindow::folderMadeLaterShowsUp()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"data/kvirqel/results"_s);
+    ResultsWindow window(m_dialogs);
+    window.setFolders({ folder }, true);
+    QCOMPARE(window.folders().missing(), QStringList { folder });
+
+    QVERIFY(QDir().mkpath(folder));
+    QTRY_VERIFY_WITH_TIMEOUT(window.folders().missing().isEmpty(), 10000);
+    const Record first = rater(0, Subject, 5);
+    QFile file(folder + u'/' + RecordFormat::fileStem(first.started, first.id) + u".json"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(first.toJson());
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(window.listModel().rowCount(), 1, 10000);
+}
+
+void tst_ResultsWindow::exportsTheSelection()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    window.findChild<QLineEdit *>(u"filter"_s)->setText(u"Сидорова"_s);
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    view->selectAll();
+    QStringList wanted;
+    for (const Record &record : window.selectedRecords())
+        wanted << record.id;
+    QCOMPARE(wanted.size(), 2);
+
+    m_dialogs.saveAs = opened.dir->filePath(u"выбранные"_s);
+    m_dialogs.messages.clear();
+    window.exportRecords(true);
+    QVERIFY(m_dialogs.messages.isEmpty());
+    // The suffix is added, and the file holds the selection, nothing else.
+    QStringList written = csvIds(m_dialogs.saveAs + u".csv"_s);
+    QCOMPARE(written.size(), wanted.size());
+    std::sort(written.begin(), written.end());
+    std::sort(wanted.begin(), wanted.end());
+    QCOMPARE(written, wanted);
+
+    // All of them, whatever is selected.
+    m_dialogs.saveAs = opened.dir->filePath(u"все.csv"_s);
+    window.exportRecords(false);
+    QCOMPARE(csvIds(m_dialogs.saveAs).size(), 11);
+
+    // A file that cannot be written is said so, with what to do.
+    m_dialogs.saveAs = opened.dir->filePath(u"no/such/folder/x.csv"_s);
+    window.exportRecords(false);
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(m_dialogs.messages.first().error);
+    QVERIFY(m_dialogs.messages.first().text.contains(u"не изменён"_s));
+}
+
+void tst_ResultsWindow::exportCancelledWritesNothing()
+{
+    QTemporaryDir dir;
+    QList<Record> records;
+    for (int index = 0; index < 3 * RecordExport::StepSize; ++index)
+        records << rater(1, Subject, 1 + index % 7);
+    const QString path = dir.filePath(u"export.csv"_s);
+    QFile before(path);
+    QVERIFY(before.open(QIODevice::WriteOnly));
+    before.write("the earlier export\n");
+    before.close();
+
+    QList<int> steps;
+    QString error;
+    const RecordExport::Outcome outcome = RecordExport::toCsv(
+        records, path,
+        [&steps](int done, int) {
+            steps << done;
+            return steps.size() < 2; // Cancel pressed during the second step
+        },
+        error);
+    QCOMPARE(outcome, RecordExport::Outcome::Cancelled);
+    QCOMPARE(steps, (QList<int> { RecordExport::StepSize, 2 * RecordExport::StepSize }));
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), QByteArray("the earlier export\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { u"export.csv"_s });
+
+    steps.clear();
+    QCOMPARE(RecordExport::toCsv(
+                 records, path,
+                 [&steps](int done, int) {
+                     steps << done;
+                     return true;
+                 },
+                 error),
+        RecordExport::Outcome::Written);
+    QCOMPARE(steps.last(), int(records.size()) + 1);
+    QCOMPARE(csvIds(path).size(), records.size());
+}
+
+// The window draws the pages with the paintings that write the files: at the
+// PNG's resolution, what the window shows of each page is its PNG, pixel for
+// pixel; the comparison's second page (the scales' meanings) goes beside the
+// first as "-2".
+void tst_ResultsWindow::pageShownIsPageSaved()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.openComparison(u"петров петр петрович"_s);
+    PageTab *tab = window.currentPageTab();
+    QVERIFY(tab && tab->hasPage());
+    PageView *view = tab->pageView();
+    QCOMPARE(view->page().pages.size(), 2);
+    view->setDpi(PageWriter::PngDpi);
+    QCoreApplication::processEvents();
+
+    m_dialogs.saveAs = opened.dir->filePath(u"page.png"_s);
+    m_dialogs.messages.clear();
+    window.savePage(false);
+    QVERIFY(m_dialogs.messages.isEmpty());
+    for (int index = 0; index < 2; ++index) {
+        const QString file = PageWriter::pngPagePath(m_dialogs.saveAs, index + 1);
+        QImage saved(file);
+        QVERIFY2(!saved.isNull(), qPrintable(file));
+        QCOMPARE(saved.size(), PageWriter::pngSize(QPageLayout::Landscape));
+
+        // The page's top in view.
+        view->verticalScrollBar()->setValue(
+            view->verticalScrollBar()->value() + view->pageRect(index).top() - PageView::Margin);
+        QCoreApplication::processEvents();
+        const QImage shown
+            = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect page = view->pageRect(index);
+        const QRect visible = page.intersected(shown.rect());
+        QVERIFY(visible.width() > 200 && visible.height() > 200);
+        const QImage shownPart = shown.copy(visible);
+        const QImage savedPart
+            = saved.convertToFormat(QImage::Format_RGB32).copy(visible.translated(-page.topLeft()));
+        QCOMPARE(shownPart, savedPart);
+    }
+    QVERIFY(!QFile::exists(PageWriter::pngPagePath(m_dialogs.saveAs, 3)));
+}
+
+// A finished record's profile is two pages, in the window and in its PDF:
+// the profile, then what the scales mean. The page leaves the assessor out
+// (it is handed back to the person assessed); the details beside it name them.
+void tst_ResultsWindow::profileHasBothPages()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    Record boss;
+    for (const Record &record : window.listModel().records()) {
+        if (record.form == 2)
+            boss = record;
+    }
+    QVERIFY(!boss.id.isEmpty() && !boss.assessorName.isEmpty());
+    window.openRecord(boss);
+    PageTab *tab = window.currentPageTab();
+    QVERIFY(tab && tab->hasPage());
+    QCOMPARE(tab->pageView()->page().pages.size(), 2);
+    QCOMPARE(tab->pageView()->page().orientation, QPageLayout::Portrait);
+    bool assessorInDetails = false;
+    for (const QLabel *label : tab->findChildren<QLabel *>())
+        assessorInDetails |= label->text().contains(boss.assessorName.simplified());
+    QVERIFY(assessorInDetails);
+
+    m_dialogs.saveAs = opened.dir->filePath(u"профиль.pdf"_s);
+    m_dialogs.messages.clear();
+    window.savePage(true);
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QString skip;
+    const QStringList first = pdfLines(m_dialogs.saveAs, skip, 1);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QStringList second = pdfLines(m_dialogs.saveAs, skip, 2);
+    QVERIFY(first.join(u'\n').contains(u"Петров"_s, Qt::CaseInsensitive));
+    QVERIFY(!first.join(u'\n').contains(boss.assessorName.simplified()));
+    QVERIFY2(second.join(u'\n').contains(u"Что означают шкалы"_s), qPrintable(second.join(u'\n')));
+}
+
+void tst_ResultsWindow::savesTheComparisonPdf()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    window.openComparison(u"петров петр петрович"_s);
+    QVERIFY(window.findChild<QLabel *>(u"comparisonSummary"_s)
+                ->text()
+                .startsWith(u"Учтено завершённых оценок: 8"_s));
+    m_dialogs.saveAs = opened.dir->filePath(u"сравнение"_s);
+    m_dialogs.messages.clear();
+    window.findChild<QAction *>(u"actionSavePdf"_s)->trigger();
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QString skip;
+    const QStringList lines = pdfLines(m_dialogs.saveAs + u".pdf"_s, skip);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QVERIFY(!lines.isEmpty());
+    QVERIFY(lines.join(u'\n').contains(Subject));
+    // Self 3 and all others 4 on scale A, as the 360° fixture is made.
+    QVERIFY2(
+        lineOfScale(lines, ScaleA).contains(u"4,00"_s), qPrintable(lineOfScale(lines, ScaleA)));
+}
+
+void tst_ResultsWindow::importsWithSummary()
+{
+    const QList<Record> records = threeSixtyFixture();
+    Opened opened = open(records.mid(0, 3));
+    // Another PC's folder: one record already here, two new, one damaged file.
+    QTemporaryDir other;
+    const QString source = writeFolder(other, { records.at(2), records.at(3), records.at(4) });
+    QFile damaged(source + u"/broken.json"_s);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{ not a record");
+    damaged.close();
+
+    m_dialogs.folders = { source };
+    m_dialogs.messages.clear();
+    opened.window->findChild<QAction *>(u"actionImport"_s)->trigger();
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    const ScriptedDialogs::Message &summary = m_dialogs.messages.first();
+    QVERIFY(summary.error);
+    QVERIFY2(summary.text.contains(u"добавлено 2, уже были 1, повреждённых 1."_s),
+        qPrintable(summary.text));
+    QVERIFY2(summary.text.contains(QDir::toNativeSeparators(source + u"/broken.json"_s)
+                 + u" — повреждена: not a JSON record"_s),
+        qPrintable(summary.text));
+    QCOMPARE(opened.window->listModel().rowCount(), 5);
+
+    // Again: nothing new, and a clean import is an information only.
+    QVERIFY(damaged.remove());
+    m_dialogs.messages.clear();
+    opened.window->importFolders();
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(!m_dialogs.messages.first().error);
+    QVERIFY(
+        m_dialogs.messages.first().text.endsWith(u"добавлено 0, уже были 3, повреждённых 0."_s));
+
+    // A folder that is gone by then: nothing is copied, and the message says so.
+    m_dialogs.folders = { other.filePath(u"gone"_s) };
+    m_dialogs.messages.clear();
+    opened.window->importFolders();
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(m_dialogs.messages.first().text.contains(u"Ничего не скопировано"_s));
+    QCOMPARE(opened.window->listModel().rowCount(), 5);
+}
+
+// Every action has its keys and a place in the menus, and the window, with a
+// page open, fits a 1366×768 screen less a task bar (the same in logical
+// pixels at 200 %).
+// Excel gets the CSV's table: the selection, nothing else, as a workbook.
+// A build without the .xlsx export greys the entries out and says why.
+void tst_ResultsWindow::exportsToExcel()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    window.findChild<QLineEdit *>(u"filter"_s)->setText(u"Сидорова"_s);
+    window.findChild<QTreeView *>(u"records"_s)->selectAll();
+    QStringList wanted;
+    for (const Record &record : window.selectedRecords())
+        wanted << record.id;
+    QCOMPARE(wanted.size(), 2);
+    auto *selected = window.findChild<QAction *>(u"actionExportSelectedXlsx"_s);
+    auto *all = window.findChild<QAction *>(u"actionExportAllXlsx"_s);
+    QVERIFY(selected && all);
+    m_dialogs.messages.clear();
+    m_dialogs.saveAs = opened.dir->filePath(u"выбранные"_s);
+    const QString path = m_dialogs.saveAs + u".xlsx"_s;
+
+    if (!RecordExport::xlsxAvailable()) {
+        QVERIFY(!selected->isEnabled() && !all->isEnabled());
+        QVERIFY(selected->text().contains(u"нет в этой сборке"_s));
+        QVERIFY(selected->statusTip().contains(u"libxlsxwriter"_s));
+        window.exportRecords(true, RecordExport::Format::Xlsx);
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QVERIFY(m_dialogs.messages.first().text.contains(u"CSV"_s));
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QVERIFY(selected->isEnabled() && all->isEnabled());
+    selected->trigger();
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(2), QByteArray("PK"));
+    QCOMPARE(file.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    file.close();
+    const std::optional<QStringList> strings = xlsxStrings(path);
+    if (!strings)
+        QSKIP("unzip is not installed");
+    QVERIFY(strings->contains(u"Запись"_s));
+    for (const Record &record : window.listModel().records())
+        QCOMPARE(strings->contains(record.id), wanted.contains(record.id));
+
+    // A workbook that cannot be written is said so, with what to do.
+    m_dialogs.saveAs = opened.dir->filePath(u"no/such/folder/x.xlsx"_s);
+    all->trigger();
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(m_dialogs.messages.first().error);
+    QVERIFY(m_dialogs.messages.first().text.contains(u"не изменён"_s));
+}
+
+// The managers selected, side by side on the team page: each once, however
+// their rows are spelled, the same overview however they were chosen, and a
+// manager with no finished assessment named rather than drawn empty.
+void tst_ResultsWindow::teamOverview()
+{
+    QList<Record> records = folderRecords();
+    Record unfinished = rater(1, u"Кузнецов Иван"_s, 4);
+    unfinished.complete = false;
+    unfinished.finished = {};
+    for (int item = 10; item < Scoring::ItemCount; ++item)
+        unfinished.answers[std::size_t(item)] = -1;
+    records << unfinished;
+    const Opened opened = open(records);
+    ResultsWindow &window = *opened.window;
+    auto *team = window.findChild<QAction *>(u"actionTeam"_s);
+    QVERIFY(team);
+
+    // Nothing selected: nothing to overview, and the window says how to choose.
+    window.findChild<QTreeView *>(u"records"_s)->clearSelection();
+    m_dialogs.messages.clear();
+    window.openTeam();
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(qobject_cast<TeamTab *>(window.currentPageTab()) == nullptr);
+
+    window.findChild<QAction *>(u"actionGroup"_s)->trigger();
+    const QString petrov = Comparison::normalizedName(Subject);
+    const QString sidorova = Comparison::normalizedName(u"Сидорова Анна"_s);
+    const QString kuznetsov = Comparison::normalizedName(u"Кузнецов Иван"_s);
+    selectManagers(window, { sidorova, petrov, kuznetsov });
+    QVERIFY(team->isEnabled());
+    team->trigger();
+    auto *tab = qobject_cast<TeamTab *>(window.currentPageTab());
+    QVERIFY(tab && tab->hasPage());
+    QCOMPARE(tab->pageView()->page().orientation, QPageLayout::Landscape);
+    QCOMPARE(tab->managers().size(), 2);
+    QStringList names;
+    for (const Comparison::Result &manager : tab->managers())
+        names << Comparison::normalizedName(manager.subjectName);
+    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()), (QSet<QString> { petrov, sidorova }));
+    const QString summary = window.findChild<QLabel *>(u"teamSummary"_s)->text();
+    QVERIFY2(summary.startsWith(u"Руководителей в обзоре: 2."_s), qPrintable(summary));
+    QVERIFY2(summary.contains(u"в обзор не вошли: Кузнецов Иван."_s), qPrintable(summary));
+
+    // The same managers again, in another order: the tab already open.
+    const int tabs = window.findChild<QTabWidget *>(u"tabs"_s)->count();
+    window.openTeam({ kuznetsov, petrov, sidorova });
+    QCOMPARE(window.findChild<QTabWidget *>(u"tabs"_s)->count(), tabs);
+    QCOMPARE(window.currentPageTab(), tab);
+
+    // The page saved: both managers; the overview keeps the anonymity rule
+    // (Петров's colleagues and subordinates are three each, Сидорова has
+    // only her own rating, so no "all others").
+    m_dialogs.saveAs = opened.dir->filePath(u"коллектив.pdf"_s);
+    m_dialogs.messages.clear();
+    window.savePage(true);
+    QVERIFY(m_dialogs.messages.isEmpty());
+    for (const Comparison::Result &manager : tab->managers()) {
+        const bool alone = Comparison::normalizedName(manager.subjectName) == sidorova;
+        QCOMPARE(manager.rows[ScaleA].others.mean.has_value(), !alone);
+    }
+    QString skip;
+    const QString text = pdfLines(m_dialogs.saveAs, skip).join(u'\n');
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QVERIFY2(text.contains(u"Петров"_s) && text.contains(u"Сидорова"_s), qPrintable(text));
+    QVERIFY(!text.contains(u"Кузнецов"_s));
+}
+
+// A rating that arrives while the overview is open is counted in it.
+void tst_ResultsWindow::teamOverviewFollowsTheFolder()
+{
+    Opened opened = open(threeSixtyFixture().mid(0, 3));
+    ResultsWindow &window = *opened.window;
+    window.openTeam({ Comparison::normalizedName(Subject) });
+    auto *tab = qobject_cast<TeamTab *>(window.currentPageTab());
+    QVERIFY(tab && tab->managers().size() == 1);
+    QCOMPARE(tab->managers().first().records[Comparison::Colleagues], 0);
+
+    const Record arriving = rater(3, Subject, 6);
+    QFile file(
+        opened.folder + u'/' + RecordFormat::fileStem(arriving.started, arriving.id) + u".json"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(arriving.toJson());
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(tab->managers().first().records[Comparison::Colleagues], 1, 10000);
+}
+
+void tst_ResultsWindow::keyboardAndSmallScreens()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    QSet<QAction *> inMenus;
+    for (QAction *menu : window.menuBar()->actions()) {
+        QVERIFY2(menu->text().contains(u'&'), qPrintable(menu->text()));
+        for (QAction *action : menu->menu()->actions())
+            inMenus.insert(action);
+    }
+    const QList<QAction *> actions = window.actions();
+    QVERIFY(actions.size() > 10);
+    for (QAction *action : actions) {
+        QVERIFY2(inMenus.contains(action), qPrintable(action->objectName()));
+        if (action->objectName() == u"actionAbout"_s)
+            continue;
+        QVERIFY2(!action->shortcut().isEmpty(), qPrintable(action->objectName()));
+        QVERIFY2(action->toolTip().endsWith(
+                     action->shortcut().toString(QKeySequence::NativeText) + u')'),
+            qPrintable(action->toolTip()));
+    }
+
+    window.openComparison(u"петров петр петрович"_s);
+    window.openRecord(window.listModel().records().first());
+    window.openTeam({ u"петров петр петрович"_s });
+    const QSize smallest = window.minimumSizeHint();
+    QVERIFY2(smallest.width() <= 1366 && smallest.height() <= 768 - 48,
+        qPrintable(u"%1×%2"_s.arg(smallest.width()).arg(smallest.height())));
+}
+
+void tst_ResultsWindow::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("none") << QStringList() << QStringList() << false;
+    QTest::newRow("two folders") << QStringList { u"--dir"_s, u"a"_s, u"--dir=b"_s }
+                                 << QStringList { u"a"_s, u"b"_s } << false;
+    QTest::newRow("--dir without a folder") << QStringList { u"--dir"_s } << QStringList() << true;
+    QTest::newRow("--dir= without a folder")
+        << QStringList { u"--dir="_s } << QStringList() << true;
+    QTest::newRow("a stray word") << QStringList { u"list"_s } << QStringList() << true;
+}
+
+void tst_ResultsWindow::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, folders);
+    QFETCH(bool, failed);
+    const GuiArguments parsed = GuiArguments::parse(arguments);
+    QCOMPARE(!parsed.error.isEmpty(), failed);
+    if (!failed)
+        QCOMPARE(parsed.folders, folders);
+}
+
+QTEST_MAIN(tst_ResultsWindow)
+#include "tst_resultswindow.moc"

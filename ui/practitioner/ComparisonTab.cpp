@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ComparisonTab.h"
+
+#include "PageView.h"
+#include "ReportPainter.h"
+#include "ReportText.h"
+
+#include <QLabel>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What the page holds back and why, in the words a practitioner needs to act:
+// which group is too small and what more ratings would show.
+QStringList anonymityNotes(const Comparison::Result &result)
+{
+    QStringList notes;
+    std::array<bool, Comparison::GroupCount> tooFew {};
+    std::array<bool, Comparison::GroupCount> onlyTogether {};
+    bool othersHidden = false;
+    bool heldForNewest = false;
+    for (const Comparison::Row &row : result.rows) {
+        for (int group = 0; group < Comparison::GroupCount; ++group) {
+            const Comparison::Cell &cell = row.groups[std::size_t(group)];
+            tooFew[std::size_t(group)]
+                |= cell.heldBack() && cell.shown == Comparison::Shown::TooFew;
+            onlyTogether[std::size_t(group)]
+                |= cell.heldBack() && cell.shown == Comparison::Shown::OnlyTogether;
+        }
+        othersHidden |= row.others.heldBack();
+        heldForNewest |= row.heldForNewest;
+    }
+    for (int group : { int(Comparison::Subordinates), int(Comparison::Colleagues) }) {
+        if (tooFew[std::size_t(group)]) {
+            notes << u"%1: меньше %2 оценщиков, их среднее не показано («менее %2»)."_s
+                         .arg(ReportText::groupTitle(group))
+                         .arg(Comparison::SmallestAnonymousGroup);
+        } else if (onlyTogether[std::size_t(group)]) {
+            notes << u"%1: показаны только вместе с другой анонимной группой («вместе»)."_s.arg(
+                ReportText::groupTitle(group));
+        }
+    }
+    if (heldForNewest) {
+        notes << u"Подчинённые и коллеги остаются вместе ещё на одну оценку: иначе по этой и "
+                 u"прежней странице можно было бы вычислить оценки отдельных людей."_s;
+    }
+    if (othersHidden) {
+        notes << u"«Все другие» и разница не показаны там, где их слишком мало или где из них "
+                 u"можно было бы вычислить среднее скрытой группы."_s;
+    }
+    if (!notes.isEmpty()) {
+        notes << u"Чтобы показать все столбцы, нужны не меньше %1 оценок от каждой группы."_s.arg(
+            Comparison::SmallestAnonymousGroup);
+    }
+    const int flagged = result.flaggedCount();
+    if (flagged > 0) {
+        notes
+            << u"С признаками недостоверности (▲) учтено оценок: %1; на странице их число стоит у каждой группы после ▲."_s
+                   .arg(flagged);
+    }
+    return notes;
+}
+
+} // namespace
+
+ComparisonTab::ComparisonTab(
+    const QString &manager, const QList<QAction *> &pageActions, QWidget *parent)
+    : PageTab(keyFor(manager), pageActions, parent)
+    , m_manager(manager)
+{
+    setObjectName(u"comparisonTab"_s);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(u"comparisonSummary"_s);
+    m_summary->setWordWrap(true);
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    addHeader(m_summary);
+}
+
+QString ComparisonTab::keyFor(const QString &manager)
+{
+    return u"compare:"_s + manager;
+}
+
+QString ComparisonTab::title() const
+{
+    return u"Сравнение: "_s + m_result.subjectName.simplified();
+}
+
+void ComparisonTab::setRecords(const QList<Record> &records, int damagedFiles)
+{
+    m_result = Comparison::compare(records, m_manager);
+    QStringList counts;
+    for (int group = 0; group < Comparison::GroupCount; ++group) {
+        counts << u"%1: %2"_s.arg(ReportText::groupTitle(group))
+                      .arg(m_result.records[std::size_t(group)]);
+    }
+    QStringList lines { u"Учтено завершённых оценок: %1 (%2)."_s.arg(m_result.recordCount())
+                            .arg(counts.join(u", "_s)) };
+    if (m_result.incompleteLeftOut > 0)
+        lines << u"Незавершённых не учтено: %1."_s.arg(m_result.incompleteLeftOut);
+    lines << anonymityNotes(m_result);
+    if (damagedFiles > 0) {
+        lines << u"В папках есть повреждённые файлы (%1, список на вкладке «Оценки»); если среди "
+                 u"них оценки этого руководителя, они не учтены."_s.arg(damagedFiles);
+    }
+    m_summary->setText(lines.join(u'\n'));
+    m_summary->setAccessibleName(lines.join(u' '));
+
+    if (m_result.recordCount() == 0) {
+        showNoPage(u"Завершённых оценок этого руководителя нет."_s);
+        return;
+    }
+    const auto shown = std::make_shared<Comparison::Result>(m_result);
+    const QString pageTitle = u"Сравнение оценок: "_s + m_result.subjectName;
+    showPage(PageView::Page { QPageLayout::Landscape, pageTitle,
+        u"Сравнение — "_s + m_result.subjectName.simplified(),
+        { [shown](QPainter &painter, double dpi) {
+             ReportPainter::paintComparison(painter, dpi, *shown);
+         },
+            [pageTitle](QPainter &painter, double dpi) {
+                ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Landscape, pageTitle);
+            } } });
+}

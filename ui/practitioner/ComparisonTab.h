@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Comparison.h"
+#include "PageTab.h"
+
+class QLabel;
+
+// One manager seen from four sides: how many raters of each group were
+// counted, what the anonymity rule held back, and the comparison page.
+class ComparisonTab : public PageTab
+{
+    Q_OBJECT
+
+public:
+    // `manager` as Comparison::normalizedName gives it.
+    ComparisonTab(
+        const QString &manager, const QList<QAction *> &pageActions, QWidget *parent = nullptr);
+
+    static QString keyFor(const QString &manager);
+
+    // Compares again, with the records as the folders now hold them; a rating
+    // that arrives while the tab is open is counted.
+    void setRecords(const QList<Record> &records, int damagedFiles);
+    const Comparison::Result &result() const { return m_result; }
+    QString title() const;
+
+private:
+    QString m_manager;
+    Comparison::Result m_result;
+    QLabel *m_summary = nullptr;
+};

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of kvir-results-gui: `--dir DIR`, as often as there are
+// folders to read as one, and `--help`.
+struct GuiArguments
+{
+    QStringList folders;
+    bool help = false;
+    QString error; // in Russian, for the terminal
+
+    static GuiArguments parse(const QStringList &arguments);
+    static QString usage();
+};

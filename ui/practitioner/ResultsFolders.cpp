@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ResultsFolders.h"
+
+#include "RecordStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+ResultsFolders::ResultsFolders(QObject *parent)
+    : QObject(parent)
+{
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(SettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &ResultsFolders::reload);
+    connect(
+        &m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
+}
+
+void ResultsFolders::setFolders(const QStringList &folders)
+{
+    m_folders.clear();
+    for (const QString &folder : folders) {
+        const QString clean = QDir::cleanPath(folder);
+        if (!m_folders.contains(clean))
+            m_folders << clean;
+    }
+    reload();
+}
+
+// The store names a file by its path when it reads several folders; the
+// window always shows the path, so one folder's names are joined to it.
+ResultsFolders::Damaged ResultsFolders::damagedFrom(const QString &error, const QString &onlyFolder)
+{
+    const auto named = [&](const QString &file, const QString &reason) {
+        return Damaged { onlyFolder.isEmpty() ? file : QDir(onlyFolder).filePath(file), reason };
+    };
+    static const QString damagedPrefix = u"damaged record "_s;
+    static const QString conflictPrefix = u"conflicting copies of record "_s;
+    if (error.startsWith(damagedPrefix)) {
+        const QString rest = error.mid(damagedPrefix.size());
+        // A reason may hold ": " ("not a JSON record: ..."); the names the
+        // program gives its files never do.
+        const qsizetype at = rest.indexOf(u": "_s);
+        if (at > 0)
+            return named(rest.left(at), u"повреждена: "_s + rest.mid(at + 2));
+    }
+    const qsizetype notRead = error.indexOf(u" not read: "_s);
+    if (notRead > 0)
+        return named(error.left(notRead), u"не прочитан: "_s + error.mid(notRead + 11));
+    static const QString copyPrefix = u"cannot copy "_s;
+    if (error.startsWith(copyPrefix)) {
+        const QString rest = error.mid(copyPrefix.size());
+        const qsizetype at = rest.indexOf(u": "_s);
+        if (at > 0)
+            return named(rest.left(at), u"не скопирован: "_s + rest.mid(at + 2));
+    }
+    if (error.startsWith(conflictPrefix)) {
+        return { QString(),
+            u"разные копии одной оценки, ни одна не учтена: "_s
+                + error.mid(conflictPrefix.size()) };
+    }
+    return { QString(), error };
+}
+
+void ResultsFolders::reload()
+{
+    m_settle.stop();
+    m_records.clear();
+    m_damaged.clear();
+    m_missing.clear();
+    QStringList present;
+    for (const QString &folder : std::as_const(m_folders)) {
+        if (QFileInfo(folder).isDir())
+            present << folder;
+        else
+            m_missing << folder;
+    }
+    if (!present.isEmpty()) {
+        // The store reads the folders as one: each assessment once, however
+        // many copies, and copies that differ are named, not used.
+        const RecordStore::Loaded loaded = RecordStore(present).load();
+        m_records = loaded.records;
+        const QString onlyFolder = present.size() == 1 ? present.first() : QString();
+        for (const QString &error : loaded.errors)
+            m_damaged << damagedFrom(error, onlyFolder);
+    }
+    watch();
+    Q_EMIT reloaded();
+}
+
+// A folder not there yet (no assessment on this computer so far) is waited for
+// in the nearest folder above it that is: the first assessment makes it.
+void ResultsFolders::watch()
+{
+    const QStringList watched = m_watcher.directories();
+    if (!watched.isEmpty())
+        m_watcher.removePaths(watched);
+    QStringList paths;
+    for (const QString &folder : std::as_const(m_folders)) {
+        QString path = folder;
+        if (m_missing.contains(folder)) {
+            QFileInfo above(QFileInfo(folder).absolutePath());
+            while (!above.isDir() && !above.isRoot())
+                above = QFileInfo(above.absolutePath());
+            path = above.isDir() ? above.absoluteFilePath() : QString();
+        }
+        if (!path.isEmpty() && !paths.contains(path))
+            paths << path;
+    }
+    if (!paths.isEmpty())
+        m_watcher.addPaths(paths);
+}

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Record.h"
+
+#include <QFileSystemWatcher>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+// The results folders the window reads, read as one, and read again when
+// files come or go in them: results arriving on a shared folder show up
+// without the practitioner asking.
+class ResultsFolders : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Damaged
+    {
+        QString file; // empty where the trouble is not one file's (copies that differ)
+        QString reason;
+    };
+
+    // One line of RecordStore's errors as file and reason; `onlyFolder` is the
+    // folder when one was read (the store then names files without it).
+    static Damaged damagedFrom(const QString &error, const QString &onlyFolder);
+
+    explicit ResultsFolders(QObject *parent = nullptr);
+
+    void setFolders(const QStringList &folders);
+    const QStringList &folders() const { return m_folders; }
+    void reload();
+
+    const QList<Record> &records() const { return m_records; }
+    const QList<Damaged> &damaged() const { return m_damaged; }
+    // Folders that are missing or are not folders at the last reading.
+    const QStringList &missing() const { return m_missing; }
+
+    // How long a burst of file changes (a copy of many records) is let settle
+    // before the folders are read again.
+    static constexpr int SettleMs = 400;
+
+Q_SIGNALS:
+    void reloaded();
+
+private:
+    void watch();
+
+    QStringList m_folders;
+    QList<Record> m_records;
+    QList<Damaged> m_damaged;
+    QStringList m_missing;
+    QFileSystemWatcher m_watcher;
+    QTimer m_settle;
+};

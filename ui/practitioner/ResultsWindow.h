@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Record.h"
+#include "RecordExport.h"
+#include "ResultsFolders.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class ComparisonTab;
+class Dialogs;
+class PageTab;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTableWidget;
+class QTreeView;
+class QGroupBox;
+class RecordFilterModel;
+class RecordListModel;
+
+// "KVIR.QEL — Результаты": the practitioner's window over the results folders.
+// The first tab lists the assessments; each record, comparison or overview
+// opened gets a tab of its own with its page, to save as PDF or PNG or print.
+class ResultsWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit ResultsWindow(Dialogs &dialogs, QWidget *parent = nullptr);
+
+    static QString windowTitleText();
+
+    // The folders read as one. `lookedUp` says they came from the lookup
+    // rather than from the person: a default folder that does not exist yet
+    // (no assessment on this computer so far) is then no error.
+    void setFolders(const QStringList &folders, bool lookedUp = false);
+    const ResultsFolders &folders() const { return m_folders; }
+
+    RecordListModel &listModel() const { return *m_model; }
+    RecordFilterModel &filterModel() const { return *m_filter; }
+
+    // What is selected in the list: the assessments (a manager's row stands
+    // for their assessments in view), and the managers (by compared name).
+    QList<Record> selectedRecords() const;
+    QStringList selectedManagers() const;
+    QString currentManager() const;
+
+    PageTab *currentPageTab() const;
+
+    void openFolder();
+    void addFolder();
+    void openCurrent();
+    void openRecord(const Record &record);
+    void openComparison(const QString &manager);
+    void savePage(bool pdf);
+    void printPage();
+    // The managers side by side; empty means those selected in the list.
+    void openTeam(const QStringList &managers = {});
+    // The selected assessments (or all of them) into a CSV file or an Excel
+    // workbook, with a progress dialog that can stop it.
+    void exportRecords(bool selectionOnly, RecordExport::Format format = RecordExport::Format::Csv);
+    // Other folders copied into the results folder (the first one read), as
+    // kvir-results import copies them; the summary is shown in a dialog.
+    void importFolders();
+
+private:
+    void makeActions();
+    void makeMenus();
+    QWidget *makeListTab();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showRecords();
+    void rebuildList(const std::function<void()> &change);
+    void showDamaged();
+    void showFolders();
+    void reportMissing(const QStringList &missing);
+    void updateActions();
+    void closeTab(int index);
+    void openTab(PageTab *tab, const QString &title);
+    PageTab *findTab(const QString &key) const;
+    void selectFirstIfNone();
+    QString dialogStart() const;
+    QString suggestedPath(const QString &stem, const QString &suffix) const;
+
+    Dialogs &m_dialogs;
+    ResultsFolders m_folders;
+    bool m_lookedUp = false;
+    RecordListModel *m_model = nullptr;
+    RecordFilterModel *m_filter = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QTreeView *m_list = nullptr;
+    QLineEdit *m_filterEdit = nullptr;
+    QLabel *m_folderLabel = nullptr;
+    QGroupBox *m_damagedBox = nullptr;
+    QTableWidget *m_damaged = nullptr;
+    QString m_saveFolder;
+    bool m_columnsSized = false;
+
+    QAction *m_openFolder = nullptr;
+    QAction *m_addFolder = nullptr;
+    QAction *m_refresh = nullptr;
+    QAction *m_import = nullptr;
+    QAction *m_exportSelected = nullptr;
+    QAction *m_exportAll = nullptr;
+    QAction *m_exportSelectedXlsx = nullptr;
+    QAction *m_exportAllXlsx = nullptr;
+    QAction *m_quit = nullptr;
+    QAction *m_find = nullptr;
+    QAction *m_group = nullptr;
+    QAction *m_openRecord = nullptr;
+    QAction *m_compare = nullptr;
+    QAction *m_team = nullptr;
+    QAction *m_savePdf = nullptr;
+    QAction *m_savePng = nullptr;
+    QAction *m_print = nullptr;
+    QAction *m_zoomIn = nullptr;
+    QAction *m_zoomOut = nullptr;
+    QAction *m_fitWidth = nullptr;
+    QAction *m_closeTab = nullptr;
+    QAction *m_nextTab = nullptr;
+    QAction *m_previousTab = nullptr;
+    QAction *m_about = nullptr;
+};

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TeamTab.h"
+
+#include "PageView.h"
+#include "ReportPainter.h"
+#include "TeamOverview.h"
+
+#include <QLabel>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+TeamTab::TeamTab(const QStringList &managers, const QList<QAction *> &pageActions, QWidget *parent)
+    : PageTab(keyFor(managers), pageActions, parent)
+    , m_managers(managers)
+{
+    setObjectName(u"teamTab"_s);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(u"teamSummary"_s);
+    m_summary->setWordWrap(true);
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    addHeader(m_summary);
+}
+
+QString TeamTab::keyFor(const QStringList &managers)
+{
+    QStringList names;
+    for (const QString &manager : managers)
+        names << Comparison::normalizedName(manager);
+    names.sort();
+    names.removeDuplicates();
+    return u"team:"_s + names.join(u'\n');
+}
+
+QString TeamTab::title() const
+{
+    return u"Обзор по коллективу (%1)"_s.arg(m_results.size());
+}
+
+void TeamTab::setRecords(const QList<Record> &records, int damagedFiles)
+{
+    QStringList unknown;
+    m_results = TeamOverview::build(records, m_managers, {}, unknown);
+
+    QStringList lines;
+    lines << u"Руководителей в обзоре: %1. В клетке — среднее «всех других» по шкале, под ним — "
+             u"самооценка; «менее %2» и «скрыто» — по тем же правилам анонимности, что в "
+             u"сравнении оценок."_s.arg(m_results.size())
+                 .arg(Comparison::SmallestAnonymousGroup);
+    if (!unknown.isEmpty()) {
+        // As the people typed the name, not as it is compared.
+        QStringList spelled;
+        for (const QString &name : std::as_const(unknown)) {
+            QString shown = name;
+            for (const Record &record : records) {
+                if (Comparison::normalizedName(record.subjectName) == name) {
+                    shown = record.subjectName.simplified();
+                    break;
+                }
+            }
+            spelled << shown;
+        }
+        lines << u"Без завершённых оценок, в обзор не вошли: %1."_s.arg(spelled.join(u", "_s));
+    }
+    if (damagedFiles > 0) {
+        lines << u"В папках есть повреждённые файлы (%1, список на вкладке «Оценки»); если среди "
+                 u"них оценки этих руководителей, они не учтены."_s.arg(damagedFiles);
+    }
+    m_summary->setText(lines.join(u'\n'));
+    m_summary->setAccessibleName(lines.join(u' '));
+
+    if (m_results.isEmpty()) {
+        showNoPage(u"Ни у одного из выбранных руководителей нет завершённых оценок."_s);
+        return;
+    }
+    const auto shown = std::make_shared<QList<Comparison::Result>>(m_results);
+    const int rows = ReportPainter::teamRowsPerPage();
+    const int pageCount = int((shown->size() + rows - 1) / rows);
+    QList<PageWriter::Painting> pages;
+    for (int page = 0; page < pageCount; ++page) {
+        pages << [shown, page, pageCount, rows](QPainter &painter, double dpi) {
+            ReportPainter::paintTeam(painter, dpi, *shown, page * rows, page + 1, pageCount);
+        };
+    }
+    showPage(PageView::Page {
+        QPageLayout::Landscape, u"Обзор по коллективу"_s, u"Обзор по коллективу"_s, pages });
+}

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Comparison.h"
+#include "PageTab.h"
+
+#include <QStringList>
+
+class QLabel;
+
+// Several managers side by side (the team overview): how all others rate each
+// of them on every scale, under the comparison's anonymity rule, on as many
+// landscape pages as the team needs.
+class TeamTab : public PageTab
+{
+    Q_OBJECT
+
+public:
+    // `managers` as Comparison::normalizedName gives them, in the order shown.
+    TeamTab(const QStringList &managers, const QList<QAction *> &pageActions,
+        QWidget *parent = nullptr);
+
+    // The same managers in another order are the same overview.
+    static QString keyFor(const QStringList &managers);
+
+    // Builds the overview again from the records as the folders now hold them.
+    void setRecords(const QList<Record> &records, int damagedFiles);
+    const QList<Comparison::Result> &managers() const { return m_results; }
+    QString title() const;
+
+private:
+    QStringList m_managers;
+    QList<Comparison::Result> m_results;
+    QLabel *m_summary = nullptr;
+};

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "WidgetDialogs.h"
+
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QListView>
+#include <QMessageBox>
+#include <QTreeView>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    box.addButton(u"Закрыть"_s, QMessageBox::AcceptRole);
+    box.exec();
+}
+
+} // namespace
+
+QString WidgetDialogs::saveFileName(
+    QWidget *parent, const QString &title, const QString &suggested, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+}
+
+QString WidgetDialogs::existingFolder(QWidget *parent, const QString &title, const QString &start)
+{
+    return QFileDialog::getExistingDirectory(parent, title, start);
+}
+
+// The platforms' folder dialogs pick one folder; Qt's own lets its views take
+// several, which is what an import of many PCs' folders wants.
+QStringList WidgetDialogs::existingFolders(
+    QWidget *parent, const QString &title, const QString &start)
+{
+    QFileDialog dialog(parent, title, start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    for (QAbstractItemView *view :
+        { static_cast<QAbstractItemView *>(dialog.findChild<QListView *>(u"listView"_s)),
+            static_cast<QAbstractItemView *>(dialog.findChild<QTreeView *>()) }) {
+        if (view)
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+void WidgetDialogs::error(QWidget *parent, const QString &title, const QString &text)
+{
+    showMessage(parent, QMessageBox::Warning, title, text);
+}
+
+void WidgetDialogs::information(QWidget *parent, const QString &title, const QString &text)
+{
+    showMessage(parent, QMessageBox::Information, title, text);
+}
