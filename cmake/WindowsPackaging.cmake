@@ -1,14 +1,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer and the portable zip, built by `make windows` (CPack's
-# NSIS and ZIP generators). Both hold one folder: the two programs, the Qt DLLs
-# and plugins they load, the MinGW runtime DLLs, the licence and the notices
-# of the libraries. Windows looks for a program's DLLs beside it first, and Qt
+# NSIS and ZIP generators). Both hold one folder: the three programs, the Qt
+# DLLs and plugins they load, Qt's own Russian texts, the MinGW runtime DLLs,
+# the licence and the notices of the libraries. Windows looks for a program's DLLs beside it first, and Qt
 # for its plugins in folders beside the program, so nothing else is set up.
 
 set(kvir_qt_bin ${KVIR_WINDOWS_QT}/bin)
 set(kvir_qt_plugins ${KVIR_WINDOWS_QT}/plugins)
 install(FILES
     ${kvir_qt_bin}/Qt6Core.dll ${kvir_qt_bin}/Qt6Gui.dll ${kvir_qt_bin}/Qt6Widgets.dll
+    ${kvir_qt_bin}/Qt6PrintSupport.dll
     ${kvir_qt_bin}/libgcc_s_seh-1.dll ${kvir_qt_bin}/libstdc++-6.dll
     ${kvir_qt_bin}/libwinpthread-1.dll
     DESTINATION .)
@@ -17,11 +18,22 @@ install(FILES
 install(FILES ${kvir_qt_plugins}/platforms/qwindows.dll ${kvir_qt_plugins}/platforms/qoffscreen.dll
     DESTINATION platforms)
 install(FILES ${kvir_qt_plugins}/styles/qwindowsvistastyle.dll DESTINATION styles)
+# The results window's file dialogs and standard buttons in Russian: Qt's own
+# translation, the same Qt version's, from Debian's package of them.
+find_file(KVIR_QTBASE_RU qtbase_ru.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH
+    NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+install(FILES ${KVIR_QTBASE_RU} DESTINATION translations)
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 set(kvir_notices ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+# The .xlsx export links libxlsxwriter and zlib into the programs.
+set(kvir_xlsxwriter_copyright "")
+if(TARGET XlsxWriter::XlsxWriter)
+    set(kvir_xlsxwriter_copyright ${XLSXWRITER_ROOT}/share/doc/copyright)
+endif()
 execute_process(
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-notices.sh ${kvir_notices} ${Qt6_VERSION}
+        ${kvir_xlsxwriter_copyright}
     RESULT_VARIABLE kvir_notices_result)
 if(NOT kvir_notices_result EQUAL 0)
     message(FATAL_ERROR "Cannot write the licence notices of the Windows libraries")
@@ -38,9 +50,10 @@ set(CPACK_PACKAGE_FILE_NAME "${KVIR_WINDOWS_PACKAGE_NAME}")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "KVIR.QEL")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-# The Start-menu entry "KVIR.QEL" for kvirqel.exe, which lies at the top of
-# the folder rather than in bin\.
-set(CPACK_PACKAGE_EXECUTABLES "kvirqel;KVIR.QEL")
+# The Start-menu entries: "KVIR.QEL" for the questionnaire and "KVIR.QEL —
+# Результаты" for the practitioner's results window; the programs lie at the
+# top of the folder rather than in bin\.
+set(CPACK_PACKAGE_EXECUTABLES "kvirqel;KVIR.QEL;kvir-results-gui;KVIR.QEL — Результаты")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
 
 # Debian's makensis writes a 32-bit installer unless told otherwise; it would

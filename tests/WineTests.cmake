@@ -45,6 +45,12 @@ function(kvir_add_wine_tests)
     set_tests_properties(e2e_wine PROPERTIES SKIP_RETURN_CODE 77)
 
     # The installer `make windows` built, installed and uninstalled silently.
+    # With the .xlsx export the notices must name libxlsxwriter and zlib.
+    if(TARGET XlsxWriter::XlsxWriter)
+        set(kvir_installer_xlsx xlsx)
+    else()
+        set(kvir_installer_xlsx no-xlsx)
+    endif()
     add_test(NAME windows_installer COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-windows-installer.sh
-        ${PROJECT_BINARY_DIR}/${KVIR_WINDOWS_PACKAGE_NAME}.exe)
+        ${PROJECT_BINARY_DIR}/${KVIR_WINDOWS_PACKAGE_NAME}.exe ${kvir_installer_xlsx})
 endfunction()

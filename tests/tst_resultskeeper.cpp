@@ -745,6 +745,10 @@ void tst_ResultsKeeper::journalLosesItsFolder()
     session.answerUpTo(10);
     const QString journal = session.keeper.journalPath();
 
+#ifdef Q_OS_WIN
+    if (!replacedByFile)
+        QSKIP("Windows removes no folder that holds a file still open, the journal here");
+#endif
     if (replacedByFile)
         QVERIFY(replaceFolderByFile(folder));
     else
@@ -1046,6 +1050,10 @@ void tst_ResultsKeeper::injectedFaultAtFinish()
     const QString journal = session.keeper.journalPath();
     const QString recordName = QFileInfo(session.keeper.recordPath()).fileName();
 
+#ifdef Q_OS_WIN
+    if (folderVanishes)
+        QSKIP("Windows removes no folder that holds a file still open, the journal here");
+#endif
     if (folderVanishes)
         QVERIFY(QDir(parent.filePath(u"stick"_s)).removeRecursively());
     faults.inject(FileSystemFaults::Step(step), parent.filePath(u"stick"_s), error);

@@ -556,6 +556,8 @@ void tst_ResultsWindow::exportCancelledWritesNothing()
     QFile after(path);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), QByteArray("the earlier export\n"));
+    // Windows replaces no file that is still open.
+    after.close();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { u"export.csv"_s });
 
     steps.clear();
