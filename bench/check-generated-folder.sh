@@ -19,10 +19,10 @@ id=$(sed -n 's/^id=//p' "$work/info")
     { cat "$work/errors" >&2; echo "FAIL: kvir-results list did not read the folder" >&2; exit 1; }
 # A row ends in its id; the hint on how to resume names an id as well.
 rows=$(grep -v -e '--resume' "$work/list" | grep -c '[0-9a-f]\{32\}$' || true)
-incomplete=$(grep -c 'incomplete ([0-9]*/145)' "$work/list" || true)
+incomplete=$(grep -c 'не завершена ([0-9]* из 145)' "$work/list" || true)
 [ "$rows" -eq 20 ] || { cat "$work/list" >&2; echo "FAIL: $rows of 20 records listed" >&2; exit 1; }
 [ "$incomplete" -eq 1 ] || { cat "$work/list" >&2; echo "FAIL: $incomplete unfinished, not 1" >&2; exit 1; }
 
 "$results" --dir "$work/records" show "$id" >"$work/show"
-grep -q "^Status: *complete" "$work/show" || { cat "$work/show" >&2; echo "FAIL: $id is not shown complete" >&2; exit 1; }
+grep -q "^Состояние: *завершена$" "$work/show" || { cat "$work/show" >&2; echo "FAIL: $id is not shown complete" >&2; exit 1; }
 echo "generated folder OK: 20 records listed, one unfinished, $id shown"

@@ -18,9 +18,9 @@ bool folderMissing(const RecordStore &store, QTextStream &err)
             continue;
         missing = true;
         if (info.exists())
-            err << u"kvir-results: "_s << shownPath(directory) << u" is not a folder\n"_s;
+            err << u"kvir-results: "_s << shownPath(directory) << u" — не папка\n"_s;
         else
-            err << u"kvir-results: no results folder at "_s << shownPath(directory) << u'\n';
+            err << u"kvir-results: нет папки результатов "_s << shownPath(directory) << u'\n';
     }
     return missing;
 }

@@ -15,14 +15,14 @@ using namespace Cli;
 int runImportCommand(
     const QString &target, const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    const QString usage = u" (see kvir-results --help)\n"_s;
+    const QString usage = u" (см. kvir-results --help)\n"_s;
     if (arguments.isEmpty()) {
-        err << u"kvir-results: import needs a folder to copy from"_s << usage;
+        err << u"kvir-results: import: укажите папку, из которой копировать"_s << usage;
         return ExitUsage;
     }
     for (const QString &argument : arguments) {
         if (argument.startsWith(u'-')) {
-            err << u"kvir-results: import does not take "_s << printable(argument) << usage;
+            err << u"kvir-results: у import нет параметра "_s << printable(argument) << usage;
             return ExitUsage;
         }
     }
@@ -31,14 +31,14 @@ int runImportCommand(
     QString error;
     RecordImport::Summary summary;
     if (!RecordImport::run(target, arguments, summary, error)) {
-        err << u"kvir-results: cannot import into "_s << printable(error) << u'\n';
+        err << u"kvir-results: не удалось импортировать в папку "_s << printable(error) << u'\n';
         return ExitFailure;
     }
     reportDamaged(err, summary.errors);
-    out << u"Imported into "_s << shownPath(target) << u": "_s << summary.added << u" added, "_s
-        << summary.present << u" already present, "_s << summary.damaged << u" damaged"_s;
+    out << u"Импорт в папку "_s << shownPath(target) << u": добавлено "_s << summary.added
+        << u", уже были "_s << summary.present << u", повреждённых "_s << summary.damaged;
     if (summary.failed > 0)
-        out << u", "_s << summary.failed << u" not copied"_s;
+        out << u", не скопировано "_s << summary.failed;
     out << u'\n';
     return summary.clean() ? ExitOk : ExitFailure;
 }

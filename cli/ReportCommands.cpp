@@ -20,55 +20,55 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString ReportUsage = u"usage: kvir-results [--dir DIR] report ID --pdf FILE | --png FILE "
+const QString ReportUsage = u"вызов: kvir-results [--dir DIR] report ID --pdf FILE | --png FILE "
                             u"[--show-assessor] [--norms]"_s;
-const QString CompareUsage = u"usage: kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] "
+const QString CompareUsage = u"вызов: kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] "
                              u"[--png FILE] [--exclude-flagged] [--norms]"_s;
-const QString TeamUsage = u"usage: kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] "
+const QString TeamUsage = u"вызов: kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] "
                           u"[--png FILE] [--csv FILE] [--exclude-flagged]"_s;
 
 const QString PagesHelp = uR"(
---pdf and --png may both be given; an existing FILE is replaced. The PDF has
-two pages: the report, and what the scales mean. A PNG holds one page, so the
-second goes next to FILE with "-2" before its extension (page.png, page-2.png).
+--pdf и --png можно указать вместе; существующий FILE заменяется. В PDF две
+страницы: сам отчет и что означают шкалы. В PNG одна страница, поэтому вторая
+ложится рядом с FILE, с "-2" перед расширением (page.png, page-2.png).
 )"_s;
 
 const QString ReportHelp = uR"(
-Draws the scale profile of one finished assessment: the 23 scales, A to O and
-P to W, as bars of their mean per item on the 1-to-7 axis, with total and item
-count beside each, and data-quality flags under the chart.
-ID is the whole id or its first six or more characters (see kvir-results list).
-The page is handed back to the person assessed, so a rating of someone else
-leaves out its assessor's name and position and gives the finish day only;
---show-assessor puts them on (for the practitioner's own files).
---norms adds each scale's percentile among the managers of this results folder
-(at least 10 whose comparison shows all others on every scale; otherwise it
-fails and draws nothing).
+Рисует профиль по шкалам одной завершённой оценки: 23 шкалы, от A до O и от P
+до W, столбиками среднего по пункту на оси от 1 до 7, с суммой и числом пунктов
+рядом с каждой, и признаки качества данных под диаграммой.
+ID — id целиком или его первые шесть и более знаков (см. kvir-results list).
+Страницу отдают оцениваемому, поэтому в оценке другим человеком не указаны
+имя и должность оценивающего, а время окончания дано только днем;
+--show-assessor указывает их (для собственных файлов специалиста).
+--norms добавляет процентиль каждой шкалы среди руководителей этой папки
+результатов (не меньше 10, у которых в сравнении «все другие» видны по всем
+шкалам; иначе команда завершается ошибкой и ничего не рисует).
 )"_s;
 
 const QString CompareHelp = uR"(
-Compares every finished assessment of one manager, scale by scale: their
-self-assessment, their subordinates, their boss, their colleagues, the
-subordinates and colleagues together and all others, with the gap between self
-and others marked where it reaches one scale point. SUBJECT is the manager's
-name as typed in the assessments; outer and doubled spaces, letter case and ё
-for е do not matter. Without --pdf or --png the comparison is printed as a table.
-No mean of fewer than 3 subordinates and colleagues can be read off the page;
-groups too small to stand alone are shown together.
-A rating with a data-quality flag raised is counted with a mark (▲);
---exclude-flagged leaves such ratings out, and the page says how many.
---norms adds each scale's percentile among the managers of this results folder,
-as for report.
+Сравнивает все завершённые оценки одного руководителя по шкалам: самооценку,
+подчиненных, руководителя, коллег, подчиненных и коллег вместе и всех других,
+и отмечает разницу между самооценкой и другими, если она достигает одного
+балла. SUBJECT — имя руководителя, как оно набрано в оценках; пробелы по краям
+и двойные, регистр букв и ё вместо е не важны. Без --pdf и --png сравнение
+печатается таблицей.
+Со страницы нельзя узнать среднее менее чем 3 подчиненных и коллег;
+слишком малые группы показаны вместе.
+Оценка с признаком качества данных учитывается с отметкой (▲);
+--exclude-flagged не учитывает такие оценки, и страница говорит, сколько их.
+--norms добавляет процентиль каждой шкалы среди руководителей этой папки
+результатов, как для report.
 )"_s;
 
 const QString TeamHelp = uR"(
-One row per manager, one column per scale: the mean of all others and, small,
-the self-assessment, shaded from light (weak) to dark (strong). The managers
-are the SUBJECT names given (each one argument, quoted) or, with --all, every
-person assessed in a finished record, in alphabetical order. The anonymity
-rules of compare apply; --exclude-flagged as for compare. --csv writes the same
-table for a spreadsheet. Without a file the table is printed here. Sixteen
-managers fit on a page; more continue on further pages.
+По строке на руководителя, по столбцу на шкалу: среднее всех других и мелко
+самооценка, тоном от светлого (слабо) до темного (сильно). Руководители — это
+указанные имена SUBJECT (каждое одним аргументом, в кавычках) или, с --all, все
+оцениваемые в завершённых записях, по алфавиту. Правила анонимности те же, что
+у compare; --exclude-flagged — как у compare. --csv записывает ту же таблицу
+для электронной таблицы. Без файла таблица печатается здесь. На странице
+умещаются шестнадцать руководителей; остальные идут на следующих страницах.
 )"_s;
 
 struct Arguments
@@ -133,11 +133,11 @@ bool parse(const QStringList &arguments, unsigned accepted, Arguments &parsed, Q
             : option == u"--csv"_s && (accepted & Csv) ? &parsed.csv
                                                        : nullptr;
         if (!target) {
-            error = u"unknown option %1"_s.arg(Cli::printable(argument));
+            error = u"неизвестный параметр %1"_s.arg(Cli::printable(argument));
             return false;
         }
         if (!target->isEmpty()) {
-            error = u"%1 given twice"_s.arg(option);
+            error = u"%1 указан дважды"_s.arg(option);
             return false;
         }
         if (argument.contains(u'=')) {
@@ -146,7 +146,7 @@ bool parse(const QStringList &arguments, unsigned accepted, Arguments &parsed, Q
             *target = arguments.at(++index);
         }
         if (target->isEmpty()) {
-            error = u"%1 needs a file name"_s.arg(option);
+            error = u"после %1 укажите имя файла"_s.arg(option);
             return false;
         }
     }
@@ -206,46 +206,46 @@ QString percentCell(const std::optional<double> &percent)
 void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QTextStream &out)
 {
     using ReportText::Style;
-    out << u"Comparison for "_s << Cli::printable(result.subjectName).simplified();
+    out << u"Сравнение оценок: "_s << Cli::printable(result.subjectName).simplified();
     if (!result.subjectJob.isEmpty())
         out << u" ("_s << Cli::printable(result.subjectJob).simplified() << u')';
     out << u'\n';
-    const QStringList groups { u"self"_s, u"subordinates"_s, u"boss"_s, u"colleagues"_s };
+    const QStringList groups { u"самооценка"_s, u"подчиненные"_s, u"руководитель"_s, u"коллеги"_s };
     QStringList counts;
     QStringList leftOut;
     for (int group = 0; group < Comparison::GroupCount; ++group) {
         QString count
             = groups.at(group) + u' ' + QString::number(result.records[std::size_t(group)]);
         if (const int flagged = result.flagged[std::size_t(group)])
-            count += u" (%1 flagged)"_s.arg(flagged);
+            count += u" (с ▲: %1)"_s.arg(flagged);
         counts << count;
         if (const int excluded = result.flaggedLeftOut[std::size_t(group)])
             leftOut << groups.at(group) + u' ' + QString::number(excluded);
     }
-    out << u"Finished records: "_s << counts.join(u", "_s) << u" ("_s << result.recordCount()
-        << u" in all)"_s;
+    out << u"Завершённые записи: "_s << counts.join(u", "_s) << u" (всего "_s
+        << result.recordCount() << u')';
     if (result.unsealed > 0)
-        out << u"; "_s << result.unsealed << u" of them unsealed (read from their journals)"_s;
+        out << u"; из них восстановлено по журналу: "_s << result.unsealed;
     if (!leftOut.isEmpty()) {
-        out << u"; flagged left out: "_s << result.flaggedLeftOutCount() << u" ("_s
+        out << u"; не учтено записей с ▲: "_s << result.flaggedLeftOutCount() << u" ("_s
             << leftOut.join(u", "_s) << u')';
     }
     if (result.incompleteLeftOut > 0)
-        out << u"; "_s << result.incompleteLeftOut << u" incomplete left out"_s;
+        out << u"; незавершённых не учтено: "_s << result.incompleteLeftOut;
     out << u"\n\n"_s;
 
-    QList<int> widths { 7, 7, 14, 10, 12, 11, 10, 9 };
-    QStringList headings { u"Scale"_s, u"Self"_s, u"Subordinates"_s, u"Boss"_s, u"Colleagues"_s,
-        u"Together"_s, u"Others"_s, u"Gap"_s };
+    QList<int> widths { 7, 12, 13, 14, 11, 11, 12, 9 };
+    QStringList headings { u"Шкала"_s, u"Самооценка"_s, u"Подчиненные"_s, u"Руководитель"_s,
+        u"Коллеги"_s, u"Вместе"_s, u"Все другие"_s, u"Разница"_s };
     std::array<std::optional<double>, Scoring::ScaleCount> percentiles {};
     if (norm) {
-        widths << 6;
-        headings << u"Pct"_s;
+        widths << 12;
+        headings << u"Процентиль"_s;
         percentiles = Norms::placement(*norm, result);
     }
     for (int column = 0; column < int(widths.size()); ++column)
         out << padded(headings.at(column), widths.at(column));
-    out << u"Name\n"_s;
+    out << u"Название\n"_s;
 
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
         const Comparison::Row &row = result.rows[std::size_t(scale)];
@@ -267,28 +267,31 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
         // The name as stored opens with its letter, already in the first column.
         out << ReportText::scaleName(scale).mid(2);
         if (ScaleMeanings::higherIsUnfavourable(scale))
-            out << u" (higher is worse)"_s;
+            out << u" (выше — хуже)"_s;
         out << u'\n';
     }
-    out << u"\nGap: self minus others, marked * where it reaches 1.00 either way. Each rater "_s
-           u"counts once, with their mean over the items they scored.\n"_s
-        << u"No mean of fewer than 3 subordinates and colleagues can be read off this table, "_s
-           u"directly or by subtracting one mean from another.\n"_s
-        << u"<3: fewer than 3 raters. joint: shown only in Together, because the other group "_s
-           u"has 1 or 2 raters"_s
+    out << u"\nРазница: самооценка минус все другие, отмечена *, если достигает 1.00 в любую "_s
+           u"сторону. Каждый оценщик учтен один раз, со средним своих оценок по пунктам.\n"_s
+        << u"Из этой таблицы нельзя узнать среднее менее чем 3 подчиненных и коллег ни прямо, "_s
+           u"ни вычитанием одного среднего из другого.\n"_s
+        << u"<3: меньше 3 оценщиков. вместе: показано только в столбце «Вместе», потому что "_s
+           u"в другой группе 1 или 2 оценщика"_s
         << (std::any_of(result.rows.begin(), result.rows.end(),
                 [](const Comparison::Row &row) { return row.heldForNewest; })
-                   ? u", or because the newest rating gave a group its third rater (they part "_s
-                     u"with the next one)"_s
+                   ? u", или потому что последняя оценка дала группе третьего оценщика (группы "_s
+                     u"разделятся со следующей)"_s
                    : QString())
-        << u". hidden: others minus the boss would give away one or two people's mean.\n"_s;
+        << u". скрыто: все другие за вычетом руководителя выдали бы среднее одного или двух "_s
+           u"человек.\n"_s;
     if (result.flaggedCount() > 0 || result.flaggedLeftOutCount() > 0) {
-        out << u"Flagged: a rating with a data-quality flag raised (as on its profile page); "_s
-               u"--exclude-flagged leaves them out.\n"_s;
+        out << u"▲: оценка с признаком качества данных (как на странице ее профиля); "_s
+               u"--exclude-flagged не учитывает такие оценки.\n"_s;
     }
     if (norm) {
-        out << u"Pct: percentile of others' mean among the "_s << norm->managers
-            << u" managers of this folder whose comparison shows others on every scale.\n"_s;
+        out << u"Процентиль: доля руководителей этой папки, у которых все другие оценили "_s
+               u"шкалу ниже (равные — наполовину); норма по "_s
+            << norm->managers
+            << u" руководителям, у которых в сравнении все другие видны по всем шкалам.\n"_s;
     }
 }
 
@@ -305,7 +308,7 @@ QStringList similarSubjects(const QList<Record> &records, const QString &subject
         if (!record.complete || !name.contains(wanted) || seen.contains(name))
             continue;
         seen << name;
-        names << u'"' + Cli::printable(record.subjectName).simplified() + u'"';
+        names << u'«' + Cli::printable(record.subjectName).simplified() + u'»';
         if (names.size() == MostShown)
             break;
     }
@@ -323,8 +326,8 @@ bool loadNorm(const QList<Record> &records, const Comparison::Options &options, 
     if (norm.managers >= Norms::SmallestNorm)
         return true;
     failure(err,
-        u"--norms needs at least %1 managers whose comparison shows all others on every scale; "_s
-        u"this results folder has %2"_s.arg(Norms::SmallestNorm)
+        u"для --norms нужно не меньше %1 руководителей, у которых в сравнении все другие "_s
+        u"видны по всем шкалам; в этой папке результатов их %2"_s.arg(Norms::SmallestNorm)
             .arg(norm.managers));
     return false;
 }
@@ -343,9 +346,9 @@ int runReportCommand(
         return Cli::ExitOk;
     }
     if (parsed.words.size() != 1)
-        return usageError(err, u"report needs exactly one record id"_s, ReportUsage);
+        return usageError(err, u"report: укажите ровно один id оценки"_s, ReportUsage);
     if (parsed.pdf.isEmpty() && parsed.png.isEmpty())
-        return usageError(err, u"report needs --pdf FILE or --png FILE"_s, ReportUsage);
+        return usageError(err, u"report: укажите --pdf FILE или --png FILE"_s, ReportUsage);
 
     RecordStore::Loaded loaded;
     if (!loadStore(store, loaded, err, parsed.words.first()))
@@ -357,8 +360,8 @@ int runReportCommand(
     }
     if (!record->complete) {
         return failure(err,
-            u"record %1 is incomplete (%2 of %3 items answered); a report needs a finished record"_s
-                .arg(record->id)
+            u"оценка %1 не завершена (отвечено %2 из %3 пунктов); отчет строится только по "_s
+            u"завершённой оценке"_s.arg(record->id)
                 .arg(record->answeredCount())
                 .arg(Scoring::ItemCount));
     }
@@ -396,7 +399,7 @@ int runCompareCommand(
     }
     const QString subject = parsed.words.join(u' ').simplified();
     if (subject.isEmpty())
-        return usageError(err, u"compare needs the name of the person assessed"_s, CompareUsage);
+        return usageError(err, u"compare: укажите имя оцениваемого"_s, CompareUsage);
 
     RecordStore::Loaded loaded;
     if (!loadStore(store, loaded, err))
@@ -408,12 +411,12 @@ int runCompareCommand(
     options.excludeFlagged = parsed.excludeFlagged;
     const Comparison::Result result = Comparison::compare(loaded.records, subject, options);
     if (result.recordCount() == 0 && result.flaggedLeftOutCount() == 0) {
-        QString problem = u"no finished records about \"%1\""_s.arg(subject);
+        QString problem = u"нет завершённых оценок оцениваемого «%1»"_s.arg(subject);
         if (result.incompleteLeftOut > 0)
-            problem += u" (%1 incomplete)"_s.arg(result.incompleteLeftOut);
+            problem += u" (незавершённых: %1)"_s.arg(result.incompleteLeftOut);
         const QStringList similar = similarSubjects(loaded.records, subject);
         if (!similar.isEmpty())
-            problem += u"; names that contain it: "_s + similar.join(u", "_s);
+            problem += u"; имена, в которых оно есть: "_s + similar.join(u", "_s);
         return failure(err, problem);
     }
     Norms::Norm norm;
@@ -442,9 +445,9 @@ namespace {
 void writeTeamTable(const QList<Comparison::Result> &managers, QTextStream &out)
 {
     constexpr int NameWidth = 30;
-    out << padded(u"Manager"_s, NameWidth) << padded(u"Others"_s, 8);
+    out << padded(u"Руководитель"_s, NameWidth) << padded(u"Других"_s, 8);
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
-        out << padded(QString(Scoring::scaleLetter(scale)), 6);
+        out << padded(QString(Scoring::scaleLetter(scale)), 7);
     out << u'\n';
     for (const Comparison::Result &manager : managers) {
         QString name = Cli::printable(manager.subjectName).simplified();
@@ -454,10 +457,10 @@ void writeTeamTable(const QList<Comparison::Result> &managers, QTextStream &out)
             << padded(
                    QString::number(manager.recordCount() - manager.records[Comparison::Self]), 8);
         for (const Comparison::Row &row : manager.rows)
-            out << padded(ReportText::cell(row.others, false, ReportText::Style::Terminal), 6);
+            out << padded(ReportText::cell(row.others, false, ReportText::Style::Terminal), 7);
         out << u'\n';
     }
-    out << u"\nThe mean of all others per scale (T: higher is worse); <3 and hidden as for "_s
+    out << u"\nСреднее всех других по шкале (T: выше — хуже); <3 и скрыто — как в "_s
            u"compare.\n"_s;
 }
 
@@ -477,7 +480,7 @@ int runTeamCommand(
         return Cli::ExitOk;
     }
     if (parsed.all == !parsed.words.isEmpty())
-        return usageError(err, u"team needs either names or --all"_s, TeamUsage);
+        return usageError(err, u"team: укажите имена или --all"_s, TeamUsage);
 
     RecordStore::Loaded loaded;
     if (!loadStore(store, loaded, err))
@@ -492,14 +495,14 @@ int runTeamCommand(
     if (!unknown.isEmpty()) {
         QStringList quoted;
         for (const QString &name : std::as_const(unknown))
-            quoted << u'"' + name + u'"';
-        return failure(err, u"no finished records about "_s + quoted.join(u", "_s));
+            quoted << u'«' + name + u'»';
+        return failure(err, u"нет завершённых оценок оцениваемых "_s + quoted.join(u", "_s));
     }
     if (managers.isEmpty()) {
         QStringList folders;
         for (const QString &directory : store.directories())
             folders << Cli::shownPath(directory);
-        return failure(err, u"no finished records in "_s + folders.join(u", "_s));
+        return failure(err, u"нет завершённых оценок в "_s + folders.join(u", "_s));
     }
 
     if (parsed.pdf.isEmpty() && parsed.png.isEmpty() && parsed.csv.isEmpty()) {

@@ -26,7 +26,7 @@ using namespace Cli;
 
 namespace {
 
-const QString Usage = uR"(Usage: kvir-results [--dir DIR] list
+const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] show ID
        kvir-results [--dir DIR] export [--csv FILE] [--xlsx FILE]
        kvir-results [--dir DIR] report ID --pdf FILE | --png FILE [--show-assessor] [--norms]
@@ -37,39 +37,42 @@ const QString Usage = uR"(Usage: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] import SRC...
        kvir-results --help
 
-Reads the assessments that kvirqel keeps in its results folder
+Читает оценки, которые kvirqel хранит в папке результатов
 (%1).
 
-Commands:
-  list               every assessment: start and finish time, form, subject,
-                     complete, complete (unsealed) or incomplete, and its id
-  show ID            one assessment and its 23 scale totals; ID is the whole id
-                     or its first six or more characters
-  export             every assessment as one row of a spreadsheet: --csv FILE
-                     (UTF-8, ';' between cells) or --xlsx FILE (Excel), or both
-  report ID          one finished assessment's scale profile, and what the
-                     scales mean, as PDF or PNG (both may be given); the
-                     assessor is left out unless --show-assessor
-  compare SUBJECT    every finished assessment of one manager: self, subordinates,
-                     boss, colleagues and all others, scale by scale; a table
-                     here, or pages with --pdf or --png
-  team SUBJECT...    several managers (or --all) side by side: all others' mean
-                     per scale, as a page, a CSV file or a table here
-  import SRC...      copy the records and journals of the folders SRC (a USB
-                     stick, another computer's results folder) into the results
-                     folder: each file checked first, none that is already there
-                     copied twice, a damaged one named and left out
+Команды:
+  list               все оценки: время начала и окончания, форма, оцениваемый,
+                     состояние (завершена, завершена (по журналу) или
+                     не завершена) и id
+  show ID            одна оценка и ее суммы по 23 шкалам; ID — id целиком
+                     или его первые шесть и более знаков
+  export             все оценки, по строке на оценку, для электронной таблицы:
+                     --csv FILE (UTF-8, ячейки через «;»), --xlsx FILE (Excel)
+                     или оба
+  report ID          профиль по шкалам одной завершённой оценки и что означают
+                     шкалы, в PDF или PNG (можно оба); оценивающий не указан,
+                     если нет --show-assessor
+  compare SUBJECT    все завершённые оценки одного руководителя: самооценка,
+                     подчиненные, руководитель, коллеги и все другие, по шкалам;
+                     таблицей здесь или страницами с --pdf или --png
+  team SUBJECT...    несколько руководителей (или --all) рядом: среднее всех
+                     других по каждой шкале, страницей, файлом CSV или таблицей
+                     здесь
+  import SRC...      копирует записи и журналы из папок SRC (флешка, папка
+                     результатов другого компьютера) в папку результатов:
+                     каждый файл сначала проверяется, уже имеющиеся не
+                     копируются повторно, повреждённые называются и пропускаются
 
-An assessment is counted once however many copies of it the folders hold;
-copies that differ under one id are named, and none of them is used.
-A test listed as complete (unsealed) was answered to its end, but its record
-was never written (the program stopped while writing it): it is read from its
-journal, with the totals computed from the answers.
+Оценка учитывается один раз, сколько бы ее копий ни было в папках;
+различающиеся копии с одним id называются, и ни одна из них не учитывается.
+Оценка в состоянии «завершена (по журналу)» пройдена до конца, но ее запись
+не была сохранена (программа остановилась во время записи): она прочитана
+из журнала, а суммы вычислены по ответам.
 
-Options:
-  --dir DIR          read the results folder DIR instead; given more than once,
-                     read all of them as one (import writes into one only)
-  --help             show this text
+Параметры:
+  --dir DIR          читать папку результатов DIR; если указан несколько раз,
+                     все папки читаются как одна (import пишет только в одну)
+  --help             показать этот текст
 )"_s;
 
 struct Invocation
@@ -91,13 +94,13 @@ Invocation parseArguments(const QStringList &arguments)
         const bool separate = argument == u"--dir"_s;
         if (separate || argument.startsWith(u"--dir="_s)) {
             if (separate && index + 1 == arguments.size()) {
-                invocation.error = u"--dir needs a folder"_s;
+                invocation.error = u"после --dir укажите папку"_s;
                 return invocation;
             }
             const QString folder = separate ? arguments.at(++index) : argument.mid(6);
             // An empty name would quietly stand for the current folder, or the default.
             if (folder.isEmpty()) {
-                invocation.error = u"--dir needs a folder"_s;
+                invocation.error = u"после --dir укажите папку"_s;
                 return invocation;
             }
             invocation.directories << folder;
@@ -111,7 +114,7 @@ Invocation parseArguments(const QStringList &arguments)
             invocation.help = true;
         } else if (invocation.command.isEmpty()) {
             if (argument.startsWith(u'-')) {
-                invocation.error = u"unknown option %1"_s.arg(printable(argument));
+                invocation.error = u"неизвестный параметр %1"_s.arg(printable(argument));
                 return invocation;
             }
             invocation.command = argument;
@@ -124,7 +127,7 @@ Invocation parseArguments(const QStringList &arguments)
 
 int usageError(QTextStream &err, const QString &message)
 {
-    err << u"kvir-results: "_s << message << u" (see kvir-results --help)\n"_s;
+    err << u"kvir-results: "_s << message << u" (см. kvir-results --help)\n"_s;
     return ExitUsage;
 }
 
@@ -146,10 +149,10 @@ QString fullTime(const QDateTime &time)
 QString status(const Record &record)
 {
     if (record.unsealed)
-        return u"complete (unsealed)"_s;
+        return u"завершена (по журналу)"_s;
     if (record.complete)
-        return u"complete"_s;
-    return u"incomplete (%1/%2)"_s.arg(record.answeredCount()).arg(Scoring::ItemCount);
+        return u"завершена"_s;
+    return u"не завершена (%1 из %2)"_s.arg(record.answeredCount()).arg(Scoring::ItemCount);
 }
 
 // Columns two spaces apart; `rightAligned` holds one flag per column.
@@ -204,8 +207,8 @@ void printResumeCommands(QTextStream &out, const RecordStore &store, const QList
     }
     if (commands.isEmpty())
         return;
-    out << (commands.size() == 1 ? u"\nTo go on with the incomplete assessment:\n"_s
-                                 : u"\nTo go on with an incomplete assessment:\n"_s)
+    out << (commands.size() == 1 ? u"\nЧтобы продолжить незавершённую оценку:\n"_s
+                                 : u"\nЧтобы продолжить одну из незавершённых оценок:\n"_s)
         << commands.join(u'\n') << u'\n';
 }
 
@@ -213,7 +216,7 @@ int listCommand(
     const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
 {
     if (!rest.isEmpty())
-        return usageError(err, u"list takes no arguments"_s);
+        return usageError(err, u"у list нет аргументов"_s);
     if (folderMissing(store, err))
         return ExitFailure;
     const RecordStore::Loaded loaded = store.load();
@@ -221,11 +224,11 @@ int listCommand(
         QStringList folders;
         for (const QString &directory : store.directories())
             folders << shownPath(directory);
-        out << u"No assessments in "_s << folders.join(u", "_s) << u".\n"_s;
+        out << u"Нет оценок в "_s << folders.join(u", "_s) << u".\n"_s;
     } else {
         constexpr qsizetype TextWidth = 40;
-        QList<QStringList> rows { { u"Started"_s, u"Finished"_s, u"Form"_s, u"Subject"_s,
-            u"Status"_s, u"Id"_s } };
+        QList<QStringList> rows { { u"Начало"_s, u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s,
+            u"Состояние"_s, u"Запись"_s } };
         for (const Record &record : loaded.records) {
             rows << QStringList { shortTime(record.started), shortTime(record.finished),
                 elided(printable(record.formText), TextWidth),
@@ -242,7 +245,7 @@ int showCommand(
     const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
 {
     if (rest.size() != 1)
-        return usageError(err, u"show needs one ID"_s);
+        return usageError(err, u"show: укажите один ID"_s);
     if (folderMissing(store, err))
         return ExitFailure;
     const RecordStore::Loaded loaded = store.loadMatching(rest.first());
@@ -258,30 +261,30 @@ int showCommand(
     auto person = [](const QString &name, const QString &job) {
         return printable(job.isEmpty() ? name : name + u", "_s + job);
     };
-    out << u"Assessment "_s << printable(record->id) << u'\n';
-    out << u"Status:    "_s
-        << (record->unsealed ? u"complete (unsealed): every item was answered, but the record "_s
-                               u"was never written; read from its journal"_s
+    out << u"Оценка "_s << printable(record->id) << u'\n';
+    out << u"Состояние:    "_s
+        << (record->unsealed ? u"завершена (по журналу): ответы даны на все пункты, но запись "_s
+                               u"не была сохранена; прочитана из журнала"_s
                    : record->complete
-                   ? u"complete"_s
-                   : u"incomplete, %1 of %2 items answered; the totals hold only those"_s
+                   ? u"завершена"_s
+                   : u"не завершена, отвечено %1 из %2 пунктов; суммы только по ним"_s
                          .arg(record->answeredCount())
                          .arg(Scoring::ItemCount))
         << u'\n';
-    out << u"Form:      "_s << printable(record->formText) << u'\n';
-    out << u"Subject:   "_s << person(record->subjectName, record->subjectJob) << u'\n';
+    out << u"Форма:        "_s << printable(record->formText) << u'\n';
+    out << u"Оцениваемый:  "_s << person(record->subjectName, record->subjectJob) << u'\n';
     if (record->form != 0)
-        out << u"Assessor:  "_s << person(record->assessorName, record->assessorJob) << u'\n';
-    out << u"Started:   "_s << fullTime(record->started) << u'\n';
-    out << u"Finished:  "_s << fullTime(record->finished)
-        << (record->unsealed ? u" (reckoned from the item times)"_s : u""_s) << u'\n';
-    out << u"File:      "_s << printable(record->fileName) << u"\n\n"_s;
+        out << u"Оценивающий:  "_s << person(record->assessorName, record->assessorJob) << u'\n';
+    out << u"Начало:       "_s << fullTime(record->started) << u'\n';
+    out << u"Окончание:    "_s << fullTime(record->finished)
+        << (record->unsealed ? u" (вычислено по времени пунктов)"_s : u""_s) << u'\n';
+    out << u"Файл:         "_s << printable(record->fileName) << u"\n\n"_s;
 
     // The mean is the report's: over the items scored 1 to 7, so that an item
     // left unanswered does not pull a scale down.
     const auto scores = ScaleProfile::scaleScores(*record);
-    QList<QStringList> rows { { u"Scale"_s, u"Name"_s, u"Total"_s, u"Items"_s, u"Scored"_s,
-        u"Mean"_s } };
+    QList<QStringList> rows { { u"Шкала"_s, u"Название"_s, u"Сумма"_s, u"Пунктов"_s, u"Оценено"_s,
+        u"Среднее"_s } };
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
         const ScaleProfile::ScaleScore &score = scores[std::size_t(scale)];
         rows << QStringList { QString(Scoring::scaleLetter(scale)),
@@ -307,18 +310,18 @@ int exportCommand(
         const QString &argument = rest.at(index);
         const QString option = argument.section(u'=', 0, 0);
         if (option != u"--csv"_s && option != u"--xlsx"_s)
-            return usageError(err, u"export does not take %1"_s.arg(printable(argument)));
+            return usageError(err, u"у export нет параметра %1"_s.arg(printable(argument)));
         ExportFile file { QString(), option == u"--xlsx"_s };
         if (argument.contains(u'='))
             file.path = argument.section(u'=', 1);
         else if (index + 1 < rest.size())
             file.path = rest.at(++index);
         if (file.path.isEmpty())
-            return usageError(err, u"%1 needs a file"_s.arg(option));
+            return usageError(err, u"после %1 укажите файл"_s.arg(option));
         outputs << file;
     }
     if (outputs.isEmpty())
-        return usageError(err, u"export needs --csv FILE or --xlsx FILE"_s);
+        return usageError(err, u"export: укажите --csv FILE или --xlsx FILE"_s);
     // Said before anything is read or written, so that no CSV is left half done.
     const bool xlsxWanted = std::any_of(
         outputs.cbegin(), outputs.cend(), [](const ExportFile &file) { return file.xlsx; });
@@ -344,13 +347,12 @@ int exportCommand(
         }
         const QString &path = output.path;
         if (!DurableFile::write(path, content, DurableFile::OwnerOnly, error)) {
-            err << u"kvir-results: cannot write "_s << printable(error) << u'\n';
+            err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
             reportDamaged(err, loaded);
             return ExitFailure;
         }
-        out << u"Exported %1 %2 to %3\n"_s.arg(loaded.records.size())
-                   .arg(loaded.records.size() == 1 ? u"assessment"_s : u"assessments"_s,
-                       shownPath(path));
+        out << u"Экспортировано оценок: %1 в %2\n"_s.arg(loaded.records.size())
+                   .arg(shownPath(path));
     }
     return reportDamaged(err, loaded);
 }
@@ -365,14 +367,15 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return ExitOk;
     }
     if (invocation.command.isEmpty())
-        return usageError(err, u"no command given"_s);
+        return usageError(err, u"не указана команда"_s);
 
     const QStringList directories = invocation.directories.isEmpty()
         ? QStringList { ResultsLocation::find().path }
         : invocation.directories;
     if (invocation.command == u"import"_s) {
         if (directories.size() > 1)
-            return usageError(err, u"import copies into one results folder: give --dir once"_s);
+            return usageError(
+                err, u"import копирует в одну папку результатов: укажите --dir один раз"_s);
         return runImportCommand(directories.first(), invocation.rest, out, err);
     }
     const RecordStore store(directories);
@@ -389,7 +392,7 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return showCommand(store, invocation.rest, out, err);
     if (invocation.command == u"export"_s)
         return exportCommand(store, invocation.rest, out, err);
-    return usageError(err, u"unknown command %1"_s.arg(printable(invocation.command)));
+    return usageError(err, u"неизвестная команда %1"_s.arg(printable(invocation.command)));
 }
 
 } // namespace

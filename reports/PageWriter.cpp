@@ -105,11 +105,11 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
     const QString &title, const QList<Painting> &pages, QString &error)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        error = u"drawing a page needs a QGuiApplication"_s;
+        error = u"для рисования страницы нужно QGuiApplication"_s;
         return false;
     }
     if (pages.isEmpty()) {
-        error = u"no page to draw for %1"_s.arg(path);
+        error = u"нет страницы для %1"_s.arg(path);
         return false;
     }
     // Open first: a folder that cannot take the file should fail before the
@@ -122,7 +122,7 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
             DurableFile::OwnerOnly));
         QString reason;
         if (!outputs.back()->open(reason)) {
-            error = u"cannot write "_s + reason;
+            error = u"не удалось записать "_s + reason;
             return false;
         }
     }
@@ -131,12 +131,12 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
         const QByteArray bytes = format == Format::Pdf ? pdf(orientation, title, pages)
                                                        : png(orientation, pages.at(index));
         if (bytes.isEmpty()) {
-            error = u"could not draw the page for %1"_s.arg(name);
+            error = u"не удалось нарисовать страницу для %1"_s.arg(name);
             return false;
         }
         QString reason;
         if (!outputs[std::size_t(index)]->commit(bytes, reason)) {
-            error = u"cannot write "_s + reason;
+            error = u"не удалось записать "_s + reason;
             return false;
         }
     }
@@ -153,7 +153,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QString &error)
 {
     QString reason;
     if (!DurableFile::write(path, bytes, DurableFile::OwnerOnly, reason)) {
-        error = u"cannot write "_s + reason;
+        error = u"не удалось записать "_s + reason;
         return false;
     }
     return true;

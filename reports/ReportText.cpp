@@ -107,9 +107,9 @@ QString cell(const Comparison::Cell &cell, bool showCount, Style style)
     case Comparison::Shown::TooFew:
         return page ? u"менее 3"_s : u"<3"_s;
     case Comparison::Shown::OnlyTogether:
-        return page ? u"вместе"_s : u"joint"_s;
+        return u"вместе"_s;
     case Comparison::Shown::WouldExpose:
-        return page ? u"скрыто"_s : u"hidden"_s;
+        return u"скрыто"_s;
     case Comparison::Shown::NoRaters:
         break;
     }

@@ -29,9 +29,9 @@ QString scaleRange(int firstScale, int lastScale); // "А–O"
 QString nameAndJob(const QString &name, const QString &job);
 
 // A cell of the comparison: "4,25 (3)", "4,25" without the count, "менее 3"
-// ("<3") for too few raters, "вместе" ("joint") for a group shown only with the
-// other anonymous group, "скрыто" ("hidden") for an "all others" that would
-// give a small group away, "—" ("-") for none.
+// ("<3" in a terminal) for too few raters, "вместе" for a group shown only with
+// the other anonymous group, "скрыто" for an "all others" that would give a
+// small group away, "—" ("-") for none.
 QString cell(const Comparison::Cell &cell, bool showCount, Style style = Style::Page);
 
 } // namespace ReportText

@@ -84,13 +84,14 @@ QByteArray workbook(const ExportTable &table, const QString &sheetName, QString 
     // holds names and ratings.
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
-        error = u"cannot make a temporary folder for the workbook: %1"_s.arg(scratch.errorString());
+        error = u"не удалось создать временную папку для книги Excel: %1"_s.arg(
+            scratch.errorString());
         return {};
     }
     const QString path = scratch.filePath(u"export.xlsx"_s);
     Book book(QFile::encodeName(path), QFile::encodeName(scratch.path()));
     if (!book.get()) {
-        error = u"cannot start the workbook"_s;
+        error = u"не удалось начать книгу Excel"_s;
         return {};
     }
     lxw_worksheet *sheet
@@ -100,7 +101,7 @@ QByteArray workbook(const ExportTable &table, const QString &sheetName, QString 
     lxw_format *time = workbook_add_format(book.get());
     format_set_num_format(time, "yyyy-mm-dd hh:mm:ss");
     if (!sheet || !bold || !time) {
-        error = u"cannot start the workbook"_s;
+        error = u"не удалось начать книгу Excel"_s;
         return {};
     }
 
@@ -139,12 +140,13 @@ QByteArray workbook(const ExportTable &table, const QString &sheetName, QString 
 
     check(book.close());
     if (failure != LXW_NO_ERROR) {
-        error = u"cannot make the workbook: %1"_s.arg(QString::fromUtf8(lxw_strerror(failure)));
+        error
+            = u"не удалось создать книгу Excel: %1"_s.arg(QString::fromUtf8(lxw_strerror(failure)));
         return {};
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = u"cannot read the workbook back: %1"_s.arg(file.errorString());
+        error = u"не удалось прочитать созданную книгу Excel: %1"_s.arg(file.errorString());
         return {};
     }
     return file.readAll();

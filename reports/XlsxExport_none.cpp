@@ -14,8 +14,8 @@ bool available()
 
 QByteArray workbook(const ExportTable &, const QString &, QString &error)
 {
-    error = u"export to .xlsx is not available in this build (it was made without "_s
-            u"libxlsxwriter); use --csv"_s;
+    error = u"экспорт в .xlsx недоступен в этой сборке (она сделана без "_s
+            u"libxlsxwriter); используйте --csv"_s;
     return {};
 }
 

@@ -89,12 +89,11 @@ bool DurableFile::commit(const QByteArray &content, QString &error)
     if (read != FileSystem::ReadOutcome::Read || back != content) {
         error = m_path + u": "_s
             + (read == FileSystem::ReadOutcome::Read
-                    ? u"the file read back is not what was written (%1 of %2 bytes)"_s
+                    ? u"файл, прочитанный после записи, не совпадает с записанным (%1 Б из %2)"_s
                           .arg(back.size())
                           .arg(content.size())
-                    : read == FileSystem::ReadOutcome::Vanished
-                    ? u"the file is gone just after it was written"_s
-                    : reason);
+                    : read == FileSystem::ReadOutcome::Vanished ? u"файл исчез сразу после записи"_s
+                                                                : reason);
         return false;
     }
     return true;

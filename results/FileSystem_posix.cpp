@@ -66,19 +66,19 @@ bool makeFolder(const QString &folder, QString &error)
 QString fileKind(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return u"a folder"_s;
+        return u"папка"_s;
     if (S_ISFIFO(mode))
-        return u"a FIFO"_s;
+        return u"FIFO (именованный канал)"_s;
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return u"a device"_s;
+        return u"устройство"_s;
     if (S_ISSOCK(mode))
-        return u"a socket"_s;
-    return u"not a regular file"_s;
+        return u"сокет"_s;
+    return u"особый файл"_s;
 }
 
 QString tooLarge(qint64 size, qint64 sizeLimit)
 {
-    return u"%1 bytes, more than a record can hold (%2 bytes at most)"_s.arg(size).arg(sizeLimit);
+    return u"%1 Б, больше, чем может занимать запись (не более %2 Б)"_s.arg(size).arg(sizeLimit);
 }
 
 // The file's kind and size as the checks need them; false with `reason` set
@@ -86,7 +86,7 @@ QString tooLarge(qint64 size, qint64 sizeLimit)
 bool acceptable(const struct stat &info, qint64 sizeLimit, QString &reason)
 {
     if (!S_ISREG(info.st_mode)) {
-        reason = fileKind(info.st_mode) + u", not a regular file"_s;
+        reason = fileKind(info.st_mode) + u", а не обычный файл"_s;
         return false;
     }
     if (info.st_size > sizeLimit) {
@@ -182,16 +182,16 @@ bool isReplaceable(const QString &path, QString &error)
         return true;
     const auto what = [&info] {
         if (S_ISDIR(info.st_mode))
-            return u"is a folder"_s;
+            return u"это папка"_s;
         if (S_ISFIFO(info.st_mode))
-            return u"is a FIFO (named pipe)"_s;
+            return u"это FIFO (именованный канал)"_s;
         if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-            return u"is a device"_s;
+            return u"это устройство"_s;
         if (S_ISSOCK(info.st_mode))
-            return u"is a socket"_s;
-        return u"is something else"_s;
+            return u"это сокет"_s;
+        return u"это особый файл"_s;
     };
-    error = path + u": "_s + what() + u", not a regular file, and is left as it is"_s;
+    error = path + u": "_s + what() + u", а не обычный файл; ничего не изменено"_s;
     return false;
 }
 
@@ -222,8 +222,7 @@ ReadOutcome readRegularFile(
         const bool dangling = ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode);
         if (error == ENOENT && !dangling)
             return ReadOutcome::Vanished;
-        reason
-            = error == ENOENT ? u"a link to a file that does not exist"_s : qt_error_string(error);
+        reason = error == ENOENT ? u"ссылка на несуществующий файл"_s : qt_error_string(error);
         return ReadOutcome::Refused;
     }
     if (!acceptable(info, sizeLimit, reason))

@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QList>
-#include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
 
@@ -37,24 +36,71 @@ std::optional<qint64> itemTime(const QJsonValue &value)
     return wholeNumber(value, -1, Record::LongestItemMs - 1);
 }
 
+// Whether text[at, at + count) are all ASCII digits.
+bool digitsAt(QStringView text, qsizetype at, qsizetype count)
+{
+    if (at + count > text.size())
+        return false;
+    for (qsizetype index = at; index < at + count; ++index) {
+        if (text[index] < u'0' || text[index] > u'9')
+            return false;
+    }
+    return true;
+}
+
+// Matched by hand rather than by QRegularExpression: records are read on
+// several threads at once, and a QRegularExpression used on the reading
+// threads kept the Windows build from ever exiting (seen under Wine).
+bool isIsoForm(QStringView text)
+{
+    // yyyy-MM-ddTHH:mm:ss
+    if (text.size() < 19 || !digitsAt(text, 0, 4) || text[4] != u'-' || !digitsAt(text, 5, 2)
+        || text[7] != u'-' || !digitsAt(text, 8, 2) || text[10] != u'T' || !digitsAt(text, 11, 2)
+        || text[13] != u':' || !digitsAt(text, 14, 2) || text[16] != u':'
+        || !digitsAt(text, 17, 2))
+        return false;
+    qsizetype at = 19;
+    // .z, .zz or .zzz
+    if (at < text.size() && text[at] == u'.') {
+        qsizetype digits = 0;
+        while (digits < 4 && digitsAt(text, at + 1 + digits, 1))
+            ++digits;
+        if (digits < 1 || digits > 3)
+            return false;
+        at += 1 + digits;
+    }
+    if (at == text.size())
+        return true;
+    if (text[at] == u'Z')
+        return at + 1 == text.size();
+    // +hh:mm, +hhmm, -hh:mm or -hhmm
+    if (text[at] != u'+' && text[at] != u'-')
+        return false;
+    const QStringView offset = text.mid(at + 1);
+    if (offset.size() == 5)
+        return digitsAt(offset, 0, 2) && offset[2] == u':' && digitsAt(offset, 3, 2);
+    return offset.size() == 4 && digitsAt(offset, 0, 4);
+}
+
 // An ISO 8601 time as the program writes it, with its offset from UTC ("Z",
 // "+05:00") or, as local time, without one. Anything else in the string (a
 // control character, a word) makes it damaged rather than a time Qt might
 // still read part of.
 QDateTime isoTime(const QJsonValue &value)
 {
-    static const QRegularExpression Form(QRegularExpression::anchoredPattern(
-        u"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{1,3})?(Z|[+-]\\d\\d:?\\d\\d)?"_s));
     const QString text = value.toString();
-    if (!Form.match(text).hasMatch())
+    if (!isIsoForm(text))
         return {};
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
 bool validId(const QString &id)
 {
-    static const QRegularExpression Form(QRegularExpression::anchoredPattern(u"[0-9a-f]{32}"_s));
-    return Form.match(id).hasMatch();
+    if (id.size() != 32)
+        return false;
+    return std::all_of(id.begin(), id.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
 }
 
 // The text of one JSON string token, `raw` with its quotes.
@@ -115,12 +161,12 @@ bool parseObject(QByteArrayView json, QJsonObject &object, QString &error)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &parseError);
     if (!document.isObject()) {
-        error = parseError.error == QJsonParseError::NoError ? u"not a JSON object"_s
+        error = parseError.error == QJsonParseError::NoError ? u"не объект JSON"_s
                                                              : parseError.errorString();
         return false;
     }
     if (hasDuplicateKeys(json)) {
-        error = u"a field is given twice"_s;
+        error = u"одно поле указано дважды"_s;
         return false;
     }
     object = document.object();
@@ -132,7 +178,7 @@ bool readHeader(const QJsonObject &object, Record &record, QString &error)
     const QJsonValue format = object.value(u"format"_s);
     if (wholeNumber(format, Record::FormatVersion, Record::FormatVersion)
         != Record::FormatVersion) {
-        error = u"unknown record format %1"_s.arg(format.toVariant().toString());
+        error = u"неизвестный формат записи %1"_s.arg(format.toVariant().toString());
         return false;
     }
     record.format = Record::FormatVersion;
@@ -147,15 +193,15 @@ bool readHeader(const QJsonObject &object, Record &record, QString &error)
     record.assessorJob = object.value(u"assessorJob"_s).toString();
     record.started = isoTime(object.value(u"started"_s));
     if (record.id.isEmpty() || record.form < 0 || !record.started.isValid()) {
-        error = u"header lacks id, form or start time"_s;
+        error = u"в заголовке нет id, формы или времени начала"_s;
         return false;
     }
     if (!validId(record.id)) {
-        error = u"id is not 32 lower-case hex digits"_s;
+        error = u"id — не 32 строчные шестнадцатеричные цифры"_s;
         return false;
     }
     if (record.formText != assessmentFormText(record.form)) {
-        error = u"form text does not match form %1"_s.arg(record.form);
+        error = u"текст формы не совпадает с формой %1"_s.arg(record.form);
         return false;
     }
     return true;
@@ -293,7 +339,7 @@ bool fromJson(const QByteArray &json, Record &record, QString &error)
 {
     QJsonObject object;
     if (!parseObject(json, object, error)) {
-        error = u"not a JSON record: "_s + error;
+        error = u"не запись JSON: "_s + error;
         return false;
     }
     if (!readHeader(object, record, error))
@@ -305,18 +351,18 @@ bool fromJson(const QByteArray &json, Record &record, QString &error)
     const QJsonArray scales = object.value(u"scales"_s).toArray();
     if (!record.finished.isValid() || answerArray.size() != Scoring::ItemCount
         || msArray.size() != Scoring::ItemCount || scales.size() != Scoring::ScaleCount) {
-        error = u"record lacks its finish time, 145 answers or 23 scale totals"_s;
+        error = u"в записи нет времени окончания, 145 ответов или 23 сумм по шкалам"_s;
         return false;
     }
     for (int index = 0; index < Scoring::ItemCount; ++index) {
         const auto answer = answerValue(answerArray.at(index));
         if (!answer) {
-            error = u"answer to item %1 is out of range"_s.arg(index + 1);
+            error = u"ответ на пункт %1 вне допустимых значений"_s.arg(index + 1);
             return false;
         }
         const auto ms = itemTime(msArray.at(index));
         if (!ms) {
-            error = u"time of item %1 is out of range"_s.arg(index + 1);
+            error = u"время пункта %1 вне допустимых значений"_s.arg(index + 1);
             return false;
         }
         record.answers[std::size_t(index)] = qint32(*answer);
@@ -329,12 +375,11 @@ bool fromJson(const QByteArray &json, Record &record, QString &error)
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
         const QJsonValue total = scales.at(scale).toObject().value(u"total"_s);
         if (!total.isDouble()) {
-            error = u"scale %1 has no total"_s.arg(scale + 1);
+            error = u"у шкалы %1 нет суммы"_s.arg(scale + 1);
             return false;
         }
         if (total.toDouble() != computed[std::size_t(scale)]) {
-            error = u"total of scale %1 does not follow from the answers"_s.arg(
-                Scoring::scaleLetter(scale));
+            error = u"сумма по шкале %1 не сходится с ответами"_s.arg(Scoring::scaleLetter(scale));
             return false;
         }
         record.totals[std::size_t(scale)] = total.toDouble();
@@ -343,13 +388,13 @@ bool fromJson(const QByteArray &json, Record &record, QString &error)
         const QJsonValue resumed = object.value(u"resumed"_s);
         const QJsonArray times = resumed.toArray();
         if (!resumed.isArray() || times.isEmpty()) {
-            error = u"the times it was resumed are damaged"_s;
+            error = u"повреждены времена, когда тест продолжали"_s;
             return false;
         }
         for (const QJsonValue &value : times) {
             const QDateTime time = isoTime(value);
             if (!time.isValid()) {
-                error = u"the times it was resumed are damaged"_s;
+                error = u"повреждены времена, когда тест продолжали"_s;
                 return false;
             }
             record.resumed << time;
@@ -369,13 +414,13 @@ bool fromJournal(const QByteArray &journal, Record &record, QString &error)
 {
     const QList<QByteArrayView> lines = wholeLines(journal);
     if (lines.isEmpty()) {
-        error = u"empty journal"_s;
+        error = u"пустой журнал"_s;
         return false;
     }
     QJsonObject header;
     if (!parseObject(lines.first(), header, error)
         || header.value(u"type"_s).toString() != u"header"_s) {
-        error = u"journal has no header"_s;
+        error = u"в журнале нет заголовка"_s;
         return false;
     }
     if (!readHeader(header, record, error))
@@ -383,7 +428,7 @@ bool fromJournal(const QByteArray &journal, Record &record, QString &error)
 
     std::array<bool, Scoring::ItemCount> continued {};
     for (qsizetype index = 1; index < lines.size(); ++index) {
-        const QString damaged = u"journal line %1 is damaged"_s.arg(index + 1);
+        const QString damaged = u"повреждена строка %1 журнала"_s.arg(index + 1);
         QJsonObject entry;
         if (!parseObject(lines.at(index), entry, error)) {
             error = damaged;

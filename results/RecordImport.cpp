@@ -76,7 +76,7 @@ bool run(const QString &target, const QStringList &sources, Summary &summary, QS
             for (const RecordStore::File *file : counted)
                 names << file->shownName;
             summary.errors
-                << u"conflicting copies of record %1 (%2): they differ, and none is copied"_s.arg(
+                << u"разные копии оценки %1 (%2): они различаются, ни одна не скопирована"_s.arg(
                        id, names.join(u", "_s));
             summary.damaged += int(incoming.size());
             continue;
@@ -96,7 +96,8 @@ bool run(const QString &target, const QStringList &sources, Summary &summary, QS
             if (DurableFile::writeNew(path, file->content, writeError)) {
                 ++summary.added;
             } else {
-                summary.errors << u"cannot copy %1: %2"_s.arg(file->shownName, writeError);
+                summary.errors << u"не удалось скопировать %1: %2"_s.arg(
+                    file->shownName, writeError);
                 ++summary.failed;
             }
         }

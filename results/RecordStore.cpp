@@ -44,7 +44,7 @@ Read readOne(const QString &path, const QString &shownName, bool journal, Record
     case FileSystem::ReadOutcome::Vanished:
         return Read::PassedOver;
     case FileSystem::ReadOutcome::Refused:
-        error = shownName + u" not read: "_s + reason;
+        error = shownName + u" не прочитан: "_s + reason;
         return Read::Refused;
     case FileSystem::ReadOutcome::Read:
         break;
@@ -54,7 +54,7 @@ Read readOne(const QString &path, const QString &shownName, bool journal, Record
     const bool ok = journal ? RecordFormat::fromJournal(content, record, reason)
                             : RecordFormat::fromJson(content, record, reason);
     if (!ok) {
-        error = u"damaged record "_s + shownName + u": "_s + reason;
+        error = u"повреждён файл "_s + shownName + u": "_s + reason;
         return Read::Refused;
     }
     record.fileName = shownName;
@@ -255,8 +255,8 @@ RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &
         QStringList names;
         for (qsizetype index : std::as_const(chosen))
             names << records.at(index).fileName;
-        loaded.errors << u"conflicting copies of record %1 (%2): they differ, and none is used"_s
-                             .arg(ids.at(order), names.join(u", "_s));
+        loaded.errors << u"разные копии оценки %1 (%2): они различаются, ни одна не учтена"_s.arg(
+            ids.at(order), names.join(u", "_s));
     }
 
     // Oldest start first; of two started at once, the one whose id came first.
@@ -310,7 +310,8 @@ const Record *RecordStore::find(
     }
     if (matches == 1)
         return match;
-    error = matches > 1 ? u"id %1 matches more than one record; give more of it"_s.arg(idOrPrefix)
-                        : u"no record with id %1"_s.arg(idOrPrefix);
+    error = matches > 1
+        ? u"id %1 подходит к нескольким оценкам; укажите больше его знаков"_s.arg(idOrPrefix)
+        : u"нет оценки с id %1"_s.arg(idOrPrefix);
     return nullptr;
 }

@@ -159,7 +159,7 @@ bool ResultsKeeper::findResumable(const QString &folder, const QString &id, Resu
     why = ResumeRefusal::None;
     const QString cleanFolder = QDir::cleanPath(folder);
     if (!QFileInfo(cleanFolder).isDir()) {
-        message = u"there is no results folder %1"_s.arg(cleanFolder);
+        message = u"нет папки результатов %1"_s.arg(cleanFolder);
         why = ResumeRefusal::NoFolder;
         return false;
     }
@@ -171,7 +171,7 @@ bool ResultsKeeper::findResumable(const QString &folder, const QString &id, Resu
         const QString wanted = id.trimmed().toLower();
         for (const QString &line : loaded.errors) {
             if (!wanted.isEmpty() && line.contains(wanted)) {
-                message = u"assessment %1 cannot be resumed: %2"_s.arg(wanted, line);
+                message = u"оценку %1 нельзя продолжить: %2"_s.arg(wanted, line);
                 why = ResumeRefusal::Damaged;
                 return false;
             }
@@ -181,8 +181,8 @@ bool ResultsKeeper::findResumable(const QString &folder, const QString &id, Resu
         return false;
     }
     if (record->complete) {
-        message = u"assessment %1 is finished%2; there is nothing to resume"_s.arg(record->id,
-            record->unsealed ? u" (its record was never written, but every item was answered)"_s
+        message = u"оценка %1 завершена%2; продолжать нечего"_s.arg(record->id,
+            record->unsealed ? u" (ее запись не была сохранена, но ответы даны на все пункты)"_s
                              : QString());
         why = ResumeRefusal::Finished;
         return false;
@@ -191,7 +191,7 @@ bool ResultsKeeper::findResumable(const QString &folder, const QString &id, Resu
         = cleanFolder + u'/' + RecordFormat::fileStem(record->started, record->id) + u".journal"_s;
     if (!QFileInfo(path).isFile()) {
         message
-            = u"assessment %1 has no journal in %2 to go on with"_s.arg(record->id, cleanFolder);
+            = u"у оценки %1 нет журнала в %2, чтобы ее продолжить"_s.arg(record->id, cleanFolder);
         why = ResumeRefusal::NoJournal;
         return false;
     }
@@ -205,13 +205,13 @@ bool ResultsKeeper::resume(const Resumable &found, QString &error)
     QString reason;
     if (FileSystem::readRegularFile(found.journalPath, RecordStore::LargestFile, text, reason)
         != FileSystem::ReadOutcome::Read) {
-        error = found.journalPath + u": "_s + (reason.isEmpty() ? u"it is gone"_s : reason);
+        error = found.journalPath + u": "_s + (reason.isEmpty() ? u"файла больше нет"_s : reason);
         return false;
     }
     Record record;
     if (!RecordFormat::fromJournal(text, record, reason) || record.id != found.record.id
         || record.complete) {
-        error = found.journalPath + u": "_s + (reason.isEmpty() ? u"it changed"_s : reason);
+        error = found.journalPath + u": "_s + (reason.isEmpty() ? u"файл изменился"_s : reason);
         return false;
     }
     // A line torn by the interruption goes: the journal goes on after its last
@@ -373,7 +373,7 @@ bool ResultsKeeper::appendToJournal(const QByteArray &line, QString &error)
         return false;
     // Lines written to a journal whose folder was removed or replaced reach no one.
     if (!FileSystem::isStillAt(*m_journal, m_journalOnDisk)) {
-        error = m_journalOnDisk + u": the file is no longer there"_s;
+        error = m_journalOnDisk + u": файла больше нет"_s;
         return false;
     }
     m_journalSize += line.size();
@@ -465,7 +465,7 @@ bool ResultsKeeper::writeRecord(const QString &folder, QString &error)
     QString readError;
     if (onDisk != json || !RecordFormat::fromJson(onDisk, read, readError) || read.id != m_record.id
         || read.answers != m_record.answers || read.totals != m_record.totals) {
-        error = path + u": the record read back is not the one written"_s
+        error = path + u": запись, прочитанная после сохранения, не совпадает с сохранённой"_s
             + (readError.isEmpty() ? QString() : u" ("_s + readError + u')');
         return false;
     }

@@ -143,16 +143,16 @@ void tst_OutputFiles::targets_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("what"); // the reason given; empty: written
 
-    const QString fifo = u"is a FIFO (named pipe)"_s;
+    const QString fifo = u"это FIFO (именованный канал)"_s;
     QTest::newRow("export onto a FIFO") << u"export csv"_s << u"fifo"_s << fifo;
-    QTest::newRow("export onto a device") << u"export csv"_s << u"device"_s << u"is a device"_s;
-    QTest::newRow("export onto a folder") << u"export csv"_s << u"folder"_s << u"is a folder"_s;
+    QTest::newRow("export onto a device") << u"export csv"_s << u"device"_s << u"это устройство"_s;
+    QTest::newRow("export onto a folder") << u"export csv"_s << u"folder"_s << u"это папка"_s;
     QTest::newRow("export onto a link to a FIFO") << u"export csv"_s << u"link to fifo"_s << fifo;
     QTest::newRow("report page onto a FIFO") << u"report pdf"_s << u"fifo"_s << fifo;
     QTest::newRow("report page onto a device")
-        << u"report pdf"_s << u"device"_s << u"is a device"_s;
+        << u"report pdf"_s << u"device"_s << u"это устройство"_s;
     QTest::newRow("report picture onto a folder")
-        << u"report png"_s << u"folder"_s << u"is a folder"_s;
+        << u"report png"_s << u"folder"_s << u"это папка"_s;
     QTest::newRow("comparison onto a link to a FIFO")
         << u"compare pdf"_s << u"link to fifo"_s << fifo;
     QTest::newRow("export over a file") << u"export csv"_s << u"file"_s << QString();
@@ -214,7 +214,7 @@ void tst_OutputFiles::targets()
     }
     QCOMPARE(run.code, 1);
     QCOMPARE(run.err,
-        u"kvir-results: cannot write %1: %2, not a regular file, and is left as it is\n"_s.arg(
+        u"kvir-results: не удалось записать %1: %2, а не обычный файл; ничего не изменено\n"_s.arg(
             path, what));
     QCOMPARE(contentOf(file), "old content");
 }
@@ -262,8 +262,8 @@ void tst_OutputFiles::fullDisk()
         = runKvirResults(filledIn(outputCommand(output, m_record), m_folder, target), failing);
 
     QCOMPARE(run.code, 1);
-    QCOMPARE(
-        run.err, u"kvir-results: cannot write %1: %2\n"_s.arg(target, qt_error_string(ENOSPC)));
+    QCOMPARE(run.err,
+        u"kvir-results: не удалось записать %1: %2\n"_s.arg(target, qt_error_string(ENOSPC)));
     QVERIFY2(!run.out.contains(u"Exported"_s), qPrintable(run.out));
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         existing ? QStringList { u"output"_s } : QStringList());

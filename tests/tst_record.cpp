@@ -227,7 +227,7 @@ void tst_Record::storeSkipsDamagedFilesAndPrefersRecords()
     QCOMPARE(loaded.records.at(1).id, finished.id);
     QVERIFY(loaded.records.at(1).complete);
     QCOMPARE(loaded.errors.size(), 1);
-    QVERIFY(loaded.errors.at(0).startsWith(u"damaged record 20261201-000000-broken.json: "_s));
+    QVERIFY(loaded.errors.at(0).startsWith(u"повреждён файл 20261201-000000-broken.json: "_s));
 
     QString error;
     QCOMPARE(RecordStore::find(loaded.records, finished.id.left(8).toUpper(), error),
@@ -250,37 +250,51 @@ void tst_Record::strictValidation_data()
     };
     const QByteArray good = changedJson([](QJsonObject &) {});
 
-    QTest::newRow("id in upper case") << set(u"id"_s, FixedId.toUpper()) << u"id is not 32"_s;
-    QTest::newRow("id too short") << set(u"id"_s, FixedId.left(31)) << u"id is not 32"_s;
+    QTest::newRow("id in upper case") << set(u"id"_s, FixedId.toUpper()) << u"id — не 32"_s;
+    QTest::newRow("id too short") << set(u"id"_s, FixedId.left(31)) << u"id — не 32"_s;
     QTest::newRow("id with a control character")
-        << set(u"id"_s, FixedId.left(31) + u'\x1b') << u"id is not 32"_s;
-    QTest::newRow("item time 1e300") << setItem(u"itemMs"_s, 4, 1e300) << u"time of item 5"_s;
-    QTest::newRow("item time -5") << setItem(u"itemMs"_s, 4, -5) << u"time of item 5"_s;
-    QTest::newRow("item time 1e12") << setItem(u"itemMs"_s, 4, 1e12) << u"time of item 5"_s;
-    QTest::newRow("item time not whole") << setItem(u"itemMs"_s, 4, 1.5) << u"time of item 5"_s;
-    QTest::newRow("item time as text") << setItem(u"itemMs"_s, 4, u"100"_s) << u"time of item 5"_s;
-    QTest::newRow("answer 8") << setItem(u"answers"_s, 0, 8) << u"answer to item 1"_s;
-    QTest::newRow("answer not whole") << setItem(u"answers"_s, 0, 2.5) << u"answer to item 1"_s;
+        << set(u"id"_s, FixedId.left(31) + u'\x1b') << u"id — не 32"_s;
+    QTest::newRow("item time 1e300") << setItem(u"itemMs"_s, 4, 1e300) << u"время пункта 5"_s;
+    QTest::newRow("item time -5") << setItem(u"itemMs"_s, 4, -5) << u"время пункта 5"_s;
+    QTest::newRow("item time 1e12") << setItem(u"itemMs"_s, 4, 1e12) << u"время пункта 5"_s;
+    QTest::newRow("item time not whole") << setItem(u"itemMs"_s, 4, 1.5) << u"время пункта 5"_s;
+    QTest::newRow("item time as text") << setItem(u"itemMs"_s, 4, u"100"_s) << u"время пункта 5"_s;
+    QTest::newRow("answer 8") << setItem(u"answers"_s, 0, 8) << u"ответ на пункт 1"_s;
+    QTest::newRow("answer not whole") << setItem(u"answers"_s, 0, 2.5) << u"ответ на пункт 1"_s;
     // A changed answer with the old totals: the totals no longer follow.
     QTest::newRow("totals that do not match the answers")
-        << setItem(u"answers"_s, 0, 7) << u"does not follow from the answers"_s;
-    QTest::newRow("form 4") << set(u"form"_s, 4) << u"lacks id, form"_s;
-    QTest::newRow("form not whole") << set(u"form"_s, 1.5) << u"lacks id, form"_s;
+        << setItem(u"answers"_s, 0, 7) << u"не сходится с ответами"_s;
+    QTest::newRow("form 4") << set(u"form"_s, 4) << u"нет id, формы"_s;
+    QTest::newRow("form not whole") << set(u"form"_s, 1.5) << u"нет id, формы"_s;
     QTest::newRow("form text of another form")
-        << set(u"formText"_s, u"Оценка коллеги"_s) << u"form text does not match form 1"_s;
-    QTest::newRow("format 2") << set(u"format"_s, 2) << u"unknown record format 2"_s;
+        << set(u"formText"_s, u"Оценка коллеги"_s) << u"текст формы не совпадает с формой 1"_s;
+    QTest::newRow("format 2") << set(u"format"_s, 2) << u"неизвестный формат записи 2"_s;
     QTest::newRow("format as text")
-        << set(u"format"_s, u"1\x1b[31m"_s) << u"unknown record format 1\x1b[31m"_s;
+        << set(u"format"_s, u"1\x1b[31m"_s) << u"неизвестный формат записи 1\x1b[31m"_s;
     QTest::newRow("control character in the start time")
-        << set(u"started"_s, u"2026-12-22T10:00:00.250+03:00\x07"_s) << u"start time"_s;
+        << set(u"started"_s, u"2026-12-22T10:00:00.250+03:00\x07"_s) << u"времени начала"_s;
     QTest::newRow("start time with a word after it")
-        << set(u"started"_s, u"2026-12-22T10:00:00.250+03:00 later"_s) << u"start time"_s;
+        << set(u"started"_s, u"2026-12-22T10:00:00.250+03:00 later"_s) << u"времени начала"_s;
+    QTest::newRow("start time with four decimals")
+        << set(u"started"_s, u"2026-12-22T10:00:00.2500+03:00"_s) << u"времени начала"_s;
+    QTest::newRow("start time in other digits")
+        << set(u"started"_s, u"٢٠٢٦-12-22T10:00:00+03:00"_s) << u"времени начала"_s;
+    QTest::newRow("start time with a short offset")
+        << set(u"started"_s, u"2026-12-22T10:00:00+03"_s) << u"времени начала"_s;
+    QTest::newRow("start time without the seconds")
+        << set(u"started"_s, u"2026-12-22T10:00+03:00"_s) << u"времени начала"_s;
+    QTest::newRow("start time in UTC") << set(u"started"_s, u"2026-12-22T07:00:00.250Z"_s)
+                                       << QString();
+    QTest::newRow("start time as local time")
+        << set(u"started"_s, u"2026-12-22T10:00:00"_s) << QString();
+    QTest::newRow("start time with an offset without colon")
+        << set(u"started"_s, u"2026-12-22T10:00:00.5+0300"_s) << QString();
     QTest::newRow("a key given twice")
-        << QByteArray(good).replace("{", "{\n    \"form\": 2,") << u"a field is given twice"_s;
+        << QByteArray(good).replace("{", "{\n    \"form\": 2,") << u"одно поле указано дважды"_s;
     QTest::newRow("a key given twice, once escaped") << QByteArray(good).replace(
-        "{", "{\n    \"\\u0066orm\": 2,") << u"a field is given twice"_s;
+        "{", "{\n    \"\\u0066orm\": 2,") << u"одно поле указано дважды"_s;
     QTest::newRow("a total given twice") << QByteArray(good).replace("\"total\":",
-        "\"total\": 99, \"total\":") << u"a field is given twice"_s;
+        "\"total\": 99, \"total\":") << u"одно поле указано дважды"_s;
     QTest::newRow("the same key in two objects is fine") << good << QString();
 }
 
@@ -359,19 +373,19 @@ void tst_Record::storeRefusesWhatIsNotARecord_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("FIFO") << u"fifo"_s << u"20261201-000000-a.journal"_s
-                          << u"a FIFO, not a regular file"_s;
-    QTest::newRow("link to a FIFO")
-        << u"link to fifo"_s << u"20261201-000000-a.json"_s << u"a FIFO, not a regular file"_s;
+                          << u"FIFO (именованный канал), а не обычный файл"_s;
+    QTest::newRow("link to a FIFO") << u"link to fifo"_s << u"20261201-000000-a.json"_s
+                                    << u"FIFO (именованный канал), а не обычный файл"_s;
     QTest::newRow("link to /dev/zero")
-        << u"link to device"_s << u"20261201-000000-a.json"_s << u"a device, not a regular file"_s;
+        << u"link to device"_s << u"20261201-000000-a.json"_s << u"устройство, а не обычный файл"_s;
     QTest::newRow("link to a folder")
-        << u"link to folder"_s << u"20261201-000000-a.json"_s << u"a folder, not a regular file"_s;
+        << u"link to folder"_s << u"20261201-000000-a.json"_s << u"папка, а не обычный файл"_s;
     QTest::newRow("folder so named")
-        << u"folder"_s << u"20261201-000000-a.journal"_s << u"a folder, not a regular file"_s;
+        << u"folder"_s << u"20261201-000000-a.journal"_s << u"папка, а не обычный файл"_s;
     QTest::newRow("200 MB file") << u"large"_s << u"20261201-000000-a.json"_s
-                                 << u"209715200 bytes, more than a record can hold"_s;
-    QTest::newRow("link to nothing") << u"dangling link"_s << u"20261201-000000-a.json"_s
-                                     << u"a link to a file that does not exist"_s;
+                                 << u"209715200 Б, больше, чем может занимать запись"_s;
+    QTest::newRow("link to nothing")
+        << u"dangling link"_s << u"20261201-000000-a.json"_s << u"ссылка на несуществующий файл"_s;
 }
 
 // A results folder can come from anywhere: what is not a plain file of a
@@ -416,7 +430,7 @@ void tst_Record::storeRefusesWhatIsNotARecord()
 
     const RecordStore::Loaded loaded = RecordStore(folder).load();
     QCOMPARE(loaded.errors.size(), 1);
-    QVERIFY2(loaded.errors.first().startsWith(name + u" not read: "_s + reason),
+    QVERIFY2(loaded.errors.first().startsWith(name + u" не прочитан: "_s + reason),
         qPrintable(loaded.errors.first()));
     QCOMPARE(loaded.records.size(), 1);
     QCOMPARE(loaded.records.first().id, good.id);
@@ -518,10 +532,10 @@ void tst_Record::copiesAreCountedOnce_data()
         << QStringList { u"a/journal.journal"_s, u"b/record.json"_s } << 1 << QString();
     QTest::newRow("copies that differ")
         << QStringList { u"a/record.json"_s, u"b/changed.json"_s } << 0
-        << u"conflicting copies of record %ID (%A/record.json, %B/changed.json): they differ, and none is used"_s;
+        << u"разные копии оценки %ID (%A/record.json, %B/changed.json): они различаются, ни одна не учтена"_s;
     QTest::newRow("journals that differ")
         << QStringList { u"a/journal.journal"_s, u"b/longer journal.journal"_s } << 0
-        << u"conflicting copies of record %ID"_s;
+        << u"разные копии оценки %ID"_s;
     QTest::newRow("the record wins over journals that differ")
         << QStringList { u"a/journal.journal"_s, u"b/longer journal.journal"_s, u"b/record.json"_s }
         << 1 << QString();

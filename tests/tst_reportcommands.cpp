@@ -92,12 +92,12 @@ void tst_ReportCommands::textTableShowsNoHiddenMeans()
     const auto rowD = std::find_if(
         lines.begin(), lines.end(), [](const QString &line) { return line.startsWith(u"D "_s); });
     QVERIFY(rowD != lines.end());
-    QCOMPARE(rowD->simplified(), u"D 4.00 <3 6.00 (1) - - hidden - Компетенция менеджера."_s);
+    QCOMPARE(rowD->simplified(), u"D 4.00 <3 6.00 (1) - - скрыто - Компетенция менеджера."_s);
     QVERIFY(!result.out.contains(u"2.00"_s));
     QVERIFY(!result.out.contains(u"4.67"_s)); // (2 + 2 + 6) / 3
     // Everybody answers one score throughout, which raises the run flag.
-    QVERIFY2(result.out.contains(u"self 1 (1 flagged), subordinates 2 (2 flagged), boss 1 (1 "_s
-                                 u"flagged), colleagues 0 (4 in all)"_s),
+    QVERIFY2(result.out.contains(u"самооценка 1 (с ▲: 1), подчиненные 2 (с ▲: 2), "_s
+                                 u"руководитель 1 (с ▲: 1), коллеги 0 (всего 4)"_s),
         qPrintable(result.out));
 }
 
@@ -114,8 +114,8 @@ void tst_ReportCommands::compareNamesDamagedFilesAndFails()
 
     const Run result = run(u"compare"_s, folder, { Subject });
     QCOMPARE(result.code, 1);
-    QVERIFY2(result.out.startsWith(u"Comparison for "_s + Subject), qPrintable(result.out));
-    QVERIFY2(result.err.contains(u"damaged record 20261201-000000-broken.json"_s),
+    QVERIFY2(result.out.startsWith(u"Сравнение оценок: "_s + Subject), qPrintable(result.out));
+    QVERIFY2(result.err.contains(u"повреждён файл 20261201-000000-broken.json"_s),
         qPrintable(result.err));
 }
 
@@ -131,57 +131,58 @@ void tst_ReportCommands::errors_data()
     // $BLOCKED for a path under a plain file.
     QTest::newRow("unknown id") << u"report"_s
                                 << QStringList { u"abcdef123456"_s, u"--pdf"_s, u"$OUT"_s } << 1
-                                << u"kvir-results: no record with id abcdef123456"_s << false;
+                                << u"kvir-results: нет оценки с id abcdef123456"_s << false;
     QTest::newRow("incomplete record")
         << u"report"_s << QStringList { u"$INCOMPLETE"_s, u"--png"_s, u"$OUT"_s } << 1
-        << u"is incomplete (0 of 145 items answered)"_s << false;
-    QTest::newRow("report without a file") << u"report"_s << QStringList { u"$COMPLETE"_s } << 2
-                                           << u"report needs --pdf FILE or --png FILE"_s << false;
+        << u"не завершена (отвечено 0 из 145 пунктов)"_s << false;
+    QTest::newRow("report without a file")
+        << u"report"_s << QStringList { u"$COMPLETE"_s } << 2
+        << u"report: укажите --pdf FILE или --png FILE"_s << false;
     QTest::newRow("report of two ids")
         << u"report"_s << QStringList { u"$COMPLETE"_s, u"$INCOMPLETE"_s, u"--pdf"_s, u"$OUT"_s }
-        << 2 << u"exactly one record id"_s << false;
+        << 2 << u"ровно один id оценки"_s << false;
     QTest::newRow("file name missing") << u"report"_s << QStringList { u"$COMPLETE"_s, u"--pdf"_s }
-                                       << 2 << u"--pdf needs a file name"_s << false;
+                                       << 2 << u"после --pdf укажите имя файла"_s << false;
     QTest::newRow("unknown option")
         << u"report"_s << QStringList { u"$COMPLETE"_s, u"--svg"_s, u"$OUT"_s } << 2
-        << u"unknown option --svg"_s << false;
+        << u"неизвестный параметр --svg"_s << false;
     QTest::newRow("unwritable report")
         << u"report"_s << QStringList { u"$COMPLETE"_s, u"--pdf"_s, u"$BLOCKED"_s } << 1
-        << u"cannot write "_s << false;
+        << u"не удалось записать "_s << false;
     QTest::newRow("missing folder")
         << u"report"_s << QStringList { u"$COMPLETE"_s, u"--pdf"_s, u"$OUT"_s } << 1
-        << u"no results folder at "_s << true;
+        << u"нет папки результатов "_s << true;
     QTest::newRow("subject without records")
         << u"compare"_s << QStringList { u"Сидоров"_s, u"--pdf"_s, u"$OUT"_s } << 1
-        << u"kvir-results: no finished records about \"Сидоров\"\n"_s << false;
+        << u"kvir-results: нет завершённых оценок оцениваемого «Сидоров»\n"_s << false;
     QTest::newRow("surname alone")
         << u"compare"_s << QStringList { u"петров"_s } << 1
-        << u"no finished records about \"петров\"; names that contain it: \"Петров Пётр\""_s
+        << u"нет завершённых оценок оцениваемого «петров»; имена, в которых оно есть: «Петров Пётр»"_s
         << false;
     QTest::newRow("subject with only an unfinished record")
-        << u"compare"_s << QStringList { u"Иванов"_s, u"И."_s } << 1 << u"(1 incomplete)"_s
+        << u"compare"_s << QStringList { u"Иванов"_s, u"И."_s } << 1 << u"(незавершённых: 1)"_s
         << false;
     QTest::newRow("compare without a subject")
-        << u"compare"_s << QStringList { u"--png"_s, u"$OUT"_s } << 2 << u"compare needs the name"_s
+        << u"compare"_s << QStringList { u"--png"_s, u"$OUT"_s } << 2 << u"compare: укажите имя"_s
         << false;
     QTest::newRow("unwritable comparison")
         << u"compare"_s << QStringList { u"петров"_s, u"пётр"_s, u"--png"_s, u"$BLOCKED"_s } << 1
-        << u"cannot write "_s << false;
+        << u"не удалось записать "_s << false;
     QTest::newRow("team of nobody") << u"team"_s << QStringList { u"--pdf"_s, u"$OUT"_s } << 2
-                                    << u"team needs either names or --all"_s << false;
+                                    << u"team: укажите имена или --all"_s << false;
     QTest::newRow("team of names and --all")
         << u"team"_s << QStringList { u"Петров Пётр"_s, u"--all"_s, u"--csv"_s, u"$OUT"_s } << 2
-        << u"team needs either names or --all"_s << false;
+        << u"team: укажите имена или --all"_s << false;
     QTest::newRow("team with an unknown name")
         << u"team"_s << QStringList { u"Петров Пётр"_s, u"Сидоров"_s, u"--csv"_s, u"$OUT"_s } << 1
-        << u"no finished records about \"Сидоров\""_s << false;
+        << u"нет завершённых оценок оцениваемых «Сидоров»"_s << false;
     QTest::newRow("norms from too few managers")
         << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--norms"_s, u"--pdf"_s, u"$OUT"_s }
-        << 1 << u"--norms needs at least 10 managers"_s << false;
+        << 1 << u"для --norms нужно не меньше 10 руководителей"_s << false;
     QTest::newRow("report does not leave out flagged")
         << u"report"_s
         << QStringList { u"$COMPLETE"_s, u"--exclude-flagged"_s, u"--pdf"_s, u"$OUT"_s } << 2
-        << u"unknown option --exclude-flagged"_s << false;
+        << u"неизвестный параметр --exclude-flagged"_s << false;
 }
 
 void tst_ReportCommands::errors()
@@ -248,17 +249,17 @@ void tst_ReportCommands::kvirResultsCommandLine_data()
 
     QTest::newRow("comparison table")
         << QStringList { u"compare"_s, u"петров пётр петрович"_s } << 0
-        << u"D      5.00   4.00 (3)      6.00 (1)  3.33 (3)    3.67 (6)   4.00 (7)  +1.00 *  Компетенция менеджера.\n"_s
+        << u"D      5.00        4.00 (3)     6.00 (1)      3.33 (3)   3.67 (6)   4.00 (7)    +1.00 *  Компетенция менеджера.\n"_s
         << QString();
     QTest::newRow("help") << QStringList { u"report"_s, u"--help"_s } << 0
-                          << u"usage: kvir-results [--dir DIR] report ID"_s << QString();
+                          << u"вызов: kvir-results [--dir DIR] report ID"_s << QString();
     QTest::newRow("incomplete record") << QStringList { u"report"_s, u"$INCOMPLETE"_s, u"--png"_s,
-        u"x.png"_s } << 1 << QString() << u"is incomplete"_s;
+        u"x.png"_s } << 1 << QString() << u"не завершена"_s;
     QTest::newRow("nobody of that name")
         << QStringList { u"compare"_s, u"Сидоров"_s } << 1 << QString()
-        << u"kvir-results: no finished records about \"Сидоров\"\n"_s;
-    QTest::newRow("report of nothing")
-        << QStringList { u"report"_s } << 2 << QString() << u"report needs exactly one record id"_s;
+        << u"kvir-results: нет завершённых оценок оцениваемого «Сидоров»\n"_s;
+    QTest::newRow("report of nothing") << QStringList { u"report"_s } << 2 << QString()
+                                       << u"report: укажите ровно один id оценки"_s;
 }
 
 void tst_ReportCommands::kvirResultsCommandLine()
@@ -357,8 +358,8 @@ void tst_ReportCommands::flaggedAndNormsOptions()
     const Run refused = run(u"compare"_s, writeFolder(dir, records.mid(0, records.size() - 3)),
         { Subject, u"--norms"_s });
     QCOMPARE(refused.code, 1);
-    QVERIFY2(refused.err.contains(u"at least 10 managers"_s)
-            && refused.err.contains(u"this results folder has 9\n"_s),
+    QVERIFY2(refused.err.contains(u"не меньше 10 руководителей"_s)
+            && refused.err.contains(u"в этой папке результатов их 9\n"_s),
         qPrintable(refused.err));
     QCOMPARE(refused.out, QString());
 
@@ -368,8 +369,8 @@ void tst_ReportCommands::flaggedAndNormsOptions()
     QVERIFY2(left.code == 0, qPrintable(left.err));
     // Everybody in the fixture answers one score throughout: every rating is flagged.
     QVERIFY2(
-        left.out.contains(u"(0 in all); flagged left out: 8 (self 1, subordinates 3, boss 1, "_s
-                          u"colleagues 3)"_s),
+        left.out.contains(u"(всего 0); не учтено записей с ▲: 8 (самооценка 1, подчиненные 3, "_s
+                          u"руководитель 1, коллеги 3)"_s),
         qPrintable(left.out));
 
     // Others' means on D: Petrov 4, the others 5, 6, 4.67, 3.33, 2, 3, 4, 5, 6
@@ -380,13 +381,28 @@ void tst_ReportCommands::flaggedAndNormsOptions()
     const Run normed
         = run(u"compare"_s, writeFolder(normedDir, records), { Subject, u"--norms"_s });
     QVERIFY2(normed.code == 0, qPrintable(normed.err));
-    QVERIFY2(normed.out.contains(u"Pct: percentile of others' mean among the 11 managers"_s),
+    QVERIFY2(normed.out.contains(u"Процентиль: доля руководителей этой папки"_s)
+            && normed.out.contains(u"норма по 11 руководителям"_s),
         qPrintable(normed.out));
     const QStringList lines = normed.out.split(u'\n');
     const auto rowD = std::find_if(
         lines.begin(), lines.end(), [](const QString &line) { return line.startsWith(u"D "_s); });
     QVERIFY(rowD != lines.end());
-    QVERIFY2(rowD->contains(u"4.00 (7)  +1.00 *  36 "_s), qPrintable(*rowD));
+    QVERIFY2(rowD->contains(u"4.00 (7)    +1.00 *  36 "_s), qPrintable(*rowD));
+    // The headings are Cyrillic and wider than most cells: each still stands
+    // over its column, counted in characters.
+    const auto header = std::find_if(lines.begin(), lines.end(),
+        [](const QString &line) { return line.startsWith(u"Шкала "_s); });
+    QVERIFY(header != lines.end());
+    for (const QString &heading :
+        { u"Самооценка"_s, u"Подчиненные"_s, u"Руководитель"_s, u"Коллеги"_s, u"Вместе"_s,
+            u"Все другие"_s, u"Разница"_s, u"Процентиль"_s, u"Название"_s }) {
+        const qsizetype column = header->indexOf(heading);
+        QVERIFY2(column > 0 && rowD->size() > column && rowD->at(column - 1) == u' '
+                && rowD->at(column) != u' ',
+            qPrintable(heading + u'\n' + *header + u'\n' + *rowD));
+    }
+    QCOMPARE(rowD->indexOf(u"Компетенция менеджера."_s), header->indexOf(u"Название"_s));
 }
 
 // A rating of someone else names its assessor on the practitioner's own copy only.
@@ -430,11 +446,11 @@ void tst_ReportCommands::copiesCountOnce()
         { u"--dir"_s, folder, u"compare"_s, Subject, u"--dir"_s, second, u"--dir"_s, folder });
     QCOMPARE(result.code, 0);
     QCOMPARE(result.err, QString());
-    QVERIFY2(result.out.contains(u"self 1 (1 flagged), subordinates 3 (3 flagged), boss 1 (1 "_s
-                                 u"flagged), colleagues 3 (3 flagged) (8 in all)\n"_s),
+    QVERIFY2(result.out.contains(u"самооценка 1 (с ▲: 1), подчиненные 3 (с ▲: 3), "_s
+                                 u"руководитель 1 (с ▲: 1), коллеги 3 (с ▲: 3) (всего 8)\n"_s),
         qPrintable(result.out));
-    QVERIFY(result.out.contains(u"D      5.00   4.00 (3)      6.00 (1)  3.33 (3)    3.67 (6)   "_s
-                                u"4.00 (7)  +1.00 *  Компетенция менеджера.\n"_s));
+    QVERIFY(result.out.contains(u"D      5.00        4.00 (3)     6.00 (1)      3.33 (3)   "_s
+                                u"3.67 (6)   4.00 (7)    +1.00 *  Компетенция менеджера.\n"_s));
 }
 
 // A test answered to its end whose record was never written counts as
@@ -460,8 +476,8 @@ void tst_ReportCommands::unsealedRecordCountsAndIsMarked()
     QCOMPARE(table.code, 0);
     QVERIFY2(
         table.out.contains(
-            u"subordinates 3 (3 flagged), boss 1 (1 flagged), colleagues 3 (3 flagged) (8 in all); "_s
-            u"1 of them unsealed (read from their journals)\n"_s),
+            u"подчиненные 3 (с ▲: 3), руководитель 1 (с ▲: 1), коллеги 3 (с ▲: 3) (всего 8); "_s
+            u"из них восстановлено по журналу: 1\n"_s),
         qPrintable(table.out));
 
     const QString pdf = dir.filePath(u"unsealed.pdf"_s);

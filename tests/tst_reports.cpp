@@ -190,8 +190,8 @@ QString terminal(const Comparison::Cell &cell)
 } // namespace
 
 // What each ordinary mix of raters shows, joins and hides. Cells as the
-// terminal table prints them: "<3" too few, "joint" only together with the
-// other anonymous group, "hidden" for an "all others" that would give a small
+// terminal table prints them: "<3" too few, "вместе" only together with the
+// other anonymous group, "скрыто" for an "all others" that would give a small
 // group away.
 void tst_Reports::raterMixes_data()
 {
@@ -205,17 +205,18 @@ void tst_Reports::raterMixes_data()
     const int sub = Comparison::Subordinates;
     const int colleague = Comparison::Colleagues;
     QTest::newRow("1 boss + 3 subordinates + 2 colleagues: joined, gap shown")
-        << 1 << 3 << 2 << boss << QStringList { u"joint"_s, u"<3"_s, u"3.20 (5)"_s, u"3.67 (6)"_s };
+        << 1 << 3 << 2 << boss
+        << QStringList { u"вместе"_s, u"<3"_s, u"3.20 (5)"_s, u"3.67 (6)"_s };
     QTest::newRow("2 subordinates + 2 colleagues")
         << 0 << 2 << 2 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3.50 (4)"_s, u"3.50 (4)"_s };
     QTest::newRow("2 subordinates + 1 colleague")
         << 0 << 2 << 1 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3.00 (3)"_s, u"3.00 (3)"_s };
     QTest::newRow("1 boss + 1 subordinate + 1 colleague: others minus boss is two people")
-        << 1 << 1 << 1 << -1 << QStringList { u"<3"_s, u"<3"_s, u"<3"_s, u"hidden"_s };
+        << 1 << 1 << 1 << -1 << QStringList { u"<3"_s, u"<3"_s, u"<3"_s, u"скрыто"_s };
     QTest::newRow("0 boss + 5 subordinates")
         << 0 << 5 << 0 << -1 << QStringList { u"2.00 (5)"_s, u"-"_s, u"-"_s, u"2.00 (5)"_s };
     QTest::newRow("1 boss + 2 subordinates: no gap can be given")
-        << 1 << 2 << 0 << -1 << QStringList { u"<3"_s, u"-"_s, u"-"_s, u"hidden"_s };
+        << 1 << 2 << 0 << -1 << QStringList { u"<3"_s, u"-"_s, u"-"_s, u"скрыто"_s };
     QTest::newRow("1 boss + 1 subordinate")
         << 1 << 1 << 0 << -1 << QStringList { u"<3"_s, u"-"_s, u"-"_s, u"<3"_s };
     QTest::newRow("1 boss alone") << 1 << 0 << 0 << -1
@@ -223,16 +224,16 @@ void tst_Reports::raterMixes_data()
     QTest::newRow("3 bosses") << 3 << 0 << 0 << -1
                               << QStringList { u"-"_s, u"-"_s, u"-"_s, u"6.00 (3)"_s };
     QTest::newRow("1 boss + 2 subordinates + 3 colleagues")
-        << 1 << 2 << 3 << -1 << QStringList { u"<3"_s, u"joint"_s, u"3.80 (5)"_s, u"4.17 (6)"_s };
+        << 1 << 2 << 3 << -1 << QStringList { u"<3"_s, u"вместе"_s, u"3.80 (5)"_s, u"4.17 (6)"_s };
     QTest::newRow("1 boss + 3 subordinates + 1 colleague, the colleague last")
         << 1 << 3 << 1 << colleague
-        << QStringList { u"joint"_s, u"<3"_s, u"2.75 (4)"_s, u"3.40 (5)"_s };
+        << QStringList { u"вместе"_s, u"<3"_s, u"2.75 (4)"_s, u"3.40 (5)"_s };
     QTest::newRow("1 boss + 3 + 3, the boss last: apart")
         << 1 << 3 << 3 << boss
         << QStringList { u"2.00 (3)"_s, u"5.00 (3)"_s, u"3.50 (6)"_s, u"3.86 (7)"_s };
     QTest::newRow("1 boss + 3 + 3, the third colleague last: together one rating more")
         << 1 << 3 << 3 << colleague
-        << QStringList { u"joint"_s, u"joint"_s, u"3.50 (6)"_s, u"3.86 (7)"_s };
+        << QStringList { u"вместе"_s, u"вместе"_s, u"3.50 (6)"_s, u"3.86 (7)"_s };
     QTest::newRow("1 boss + 4 + 3, the fourth subordinate last: apart")
         << 1 << 4 << 3 << sub
         << QStringList { u"2.00 (4)"_s, u"5.00 (3)"_s, u"3.29 (7)"_s, u"3.63 (8)"_s };

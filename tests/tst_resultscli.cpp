@@ -175,6 +175,7 @@ private Q_SLOTS:
     void xlsxExportKeepsNumbersAndText();
     void copiesAreCountedOnce();
     void listShowsHowToResume();
+    void listColumnsLineUp();
     void conflictingCopiesAreNamedAndLeftOut();
     void largeFolderReadInOrder();
     void showFindsARecordUnderAnyName();
@@ -256,68 +257,66 @@ void tst_ResultsCli::commands_data()
     QTest::addColumn<QString>("outPattern");
     QTest::addColumn<QString>("errPattern");
 
-    const QString usage = u"\\(see kvir-results --help\\)$"_s;
+    const QString usage = u"\\(см. kvir-results --help\\)$"_s;
     QTest::newRow("help") << QStringList { u"--help"_s } << 0
-                          << u"^Usage: kvir-results \\[--dir DIR\\] list$"_s << QString();
+                          << u"^Вызов: kvir-results \\[--dir DIR\\] list$"_s << QString();
     QTest::newRow("no command") << QStringList() << 2 << QString()
-                                << u"no command given "_s + usage;
+                                << u"не указана команда "_s + usage;
     QTest::newRow("unknown command") << QStringList { u"frobnicate"_s } << 2 << QString()
-                                     << u"unknown command frobnicate "_s + usage;
+                                     << u"неизвестная команда frobnicate "_s + usage;
     QTest::newRow("unknown option") << QStringList { u"--verbose"_s, u"list"_s } << 2 << QString()
-                                    << u"unknown option --verbose "_s + usage;
-    QTest::newRow("--dir without folder")
-        << QStringList { u"list"_s, u"--dir"_s } << 2 << QString() << u"--dir needs a folder"_s;
+                                    << u"неизвестный параметр --verbose "_s + usage;
+    QTest::newRow("--dir without folder") << QStringList { u"list"_s, u"--dir"_s } << 2 << QString()
+                                          << u"после --dir укажите папку"_s;
     QTest::newRow("--dir with an empty name") << QStringList { u"--dir"_s, QString(),
-        u"list"_s } << 2 << QString() << u"^kvir-results: --dir needs a folder "_s + usage;
+        u"list"_s } << 2 << QString() << u"^kvir-results: после --dir укажите папку "_s + usage;
     QTest::newRow("import into two folders") << QStringList {
         u"--dir"_s, u"%GOOD"_s, u"--dir"_s, u"%DAMAGED"_s, u"import"_s, u"%GOOD"_s
-    } << 2 << QString() << u"import copies into one results folder: give --dir once"_s;
+    } << 2 << QString() << u"import копирует в одну папку результатов: укажите --dir один раз"_s;
     QTest::newRow("import from nowhere")
-        << QStringList { u"import"_s } << 2 << QString() << u"import needs a folder"_s;
+        << QStringList { u"import"_s } << 2 << QString() << u"import: укажите папку"_s;
     QTest::newRow("import from a missing folder") << QStringList { u"import"_s,
-        u"%MISSING"_s } << 1 << QString() << u"^kvir-results: no results folder at %MISSING$"_s;
+        u"%MISSING"_s } << 1 << QString() << u"^kvir-results: нет папки результатов %MISSING$"_s;
     QTest::newRow("list with an argument")
-        << QStringList { u"list"_s, u"all"_s } << 2 << QString() << u"list takes no arguments"_s;
+        << QStringList { u"list"_s, u"all"_s } << 2 << QString() << u"у list нет аргументов"_s;
     QTest::newRow("show without id")
-        << QStringList { u"show"_s } << 2 << QString() << u"show needs one ID"_s;
+        << QStringList { u"show"_s } << 2 << QString() << u"show: укажите один ID"_s;
     QTest::newRow("export without file")
-        << QStringList { u"export"_s } << 2 << QString() << u"export needs --csv FILE"_s;
+        << QStringList { u"export"_s } << 2 << QString() << u"export: укажите --csv FILE"_s;
     QTest::newRow("usage before folder") << QStringList { u"--dir"_s, u"%MISSING"_s, u"show"_s }
-                                         << 2 << QString() << u"show needs one ID"_s;
+                                         << 2 << QString() << u"show: укажите один ID"_s;
     QTest::newRow("missing folder")
         << QStringList { u"--dir"_s, u"%MISSING"_s, u"list"_s } << 1 << QString()
-        << u"^kvir-results: no results folder at %MISSING$"_s;
-    QTest::newRow("file for a folder")
-        << QStringList { u"--dir"_s, u"%DAMAGED/20261201-000000-broken.json"_s, u"show"_s,
-               u"%ID"_s }
-        << 1 << QString()
-        << u"^kvir-results: %DAMAGED/20261201-000000-broken.json is not a folder$"_s;
+        << u"^kvir-results: нет папки результатов %MISSING$"_s;
+    QTest::newRow("file for a folder") << QStringList {
+        u"--dir"_s, u"%DAMAGED/20261201-000000-broken.json"_s, u"show"_s, u"%ID"_s
+    } << 1 << QString() << u"^kvir-results: %DAMAGED/20261201-000000-broken.json — не папка$"_s;
     QTest::newRow("unknown id") << QStringList { u"show"_s, u"ffffffffffff"_s } << 1 << QString()
-                                << u"^kvir-results: no record with id ffffffffffff$"_s;
+                                << u"^kvir-results: нет оценки с id ffffffffffff$"_s;
     QTest::newRow("prefix too short")
-        << QStringList { u"show"_s, u"%SHORTID"_s } << 1 << QString() << u"no record with id"_s;
+        << QStringList { u"show"_s, u"%SHORTID"_s } << 1 << QString() << u"нет оценки с id"_s;
 
     QTest::newRow("list, default folder")
         << QStringList { u"list"_s } << 0
-        << u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d  -\\s+Оценка руководителя  Иванов И.И.\\s+incomplete \\(3/145\\)  %OTHER$"_s
+        << u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d  -\\s+Оценка руководителя  Иванов И.И.\\s+не завершена \\(3 из 145\\)  %OTHER$"_s
         << QString();
     QTest::newRow("list, --dir= form") << QStringList { u"--dir=%GOOD"_s, u"list"_s } << 0
-                                       << u"Петров П.П.\\s+complete\\s+%ID$"_s << QString();
+                                       << u"Петров П.П.\\s+завершена\\s+%ID$"_s << QString();
     QTest::newRow("list marks an unsealed record")
         << QStringList { u"--dir"_s, u"%UNSEALEDONLY"_s, u"list"_s } << 0
-        << u"Сидоров С.С.\\s+complete \\(unsealed\\)  %UNSEALED$"_s << QString();
+        << u"Сидоров С.С.\\s+завершена \\(по журналу\\)  %UNSEALED$"_s << QString();
     QTest::newRow("show an unsealed record")
         << QStringList { u"--dir"_s, u"%UNSEALEDONLY"_s, u"show"_s, u"%UNSEALED"_s } << 0
-        << u"^Status:    complete \\(unsealed\\): every item was answered, but the record was never written"_s
+        << u"^Состояние:    завершена \\(по журналу\\): ответы даны на все пункты, но запись не была сохранена"_s
         << QString();
     QTest::newRow("two folders read as one, files named by path")
         << QStringList { u"--dir"_s, u"%GOOD"_s, u"--dir"_s, u"%DAMAGED"_s, u"list"_s } << 1
-        << u"\\scomplete\\s+%ID$"_s
-        << u"^kvir-results: damaged record %DAMAGED/20261201-000000-broken.json: "_s;
+        << u"\\sзавершена\\s+%ID$"_s
+        << u"^kvir-results: повреждён файл %DAMAGED/20261201-000000-broken.json: "_s;
     QTest::newRow("damaged file named, the rest listed")
         << QStringList { u"list"_s, u"--dir"_s, u"%DAMAGED"_s } << 1
-        << u"\\scomplete\\s+%ID$[\\s\\S]*incomplete \\(3/145\\)  %OTHER$"_s
-        << u"^kvir-results: damaged record 20261201-000000-broken.json: "_s;
+        << u"\\sзавершена\\s+%ID$[\\s\\S]*не завершена \\(3 из 145\\)  %OTHER$"_s
+        << u"^kvir-results: повреждён файл 20261201-000000-broken.json: "_s;
     QTest::newRow("show by id prefix, upper case")
         << QStringList { u"show"_s, u"%PREFIX"_s } << 0
         << u"^M\\s+Создание команды\\.\\s+12\\s+6\\s+6\\s+2\\.00$"_s << QString();
@@ -326,7 +325,7 @@ void tst_ResultsCli::commands_data()
         << u"^L\\s+Ориентация на людей\\.\\s+5\\s+5\\s+5\\s+1\\.00$"_s << QString();
     QTest::newRow("show unfinished")
         << QStringList { u"show"_s, u"%OTHER"_s } << 0
-        << u"^Status:    incomplete, 3 of 145 items answered"_s << QString();
+        << u"^Состояние:    не завершена, отвечено 3 из 145 пунктов"_s << QString();
     QTest::newRow("show unfinished: means of the answered items only")
         << QStringList { u"show"_s, u"%OTHER"_s } << 0
         << u"^В\\s+Взаимоотношения с подчиненными\\.\\s+5\\s+8\\s+1\\s+5\\.00$[\\s\\S]*^D\\s+Компетенция менеджера\\.\\s+0\\s+7\\s+0\\s+-$"_s
@@ -396,7 +395,7 @@ void tst_ResultsCli::exportRoundTripsHostileText()
     const Result result = run({ u"export"_s, u"--csv"_s, csv });
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.err, QString());
-    QCOMPARE(result.out, u"Exported %1 assessments to %2\n"_s.arg(written.size()).arg(csv));
+    QCOMPARE(result.out, u"Экспортировано оценок: %1 в %2\n"_s.arg(written.size()).arg(csv));
     if (TestPlatform::hasFileModes())
         QCOMPARE(TestPlatform::modeOf(csv), 0600);
 
@@ -528,13 +527,13 @@ void tst_ResultsCli::xlsxExportKeepsNumbersAndText()
     const Result result = run({ u"export"_s, u"--xlsx"_s, xlsx });
     if (!XlsxExport::available()) {
         QCOMPARE(result.exitCode, 1);
-        QVERIFY2(result.err.contains(u"not available in this build"_s), qPrintable(result.err));
+        QVERIFY2(result.err.contains(u"недоступен в этой сборке"_s), qPrintable(result.err));
         QVERIFY(!QFile::exists(xlsx));
         return;
     }
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.err, QString());
-    QCOMPARE(result.out, u"Exported 3 assessments to %1\n"_s.arg(xlsx));
+    QCOMPARE(result.out, u"Экспортировано оценок: 3 в %1\n"_s.arg(xlsx));
     if (TestPlatform::hasFileModes())
         QCOMPARE(TestPlatform::modeOf(xlsx), 0600);
 
@@ -612,7 +611,7 @@ void tst_ResultsCli::copiesAreCountedOnce()
     const Result exported = run({ u"--dir"_s, copies, u"--dir"_s, m_good, u"--dir"_s,
         m_unsealedOnly, u"export"_s, u"--csv"_s, csv });
     QCOMPARE(exported.exitCode, 0);
-    QCOMPARE(exported.out, u"Exported 3 assessments to %1\n"_s.arg(csv));
+    QCOMPARE(exported.out, u"Экспортировано оценок: 3 в %1\n"_s.arg(csv));
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString content = QString::fromUtf8(file.readAll());
@@ -633,7 +632,7 @@ void tst_ResultsCli::conflictingCopiesAreNamedAndLeftOut()
     writeRecord(other, changed);
 
     const QString conflict
-        = u"kvir-results: conflicting copies of record %1 (%2, %3): they differ, and none is used\n"_s
+        = u"kvir-results: разные копии оценки %1 (%2, %3): они различаются, ни одна не учтена\n"_s
               .arg(m_finished.id, recordPath(m_good, m_finished), recordPath(other, changed));
     const Result list = run({ u"--dir"_s, m_good, u"--dir"_s, other, u"list"_s });
     QCOMPARE(list.exitCode, 1);
@@ -643,7 +642,7 @@ void tst_ResultsCli::conflictingCopiesAreNamedAndLeftOut()
 
     const Result show = run({ u"--dir"_s, m_good, u"--dir"_s, other, u"show"_s, m_finished.id });
     QCOMPARE(show.exitCode, 1);
-    QCOMPARE(show.err, u"kvir-results: no record with id %1\n"_s.arg(m_finished.id) + conflict);
+    QCOMPARE(show.err, u"kvir-results: нет оценки с id %1\n"_s.arg(m_finished.id) + conflict);
 }
 
 // A folder is read on several threads: what is listed, and the damage named,
@@ -667,7 +666,7 @@ void tst_ResultsCli::largeFolderReadInOrder()
         const QString name = u"%1-%2.json"_s.arg(Count - index, 4, 10, QChar(u'0')).arg(record.id);
         if (index % 97 == 5) {
             writeFile(many + u'/' + name, "{ \"format\": 1");
-            expectedErrors.prepend(u"kvir-results: damaged record "_s + name + u": "_s);
+            expectedErrors.prepend(u"kvir-results: повреждён файл "_s + name + u": "_s);
             continue;
         }
         writeFile(many + u'/' + name, record.toJson());
@@ -704,8 +703,9 @@ void tst_ResultsCli::showFindsARecordUnderAnyName()
 
     const Result shown = run({ u"--dir"_s, renamed, u"show"_s, twin.id });
     QCOMPARE(shown.exitCode, 0);
-    QVERIFY2(shown.out.contains(u"Subject:   Кузнецов К.К., Директор\n"_s), qPrintable(shown.out));
-    QVERIFY2(shown.out.contains(u"File:      Кузнецов.json\n"_s), qPrintable(shown.out));
+    QVERIFY2(
+        shown.out.contains(u"Оцениваемый:  Кузнецов К.К., Директор\n"_s), qPrintable(shown.out));
+    QVERIFY2(shown.out.contains(u"Файл:         Кузнецов.json\n"_s), qPrintable(shown.out));
 
     const QString pdf = m_dataHome.filePath(u"renamed.pdf"_s);
     const Result report = runBinary(
@@ -715,8 +715,8 @@ void tst_ResultsCli::showFindsARecordUnderAnyName()
 
     const Result ambiguous = run({ u"--dir"_s, renamed, u"show"_s, m_finished.id.left(8) });
     QCOMPARE(ambiguous.exitCode, 1);
-    QVERIFY2(ambiguous.err.startsWith(u"kvir-results: id %1 matches more than one record"_s.arg(
-                 m_finished.id.left(8))),
+    QVERIFY2(ambiguous.err.startsWith(
+                 u"kvir-results: id %1 подходит к нескольким оценкам"_s.arg(m_finished.id.left(8))),
         qPrintable(ambiguous.err));
 }
 
@@ -727,17 +727,16 @@ void tst_ResultsCli::specialFilesNeverHang_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<bool>("named");
 
-    QTest::newRow("list") << QStringList { u"list"_s } << 1 << u"complete  %ID"_s << true;
-    QTest::newRow("show") << QStringList { u"show"_s, u"%ID"_s } << 0 << u"Assessment %ID"_s
-                          << false;
+    QTest::newRow("list") << QStringList { u"list"_s } << 1 << u"завершена  %ID"_s << true;
+    QTest::newRow("show") << QStringList { u"show"_s, u"%ID"_s } << 0 << u"Оценка %ID"_s << false;
     QTest::newRow("export") << QStringList { u"export"_s, u"--csv"_s, u"%CSV"_s } << 1
-                            << u"Exported 1 assessment to"_s << true;
+                            << u"Экспортировано оценок: 1 в"_s << true;
     QTest::newRow("compare") << QStringList { u"compare"_s, u"Петров П.П."_s } << 1
-                             << u"Comparison for Петров П.П."_s << true;
+                             << u"Сравнение оценок: Петров П.П."_s << true;
     QTest::newRow("report") << QStringList { u"report"_s, u"%ID"_s, u"--pdf"_s, u"%PDF"_s } << 0
                             << QString() << false;
     QTest::newRow("import") << QStringList { u"import"_s, u"%SPECIAL"_s } << 1
-                            << u": 0 added, 1 already present, 7 damaged"_s << true;
+                            << u": добавлено 0, уже были 1, повреждённых 7"_s << true;
 }
 
 // A FIFO, a device, a folder or a huge file named like a record, or a link to
@@ -786,15 +785,16 @@ void tst_ResultsCli::specialFilesNeverHang()
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.out.contains(out.replace(u"%ID"_s, m_finished.id)), qPrintable(result.out));
     if (!named) {
-        QVERIFY2(!result.err.contains(u"not read"_s), qPrintable(result.err));
+        QVERIFY2(!result.err.contains(u"не прочитан"_s), qPrintable(result.err));
         return;
     }
-    QCOMPARE(result.err.count(u" not read: "_s), 7);
-    for (const QString &line : { u"fifo.json not read: a FIFO, not a regular file"_s,
-             u"link-to-fifo.journal not read: a FIFO"_s, u"zero.json not read: a device"_s,
-             u"folder-link.json not read: a folder"_s, u"folder.journal not read: a folder"_s,
-             u"dangling.json not read: a link to a file that does not exist"_s,
-             u"large.json not read: 209715200 bytes"_s }) {
+    QCOMPARE(result.err.count(u" не прочитан: "_s), 7);
+    for (const QString &line :
+        { u"fifo.json не прочитан: FIFO (именованный канал), а не обычный файл"_s,
+            u"link-to-fifo.journal не прочитан: FIFO"_s, u"zero.json не прочитан: устройство"_s,
+            u"folder-link.json не прочитан: папка"_s, u"folder.journal не прочитан: папка"_s,
+            u"dangling.json не прочитан: ссылка на несуществующий файл"_s,
+            u"large.json не прочитан: 209715200 Б"_s }) {
         QVERIFY2(result.err.contains(line), qPrintable(result.err));
     }
 }
@@ -808,23 +808,23 @@ void tst_ResultsCli::outputIsPrintable_data()
 
     const QString esc = u"\x1b"_s;
     QTest::newRow("list") << QStringList { u"list"_s } << u"Петров [2J Пётр"_s;
-    QTest::newRow("show") << QStringList { u"show"_s, u"%ID"_s } << u"Subject:   Петров"_s;
+    QTest::newRow("show") << QStringList { u"show"_s, u"%ID"_s } << u"Оцениваемый:  Петров"_s;
     QTest::newRow("show of a typed id")
-        << QStringList { u"show"_s, esc + u"[2Jabcdef"_s } << u"no record with id  [2Jabcdef"_s;
+        << QStringList { u"show"_s, esc + u"[2Jabcdef"_s } << u"нет оценки с id  [2Jabcdef"_s;
     QTest::newRow("compare table")
         << QStringList { u"compare"_s, u"Петров"_s + esc + u"[2J Пётр\x07"_s }
-        << u"Comparison for Петров [2J Пётр"_s;
+        << u"Сравнение оценок: Петров [2J Пётр"_s;
     QTest::newRow("compare hint") << QStringList { u"compare"_s, u"Петров"_s }
-                                  << u"names that contain it: \"Петров [2J Пётр\""_s;
+                                  << u"имена, в которых оно есть: «Петров [2J Пётр»"_s;
     QTest::newRow("unknown command")
-        << QStringList { esc + u"]0;title\x07"_s } << u"unknown command  ]0;title"_s;
+        << QStringList { esc + u"]0;title\x07"_s } << u"неизвестная команда  ]0;title"_s;
     QTest::newRow("unknown option of report") << QStringList { u"report"_s, u"%ID"_s,
-        u"--"_s + esc + u"[31m"_s } << u"unknown option -- [31m"_s;
+        u"--"_s + esc + u"[31m"_s } << u"неизвестный параметр -- [31m"_s;
     QTest::newRow("export to a name with an escape") << QStringList { u"export"_s, u"--csv"_s,
-        u"%HOME/"_s + esc + u"[31m.csv"_s } << u"Exported 1 assessment"_s;
+        u"%HOME/"_s + esc + u"[31m.csv"_s } << u"Экспортировано оценок: 1"_s;
     QTest::newRow("missing folder with an escape")
         << QStringList { u"--dir"_s, u"%HOME/"_s + esc + u"]0;x\x07"_s, u"list"_s }
-        << u"no results folder at"_s;
+        << u"нет папки результатов"_s;
 }
 
 // Whatever a file or an argument holds, nothing reaches the terminal that
@@ -876,22 +876,24 @@ void tst_ResultsCli::import_data()
 
     QTest::newRow("a new record, a duplicate and a damaged file")
         << QStringList { u"1:new"_s, u"1:present"_s, u"1:damaged"_s } << 1
-        << u"1 added, 1 already present, 1 damaged"_s
-        << u"^kvir-results: damaged record %SRC1/20261201-000000-broken.json: "_s << 3;
-    QTest::newRow("new ones only") << QStringList { u"1:new"_s, u"1:new journal"_s } << 0
-                                   << u"2 added, 0 already present, 0 damaged"_s << QString() << 4;
+        << u"добавлено 1, уже были 1, повреждённых 1"_s
+        << u"^kvir-results: повреждён файл %SRC1/20261201-000000-broken.json: "_s << 3;
+    QTest::newRow("new ones only")
+        << QStringList { u"1:new"_s, u"1:new journal"_s } << 0
+        << u"добавлено 2, уже были 0, повреждённых 0"_s << QString() << 4;
     QTest::newRow("a conflicting copy")
-        << QStringList { u"1:conflict"_s } << 1 << u"0 added, 0 already present, 1 damaged"_s
-        << u"^kvir-results: conflicting copies of record %ID \\(%GOOD/\\S+\\.json, %SRC1/\\S+\\.json\\): they differ, and none is copied$"_s
+        << QStringList { u"1:conflict"_s } << 1 << u"добавлено 0, уже были 0, повреждённых 1"_s
+        << u"^kvir-results: разные копии оценки %ID \\(%GOOD/\\S+\\.json, %SRC1/\\S+\\.json\\): они различаются, ни одна не скопирована$"_s
         << 2;
     QTest::newRow("a journal whose record is present")
         << QStringList { u"1:journal of present"_s } << 0
-        << u"0 added, 1 already present, 0 damaged"_s << QString() << 2;
+        << u"добавлено 0, уже были 1, повреждённых 0"_s << QString() << 2;
     QTest::newRow("one new record in two sources")
-        << QStringList { u"1:new"_s, u"2:new"_s } << 0 << u"1 added, 1 already present, 0 damaged"_s
+        << QStringList { u"1:new"_s, u"2:new"_s } << 0
+        << u"добавлено 1, уже были 1, повреждённых 0"_s << QString() << 3;
+    QTest::newRow("a renamed copy")
+        << QStringList { u"1:renamed"_s } << 0 << u"добавлено 1, уже были 0, повреждённых 0"_s
         << QString() << 3;
-    QTest::newRow("a renamed copy") << QStringList { u"1:renamed"_s } << 0
-                                    << u"1 added, 0 already present, 0 damaged"_s << QString() << 3;
 }
 
 // import brings other computers' folders into the results folder: checked
@@ -949,7 +951,7 @@ void tst_ResultsCli::import()
     }
     const Result result = run(arguments);
     QCOMPARE(result.exitCode, exitCode);
-    QCOMPARE(result.out, u"Imported into %1: %2\n"_s.arg(m_good, summary));
+    QCOMPARE(result.out, u"Импорт в папку %1: %2\n"_s.arg(m_good, summary));
     if (errPattern.isEmpty()) {
         QCOMPARE(result.err, QString());
     } else {
@@ -985,7 +987,7 @@ void tst_ResultsCli::import()
     QCOMPARE(tableOf(list.out).count(u'\n'), listed + 1);
 
     const Result again = run(arguments);
-    QVERIFY2(again.out.contains(u": 0 added, "_s), qPrintable(again.out));
+    QVERIFY2(again.out.contains(u": добавлено 0, "_s), qPrintable(again.out));
     QCOMPARE(again.exitCode, exitCode);
 }
 
@@ -995,7 +997,8 @@ void tst_ResultsCli::listShowsHowToResume()
 {
     const Result here = run({ u"list"_s });
     QCOMPARE(here.exitCode, 0);
-    QVERIFY2(here.out.contains(u"\n  kvirqel --resume "_s + m_unfinished.id + u'\n'),
+    QVERIFY2(here.out.contains(u"\nЧтобы продолжить незавершённую оценку:\n  kvirqel --resume "_s
+                 + m_unfinished.id + u'\n'),
         qPrintable(here.out));
     QVERIFY(!here.out.contains(u"--resume "_s + m_finished.id));
     QVERIFY(!here.out.contains(u"--results"_s));
@@ -1016,6 +1019,29 @@ void tst_ResultsCli::listShowsHowToResume()
     // With nothing incomplete, nothing more than the table.
     const Result finishedOnly = run({ u"--dir"_s, m_unsealedOnly, u"list"_s });
     QVERIFY(!finishedOnly.out.contains(u"--resume"_s));
+}
+
+// Names, forms and states are Cyrillic: a column that counted bytes instead of
+// characters would start further right on every row than its heading.
+void tst_ResultsCli::listColumnsLineUp()
+{
+    const Result list = run({ u"list"_s });
+    QCOMPARE(list.exitCode, 0);
+    const QStringList lines = tableOf(list.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    const QString &header = lines.first();
+    QVERIFY2(header.startsWith(u"Начало"_s), qPrintable(header));
+    for (const QString &heading :
+        { u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s, u"Состояние"_s, u"Запись"_s }) {
+        const qsizetype column = header.indexOf(heading);
+        QVERIFY2(column > 0, qPrintable(heading));
+        for (const QString &line : lines.mid(1)) {
+            QVERIFY2(line.size() > column && line.at(column - 1) == u' ' && line.at(column) != u' ',
+                qPrintable(heading + u": "_s + line));
+        }
+    }
+    QVERIFY2(lines.at(2).contains(u"не завершена (3 из 145)  "_s + m_unfinished.id),
+        qPrintable(lines.at(2)));
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsCli)

@@ -925,7 +925,7 @@ void tst_ResultsKeeper::killedRunKeepsEveryRecordedAnswer()
     const QString listed = QString::fromUtf8(list.readAllStandardOutput());
     QCOMPARE(list.exitCode(), 0);
     QCOMPARE(list.readAllStandardError(), QByteArray());
-    const QString expected = u"incomplete (%1/145)  %2"_s.arg(Answered).arg(left.id);
+    const QString expected = u"не завершена (%1 из 145)  %2"_s.arg(Answered).arg(left.id);
     QVERIFY2(listed.contains(expected), qPrintable(listed));
     QVERIFY2(listed.contains(u"Ковалёва Н. Н."_s), qPrintable(listed));
 }
@@ -1001,8 +1001,8 @@ void tst_ResultsKeeper::teamFolderSharedBetweenUsers()
     const QString listed = QString::fromUtf8(practitioner->readAllStandardOutput());
     QVERIFY2(practitioner->exitCode() == 0,
         qPrintable(listed + QString::fromUtf8(practitioner->readAllStandardError())));
-    QVERIFY2(
-        listed.contains(u"complete"_s) && listed.contains(u"Ковалёва Н. Н."_s), qPrintable(listed));
+    QVERIFY2(listed.contains(u"завершена"_s) && listed.contains(u"Ковалёва Н. Н."_s),
+        qPrintable(listed));
 
     const auto outsider = runAs(
         Outsider, false, QStringLiteral(KVIR_RESULTS_BINARY), { u"--dir"_s, team, u"list"_s });
@@ -1263,14 +1263,15 @@ void tst_ResultsKeeper::resumeRefused_data()
     QTest::addColumn<int>("refusal");
 
     using Refusal = ResultsKeeper::ResumeRefusal;
-    QTest::newRow("finished") << u"finished"_s << u"is finished"_s << int(Refusal::Finished);
+    QTest::newRow("finished") << u"finished"_s << u"завершена; продолжать нечего"_s
+                              << int(Refusal::Finished);
     QTest::newRow("finished, record never written")
-        << u"unsealed"_s << u"its record was never written"_s << int(Refusal::Finished);
+        << u"unsealed"_s << u"ее запись не была сохранена"_s << int(Refusal::Finished);
     QTest::newRow("damaged journal")
-        << u"damaged"_s << u"cannot be resumed"_s << int(Refusal::Damaged);
-    QTest::newRow("unknown id") << u"unknown"_s << u"no record with id"_s << int(Refusal::Unknown);
+        << u"damaged"_s << u"нельзя продолжить"_s << int(Refusal::Damaged);
+    QTest::newRow("unknown id") << u"unknown"_s << u"нет оценки с id"_s << int(Refusal::Unknown);
     QTest::newRow("no such folder")
-        << u"folder"_s << u"there is no results folder"_s << int(Refusal::NoFolder);
+        << u"folder"_s << u"нет папки результатов"_s << int(Refusal::NoFolder);
 }
 
 void tst_ResultsKeeper::resumeRefused()

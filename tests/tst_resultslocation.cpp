@@ -194,9 +194,9 @@ void tst_ResultsLocation::kvirResultsUsesTheSameFolder()
         process.waitForFinished(30000);
         return QString::fromUtf8(process.readAllStandardOutput());
     };
-    QCOMPARE(TestPlatform::portableOutput(listed()), u"No assessments in %1.\n"_s.arg(systemFolder));
+    QCOMPARE(TestPlatform::portableOutput(listed()), u"Нет оценок в %1.\n"_s.arg(systemFolder));
     setFolder(config, userFolder);
-    QCOMPARE(TestPlatform::portableOutput(listed()), u"No assessments in %1.\n"_s.arg(userFolder));
+    QCOMPARE(TestPlatform::portableOutput(listed()), u"Нет оценок в %1.\n"_s.arg(userFolder));
     setFolder(config, QString());
     setFolder(systemConfig, QString());
 }

@@ -175,6 +175,7 @@ private Q_SLOTS:
     void damagedFilesApart();
     void damagedLines_data();
     void damagedLines();
+    void storeLinesKeepTheirFile();
     void missingFolder();
     void newFilesShowUp();
     void folderMadeLaterShowsUp();
@@ -377,9 +378,9 @@ void tst_ResultsWindow::damagedFilesApart_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("not JSON") << QByteArray("{ broken") << u"повреждена: not a JSON record"_s;
+    QTest::newRow("not JSON") << QByteArray("{ broken") << u"повреждена: не запись JSON"_s;
     QTest::newRow("a total that does not follow")
-        << QByteArray() << u"повреждена: total of scale А does not follow from the answers"_s;
+        << QByteArray() << u"повреждена: сумма по шкале А не сходится с ответами"_s;
 }
 
 void tst_ResultsWindow::damagedFilesApart()
@@ -416,19 +417,19 @@ void tst_ResultsWindow::damagedLines_data()
     QTest::addColumn<QString>("reason");
     // A reason may itself hold ": "; a file name never does.
     QTest::newRow("damaged, one folder")
-        << u"damaged record a.json: not a JSON record: garbage at the end"_s << u"/r"_s
-        << u"/r/a.json"_s << u"повреждена: not a JSON record: garbage at the end"_s;
+        << u"повреждён файл a.json: не запись JSON: garbage at the end"_s << u"/r"_s
+        << u"/r/a.json"_s << u"повреждена: не запись JSON: garbage at the end"_s;
     QTest::newRow("damaged, several folders")
-        << u"damaged record /r/a.json: empty journal"_s << QString() << u"/r/a.json"_s
-        << u"повреждена: empty journal"_s;
-    QTest::newRow("refused") << u"big.json not read: larger than 1 MB"_s << u"/r"_s
-                             << u"/r/big.json"_s << u"не прочитан: larger than 1 MB"_s;
-    QTest::newRow("not copied") << u"cannot copy /s/a.json: No space left on device"_s << QString()
-                                << u"/s/a.json"_s << u"не скопирован: No space left on device"_s;
+        << u"повреждён файл /r/a.json: пустой журнал"_s << QString() << u"/r/a.json"_s
+        << u"повреждена: пустой журнал"_s;
+    QTest::newRow("refused") << u"big.json не прочитан: больше 1 МБ"_s << u"/r"_s
+                             << u"/r/big.json"_s << u"не прочитан: больше 1 МБ"_s;
+    QTest::newRow("not copied") << u"не удалось скопировать /s/a.json: No space left on device"_s
+                                << QString() << u"/s/a.json"_s
+                                << u"не скопирован: No space left on device"_s;
     QTest::newRow("copies that differ")
-        << u"conflicting copies of record 12ab (a.json, b.json): they differ"_s << u"/r"_s
-        << QString()
-        << u"разные копии одной оценки, ни одна не учтена: 12ab (a.json, b.json): they differ"_s;
+        << u"разные копии оценки 12ab (a.json, b.json): они различаются"_s << u"/r"_s << QString()
+        << u"разные копии одной оценки, ни одна не учтена: 12ab (a.json, b.json): они различаются"_s;
     QTest::newRow("anything else")
         << u"something new"_s << u"/r"_s << QString() << u"something new"_s;
 }
@@ -442,6 +443,46 @@ void tst_ResultsWindow::damagedLines()
     const ResultsFolders::Damaged damaged = ResultsFolders::damagedFrom(error, onlyFolder);
     QCOMPARE(damaged.file, file);
     QCOMPARE(damaged.reason, reason);
+}
+
+// The window splits the store's lines by their opening words, so the words
+// the store really writes must be the ones it looks for: a file refused keeps
+// its path apart from its reason, and copies that differ are told as such.
+void tst_ResultsWindow::storeLinesKeepTheirFile()
+{
+    QTemporaryDir dir;
+    const Record record = rater(1, Subject, 4);
+    Record differing = record;
+    differing.subjectName += u" II"_s;
+    const QString folder = writeFolder(dir, { record });
+    QFile copy(folder + u"/copy.json"_s);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(differing.toJson());
+    copy.close();
+    const QString refused = folder + u"/20261102-000000-folder.json"_s;
+    QVERIFY(QDir().mkpath(refused));
+
+    ResultsFolders folders;
+    folders.setFolders({ folder });
+    QCOMPARE(folders.records().size(), 0);
+    const QList<ResultsFolders::Damaged> &damaged = folders.damaged();
+    QCOMPARE(damaged.size(), 2);
+    bool refusedSeen = false;
+    bool conflictSeen = false;
+    for (const ResultsFolders::Damaged &line : damaged) {
+        if (line.file == refused) {
+            refusedSeen = true;
+            QVERIFY2(line.reason.startsWith(u"не прочитан: "_s), qPrintable(line.reason));
+        } else {
+            conflictSeen = true;
+            QVERIFY2(line.file.isEmpty(), qPrintable(line.file));
+            QVERIFY2(line.reason.startsWith(
+                         u"разные копии одной оценки, ни одна не учтена: "_s + record.id),
+                qPrintable(line.reason));
+        }
+    }
+    QVERIFY(refusedSeen);
+    QVERIFY(conflictSeen);
 }
 
 void tst_ResultsWindow::missingFolder()
@@ -699,7 +740,7 @@ void tst_ResultsWindow::importsWithSummary()
     QVERIFY2(summary.text.contains(u"добавлено 2, уже были 1, повреждённых 1."_s),
         qPrintable(summary.text));
     QVERIFY2(summary.text.contains(QDir::toNativeSeparators(source + u"/broken.json"_s)
-                 + u" — повреждена: not a JSON record"_s),
+                 + u" — повреждена: не запись JSON"_s),
         qPrintable(summary.text));
     QCOMPARE(opened.window->listModel().rowCount(), 5);
 

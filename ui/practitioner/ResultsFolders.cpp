@@ -36,20 +36,22 @@ ResultsFolders::Damaged ResultsFolders::damagedFrom(const QString &error, const 
     const auto named = [&](const QString &file, const QString &reason) {
         return Damaged { onlyFolder.isEmpty() ? file : QDir(onlyFolder).filePath(file), reason };
     };
-    static const QString damagedPrefix = u"damaged record "_s;
-    static const QString conflictPrefix = u"conflicting copies of record "_s;
+    static const QString damagedPrefix = u"повреждён файл "_s;
+    static const QString conflictPrefix = u"разные копии оценки "_s;
     if (error.startsWith(damagedPrefix)) {
         const QString rest = error.mid(damagedPrefix.size());
-        // A reason may hold ": " ("not a JSON record: ..."); the names the
+        // A reason may hold ": " ("не запись JSON: ..."); the names the
         // program gives its files never do.
         const qsizetype at = rest.indexOf(u": "_s);
         if (at > 0)
             return named(rest.left(at), u"повреждена: "_s + rest.mid(at + 2));
     }
-    const qsizetype notRead = error.indexOf(u" not read: "_s);
+    static const QString notReadInfix = u" не прочитан: "_s;
+    const qsizetype notRead = error.indexOf(notReadInfix);
     if (notRead > 0)
-        return named(error.left(notRead), u"не прочитан: "_s + error.mid(notRead + 11));
-    static const QString copyPrefix = u"cannot copy "_s;
+        return named(
+            error.left(notRead), u"не прочитан: "_s + error.mid(notRead + notReadInfix.size()));
+    static const QString copyPrefix = u"не удалось скопировать "_s;
     if (error.startsWith(copyPrefix)) {
         const QString rest = error.mid(copyPrefix.size());
         const qsizetype at = rest.indexOf(u": "_s);
