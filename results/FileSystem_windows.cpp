@@ -99,7 +99,7 @@ bool createPrivateFolder(const QString &folder, DWORD &error)
 
 QString tooLarge(qint64 size, qint64 sizeLimit)
 {
-    return u"%1 bytes, more than a record can hold (%2 bytes at most)"_s.arg(size).arg(sizeLimit);
+    return u"%1 Б, больше, чем может занимать запись (не более %2 Б)"_s.arg(size).arg(sizeLimit);
 }
 
 bool isGone(DWORD error)
@@ -203,19 +203,19 @@ bool isReplaceable(const QString &path, QString &error)
     }
     QString what;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        what = u"is a folder"_s;
+        what = u"это папка"_s;
     } else {
         // CON, COM1 and their kind name devices in every folder.
         HANDLE handle = openForQuery(path);
         if (handle != INVALID_HANDLE_VALUE) {
             if (GetFileType(handle) != FILE_TYPE_DISK)
-                what = u"is a device"_s;
+                what = u"это устройство"_s;
             CloseHandle(handle);
         }
     }
     if (what.isEmpty())
         return true;
-    error = path + u": "_s + what + u", not a regular file, and is left as it is"_s;
+    error = path + u": "_s + what + u", а не обычный файл; ничего не изменено"_s;
     return false;
 }
 
@@ -255,7 +255,7 @@ ReadOutcome readRegularFile(
         return ReadOutcome::Refused;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        reason = u"a folder, not a regular file"_s;
+        reason = u"папка, а не обычный файл"_s;
         return ReadOutcome::Refused;
     }
 
@@ -272,7 +272,7 @@ ReadOutcome readRegularFile(
     ReadOutcome outcome = ReadOutcome::Read;
     LARGE_INTEGER size = {};
     if (GetFileType(file) != FILE_TYPE_DISK) {
-        reason = u"a device, not a regular file"_s;
+        reason = u"устройство, а не обычный файл"_s;
         outcome = ReadOutcome::Refused;
     } else if (!GetFileSizeEx(file, &size)) {
         reason = qt_error_string(int(GetLastError()));
