@@ -16,6 +16,7 @@
 #include "ResultsFolders.h"
 #include "ResultsWindow.h"
 #include "TeamTab.h"
+#include "TestPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -800,7 +801,11 @@ void tst_ResultsWindow::exportsToExcel()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.read(2), QByteArray("PK"));
-    QCOMPARE(file.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    // Windows leaves who may read it to the folder's access list.
+    if (TestPlatform::hasFileModes()) {
+        QCOMPARE(
+            file.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    }
     file.close();
     const std::optional<QStringList> strings = xlsxStrings(path);
     if (!strings)
