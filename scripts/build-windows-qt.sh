@@ -161,39 +161,13 @@ host_qt=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null) || die "qt6-ba
 [[ "$host_qt" == "$qt_version"+* || "$host_qt" == "$qt_version"-* ]] ||
     die "the host Qt is $host_qt; this build needs the host tools of Qt $qt_version"
 
-mkdir -p "$cache_root"
-# One build at a time per cache folder; whoever waited finds it done.
-exec 9>"$prefix.lock"
-if ! flock -n 9; then
-    say "another build of $prefix is running; waiting for it"
-    flock 9
-fi
-if [ -f "$stamp" ]; then
-    echo "$prefix"
-    exit 0
-fi
-
+# shellcheck source=scripts/windows-build-steps.sh
+. "$(dirname "$0")/windows-build-steps.sh"
+begin_cached_build qt
 started=$(date +%s)
-work=$(mktemp -d "${TMPDIR:-/tmp}/kvirqel-qt.XXXXXX")
-staging=$prefix.tmp
-log=$cache_root/qt-$qt_version-mingw64-$key.log
-: >"$log"
-cleanup() {
-    status=$?
-    rm -rf "$work" "$staging"
-    if [ $status -ne 0 ]; then
-        say "failed; the last lines of $log:"
-        tail -n 40 "$log" >&2 || true
-    fi
-}
-trap cleanup EXIT
-# Leftovers of an interrupted run are never trusted.
-rm -rf "$staging" "$prefix"
 
 # --- Debian's qtbase source ---------------------------------------------------
 say "fetching Debian's qtbase source ($host_qt) into $work"
-# shellcheck source=scripts/debian-source.sh
-. "$(dirname "$0")/debian-source.sh"
 # The same Debian revision as the host Qt when the archive still has it.
 src=$(debian_source qt6-base "$host_qt" "$work" "$log") || die "apt-get source qt6-base failed"
 [ -f "$src/CMakeLists.txt" ] || die "no qt6-base-$qt_version source folder after apt-get source"

@@ -85,32 +85,11 @@ done
 [ -f "/usr/$target/lib/libz.a" ] ||
     die "MinGW's zlib is missing (libz-mingw-w64-dev); run scripts/install-deps.sh windows"
 
-mkdir -p "$cache_root"
-exec 9>"$prefix.lock"
-flock 9
-if [ -f "$stamp" ]; then
-    echo "$prefix"
-    exit 0
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kvirqel-xlsxwriter.XXXXXX")
-staging=$prefix.tmp
-log=$cache_root/xlsxwriter-$xlsxwriter_version-mingw64-$key.log
-: >"$log"
-cleanup() {
-    status=$?
-    rm -rf "$work" "$staging"
-    if [ $status -ne 0 ]; then
-        say "failed; the last lines of $log:"
-        tail -n 40 "$log" >&2 || true
-    fi
-}
-trap cleanup EXIT
-rm -rf "$staging" "$prefix"
+# shellcheck source=scripts/windows-build-steps.sh
+. "$(dirname "$0")/windows-build-steps.sh"
+begin_cached_build xlsxwriter
 
 say "fetching Debian's libxlsxwriter source into $work"
-# shellcheck source=scripts/debian-source.sh
-. "$(dirname "$0")/debian-source.sh"
 src=$(debian_source libxlsxwriter "$xlsxwriter_version" "$work" "$log") ||
     die "apt-get source libxlsxwriter failed"
 [ -f "$src/include/xlsxwriter.h" ] || die "no libxlsxwriter source folder after apt-get source"

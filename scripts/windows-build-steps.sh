@@ -1,9 +1,47 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by the Windows build scripts: debian_source PACKAGE VERSION WORK LOG
-# unpacks Debian's source package PACKAGE (at VERSION when the archive still
-# has it, else the release's current one) under WORK/src and prints the path
-# of the unpacked folder; apt-get's output goes to LOG. The Windows libraries
-# are built from Debian's own sources because nothing else may be fetched.
+# Sourced by the scripts that build Windows libraries into the cache
+# (build-windows-qt.sh, build-windows-xlsxwriter.sh): the steps they share.
+# They expect `say` and `die`, and the cache folder in `prefix`, its
+# completion stamp in `stamp` and the cache root in `cache_root`.
+
+# begin_cached_build NAME: one build at a time per cache folder, so whoever
+# waited finds it done (then the folder is printed and the script ends); else
+# sets `work` (a temporary folder), `staging` (where the build installs, made
+# the cache folder only when complete) and `log`, and cleans up on exit.
+begin_cached_build() {
+    mkdir -p "$cache_root"
+    exec 9>"$prefix.lock"
+    if ! flock -n 9; then
+        say "another build of $prefix is running; waiting for it"
+        flock 9
+    fi
+    if [ -f "$stamp" ]; then
+        echo "$prefix"
+        exit 0
+    fi
+    work=$(mktemp -d "${TMPDIR:-/tmp}/kvirqel-$1.XXXXXX")
+    staging=$prefix.tmp
+    log=$prefix.log
+    : >"$log"
+    trap end_cached_build EXIT
+    # Leftovers of an interrupted run are never trusted.
+    rm -rf "$staging" "$prefix"
+}
+
+end_cached_build() {
+    local status=$?
+    rm -rf "$work" "$staging"
+    if [ $status -ne 0 ]; then
+        say "failed; the last lines of $log:"
+        tail -n 40 "$log" >&2 || true
+    fi
+}
+
+# debian_source PACKAGE VERSION WORK LOG unpacks Debian's source package
+# PACKAGE (at VERSION when the archive still has it, else the release's
+# current one) under WORK/src and prints the path of the unpacked folder;
+# apt-get's output goes to LOG. The Windows libraries are built from Debian's
+# own sources because nothing else may be fetched.
 #
 # apt-get works from private lists and a private source entry, so the system's
 # apt set-up is left exactly as it was. The deb-src entries mirror the system's
