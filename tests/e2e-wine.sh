@@ -45,19 +45,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-until_ok() {
-    local what=$1
-    shift
-    local deadline=$((SECONDS + timeout_s))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || fail "timed out waiting for $what"
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
-        sleep 0.1
-    done
-}
+# shellcheck source=tests/e2e-steps.sh
+. "$(dirname "$0")/e2e-steps.sh"
 visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
-has_window() { [ -n "$(visible_window "$1")" ]; }
-no_window() { [ -z "$(visible_window "$1")" ]; }
 caption_is() { [ "$(xdotool getwindowname "$main")" = "$1" ]; }
 expect_caption() { until_ok "the caption \"$1\"" caption_is "$1"; }
 

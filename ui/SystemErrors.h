@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <span>
+
 // The usual reasons a write of results fails, told apart by the system's own
 // words at the end of a message ("…: No space left on device"). The error
 // codes behind those words differ per platform, so one source file per
@@ -20,5 +22,15 @@ enum class Kind {
 };
 
 Kind kindOf(const QString &reason);
+
+// An error code and the kind of reason it is.
+struct Known
+{
+    int error;
+    Kind kind;
+};
+
+// The platform's codes, in the order they are tried.
+std::span<const Known> knownErrors();
 
 } // namespace SystemErrors

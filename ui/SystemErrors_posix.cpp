@@ -5,13 +5,8 @@
 
 namespace SystemErrors {
 
-Kind kindOf(const QString &reason)
+std::span<const Known> knownErrors()
 {
-    struct Known
-    {
-        int error;
-        Kind kind;
-    };
     static const Known Errors[] = {
         { ENOSPC, Kind::DiskFull },
         { EDQUOT, Kind::DiskFull },
@@ -23,11 +18,7 @@ Kind kindOf(const QString &reason)
         { ENOTDIR, Kind::FileInTheWay },
         { EIO, Kind::DiskError },
     };
-    for (const Known &known : Errors) {
-        if (reason.endsWith(qt_error_string(known.error)))
-            return known.kind;
-    }
-    return Kind::Other;
+    return Errors;
 }
 
 } // namespace SystemErrors

@@ -11,13 +11,8 @@ namespace SystemErrors {
 // four C runtime errors (ENOSPC, EACCES, ENOENT, EMFILE) with texts of its
 // own; both kinds are known here. The other C runtime numbers are not: on
 // Windows the same numbers are other errors (5, EIO, is "Access is denied").
-Kind kindOf(const QString &reason)
+std::span<const Known> knownErrors()
 {
-    struct Known
-    {
-        int error;
-        Kind kind;
-    };
     static const Known Errors[] = {
         { ENOSPC, Kind::DiskFull },
         { ERROR_DISK_FULL, Kind::DiskFull },
@@ -35,11 +30,7 @@ Kind kindOf(const QString &reason)
         { ERROR_IO_DEVICE, Kind::DiskError },
         { ERROR_CRC, Kind::DiskError },
     };
-    for (const Known &known : Errors) {
-        if (reason.endsWith(qt_error_string(known.error)))
-            return known.kind;
-    }
-    return Kind::Other;
+    return Errors;
 }
 
 } // namespace SystemErrors
