@@ -2,7 +2,7 @@
 # The two everyday commands: `make run` and `make test`. Both install any
 # missing Debian packages first, so a fresh machine needs nothing else.
 
-.PHONY: all deps build run test asan-test release package bench windows-deps windows-qt clean
+.PHONY: all deps build run test asan-test release package bench windows-deps windows-qt windows windows-test clean
 
 all: build
 
@@ -40,15 +40,28 @@ bench: deps
 	@cmake --build --preset release --target kvir_bench_tools
 	@./bench/run-bench.sh build/release $(if $(BENCH_QUICK),--quick)
 
-# The Windows tool chain (MinGW-w64, Wine, NSIS) and Qt cross-built for it.
-# `make test` never needs these. The first windows-qt builds qtbase (minutes,
-# on every core); later ones find it in the cache and return at once.
+# The Windows tool chain (MinGW-w64, Wine, NSIS) and Qt and libxlsxwriter
+# cross-built for it. `make test` never needs these. The first windows-qt
+# builds qtbase (minutes, on every core) and libxlsxwriter (seconds); later
+# ones find them in the cache and return at once.
 # `./scripts/build-windows-qt.sh` prints the Qt folder, for KVIR_WINDOWS_QT.
 windows-deps:
 	@./scripts/install-deps.sh windows
 
 windows-qt: windows-deps
 	@./scripts/build-windows-qt.sh >/dev/null
+	@./scripts/build-windows-xlsxwriter.sh >/dev/null
+
+# The programs as .exe files, the installer and the portable zip:
+# build/windows/kvirqel-<version>-win64.exe and .zip.
+windows: windows-qt
+	@KVIR_WINDOWS_QT="$$(./scripts/build-windows-qt.sh --print-path)" cmake --preset windows >/dev/null
+	@cmake --build --preset windows
+	@cd build/windows && cpack
+
+# Every suite that runs under Wine, the installer's silent install among them.
+windows-test: windows
+	@ctest --preset windows
 
 clean:
 	rm -rf build

@@ -7,5 +7,5 @@
 void initArtworkResources()
 {
     Q_INIT_RESOURCE(artwork);
-    Q_INIT_RESOURCE(sounds);
+    initSoundResources();
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArtworkResources.h"
+#include "DisplayCheck.h"
 #include "ResultsKeeper.h"
 #include "ResultsLocation.h"
 #include "TAboutBox.h"
@@ -44,13 +45,6 @@ void holdBack(QtMsgType type, const QMessageLogContext &context, const QString &
         std::_Exit(2);
     }
     heldBack.append({ type, QString::fromUtf8(context.category), message });
-}
-
-bool haveDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
-        || !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 // "--resume ID" or "--resume=ID": the interrupted assessment to go on with.

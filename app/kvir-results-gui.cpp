@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArtworkResources.h"
+#include "CommandLine.h"
+#include "DisplayCheck.h"
 #include "GuiArguments.h"
 #include "RecordStore.h"
 #include "ResultsWindow.h"
@@ -18,13 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool haveDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
-        || !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
 void print(std::FILE *stream, const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
@@ -34,11 +29,7 @@ void print(std::FILE *stream, const QString &text)
 
 int main(int argc, char *argv[])
 {
-    // Read from argv, not from arguments(): QApplication takes Qt's own options
-    // out of those, and a folder may be so named.
-    QStringList arguments;
-    for (int index = 1; index < argc; ++index)
-        arguments << QString::fromLocal8Bit(argv[index]);
+    const QStringList arguments = CommandLine::arguments(argc, argv);
     const GuiArguments parsed = GuiArguments::parse(arguments);
     if (parsed.help) {
         print(stdout, GuiArguments::usage());

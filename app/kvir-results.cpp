@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CommandLine.h"
 #include "ReportCommands.h"
 #include "ResultsCli.h"
 
@@ -12,12 +13,8 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    // Read from argv, not from arguments(): a QGuiApplication takes Qt's own
-    // options (-display, -platform...) out of those, and a file may be so named.
-    QStringList arguments;
-    arguments.reserve(argc);
-    for (int index = 1; index < argc; ++index)
-        arguments << QString::fromLocal8Bit(argv[index]);
+    const QStringList arguments = CommandLine::arguments(argc, argv);
+    CommandLine::useUtf8Console();
 
     // report and compare paint their pages with Qt's fonts, which need Qt's
     // graphical side, but never a screen: the offscreen platform lets them run

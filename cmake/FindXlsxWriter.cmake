@@ -46,6 +46,9 @@ if(XlsxWriter_FOUND AND NOT TARGET XlsxWriter::XlsxWriter)
         IMPORTED_LOCATION "${XlsxWriter_LIBRARY}"
         INTERFACE_INCLUDE_DIRECTORIES "${XlsxWriter_INCLUDE_DIR}")
     if(XlsxWriter_LIBRARY MATCHES "\\${CMAKE_STATIC_LIBRARY_SUFFIX}$")
+        # A static library goes with a static zlib (on Windows there is then
+        # no zlib DLL to ship).
+        set(ZLIB_USE_STATIC_LIBS ON)
         find_package(ZLIB REQUIRED)
         find_library(XlsxWriter_MINIZIP_LIBRARY NAMES minizip
             HINTS ${_xlsxwriter_hints} PATH_SUFFIXES lib lib64)

@@ -45,6 +45,26 @@ if(NOT EXISTS "${KVIR_WINDOWS_QT}/lib/cmake/Qt6/Qt6Config.cmake" AND NOT _kvir_w
 endif()
 
 list(APPEND CMAKE_PREFIX_PATH "${KVIR_WINDOWS_QT}")
+
+# libxlsxwriter for the .xlsx export, as scripts/build-windows-xlsxwriter.sh
+# builds it: from the variable XLSXWRITER_ROOT when given, else where that
+# script keeps it. Without it the build goes on without the .xlsx export.
+if(NOT XLSXWRITER_ROOT)
+  if(DEFINED ENV{XLSXWRITER_ROOT} AND NOT "$ENV{XLSXWRITER_ROOT}" STREQUAL "")
+    set(_kvir_xlsxwriter "$ENV{XLSXWRITER_ROOT}")
+  else()
+    execute_process(
+      COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/build-windows-xlsxwriter.sh" --print-path
+      OUTPUT_VARIABLE _kvir_xlsxwriter
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+  set(XLSXWRITER_ROOT "${_kvir_xlsxwriter}"
+      CACHE PATH "libxlsxwriter for Windows, as installed by scripts/build-windows-xlsxwriter.sh")
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES XLSXWRITER_ROOT)
+if(EXISTS "${XLSXWRITER_ROOT}/lib/libxlsxwriter.a")
+  list(APPEND CMAKE_PREFIX_PATH "${XLSXWRITER_ROOT}")
+endif()
 # Headers and libraries only from the MinGW tree and Qt; programs (moc, rcc,
 # uic) from the host. Without the prefix path in the find root,
 # find_package(Qt6) finds nothing.

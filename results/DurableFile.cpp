@@ -66,15 +66,19 @@ bool DurableFile::commit(const QByteArray &content, QString &error)
     m_file->close();
     if (m_file->error() != QFileDevice::NoError)
         return fail(error);
-    const bool renamed = m_existing == Existing::Refuse
-        ? FileSystem::renameWithoutReplacing(m_file->fileName(), m_target, error)
-        : FileSystem::renameReplacing(m_file->fileName(), m_target, error);
-    if (!renamed) {
-        m_file.reset();
-        return false;
-    }
+    // QTemporaryFile keeps its file open past close(), to open it again, and
+    // Windows renames no file that is open: the object lets go of the file
+    // first, and a failed rename removes it here.
+    const QString written = m_file->fileName();
     m_file->setAutoRemove(false);
     m_file.reset();
+    const bool renamed = m_existing == Existing::Refuse
+        ? FileSystem::renameWithoutReplacing(written, m_target, error)
+        : FileSystem::renameReplacing(written, m_target, error);
+    if (!renamed) {
+        QFile::remove(written);
+        return false;
+    }
     if (!FileSystem::syncFolder(QFileInfo(m_target).absolutePath(), error))
         return false;
 

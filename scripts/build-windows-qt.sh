@@ -161,99 +161,16 @@ host_qt=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null) || die "qt6-ba
 [[ "$host_qt" == "$qt_version"+* || "$host_qt" == "$qt_version"-* ]] ||
     die "the host Qt is $host_qt; this build needs the host tools of Qt $qt_version"
 
-mkdir -p "$cache_root"
-# One build at a time per cache folder; whoever waited finds it done.
-exec 9>"$prefix.lock"
-if ! flock -n 9; then
-    say "another build of $prefix is running; waiting for it"
-    flock 9
-fi
-if [ -f "$stamp" ]; then
-    echo "$prefix"
-    exit 0
-fi
-
+# shellcheck source=scripts/windows-build-steps.sh
+. "$(dirname "$0")/windows-build-steps.sh"
+begin_cached_build qt
 started=$(date +%s)
-work=$(mktemp -d "${TMPDIR:-/tmp}/kvirqel-qt.XXXXXX")
-staging=$prefix.tmp
-log=$cache_root/qt-$qt_version-mingw64-$key.log
-: >"$log"
-cleanup() {
-    status=$?
-    rm -rf "$work" "$staging"
-    if [ $status -ne 0 ]; then
-        say "failed; the last lines of $log:"
-        tail -n 40 "$log" >&2 || true
-    fi
-}
-trap cleanup EXIT
-# Leftovers of an interrupted run are never trusted.
-rm -rf "$staging" "$prefix"
 
 # --- Debian's qtbase source ---------------------------------------------------
-# apt-get works from private lists and a private source entry, so the system's
-# apt set-up is left exactly as it was. The deb-src entries mirror the system's
-# Debian entries for this release.
 say "fetching Debian's qtbase source ($host_qt) into $work"
-apt_dir=$work/apt
-mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-# shellcheck disable=SC1091
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-[ -n "$codename" ] || die "cannot tell the Debian release from /etc/os-release"
-{
-    # One-line entries: deb [options] URI suite components...
-    { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
-        awk -v rel="$codename" '$1 == "deb" {
-            i = 2; opts = ""
-            if ($2 ~ /^\[/) { while ($i !~ /\]$/) { opts = opts " " $i; i++ } opts = opts " " $i; i++ }
-            suite = $(i + 1)
-            if (suite == rel || index(suite, rel "-") == 1) { $1 = "deb-src"; print }
-        }'
-    # deb822 entries: one stanza per blank-line-separated block.
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] || continue
-        awk -v rel="$codename" '
-            function flush() {
-                if (types ~ /(^| )deb( |$)/ && uris != "")
-                    for (n = split(suites, s, " "); n > 0; n--)
-                        if (s[n] == rel || index(s[n], rel "-") == 1)
-                            printf "deb-src%s %s %s %s\n", (signed != "" ? " [signed-by=" signed "]" : ""), uris, s[n], comps
-                types = uris = suites = comps = signed = ""
-            }
-            /^[[:space:]]*#/ { next }
-            /^[[:space:]]*$/ { flush(); next }
-            /^[[:space:]]/ { next }
-            {
-                field = tolower($1); sub(/:$/, "", field); $1 = ""; sub(/^ +/, "")
-                if (field == "types") types = $0
-                else if (field == "uris") uris = $0
-                else if (field == "suites") suites = $0
-                else if (field == "components") comps = $0
-                else if (field == "signed-by") signed = $0
-            }
-            END { flush() }' "$f"
-    done
-} >"$apt_dir/sources.list.d/debian-src.list"
-[ -s "$apt_dir/sources.list.d/debian-src.list" ] ||
-    die "found no Debian $codename entry in /etc/apt to derive a deb-src entry from"
-apt_opts=(
-    -o Dir::Etc::SourceList=/dev/null
-    -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
-    -o Dir::State::Lists="$apt_dir/lists"
-    -o Dir::Cache="$apt_dir/cache"
-)
-# apt hands downloads to its own _apt user, which cannot enter a private
-# temporary folder; as root, download as root instead.
-[ "$(id -u)" -ne 0 ] || apt_opts+=(-o APT::Sandbox::User=root)
-apt-get "${apt_opts[@]}" update >>"$log" 2>&1 || die "apt-get update for the source entries failed"
-mkdir -p "$work/src"
 # The same Debian revision as the host Qt when the archive still has it.
-(cd "$work/src" && { apt-get "${apt_opts[@]}" source "qt6-base=$host_qt" ||
-    apt-get "${apt_opts[@]}" source qt6-base; }) >>"$log" 2>&1 ||
-    die "apt-get source qt6-base failed"
-src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "qt6-base-$qt_version*" | head -n 1)
+src=$(debian_source qt6-base "$host_qt" "$work" "$log") || die "apt-get source qt6-base failed"
 [ -f "$src/CMakeLists.txt" ] || die "no qt6-base-$qt_version source folder after apt-get source"
-rm -rf "$apt_dir" "$work"/src/*.orig.tar.* "$work"/src/*.debian.tar.*
 
 # --- Configure, build, install --------------------------------------------------
 say "configuring (log: $log)"

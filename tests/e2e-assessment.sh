@@ -52,22 +52,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# until DESCRIPTION COMMAND...: runs COMMAND until it succeeds, at most
-# $timeout_s seconds, so that nothing waits longer than it has to.
-until_ok() {
-    local what=$1
-    shift
-    local deadline=$((SECONDS + timeout_s))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || fail "timed out waiting for $what"
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
-        sleep 0.05
-    done
-}
+# shellcheck source=tests/e2e-steps.sh
+. "$(dirname "$0")/e2e-steps.sh"
 
 visible_window() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1; }
-has_window() { [ -n "$(visible_window "$1")" ]; }
-no_window() { [ -z "$(visible_window "$1")" ]; }
 main_shown() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$main"; }
 caption_is() { [ "$(xdotool getwindowname "$main")" = "$1" ]; }
 pointer_at() { [ "$(xdotool getmouselocation | awk '{print $1, $2}')" = "x:$1 y:$2" ]; }

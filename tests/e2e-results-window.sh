@@ -53,20 +53,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-until_ok() {
-    local what=$1
-    shift
-    local deadline=$((SECONDS + timeout_s))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || fail "timed out waiting for $what"
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
-        sleep 0.05
-    done
-}
+# shellcheck source=tests/e2e-steps.sh
+. "$(dirname "$0")/e2e-steps.sh"
 
 visible_window() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1; }
-has_window() { [ -n "$(visible_window "$1")" ]; }
-no_window() { [ -z "$(visible_window "$1")" ]; }
 # Qt takes a window for active only when it is given the X focus (there is no
 # window manager to do it); the pointer goes there too, where focus follows it.
 focus() {

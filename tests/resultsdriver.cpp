@@ -9,22 +9,29 @@
 //   resultsdriver N [--results DIR] [--fail-journal FROM COUNT] [--finish]
 //
 // --fail-journal makes the journal's writes fail for COUNT answers from item
-// FROM on, as a full disk would: a file size limit at the journal's size.
+// FROM on, as a full disk would: a file size limit at the journal's size
+// (Windows has no such limit: there the file-system layer fails them instead).
 // --finish (with N = 145) continues past the last item and ends the program
 // once the record has been written, printing "finished" and the caption.
 #include "AssessmentController.h"
+#include "FileSystemFaults.h"
 #include "RecordStore.h"
 #include "RecordingView.h"
 #include "ResultsKeeper.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,14 +45,34 @@ int usage()
     return 2;
 }
 
+#ifdef Q_OS_WIN
+QString journalFolder;
+
+void failJournalWrites(qint64)
+{
+    FileSystemFaults::inject(FileSystemFaults::Step::Write, journalFolder, ENOSPC);
+}
+
+void stopFailing()
+{
+    FileSystemFaults::clear();
+}
+#else
 struct rlimit limitAtStart = {};
 
-void limitFileSize(rlim_t size)
+// Writes past `size` bytes fail part-way, so that a line may be torn.
+void failJournalWrites(qint64 size)
 {
     struct rlimit limit = limitAtStart;
-    limit.rlim_cur = std::min(size, limitAtStart.rlim_cur);
+    limit.rlim_cur = std::min(rlim_t(size), limitAtStart.rlim_cur);
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
+
+void stopFailing()
+{
+    ::setrlimit(RLIMIT_FSIZE, &limitAtStart);
+}
+#endif
 
 } // namespace
 
@@ -54,7 +81,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"kvirqel"_s);
     // Never outlive a test that lost track of us.
+#ifdef Q_OS_WIN
+    QTimer::singleShot(std::chrono::minutes(2), [] { std::_Exit(3); });
+#else
     alarm(120);
+#endif
 
     const QStringList arguments = QCoreApplication::arguments();
     const int count = arguments.value(1).toInt();
@@ -76,9 +107,13 @@ int main(int argc, char *argv[])
             return usage();
         }
     }
+#ifdef Q_OS_WIN
+    journalFolder = folder;
+#else
     // The limit makes writes fail with EFBIG instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     ::getrlimit(RLIMIT_FSIZE, &limitAtStart);
+#endif
 
     RecordingView view;
     view.form = 3;
@@ -102,7 +137,7 @@ int main(int argc, char *argv[])
     for (int item = 1; item <= count; ++item) {
         const bool failing = item >= failFrom && item < failFrom + failCount;
         if (failing)
-            limitFileSize(rlim_t(QFileInfo(keeper.journalPath()).size()));
+            failJournalWrites(QFileInfo(keeper.journalPath()).size());
         if (item > 1)
             controller.bbContinueClick();
         if (item == count) {
@@ -114,7 +149,7 @@ int main(int argc, char *argv[])
         // An answer counts as given once it is on the disk, a few milliseconds on.
         keeper.waitForWrites();
         if (failing)
-            ::setrlimit(RLIMIT_FSIZE, &limitAtStart);
+            stopFailing();
         std::printf("answered %d%s\n", item, keeper.hasUnsavedAnswers() ? " (unsaved)" : "");
         std::fflush(stdout);
     }
@@ -124,6 +159,10 @@ int main(int argc, char *argv[])
         controller.setObserver(nullptr);
         return keeper.hasUnsavedAnswers() ? 1 : 0;
     }
+#ifdef Q_OS_WIN
+    return app.exec();
+#else
     for (;;)
         pause();
+#endif
 }

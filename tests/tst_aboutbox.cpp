@@ -4,6 +4,7 @@
 #include "KeyboardLayout.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
+#include "TestPlatform.h"
 
 #include <QtTest/QtTest>
 
@@ -82,6 +83,7 @@ class tst_AboutBox : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void frame();
     void controls_data();
     void controls();
@@ -101,6 +103,11 @@ private Q_SLOTS:
     void onlyTheAboutCommandShowsTheDialog_data();
     void onlyTheAboutCommandShowsTheDialog();
 };
+
+void tst_AboutBox::initTestCase()
+{
+    TestPlatform::useFontStandIns();
+}
 
 void tst_AboutBox::frame()
 {

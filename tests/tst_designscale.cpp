@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "Resource.h"
 #include "TForm1.h"
+#include "TestPlatform.h"
 
 #include <QtTest/QtTest>
 
@@ -65,6 +66,7 @@ private Q_SLOTS:
 void tst_DesignScale::initTestCase()
 {
     initArtworkResources();
+    TestPlatform::useFontStandIns();
     QCOMPARE(QGuiApplication::screens().size(), 4);
 }
 

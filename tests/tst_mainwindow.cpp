@@ -5,6 +5,7 @@
 #include "Resource.h"
 #include "SoundPlayer.h"
 #include "TForm1.h"
+#include "TestPlatform.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,7 +19,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#ifndef Q_OS_WIN
 #include <QSoundEffect>
+#endif
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -181,6 +184,7 @@ private:
 void tst_MainWindow::initTestCase()
 {
     initArtworkResources();
+    TestPlatform::useFontStandIns();
 }
 
 void tst_MainWindow::verifyStartPage(TForm1 &form)
@@ -825,27 +829,23 @@ void tst_MainWindow::textsFitTheirControls()
 void tst_MainWindow::soundResources_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("path");
     QTest::addColumn<double>("seconds");
 
-    QTest::newRow("ID_start") << u"ID_start"_s << u":/sounds/ID_START.wav"_s << 2.1;
-    QTest::newRow("ID_START") << u"ID_START"_s << u":/sounds/ID_START.wav"_s << 2.1;
-    QTest::newRow("ID_Finish") << u"ID_Finish"_s << u":/sounds/ID_FINISH.wav"_s << 1.9;
-    QTest::newRow("id_finish") << u"id_finish"_s << u":/sounds/ID_FINISH.wav"_s << 1.9;
+    QTest::newRow("ID_start") << u"ID_start"_s << 2.1;
+    QTest::newRow("ID_START") << u"ID_START"_s << 2.1;
+    QTest::newRow("ID_Finish") << u"ID_Finish"_s << 1.9;
+    QTest::newRow("id_finish") << u"id_finish"_s << 1.9;
 }
 
 // Each clip is a plain PCM WAVE file of the length it is meant to have, in the
-// one format every QSoundEffect backend plays: 22 050 Hz, mono.
+// one format every QSoundEffect backend plays: 22 050 Hz, mono. They are read
+// from where the player plays them: Qt resources, or the .exe's own on Windows.
 void tst_MainWindow::soundResources()
 {
     QFETCH(QString, name);
-    QFETCH(QString, path);
     QFETCH(double, seconds);
 
-    QCOMPARE(SoundPlayer::resourcePath(name), path);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray wave = file.readAll();
+    const QByteArray wave = SoundPlayer::clip(name);
     QVERIFY(wave.size() > 44);
     QCOMPARE(wave.left(4), QByteArray("RIFF"));
     QCOMPARE(wave.mid(8, 8), QByteArray("WAVEfmt "));
@@ -873,11 +873,14 @@ void tst_MainWindow::soundsPlayWithoutDevice()
     player.play(u"ID_start"_s);
     player.play(u"no such sound"_s);
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(SoundPlayer::clip(u"no such sound"_s).isEmpty());
 
+#ifndef Q_OS_WIN
     const auto effects = player.findChildren<QSoundEffect *>();
     QCOMPARE(effects.size(), 2);
     for (const QSoundEffect *effect : effects)
         QTRY_COMPARE(effect->status(), QSoundEffect::Ready);
+#endif
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -3,12 +3,12 @@
 #include "FileSystem.h"
 #include "Record.h"
 #include "RecordStore.h"
+#include "TestPlatform.h"
 
 #include <QtTest/QtTest>
 
 #include <atomic>
 #include <functional>
-#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -407,9 +407,11 @@ void tst_Record::storeRefusesWhatIsNotARecord()
 
     const QString path = folder + u'/' + name;
     const QString elsewhere = dir.filePath(u"elsewhere"_s);
-    const QByteArray fifo = QFile::encodeName(kind == u"fifo"_s ? path : elsewhere);
+    QString why;
+    if (kind != u"folder"_s && kind != u"large"_s && !TestPlatform::hasSpecialFiles(why))
+        QSKIP(qPrintable(why));
     if (kind.endsWith(u"fifo"_s))
-        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QVERIFY(TestPlatform::makeFifo(kind == u"fifo"_s ? path : elsewhere));
     if (kind == u"link to fifo"_s || kind == u"dangling link"_s)
         QVERIFY(QFile::link(elsewhere, path));
     if (kind == u"link to device"_s) {
@@ -624,7 +626,8 @@ void tst_Record::copiesAreCountedOnce()
     } else {
         QCOMPARE(loaded.errors.size(), 1);
         error.replace(u"%ID"_s, record.id).replace(u"%A"_s, a).replace(u"%B"_s, b);
-        QVERIFY2(loaded.errors.first().startsWith(error), qPrintable(loaded.errors.first()));
+        const QString shown = TestPlatform::portableOutput(loaded.errors.first());
+        QVERIFY2(shown.startsWith(error), qPrintable(shown));
     }
 }
 

@@ -5,9 +5,11 @@
 #include "RecordStore.h"
 #include "ReportCommands.h"
 #include "ReportFixtures.h"
+#include "TestPlatform.h"
 
 #include <QImage>
 #include <QProcess>
+
 #include <QtTest/QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -69,8 +71,8 @@ Run runKvirResults(const QStringList &arguments)
     if (!process.waitForFinished(60000))
         return result;
     result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.out = TestPlatform::portableOutput(QString::fromUtf8(process.readAllStandardOutput()));
+    result.err = TestPlatform::portableOutput(QString::fromUtf8(process.readAllStandardError()));
     return result;
 }
 

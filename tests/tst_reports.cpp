@@ -8,6 +8,7 @@
 #include "ReportText.h"
 #include "ScaleMeanings.h"
 #include "ScaleProfile.h"
+#include "TestPlatform.h"
 
 #include <QImage>
 #include <QPainter>
@@ -736,7 +737,8 @@ void tst_Reports::pngPages()
     // The page names people and shows their ratings: for its owner's eyes only.
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
         | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-    QCOMPARE(QFile::permissions(png) & others, QFile::Permissions());
+    if (TestPlatform::hasFileModes())
+        QCOMPARE(QFile::permissions(png) & others, QFile::Permissions());
 
     const QImage image(png);
     QCOMPARE(image.size(), size);

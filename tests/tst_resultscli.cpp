@@ -3,12 +3,11 @@
 #include "RecordStore.h"
 #include "Resource.h"
 #include "ResultsCli.h"
+#include "TestPlatform.h"
 #include "XlsxExport.h"
 
 #include <QXmlStreamReader>
 #include <QtTest/QtTest>
-
-#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,6 +36,8 @@ Result run(const QStringList &arguments)
     result.exitCode = runResultsCli(arguments, out, err);
     out.flush();
     err.flush();
+    result.out = TestPlatform::portableOutput(result.out);
+    result.err = TestPlatform::portableOutput(result.err);
     return result;
 }
 
@@ -106,8 +107,8 @@ Result runBinary(const QStringList &arguments, const QString &dataHome, int seco
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.out = TestPlatform::portableOutput(QString::fromUtf8(process.readAllStandardOutput()));
+    result.err = TestPlatform::portableOutput(QString::fromUtf8(process.readAllStandardError()));
     return result;
 }
 
@@ -186,7 +187,8 @@ private Q_SLOTS:
     void import();
 
 private:
-    QTemporaryDir m_dataHome;
+    QTemporaryDir m_scratch;
+    QDir m_dataHome;
     QString m_good; // the default folder: one finished and one unfinished assessment
     QString m_damaged; // the same two and a damaged file
     Record m_finished;
@@ -197,10 +199,15 @@ private:
 
 void tst_ResultsCli::initTestCase()
 {
-    QVERIFY(m_dataHome.isValid());
+    QVERIFY(m_scratch.isValid());
     // The default folder must be under our own data home, never the real one,
-    // and no settings of the machine may name another.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
+    // and no settings of the machine may name another (on Windows the tests'
+    // own Wine prefix holds no settings of ours).
+    QString skip;
+    const QString dataHome = TestPlatform::useScratchDataHome(m_scratch.path(), nullptr, skip);
+    if (dataHome.isEmpty())
+        QSKIP(qPrintable(skip));
+    m_dataHome.setPath(dataHome);
     QSettings::setPath(
         QSettings::NativeFormat, QSettings::UserScope, m_dataHome.filePath(u"user"_s));
     QSettings::setPath(
@@ -389,9 +396,8 @@ void tst_ResultsCli::exportRoundTripsHostileText()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.err, QString());
     QCOMPARE(result.out, u"Экспортировано оценок: %1 в %2\n"_s.arg(written.size()).arg(csv));
-    struct stat info = {};
-    QCOMPARE(::stat(QFile::encodeName(csv).constData(), &info), 0);
-    QCOMPARE(int(info.st_mode & 0777), 0600);
+    if (TestPlatform::hasFileModes())
+        QCOMPARE(TestPlatform::modeOf(csv), 0600);
 
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -528,9 +534,8 @@ void tst_ResultsCli::xlsxExportKeepsNumbersAndText()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.err, QString());
     QCOMPARE(result.out, u"Экспортировано оценок: 3 в %1\n"_s.arg(xlsx));
-    struct stat info = {};
-    QCOMPARE(::stat(QFile::encodeName(xlsx).constData(), &info), 0);
-    QCOMPARE(int(info.st_mode & 0777), 0600);
+    if (TestPlatform::hasFileModes())
+        QCOMPARE(TestPlatform::modeOf(xlsx), 0600);
 
     const QByteArray sheet = unzipped(xlsx, u"xl/worksheets/sheet1.xml"_s);
     if (sheet.isEmpty() && QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
@@ -744,18 +749,17 @@ void tst_ResultsCli::specialFilesNeverHang()
     QFETCH(QString, out);
     QFETCH(bool, named);
 
-    if (!QFile::exists(u"/dev/zero"_s))
-        QSKIP("no /dev/zero here");
+    QString why;
+    if (!TestPlatform::hasSpecialFiles(why))
+        QSKIP(qPrintable(why));
     const QString special = m_dataHome.filePath(u"special"_s);
     QDir(special).removeRecursively();
     QVERIFY(QDir().mkpath(special));
     writeRecord(special, m_finished);
     const QString fifo = m_dataHome.filePath(u"fifo"_s);
     QFile::remove(fifo);
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QCOMPARE(
-        ::mkfifo(QFile::encodeName(special + u"/20261201-000000-fifo.json"_s).constData(), 0600),
-        0);
+    QVERIFY(TestPlatform::makeFifo(fifo));
+    QVERIFY(TestPlatform::makeFifo(special + u"/20261201-000000-fifo.json"_s));
     QVERIFY(QFile::link(fifo, special + u"/20261201-000000-link-to-fifo.journal"_s));
     QVERIFY(QFile::link(u"/dev/zero"_s, special + u"/20261201-000000-zero.json"_s));
     QVERIFY(QFile::link(m_good, special + u"/20261201-000000-folder-link.json"_s));
@@ -827,6 +831,9 @@ void tst_ResultsCli::outputIsPrintable_data()
 // could drive it: every message and field comes out printable.
 void tst_ResultsCli::outputIsPrintable()
 {
+    QString why;
+    if (!TestPlatform::namesMayHoldControls(why))
+        QSKIP(qPrintable(why));
     QFETCH(QStringList, arguments);
     QFETCH(QString, visible);
 
@@ -968,9 +975,8 @@ void tst_ResultsCli::import()
     for (const QFileInfo &entry : entries) {
         QVERIFY2(!entry.fileName().startsWith(u'.'), qPrintable(entry.fileName()));
         if (entry.fileName().contains(fresh.id) || entry.fileName().contains(freshJournal.id)) {
-            struct stat info = {};
-            QCOMPARE(::stat(QFile::encodeName(entry.filePath()).constData(), &info), 0);
-            QCOMPARE(int(info.st_mode & 0777), 0600);
+            if (TestPlatform::hasFileModes())
+                QCOMPARE(TestPlatform::modeOf(entry.filePath()), 0600);
             QVERIFY(entry.fileName().startsWith(RecordFormat::fileStem(
                 entry.fileName().contains(fresh.id) ? fresh.started : freshJournal.started,
                 entry.fileName().contains(fresh.id) ? fresh.id : freshJournal.id)));

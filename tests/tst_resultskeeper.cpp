@@ -6,17 +6,20 @@
 #include "Resource.h"
 #include "ResultsKeeper.h"
 #include "ResultsPrompts.h"
+#include "TestPlatform.h"
 
 #include <QtTest/QtTest>
 
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#ifndef Q_OS_WIN
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -137,34 +140,36 @@ struct Session
 };
 
 // Writes beyond `size` bytes fail with EFBIG while this lives, as writes on a
-// full disk fail.
+// full disk fail. Windows has no such limit: a test that needs it skips first.
 class FileSizeLimit
 {
 public:
     explicit FileSizeLimit(qint64 size)
     {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = m_saved;
-        limited.rlim_cur = rlim_t(size);
-        ::setrlimit(RLIMIT_FSIZE, &limited);
+        QString why;
+        m_lifted = !TestPlatform::limitFileSize(size, why);
     }
     ~FileSizeLimit() { lift(); }
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
 
+    static bool available(QString &why)
+    {
+        if (!TestPlatform::limitFileSize(1 << 30, why))
+            return false;
+        TestPlatform::liftFileSizeLimit();
+        return true;
+    }
+
     void lift()
     {
         if (m_lifted)
             return;
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
+        TestPlatform::liftFileSizeLimit();
         m_lifted = true;
     }
 
 private:
-    struct rlimit m_saved = {};
-    void (*m_handler)(int) = nullptr;
     bool m_lifted = false;
 };
 
@@ -176,13 +181,19 @@ public:
     explicit SmallDisk(const QString &folder)
         : m_folder(QFile::encodeName(folder))
     {
+#ifdef Q_OS_WIN
+        m_mounted = false;
+#else
         m_mounted = QDir().mkpath(folder)
             && ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=512k,mode=0700") == 0;
+#endif
     }
     ~SmallDisk()
     {
+#ifndef Q_OS_WIN
         if (m_mounted)
             ::umount2(m_folder.constData(), MNT_DETACH);
+#endif
     }
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
@@ -203,11 +214,18 @@ private:
     bool m_mounted = false;
 };
 
-int modeOf(const QString &path)
-{
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
+// Windows has no mode bits, and its access lists are not looked at here.
+#define VERIFY_MODE(path, mode)                                                                    \
+    do {                                                                                           \
+        if (TestPlatform::hasFileModes())                                                          \
+            QCOMPARE(TestPlatform::modeOf(path), mode);                                            \
+    } while (false)
+
+#define SET_MODE(path, mode)                                                                       \
+    do {                                                                                           \
+        if (TestPlatform::hasFileModes())                                                          \
+            QVERIFY(TestPlatform::setMode(path, mode));                                            \
+    } while (false)
 
 QByteArray contentOf(const QString &path)
 {
@@ -314,18 +332,18 @@ private Q_SLOTS:
     void resumedTwiceAfterATornLine();
 
 private:
-    mode_t m_umask = 0;
+    int m_umask = 0;
 };
 
 void tst_ResultsKeeper::initTestCase()
 {
     // An ordinary umask, so that the modes checked are the keeper's own doing.
-    m_umask = ::umask(022);
+    m_umask = TestPlatform::setUmask(022);
 }
 
 void tst_ResultsKeeper::cleanupTestCase()
 {
-    ::umask(m_umask);
+    TestPlatform::setUmask(m_umask);
 }
 
 // What is on disk after a whole run: the modes of the folders and files, and
@@ -374,25 +392,25 @@ void tst_ResultsKeeper::finishedRunWritesRecord()
     const QString folder = parent + u"/results"_s;
     if (setup == NewInTeamFolder) {
         QVERIFY(QDir().mkpath(parent));
-        QCOMPARE(::chmod(QFile::encodeName(parent).constData(), 02770), 0);
+        SET_MODE(parent, 02770);
     } else if (setup != NewFolder) {
         QVERIFY(QDir().mkpath(folder));
-        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
-        QCOMPARE(modeOf(folder), folderMode);
+        SET_MODE(folder, folderMode);
+        VERIFY_MODE(folder, folderMode);
     }
 
-    const mode_t previousUmask = ::umask(mode_t(umask));
+    const int previousUmask = TestPlatform::setUmask(umask);
     Session session(folder);
     session.start(form);
-    ::umask(previousUmask);
+    TestPlatform::setUmask(previousUmask);
     QCOMPARE(session.controller.state().stage, AssessmentStage::Test);
     const QString journal = session.keeper.journalPath();
-    QCOMPARE(modeOf(folder), folderMode);
+    VERIFY_MODE(folder, folderMode);
     if (setup == NewFolder)
-        QCOMPARE(modeOf(parent), 0700);
+        VERIFY_MODE(parent, 0700);
     if (setup == NewInTeamFolder)
-        QCOMPARE(modeOf(parent), 02770);
-    QCOMPARE(modeOf(journal), fileMode);
+        VERIFY_MODE(parent, 02770);
+    VERIFY_MODE(journal, fileMode);
     QVERIFY2(
         !journal.contains(u"Петров"_s) && !journal.contains(u"Сидорова"_s), qPrintable(journal));
     const QByteArray header = contentOf(journal);
@@ -405,15 +423,15 @@ void tst_ResultsKeeper::finishedRunWritesRecord()
     session.answerUpTo(Scoring::ItemCount);
     QCOMPARE(readJournal(journal).answers, session.controller.state().Answers);
     QVERIFY(!contentOf(journal).contains('\r'));
-    ::umask(mode_t(umask));
+    TestPlatform::setUmask(umask);
     session.controller.bbContinueClick();
-    ::umask(previousUmask);
+    TestPlatform::setUmask(previousUmask);
     QCOMPARE(session.controller.state().stage, AssessmentStage::Finished);
 
     const QString recordPath = session.keeper.recordPath();
     QCOMPARE(entriesOf(folder), QStringList { QFileInfo(recordPath).fileName() });
-    QCOMPARE(modeOf(recordPath), fileMode);
-    QCOMPARE(modeOf(folder), folderMode);
+    VERIFY_MODE(recordPath, fileMode);
+    VERIFY_MODE(folder, folderMode);
     QCOMPARE(session.view.caption, caption);
     QVERIFY(session.keeper.lastError().isEmpty());
     QVERIFY(!session.keeper.hasUnsavedAnswers());
@@ -594,11 +612,14 @@ void tst_ResultsKeeper::failureAtFinish()
     QVERIFY(parent.isValid());
     const QString folder = parent.filePath(u"results"_s);
     const QString second = parent.filePath(u"usb/results"_s);
+    if (QString why; failure == FileSizeLimitReached && !FileSizeLimit::available(why))
+        QSKIP(qPrintable(why));
     std::unique_ptr<SmallDisk> disk;
     if (failure == SmallDiskFull) {
         disk = std::make_unique<SmallDisk>(folder);
         if (!disk->mounted())
-            QSKIP("cannot mount a tmpfs here (needs root and a mount namespace that allows it)");
+            QSKIP("cannot mount a tmpfs here (needs root and a mount namespace that allows it; "
+                  "Windows has none)");
     }
 
     ScriptedPrompts prompts;
@@ -695,6 +716,8 @@ void tst_ResultsKeeper::failureAtFinish()
 // memory, as soon as it can be.
 void tst_ResultsKeeper::fullDiskKeepsWholeLinesAndJournalIsRewritten()
 {
+    if (QString why; !FileSizeLimit::available(why))
+        QSKIP(qPrintable(why));
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     Session session(folder.path());
@@ -804,6 +827,10 @@ void tst_ResultsKeeper::journalLosesItsFolder()
     session.answerUpTo(10);
     const QString journal = session.keeper.journalPath();
 
+#ifdef Q_OS_WIN
+    if (!replacedByFile)
+        QSKIP("Windows removes no folder that holds a file still open, the journal here");
+#endif
     if (replacedByFile)
         QVERIFY(replaceFolderByFile(folder));
     else
@@ -892,7 +919,8 @@ void tst_ResultsKeeper::failedJournalWriteThenKill()
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     driver.start(QStringLiteral(KVIR_RESULTS_DRIVER),
         { QString::number(Answered), u"--results"_s, folder, u"--fail-journal"_s,
-            QString::number(failFrom), QString::number(failCount) });
+            QString::number(failFrom), QString::number(failCount) },
+        QIODevice::ReadWrite | QIODevice::Text);
     QVERIFY2(driver.waitForStarted(), qPrintable(driver.errorString()));
     QByteArray output;
     const QByteArray last = "answered " + QByteArray::number(Answered);
@@ -930,18 +958,24 @@ void tst_ResultsKeeper::failedJournalWriteThenKill()
 void tst_ResultsKeeper::killedRunKeepsEveryRecordedAnswer()
 {
     constexpr int Answered = 30;
-    QTemporaryDir dataHome;
-    QVERIFY(dataHome.isValid());
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"XDG_DATA_HOME"_s, dataHome.path());
-    // Nothing but the default folder: no settings name another.
-    environment.insert(u"XDG_CONFIG_HOME"_s, dataHome.filePath(u"config"_s));
-    environment.insert(u"XDG_CONFIG_DIRS"_s, dataHome.filePath(u"config"_s));
+    QString skip;
+    const QString dataHome = TestPlatform::useScratchDataHome(scratch.path(), &environment, skip);
+    if (dataHome.isEmpty())
+        QSKIP(qPrintable(skip));
+    // Nothing but the default folder: no settings name another (on Windows
+    // the tests' own Wine prefix holds none of ours).
+    environment.insert(u"XDG_CONFIG_HOME"_s, scratch.filePath(u"config"_s));
+    environment.insert(u"XDG_CONFIG_DIRS"_s, scratch.filePath(u"config"_s));
 
     QProcess driver;
     driver.setProcessEnvironment(environment);
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    driver.start(QStringLiteral(KVIR_RESULTS_DRIVER), { QString::number(Answered) });
+    // Text mode: the driver's lines end in CR LF on Windows.
+    driver.start(QStringLiteral(KVIR_RESULTS_DRIVER), { QString::number(Answered) },
+        QIODevice::ReadWrite | QIODevice::Text);
     QVERIFY2(driver.waitForStarted(), qPrintable(driver.errorString()));
     QByteArray output;
     const QByteArray last = "answered " + QByteArray::number(Answered) + '\n';
@@ -953,7 +987,7 @@ void tst_ResultsKeeper::killedRunKeepsEveryRecordedAnswer()
     QVERIFY(driver.waitForFinished(30000));
     QCOMPARE(driver.exitStatus(), QProcess::CrashExit);
 
-    const QString folder = dataHome.filePath(u"kvirqel/results"_s);
+    const QString folder = dataHome + u"/kvirqel/results"_s;
     const QStringList journals = QDir(folder).entryList({ u"*.journal"_s }, QDir::Files);
     QCOMPARE(journals.size(), 1);
     QCOMPARE(entriesOf(folder), journals);
@@ -984,6 +1018,9 @@ void tst_ResultsKeeper::killedRunKeepsEveryRecordedAnswer()
 // practitioner lists it; a user outside the group cannot.
 void tst_ResultsKeeper::teamFolderSharedBetweenUsers()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a team's folder is a POSIX group with a setgid folder; Windows shares by access lists");
+#else
     if (::geteuid() != 0)
         QSKIP("needs root, to run the two programs as two other users");
     const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
@@ -996,14 +1033,14 @@ void tst_ResultsKeeper::teamFolderSharedBetweenUsers()
 
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
-    QCOMPARE(::chmod(QFile::encodeName(temporary.path()).constData(), 0711), 0);
+    SET_MODE(temporary.path(), 0711);
     const QString team = temporary.filePath(u"team"_s);
     QVERIFY(QDir().mkdir(team));
     QCOMPARE(::chown(QFile::encodeName(team).constData(), 0, Team), 0);
-    QCOMPARE(::chmod(QFile::encodeName(team).constData(), 02770), 0);
+    SET_MODE(team, 02770);
     const QString home = temporary.filePath(u"home"_s);
     QVERIFY(QDir().mkdir(home));
-    QCOMPARE(::chmod(QFile::encodeName(home).constData(), 01777), 0);
+    SET_MODE(home, 01777);
 
     auto runAs = [&](int user, bool inTeam, const QString &program, const QStringList &arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -1021,21 +1058,21 @@ void tst_ResultsKeeper::teamFolderSharedBetweenUsers()
         return process;
     };
 
-    const mode_t previousUmask = ::umask(077);
+    const int previousUmask = TestPlatform::setUmask(077);
     const auto participant = runAs(Participant, true, QStringLiteral(KVIR_RESULTS_DRIVER),
         { u"145"_s, u"--results"_s, team, u"--finish"_s });
-    ::umask(previousUmask);
+    TestPlatform::setUmask(previousUmask);
     const QByteArray output = participant->readAllStandardOutput();
     QVERIFY2(
         participant->exitCode() == 0, (output + participant->readAllStandardError()).constData());
     QVERIFY2(output.contains("finished: KVIR.QEL - Оценка коллеги"), output.constData());
 
-    QCOMPARE(modeOf(team), 02770);
+    VERIFY_MODE(team, 02770);
     const QStringList records = QDir(team).entryList({ u"*.json"_s }, QDir::Files);
     QCOMPARE(entriesOf(team), records);
     QCOMPARE(records.size(), 1);
     const QString record = team + u'/' + records.first();
-    QCOMPARE(modeOf(record), 0640);
+    VERIFY_MODE(record, 0640);
     struct stat info = {};
     QCOMPARE(::stat(QFile::encodeName(record).constData(), &info), 0);
     QCOMPARE(int(info.st_uid), Participant);
@@ -1052,6 +1089,7 @@ void tst_ResultsKeeper::teamFolderSharedBetweenUsers()
     const auto outsider = runAs(
         Outsider, false, QStringLiteral(KVIR_RESULTS_BINARY), { u"--dir"_s, team, u"list"_s });
     QVERIFY(!outsider->readAllStandardOutput().contains("Ковалёва"));
+#endif
 }
 
 // Each step of writing the record failing as a full, read-only or vanished
@@ -1094,6 +1132,10 @@ void tst_ResultsKeeper::injectedFaultAtFinish()
     const QString journal = session.keeper.journalPath();
     const QString recordName = QFileInfo(session.keeper.recordPath()).fileName();
 
+#ifdef Q_OS_WIN
+    if (folderVanishes)
+        QSKIP("Windows removes no folder that holds a file still open, the journal here");
+#endif
     if (folderVanishes)
         QVERIFY(QDir(parent.filePath(u"stick"_s)).removeRecursively());
     faults.inject(FileSystemFaults::Step(step), parent.filePath(u"stick"_s), error);

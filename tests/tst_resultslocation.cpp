@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordStore.h"
 #include "ResultsLocation.h"
+#include "TestPlatform.h"
 
 #include <QtTest/QtTest>
 
@@ -8,6 +9,25 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+#ifdef Q_OS_WIN
+// Windows keeps the settings in the registry, HKEY_CURRENT_USER for the user's
+// and HKEY_LOCAL_MACHINE for the system's: the test writes there, in the
+// tests' own Wine prefix only. `settingsFolder` names the scope.
+void setFolder(const QString &settingsFolder, const QString &value)
+{
+    QSettings settings(QSettings::NativeFormat,
+        settingsFolder.endsWith(u"system"_s) || settingsFolder.endsWith(u"xdg"_s)
+            ? QSettings::SystemScope
+            : QSettings::UserScope,
+        QString::fromLatin1(ResultsLocation::Organisation),
+        QString::fromLatin1(ResultsLocation::Application));
+    settings.remove(QString::fromLatin1(ResultsLocation::FolderKey));
+    if (!value.isNull())
+        settings.setValue(QString::fromLatin1(ResultsLocation::FolderKey), value);
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
+}
+#else
 void setFolder(const QString &settingsFolder, const QString &value)
 {
     QDir(settingsFolder).removeRecursively();
@@ -18,6 +38,7 @@ void setFolder(const QString &settingsFolder, const QString &value)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[results]\nfolder=" + value.toUtf8() + '\n');
 }
+#endif
 
 } // namespace
 
@@ -27,6 +48,7 @@ class tst_ResultsLocation : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void lookupOrder_data();
     void lookupOrder();
     void commandLine_data();
@@ -42,12 +64,24 @@ private:
 void tst_ResultsLocation::initTestCase()
 {
     QVERIFY(m_root.isValid());
+#ifdef Q_OS_WIN
+    if (qgetenv("KVIR_TEST_OWN_PROFILE") != "1")
+        QSKIP("the settings are in the registry, which this test changes only in a Wine "
+              "prefix of the tests' own (KVIR_TEST_OWN_PROFILE=1)");
+#endif
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath(u"data"_s)));
     QCoreApplication::setApplicationName(u"kvirqel"_s);
     m_user = m_root.filePath(u"user"_s);
     m_system = m_root.filePath(u"system"_s);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_user);
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, m_system);
+}
+
+// No setting of the test's may outlive it (on Windows the registry stays).
+void tst_ResultsLocation::cleanupTestCase()
+{
+    setFolder(m_user, QString());
+    setFolder(m_system, QString());
 }
 
 // The first that names a folder wins: the command line, the user's settings,
@@ -160,9 +194,11 @@ void tst_ResultsLocation::kvirResultsUsesTheSameFolder()
         process.waitForFinished(30000);
         return QString::fromUtf8(process.readAllStandardOutput());
     };
-    QCOMPARE(listed(), u"Нет оценок в %1.\n"_s.arg(systemFolder));
+    QCOMPARE(TestPlatform::portableOutput(listed()), u"Нет оценок в %1.\n"_s.arg(systemFolder));
     setFolder(config, userFolder);
-    QCOMPARE(listed(), u"Нет оценок в %1.\n"_s.arg(userFolder));
+    QCOMPARE(TestPlatform::portableOutput(listed()), u"Нет оценок в %1.\n"_s.arg(userFolder));
+    setFolder(config, QString());
+    setFolder(systemConfig, QString());
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsLocation)

@@ -16,6 +16,7 @@
 #include "ResultsFolders.h"
 #include "ResultsWindow.h"
 #include "TeamTab.h"
+#include "TestPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -597,6 +598,8 @@ void tst_ResultsWindow::exportCancelledWritesNothing()
     QFile after(path);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), QByteArray("the earlier export\n"));
+    // Windows replaces no file that is still open.
+    after.close();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { u"export.csv"_s });
 
     steps.clear();
@@ -798,7 +801,11 @@ void tst_ResultsWindow::exportsToExcel()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.read(2), QByteArray("PK"));
-    QCOMPARE(file.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    // Windows leaves who may read it to the folder's access list.
+    if (TestPlatform::hasFileModes()) {
+        QCOMPARE(
+            file.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    }
     file.close();
     const std::optional<QStringList> strings = xlsxStrings(path);
     if (!strings)

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveDialogs.h"
 
+#include "SystemErrors.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <cerrno>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,27 +59,28 @@ QString where(const QString &folder)
 // Russian, the system's own words after them for whoever helps.
 QString because(const QString &reason)
 {
-    struct Plain
-    {
-        int error;
-        const char16_t *text;
+    using SystemErrors::Kind;
+    const auto plain = [](Kind kind) -> QString {
+        switch (kind) {
+        case Kind::DiskFull:
+            return u"на диске нет места"_s;
+        case Kind::WriteProtected:
+            return u"диск защищён от записи"_s;
+        case Kind::NoPermission:
+            return u"нет прав на запись в эту папку"_s;
+        case Kind::FolderMissing:
+            return u"папки нет: флешка или сетевой диск, возможно, отключены"_s;
+        case Kind::FileInTheWay:
+            return u"на месте папки находится файл"_s;
+        case Kind::DiskError:
+            return u"ошибка записи: диск, возможно, отключён"_s;
+        case Kind::Other:
+            break;
+        }
+        return {};
     };
-    static const Plain Known[] = {
-        { ENOSPC, u"на диске нет места" },
-        { EDQUOT, u"на диске нет места" },
-        { EROFS, u"диск защищён от записи" },
-        { EACCES, u"нет прав на запись в эту папку" },
-        { EPERM, u"нет прав на запись в эту папку" },
-        { ENOENT, u"папки нет: флешка или сетевой диск, возможно, отключены" },
-        { ENODEV, u"папки нет: флешка или сетевой диск, возможно, отключены" },
-        { ENOTDIR, u"на месте папки находится файл" },
-        { EIO, u"ошибка записи: диск, возможно, отключён" },
-    };
-    for (const Plain &plain : Known) {
-        if (reason.endsWith(qt_error_string(plain.error)))
-            return QString::fromUtf16(plain.text) + u".\n("_s + reason + u')';
-    }
-    return reason;
+    const QString text = plain(SystemErrors::kindOf(reason));
+    return text.isEmpty() ? reason : text + u".\n("_s + reason + u')';
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QHash>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
-class QSoundEffect;
-
-// Plays the program's embedded sounds (":/sounds/NAME.wav") without waiting.
+// Plays the program's embedded sounds, "ID_START" and "ID_FINISH", without
+// waiting. Where they are kept is the platform's affair: Qt resources played by
+// Qt Multimedia (SoundPlayer_qt.cpp), or WAVE resources of the .exe played by
+// the system (SoundPlayer_windows.cpp).
 class SoundPlayer : public QObject
 {
     Q_OBJECT
@@ -15,12 +16,11 @@ class SoundPlayer : public QObject
 public:
     explicit SoundPlayer(QObject *parent = nullptr);
 
-    // The resource path of the sound `name`, matched without regard to case;
-    // empty when there is no such sound.
-    static QString resourcePath(const QString &name);
+    // The complete WAVE file that play(name) plays, the name matched without
+    // regard to case; empty when there is no such sound.
+    static QByteArray clip(const QString &name);
 
+    // Starts the sound and returns at once. Nothing is reported back: without a
+    // sound device the program simply stays silent.
     void play(const QString &name);
-
-private:
-    QHash<QString, QSoundEffect *> m_effects;
 };

@@ -13,6 +13,7 @@
 #include "SoundPlayer.h"
 #include "TAboutBox.h"
 #include "VirtualKeyCode.h"
+#include "WindowMenu.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -23,7 +24,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -320,17 +320,16 @@ void TForm1::FormCreate()
 
     m_pages->setCurrentWidget(PaPassword);
 
-    // A Linux desktop gives a program no window menu of its own to add to; the
-    // window's own menu bar carries the entry instead. It stays in the window
-    // even where the desktop offers a global menu, which shows menus only.
-    QMenuBar *menu = menuBar();
-    menu->setObjectName(u"SystemMenu"_s);
-    menu->setNativeMenuBar(false);
-    QAction *about = menu->addAction(u"О программе"_s);
-    about->setObjectName(u"AboutItem"_s);
-    about->setData(AboutCommandId);
-    connect(about, &QAction::triggered, this,
-        [this, about] { HandleSysCommand(about->data().toInt()); });
+    // The system menu on Windows, the window's menu bar elsewhere.
+    WindowMenu::addAboutEntry(*this, u"О программе"_s, AboutCommandId,
+        [this](int command) { HandleSysCommand(command); });
+}
+
+// On Windows the system menu's commands arrive as native events of the window.
+bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    WindowMenu::routeNativeEvent(*this, eventType, message);
+    return QMainWindow::nativeEvent(eventType, message, result);
 }
 
 void TForm1::setResultsKeeper(ResultsKeeper *keeper)

@@ -96,9 +96,12 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     connect(&m_folders, &ResultsFolders::reloaded, this, &ResultsWindow::showRecords);
     statusBar()->setObjectName(u"statusBar"_s);
 
-    // A sensible first size on a small screen; the layouts do the rest.
+    // A sensible first size on a small screen; the layouts do the rest. The
+    // size is the inside of the window: its title bar and borders come on top
+    // and must fit as well, or the status line ends below the screen's edge.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QSize room = screen->availableSize();
+        const QSize frame(16, 48);
+        const QSize room = screen->availableSize() - frame;
         resize(std::min(room.width(), 1200), std::min(room.height(), 800));
     }
     updateActions();

@@ -2,18 +2,17 @@
 #include "SoundPlayer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSoundEffect>
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
-SoundPlayer::SoundPlayer(QObject *parent)
-    : QObject(parent)
-{ }
+namespace {
 
 // The program asks for "ID_start" and "ID_Finish" while the clips are stored as
 // ID_START and ID_FINISH, so names are compared without regard to case.
-QString SoundPlayer::resourcePath(const QString &name)
+QString resourcePath(const QString &name)
 {
     const QDir sounds(u":/sounds"_s);
     const QStringList files = sounds.entryList({ u"*.wav"_s }, QDir::Files);
@@ -24,19 +23,31 @@ QString SoundPlayer::resourcePath(const QString &name)
     return {};
 }
 
-// Starts the clip and returns at once; QSoundEffect loads and plays it on its
-// own. Nothing is reported back: without a sound device, or for an unknown
-// name, the program simply stays silent.
+} // namespace
+
+SoundPlayer::SoundPlayer(QObject *parent)
+    : QObject(parent)
+{ }
+
+QByteArray SoundPlayer::clip(const QString &name)
+{
+    QFile file(resourcePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// QSoundEffect loads and plays the clip on its own; each clip gets one, named
+// after its resource path, made the first time it is played. An unknown name
+// plays nothing.
 void SoundPlayer::play(const QString &name)
 {
     const QString path = resourcePath(name);
     if (path.isEmpty())
         return;
-    QSoundEffect *effect = m_effects.value(path);
+    auto *effect = findChild<QSoundEffect *>(path, Qt::FindDirectChildrenOnly);
     if (!effect) {
         effect = new QSoundEffect(this);
+        effect->setObjectName(path);
         effect->setSource(QUrl(u"qrc"_s + path));
-        m_effects.insert(path, effect);
     }
     effect->play();
 }

@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ArtworkResources.h"
+
+#include <QtGlobal>
+
+void initSoundResources()
+{
+    Q_INIT_RESOURCE(sounds);
+}

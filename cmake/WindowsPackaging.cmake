@@ -1,0 +1,73 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows installer and the portable zip, built by `make windows` (CPack's
+# NSIS and ZIP generators). Both hold one folder: the three programs, the Qt
+# DLLs and plugins they load, Qt's own Russian texts, the MinGW runtime DLLs,
+# the licence and the notices of the libraries. Windows looks for a program's DLLs beside it first, and Qt
+# for its plugins in folders beside the program, so nothing else is set up.
+
+set(kvir_qt_bin ${KVIR_WINDOWS_QT}/bin)
+set(kvir_qt_plugins ${KVIR_WINDOWS_QT}/plugins)
+install(FILES
+    ${kvir_qt_bin}/Qt6Core.dll ${kvir_qt_bin}/Qt6Gui.dll ${kvir_qt_bin}/Qt6Widgets.dll
+    ${kvir_qt_bin}/Qt6PrintSupport.dll
+    ${kvir_qt_bin}/libgcc_s_seh-1.dll ${kvir_qt_bin}/libstdc++-6.dll
+    ${kvir_qt_bin}/libwinpthread-1.dll
+    DESTINATION .)
+# The window program on the desktop, and kvir-results drawing its report pages
+# with no window at all.
+install(FILES ${kvir_qt_plugins}/platforms/qwindows.dll ${kvir_qt_plugins}/platforms/qoffscreen.dll
+    DESTINATION platforms)
+install(FILES ${kvir_qt_plugins}/styles/qwindowsvistastyle.dll DESTINATION styles)
+# The results window's file dialogs and standard buttons in Russian: Qt's own
+# translation, the same Qt version's, from Debian's package of them.
+find_file(KVIR_QTBASE_RU qtbase_ru.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH
+    NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+install(FILES ${KVIR_QTBASE_RU} DESTINATION translations)
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+set(kvir_notices ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+# The .xlsx export links libxlsxwriter and zlib into the programs.
+set(kvir_xlsxwriter_copyright "")
+if(TARGET XlsxWriter::XlsxWriter)
+    set(kvir_xlsxwriter_copyright ${XLSXWRITER_ROOT}/share/doc/copyright)
+endif()
+execute_process(
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-notices.sh ${kvir_notices} ${Qt6_VERSION}
+        ${kvir_xlsxwriter_copyright}
+    RESULT_VARIABLE kvir_notices_result)
+if(NOT kvir_notices_result EQUAL 0)
+    message(FATAL_ERROR "Cannot write the licence notices of the Windows libraries")
+endif()
+install(FILES ${kvir_notices} DESTINATION .)
+
+set(CPACK_GENERATOR NSIS ZIP)
+set(CPACK_PACKAGE_NAME kvirqel)
+set(CPACK_PACKAGE_VENDOR "KVIR.QEL")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(KVIR_WINDOWS_PACKAGE_NAME "kvirqel-${PROJECT_VERSION}-win64")
+set(CPACK_PACKAGE_FILE_NAME "${KVIR_WINDOWS_PACKAGE_NAME}")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "KVIR.QEL")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+# The Start-menu entries: "KVIR.QEL" for the questionnaire and "KVIR.QEL —
+# Результаты" for the practitioner's results window; the programs lie at the
+# top of the folder rather than in bin\.
+set(CPACK_PACKAGE_EXECUTABLES "kvirqel;KVIR.QEL;kvir-results-gui;KVIR.QEL — Результаты")
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+
+# Debian's makensis writes a 32-bit installer unless told otherwise; it would
+# install into the 32-bit Program Files and, under a 64-bit-only Wine, not
+# run at all.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_PACKAGE_NAME "KVIR.QEL")
+set(CPACK_NSIS_DISPLAY_NAME "KVIR.QEL ${PROJECT_VERSION}")
+set(CPACK_NSIS_MUI_ICON ${KVIR_ICON_FILE})
+set(CPACK_NSIS_MUI_UNIICON ${KVIR_ICON_FILE})
+set(CPACK_NSIS_INSTALLED_ICON_NAME "kvirqel.exe")
+set(CPACK_NSIS_URL_INFO_ABOUT "${KVIR_HOMEPAGE_URL}")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_MODIFY_PATH OFF)
+
+include(CPack)
