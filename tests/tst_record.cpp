@@ -487,6 +487,10 @@ void tst_Record::harmlessStatesAreNotDamaged()
 // and names beyond ASCII decoded the same.
 void tst_Record::folderListedAsQtListsIt()
 {
+    // Where there are no FIFOs and links, the folder is listed through Qt.
+    QString why;
+    if (!TestPlatform::hasSpecialFiles(why))
+        QSKIP(qPrintable(why));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.filePath(u"results"_s);
@@ -494,7 +498,7 @@ void tst_Record::folderListedAsQtListsIt()
     for (const QString &name : { u"20261201-000000-a.json"_s, u"Иванов И.И. 2026.journal"_s,
              u".hidden.json"_s, u"notes.txt"_s, u"no suffix"_s })
         writeFile(folder + u'/' + name, "{}");
-    QCOMPARE(::mkfifo(QFile::encodeName(folder + u"/pipe.json"_s).constData(), 0600), 0);
+    QVERIFY(TestPlatform::makeFifo(folder + u"/pipe.json"_s));
     QVERIFY(QFile::link(dir.filePath(u"nowhere"_s), folder + u"/dangling.journal"_s));
     QVERIFY(QFile::link(dir.path(), folder + u"/up"_s));
     QVERIFY(QFile::link(folder + u"/notes.txt"_s, folder + u"/.hidden link"_s));
