@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -317,6 +319,35 @@ QStringList similarSubjects(const QList<Record> &records, const QString &subject
 
 } // namespace
 
+namespace {
+
+// Every record of the folder whose subject's name holds `subject`'s, as
+// load() would have them; the rest are never held.
+RecordStore::Loaded loadAbout(const RecordStore &store, const QString &subject)
+{
+    const QString wanted = Comparison::normalizedName(subject);
+    std::vector<std::unique_ptr<Record>> about;
+    std::unique_ptr<Record> *slots = nullptr;
+    RecordStore::Kept kept = store.loadInto(
+        [&](qsizetype total) {
+            about.resize(std::size_t(total));
+            slots = about.data();
+        },
+        [&](qsizetype index, Record &&record) {
+            if (Comparison::normalizedName(record.subjectName).contains(wanted))
+                slots[index] = std::make_unique<Record>(std::move(record));
+        });
+    RecordStore::Loaded loaded;
+    for (qsizetype index : kept.order) {
+        if (const auto &record = about[std::size_t(index)])
+            loaded.records << std::move(*record);
+    }
+    loaded.errors = std::move(kept.errors);
+    return loaded;
+}
+
+} // namespace
+
 // The organisation's norm for --norms, or an error saying how far short of one
 // the results are.
 bool loadNorm(const QList<Record> &records, const Comparison::Options &options, Norms::Norm &norm,
@@ -401,9 +432,17 @@ int runCompareCommand(
     if (subject.isEmpty())
         return usageError(err, u"compare: укажите имя оцениваемого"_s, CompareUsage);
 
+    // Without norms, only the records whose subject's name holds the one asked
+    // for bear on the comparison, or on the names offered when there is none.
     RecordStore::Loaded loaded;
-    if (!loadStore(store, loaded, err))
-        return Cli::ExitFailure;
+    if (parsed.norms) {
+        if (!loadStore(store, loaded, err))
+            return Cli::ExitFailure;
+    } else {
+        if (Cli::folderMissing(store, err))
+            return Cli::ExitFailure;
+        loaded = loadAbout(store, subject);
+    }
     // A damaged file may be one of this manager's ratings: say so, since the
     // comparison is then made without it.
     const int damaged = Cli::reportDamaged(err, loaded);

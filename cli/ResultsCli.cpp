@@ -188,6 +188,47 @@ QString shellWord(const QString &text)
     return u"'"_s + quoted + u"'"_s;
 }
 
+// A row held as one string: each cell followed by a control character,
+// which no cell holds (printable() has turned any into a space).
+constexpr char16_t CellEnd = u'\x1f';
+
+QString joinedCells(const QStringList &cells)
+{
+    QString row;
+    for (const QString &cell : cells)
+        row += cell + CellEnd;
+    return row;
+}
+
+// As printTable(), all left-aligned, for rows of joinedCells().
+void printJoinedTable(QTextStream &out, const QStringList &rows)
+{
+    QList<qsizetype> widths;
+    for (const QString &row : rows) {
+        qsizetype column = 0;
+        for (qsizetype at = 0, end; (end = row.indexOf(CellEnd, at)) >= 0; at = end + 1) {
+            if (column == widths.size())
+                widths << 0;
+            widths[column] = std::max(widths[column], end - at);
+            ++column;
+        }
+    }
+    for (const QString &row : rows) {
+        QString line;
+        qsizetype column = 0;
+        for (qsizetype at = 0, end; (end = row.indexOf(CellEnd, at)) >= 0; at = end + 1) {
+            if (column > 0)
+                line += u"  "_s;
+            line += QStringView(row).sliced(at, end - at);
+            line += QString(widths[column] - (end - at), u' ');
+            ++column;
+        }
+        while (line.endsWith(u' '))
+            line.chop(1);
+        out << line << u'\n';
+    }
+}
+
 // How to go on with each incomplete assessment: the window program's command,
 // with the folder when the program would not find it by itself.
 void printResumeCommands(QTextStream &out, const RecordStore &store, const QList<Record> &records)
@@ -219,26 +260,61 @@ int listCommand(
         return usageError(err, u"у list нет аргументов"_s);
     if (folderMissing(store, err))
         return ExitFailure;
-    const RecordStore::Loaded loaded = store.load();
-    if (loaded.records.isEmpty()) {
+    // Each record is held as its row only, its cells in one string, and as
+    // much as its resume command needs when it is incomplete.
+    constexpr qsizetype TextWidth = 40;
+    struct Listed
+    {
+        QString row;
+        QString id;
+        QString fileName;
+        bool complete = true;
+    };
+    QList<Listed> listed;
+    Listed *slots = nullptr;
+    RecordStore::Kept kept = store.loadInto(
+        [&](qsizetype total) {
+            listed.resize(total);
+            slots = listed.data();
+        },
+        [&](qsizetype index, Record &&record) {
+            Listed &entry = slots[index];
+            entry.row = joinedCells({ shortTime(record.started), shortTime(record.finished),
+                elided(printable(record.formText), TextWidth),
+                elided(printable(record.subjectName), TextWidth), status(record),
+                printable(record.id) });
+            entry.complete = record.complete;
+            if (!record.complete) {
+                entry.id = std::move(record.id);
+                entry.fileName = std::move(record.fileName);
+            }
+        });
+    if (kept.order.empty()) {
         QStringList folders;
         for (const QString &directory : store.directories())
             folders << shownPath(directory);
         out << u"Нет оценок в "_s << folders.join(u", "_s) << u".\n"_s;
     } else {
-        constexpr qsizetype TextWidth = 40;
-        QList<QStringList> rows { { u"Начало"_s, u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s,
-            u"Состояние"_s, u"Запись"_s } };
-        for (const Record &record : loaded.records) {
-            rows << QStringList { shortTime(record.started), shortTime(record.finished),
-                elided(printable(record.formText), TextWidth),
-                elided(printable(record.subjectName), TextWidth), status(record),
-                printable(record.id) };
+        QStringList rows { joinedCells(
+            { u"Начало"_s, u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s, u"Состояние"_s,
+                u"Запись"_s }) };
+        rows.reserve(qsizetype(kept.order.size()) + 1);
+        QList<Record> incomplete;
+        for (qsizetype index : kept.order) {
+            Listed &entry = listed[index];
+            rows << std::move(entry.row);
+            if (!entry.complete) {
+                Record record;
+                record.id = entry.id;
+                record.fileName = entry.fileName;
+                incomplete << record;
+            }
         }
-        printTable(out, rows, { false, false, false, false, false, false });
-        printResumeCommands(out, store, loaded.records);
+        listed.clear();
+        printJoinedTable(out, rows);
+        printResumeCommands(out, store, incomplete);
     }
-    return reportDamaged(err, loaded);
+    return reportDamaged(err, kept.errors);
 }
 
 int showCommand(
@@ -302,6 +378,46 @@ struct ExportFile
     bool xlsx = false;
 };
 
+// The CSV files alone: each record is held as its line only, made on the
+// reading threads, and the lines are joined in the records' order.
+int exportCsv(
+    const RecordStore &store, const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
+{
+    QList<QByteArray> lines;
+    QByteArray *slots = nullptr;
+    const RecordStore::Kept kept = store.loadInto(
+        [&](qsizetype total) {
+            lines.resize(total);
+            slots = lines.data();
+        },
+        [&](qsizetype index, Record &&record) {
+            slots[index] = ExportTable::csvLine(ExportTable::recordRow(record));
+        });
+    QByteArray content
+        = ExportTable::csvStart() + ExportTable::csvLine(ExportTable::recordHeader());
+    qsizetype size = content.size();
+    for (qsizetype index : kept.order)
+        size += lines.at(index).size();
+    content.reserve(size);
+    for (qsizetype index : kept.order) {
+        content += lines.at(index);
+        lines[index] = QByteArray();
+    }
+    lines = QList<QByteArray>();
+    const qsizetype count = qsizetype(kept.order.size());
+    for (const ExportFile &output : outputs) {
+        QString error;
+        const QString &path = output.path;
+        if (!DurableFile::write(path, content, DurableFile::OwnerOnly, error)) {
+            err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
+            reportDamaged(err, kept.errors);
+            return ExitFailure;
+        }
+        out << u"Экспортировано оценок: %1 в %2\n"_s.arg(count).arg(shownPath(path));
+    }
+    return reportDamaged(err, kept.errors);
+}
+
 int exportCommand(
     const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
 {
@@ -334,6 +450,8 @@ int exportCommand(
     if (folderMissing(store, err))
         return ExitFailure;
 
+    if (!xlsxWanted)
+        return exportCsv(store, outputs, out, err);
     const RecordStore::Loaded loaded = store.load();
     const ExportTable table = ExportTable::ofRecords(loaded.records);
     for (const ExportFile &output : std::as_const(outputs)) {
@@ -402,11 +520,13 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
 // it, can reach the terminal as a control sequence.
 int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    QString outText;
+    // The output is held as UTF-8, and passed on in pieces of whole lines: a
+    // listing of a large folder is not held again as it goes out.
+    QByteArray outText;
     QString errText;
     int code = ExitFailure;
     {
-        QTextStream bufferedOut(&outText);
+        QTextStream bufferedOut(&outText, QIODevice::WriteOnly);
         QTextStream bufferedErr(&errText);
         code = dispatch(arguments, bufferedOut, bufferedErr);
     }
@@ -414,7 +534,14 @@ int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &e
     // summary line (import, export) then ends the output.
     err << printableLines(errText);
     err.flush();
-    out << printableLines(outText);
+    constexpr qsizetype Piece = 64 * 1024;
+    for (qsizetype at = 0; at < outText.size();) {
+        const qsizetype newline = outText.indexOf('\n', std::min(at + Piece, outText.size()) - 1);
+        const qsizetype end = newline < 0 ? outText.size() : newline + 1;
+        out << printableLines(QString::fromUtf8(outText.constData() + at, end - at));
+        out.flush();
+        at = end;
+    }
     out.flush();
     return code;
 }

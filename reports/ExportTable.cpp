@@ -53,7 +53,7 @@ void ExportTable::addRow(const QList<Cell> &cells)
     m_rows.append(cells);
 }
 
-ExportTable ExportTable::ofRecords(const QList<Record> &records)
+QStringList ExportTable::recordHeader()
 {
     QStringList header { u"Запись"_s, u"Состояние"_s, u"Начало"_s, u"Окончание"_s, u"Форма"_s,
         u"Текст формы"_s, u"Оцениваемый"_s, u"Должность оцениваемого"_s, u"Оценивающий"_s,
@@ -62,52 +62,72 @@ ExportTable ExportTable::ofRecords(const QList<Record> &records)
         header << u"Пункт %1"_s.arg(item);
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
         header << QString::fromUtf8(Resource::ScaleNames[std::size_t(scale)]);
+    return header;
+}
 
-    ExportTable table(header);
-    for (const Record &record : records) {
-        // "по журналу": answered to the end, but the record was never written
-        // and was read back from its journal.
-        const QString status = record.unsealed ? u"завершена (по журналу)"_s
-            : record.complete                  ? u"завершена"_s
-                                               : u"не завершена"_s;
-        QList<Cell> cells { record.id, status, record.started, record.finished, double(record.form),
-            record.formText, record.subjectName, record.subjectJob, record.assessorName,
-            record.assessorJob, record.programVersion, double(record.answeredCount()) };
-        for (qint32 answer : record.answers)
-            cells << double(answer);
-        for (double total : record.totals)
-            cells << total;
-        table.addRow(cells);
-    }
+QList<ExportTable::Cell> ExportTable::recordRow(const Record &record)
+{
+    // "по журналу": answered to the end, but the record was never written
+    // and was read back from its journal.
+    const QString status = record.unsealed ? u"завершена (по журналу)"_s
+        : record.complete                  ? u"завершена"_s
+                                           : u"не завершена"_s;
+    QList<Cell> cells { record.id, status, record.started, record.finished, double(record.form),
+        record.formText, record.subjectName, record.subjectJob, record.assessorName,
+        record.assessorJob, record.programVersion, double(record.answeredCount()) };
+    cells.reserve(cells.size() + Scoring::ItemCount + Scoring::ScaleCount);
+    for (qint32 answer : record.answers)
+        cells << double(answer);
+    for (double total : record.totals)
+        cells << total;
+    return cells;
+}
+
+ExportTable ExportTable::ofRecords(const QList<Record> &records)
+{
+    ExportTable table(recordHeader());
+    for (const Record &record : records)
+        table.addRow(recordRow(record));
     return table;
+}
+
+QByteArray ExportTable::csvStart()
+{
+    // The byte-order mark tells spreadsheets that the file is UTF-8.
+    return "\xEF\xBB\xBF";
+}
+
+QByteArray ExportTable::csvLine(const QStringList &texts)
+{
+    QStringList cells;
+    cells.reserve(texts.size());
+    for (const QString &text : texts)
+        cells << csvText(text);
+    return cells.join(u';').toUtf8() + "\r\n";
+}
+
+QByteArray ExportTable::csvLine(const QList<Cell> &row)
+{
+    QStringList cells;
+    cells.reserve(row.size());
+    for (const Cell &cell : row) {
+        if (const auto *text = std::get_if<QString>(&cell))
+            cells << csvText(*text);
+        else if (const auto *number = std::get_if<double>(&cell))
+            cells << csvNumber(*number);
+        else
+            cells << csvTime(std::get<QDateTime>(cell));
+    }
+    return cells.join(u';').toUtf8() + "\r\n";
 }
 
 QByteArray ExportTable::toCsv() const
 {
     // Each row goes into the file's bytes as it is made: the text of a large
     // table is held once, not as lines, then as one string, then as bytes.
-    // The byte-order mark tells spreadsheets that the file is UTF-8.
-    QByteArray csv = "\xEF\xBB\xBF";
-    QStringList cells;
-    auto addLine = [&csv, &cells] {
-        csv += cells.join(u';').toUtf8();
-        csv += "\r\n";
-    };
-    for (const QString &title : m_header)
-        cells << csvText(title);
-    addLine();
-
-    for (const QList<Cell> &row : m_rows) {
-        cells.clear();
-        for (const Cell &cell : row) {
-            if (const auto *text = std::get_if<QString>(&cell))
-                cells << csvText(*text);
-            else if (const auto *number = std::get_if<double>(&cell))
-                cells << csvNumber(*number);
-            else
-                cells << csvTime(std::get<QDateTime>(cell));
-        }
-        addLine();
-    }
+    QByteArray csv = csvStart();
+    csv += csvLine(m_header);
+    for (const QList<Cell> &row : m_rows)
+        csv += csvLine(row);
     return csv;
 }

@@ -24,6 +24,9 @@ public:
     // One row per record: the details typed at the start, the 145 answers and
     // the 23 totals.
     static ExportTable ofRecords(const QList<Record> &records);
+    // That table's header, and its row for one record.
+    static QStringList recordHeader();
+    static QList<Cell> recordRow(const Record &record);
 
     void addRow(const QList<Cell> &cells);
 
@@ -33,6 +36,11 @@ public:
     // UTF-8 with a byte-order mark, ';' between cells and CRLF line ends, as
     // spreadsheets in a Russian locale expect; decimals with a comma, quoted.
     QByteArray toCsv() const;
+    // The byte-order mark, and one row of the CSV file, its line end included:
+    // a large table written as its rows are made is never held whole.
+    static QByteArray csvStart();
+    static QByteArray csvLine(const QList<Cell> &cells);
+    static QByteArray csvLine(const QStringList &texts);
 
 private:
     QStringList m_header;

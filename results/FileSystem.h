@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // The few file-system services whose calls differ per platform: writing and
 // making durable what was written, making the results folder, the modes of
@@ -63,6 +66,24 @@ enum class ReadOutcome {
 // the reader, so nothing else is opened for reading, and opening never blocks.
 ReadOutcome readRegularFile(
     const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason);
+
+// The names of everything in `folder` (files, folders, links, whatever else)
+// that `keep` lets through, in no particular order, without "." and ".." and
+// without hidden entries (on POSIX a name that begins with a dot); nothing
+// when the folder cannot be read. The same names as QDirIterator(folder,
+// QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot) gives, without the
+// file information Qt gathers for each: a folder of 100,000 records is listed
+// several times faster, and only the names kept are held.
+// `passOver`, when given, sees each name first as the bytes the platform
+// lists, and a name it passes over is never decoded; it must pass over only
+// names that `keep` would refuse.
+using KeepName = std::function<bool(const QString &name)>;
+using PassOverBytes = std::function<bool(const char *name, std::size_t length)>;
+QStringList entryNames(
+    const QString &folder, const KeepName &keep, const PassOverBytes &passOver = {});
+// That listing done through QDirIterator, for a platform with no faster way
+// (FileSystem_common.cpp).
+QStringList entryNamesThroughQt(const QString &folder, const KeepName &keep);
 
 // Renames `from` to `to` in the same folder, failing (with `error`) rather
 // than replacing a file that is already at `to`.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QMutex>
+#include <QWaitCondition>
 
 namespace FileSystemFaults {
 
@@ -19,6 +20,8 @@ namespace {
 
     QMutex mutex;
     QList<Fault> faults;
+    QString heldFolder;
+    QWaitCondition released;
 
     QString absolute(const QString &path)
     {
@@ -33,21 +36,40 @@ void inject(Step step, const QString &folder, int errorCode)
     faults.append({ step, absolute(folder), errorCode });
 }
 
+void hold(const QString &folder)
+{
+    const QMutexLocker lock(&mutex);
+    heldFolder = absolute(folder);
+}
+
+void release()
+{
+    const QMutexLocker lock(&mutex);
+    heldFolder.clear();
+    released.wakeAll();
+}
+
 void clear()
 {
     const QMutexLocker lock(&mutex);
     faults.clear();
+    heldFolder.clear();
+    released.wakeAll();
 }
 
 int injected(Step step, const QString &path)
 {
-    const QMutexLocker lock(&mutex);
-    if (faults.isEmpty())
+    QMutexLocker lock(&mutex);
+    if (faults.isEmpty() && heldFolder.isEmpty())
         return 0;
     const QString where = absolute(path);
+    const auto within = [&where](const QString &folder) {
+        return where == folder || where.startsWith(folder + QLatin1Char('/'));
+    };
+    while (step == Step::Write && !heldFolder.isEmpty() && within(heldFolder))
+        released.wait(&mutex);
     for (const Fault &fault : std::as_const(faults)) {
-        if (fault.step == step
-            && (where == fault.folder || where.startsWith(fault.folder + QLatin1Char('/'))))
+        if (fault.step == step && within(fault.folder))
             return fault.errorCode;
     }
     return 0;

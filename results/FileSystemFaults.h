@@ -14,6 +14,10 @@ enum class Step { Write, Flush, SyncFile, SyncFolder, Rename, MakeFolder };
 // From now on `step` fails with `errorCode` (an errno value) for every path
 // in or under `folder`, until clear().
 void inject(Step step, const QString &folder, int errorCode);
+// From now on a write to a file in or under `folder` waits until release() or
+// clear(), as on a disk that has stopped answering for a while.
+void hold(const QString &folder);
+void release();
 void clear();
 
 // The error the step is to fail with for `path`; 0 when it is to go ahead.

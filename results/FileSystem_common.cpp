@@ -4,6 +4,9 @@
 
 #include "FileSystemFaults.h"
 
+#include <QDir>
+#include <QDirIterator>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -48,6 +51,19 @@ bool flush(QFileDevice &file, QString &error)
         return false;
     }
     return true;
+}
+
+QStringList entryNamesThroughQt(const QString &folder, const KeepName &keep)
+{
+    QStringList names;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        QString name = entries.fileName();
+        if (keep(name))
+            names << std::move(name);
+    }
+    return names;
 }
 
 } // namespace FileSystem

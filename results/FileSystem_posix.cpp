@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,6 +275,26 @@ ReadOutcome readRegularFile(
     else
         content.clear();
     return outcome;
+}
+
+QStringList entryNames(const QString &folder, const KeepName &keep, const PassOverBytes &passOver)
+{
+    QStringList names;
+    // QDir takes an empty path for the current folder.
+    DIR *dir = opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (passOver && passOver(entry->d_name, std::strlen(entry->d_name)))
+            continue;
+        QString name = QFile::decodeName(entry->d_name);
+        if (keep(name))
+            names << std::move(name);
+    }
+    closedir(dir);
+    return names;
 }
 
 bool renameWithoutReplacing(const QString &from, const QString &to, QString &error)

@@ -315,6 +315,13 @@ ReadOutcome readRegularFile(
 
 // Without MOVEFILE_REPLACE_EXISTING the system refuses to move onto a file
 // that is there, in the same step as the move itself.
+// Qt's listing serves here. `passOver` is not asked: `keep` refuses the
+// names it would have passed over.
+QStringList entryNames(const QString &folder, const KeepName &keep, const PassOverBytes &)
+{
+    return entryNamesThroughQt(folder, keep);
+}
+
 bool renameWithoutReplacing(const QString &from, const QString &to, QString &error)
 {
     if (injectedFault(FileSystemFaults::Step::Rename, to, error))

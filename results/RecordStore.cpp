@@ -4,7 +4,6 @@
 #include "FileSystem.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QHash>
 #include <QStandardPaths>
 #include <QThread>
@@ -90,20 +89,15 @@ bool isRecordName(const QString &name)
 }
 
 // The names QDir::entryList gives for "*.json" and "*.journal", in its order
-// (QDir::Name), of those that `keep` lets through; without the QFileInfo kept
-// for each entry to sort by, and matched before they are sorted, a folder of
-// 100,000 records is listed in a fraction of the time.
-template<typename Keep>
-QStringList recordNames(const QDir &dir, Keep keep)
+// (QDir::Name), of those that `keep` lets through; listed without a QFileInfo
+// for each entry, and matched before they are sorted, a folder of 100,000
+// records is listed in a fraction of the time.
+template <typename Keep>
+QStringList recordNames(const QDir &dir, Keep keep, const FileSystem::PassOverBytes &passOver = {})
 {
-    QStringList names;
-    QDirIterator entries(dir.path(), QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        const QString name = entries.fileName();
-        if (isRecordName(name) && keep(name))
-            names << name;
-    }
+    QStringList names = FileSystem::entryNames(
+        dir.path(), [&](const QString &name) { return isRecordName(name) && keep(name); },
+        passOver);
     names.sort(Qt::CaseSensitive);
     return names;
 }
@@ -137,6 +131,34 @@ bool mayHold(const QString &name, const QString &wanted)
             return true;
     }
     return QStringView(name).sliced(IdAt, IdLength).startsWith(wanted);
+}
+
+// What mayHold() refuses, told from the bytes the folder lists: a record or
+// journal named in the program's form, of an id that does not begin with
+// `wanted`. A folder of 100,000 records is listed for one of them without a
+// string made of each name.
+bool heldByAnother(const char *name, std::size_t length, const QByteArray &wanted)
+{
+    constexpr std::size_t IdAt = 16;
+    constexpr std::size_t IdLength = 32;
+    constexpr std::size_t StemLength = IdAt + IdLength;
+    if (length <= StemLength || name[StemLength] != '.')
+        return false;
+    const char *suffix = name + StemLength;
+    const qsizetype suffixLength = qsizetype(length - StemLength);
+    if (qstrnicmp(suffix, suffixLength, ".json", 5) != 0
+        && qstrnicmp(suffix, suffixLength, ".journal", 8) != 0)
+        return false;
+    for (std::size_t index = 0; index < StemLength; ++index) {
+        const char c = name[index];
+        const bool digit = c >= '0' && c <= '9';
+        const bool fits = index == 8 || index == IdAt - 1 ? c == '-'
+            : index < IdAt                                ? digit
+                                                          : digit || (c >= 'a' && c <= 'f');
+        if (!fits)
+            return false;
+    }
+    return !QByteArrayView(name + IdAt, IdLength).startsWith(wanted);
 }
 
 } // namespace
@@ -183,50 +205,117 @@ RecordStore::Loaded RecordStore::loadMatching(const QString &idOrPrefix) const
     return loadFiltered(mayHold, idOrPrefix.trimmed().toLower());
 }
 
-// A folder of many thousand records is held once: each file is read straight
-// into its place in the list that is returned, and the list is then narrowed
-// and ordered in place. Only the records are kept, not the bytes read.
 RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &wanted) const
 {
     Loaded loaded;
-    QList<Record> &records = loaded.records;
-    std::vector<bool> journals;
-    std::vector<Read> outcomes;
+    QList<Record> all;
+    Record *slots = nullptr;
+    Kept kept = loadKept(
+        filter, wanted,
+        [&](qsizetype total) {
+            // Exactly the room asked for: resize() alone leaves half as much again.
+            all.reserve(total);
+            all.resize(total);
+            slots = all.data();
+        },
+        [&](qsizetype index, Record &&record) { slots[index] = std::move(record); });
+    loaded.records.reserve(qsizetype(kept.order.size()));
+    for (qsizetype index : kept.order)
+        loaded.records << std::move(all[index]);
+    loaded.errors = std::move(kept.errors);
+    return loaded;
+}
+
+RecordStore::Kept RecordStore::loadInto(const std::function<void(qsizetype total)> &reserve,
+    const std::function<void(qsizetype index, Record &&record)> &keep) const
+{
+    return loadKept(nullptr, QString(), reserve, keep);
+}
+
+// Of each file only what decides which records count is held here: the
+// record's id and start, and where it was found. Copies of one id are rare;
+// they are read again to be compared, so that nothing else of a record need
+// stay.
+RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted,
+    const std::function<void(qsizetype total)> &reserve,
+    const std::function<void(qsizetype index, Record &&record)> &keep) const
+{
+    struct Entry
+    {
+        QString id;
+        QDateTime started;
+        qsizetype folder = 0;
+        qsizetype name = 0;
+        Read outcome = Read::PassedOver;
+    };
+    Kept kept;
+    std::vector<Entry> entries;
+    QList<QDir> dirs;
+    QList<QStringList> namesOf;
     const bool namedByPath = m_directories.size() > 1;
+    const QByteArray wantedBytes = wanted.toLatin1();
+    FileSystem::PassOverBytes passOver;
+    if (filter == mayHold) {
+        passOver = [&wantedBytes](const char *name, std::size_t length) {
+            return heldByAnother(name, length, wantedBytes);
+        };
+    }
     for (const QString &directory : m_directories) {
         const QDir dir(directory);
-        const QStringList names
-            = recordNames(dir, [&](const QString &name) { return !filter || filter(name, wanted); });
+        const QStringList names = recordNames(
+            dir, [&](const QString &name) { return !filter || filter(name, wanted); }, passOver);
         const qsizetype count = names.size();
-        const qsizetype base = records.size();
-        // Exactly the room asked for: resize() alone leaves half as much again.
-        records.reserve(base + count);
-        records.resize(base + count);
-        outcomes.resize(std::size_t(base + count), Read::PassedOver);
+        const qsizetype base = qsizetype(entries.size());
+        const qsizetype folder = dirs.size();
+        dirs << dir;
+        namesOf << names;
+        entries.resize(std::size_t(base + count));
+        reserve(base + count);
         QStringList errors(count);
-        Record *slots = records.data() + base;
-        Read *outcomeSlots = outcomes.data() + base;
+        Entry *slots = entries.data() + base;
         QString *errorSlots = errors.data();
         inParallel(count, [&](qsizetype index) {
             const QString &name = names.at(index);
+            Entry &entry = slots[index];
+            entry.folder = folder;
+            entry.name = index;
+            Record record;
             QByteArray content;
-            outcomeSlots[index] = readOne(dir.filePath(name), shownName(dir, name, namedByPath),
-                isJournal(name), slots[index], content, errorSlots[index]);
+            entry.outcome = readOne(dir.filePath(name), shownName(dir, name, namedByPath),
+                isJournal(name), record, content, errorSlots[index]);
+            if (entry.outcome != Read::Kept)
+                return;
+            entry.id = record.id;
+            entry.started = record.started;
+            keep(base + index, std::move(record));
         });
         for (qsizetype index = 0; index < count; ++index) {
-            journals.push_back(isJournal(names.at(index)));
-            if (outcomeSlots[index] == Read::Refused)
-                loaded.errors << errors.at(index);
+            if (slots[index].outcome == Read::Refused)
+                kept.errors << errors.at(index);
         }
     }
+    const auto nameOf = [&](const Entry &entry) -> const QString & {
+        return namesOf.at(entry.folder).at(entry.name);
+    };
+    const auto shownNameOf = [&](const Entry &entry) {
+        return shownName(dirs.at(entry.folder), nameOf(entry), namedByPath);
+    };
+    const auto reread = [&](const Entry &entry, Record &record) {
+        const QDir &dir = dirs.at(entry.folder);
+        QByteArray content;
+        QString ignored;
+        return readOne(dir.filePath(nameOf(entry)), shownNameOf(entry), isJournal(nameOf(entry)),
+                   record, content, ignored)
+            == Read::Kept;
+    };
 
     // Copies of one assessment, in the order they were found.
     QStringList ids;
     QHash<QString, QList<qsizetype>> copies;
-    for (qsizetype index = 0; index < records.size(); ++index) {
-        if (outcomes[std::size_t(index)] != Read::Kept)
+    for (qsizetype index = 0; index < qsizetype(entries.size()); ++index) {
+        if (entries[std::size_t(index)].outcome != Read::Kept)
             continue;
-        const QString &id = records.at(index).id;
+        const QString &id = entries[std::size_t(index)].id;
         auto found = copies.find(id);
         if (found == copies.end()) {
             ids << id;
@@ -235,62 +324,52 @@ RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &
         found->append(index);
     }
     // The place of each record that counts among them: the order of its id.
-    std::vector<qsizetype> rank(std::size_t(records.size()), -1);
+    std::vector<qsizetype> rank(entries.size(), -1);
     for (qsizetype order = 0; order < ids.size(); ++order) {
         const QList<qsizetype> &all = copies[ids.at(order)];
         QList<qsizetype> chosen;
         for (qsizetype index : all) {
-            if (!journals[std::size_t(index)])
+            if (!isJournal(nameOf(entries[std::size_t(index)])))
                 chosen << index;
         }
         if (chosen.isEmpty())
             chosen = all;
-        const Record &first = records.at(chosen.first());
-        const bool agree = std::all_of(chosen.begin(), chosen.end(),
-            [&](qsizetype index) { return records.at(index).sameContent(first); });
+        bool agree = true;
+        if (chosen.size() > 1) {
+            // A copy gone since is no contradiction.
+            Record first;
+            const bool firstThere = reread(entries[std::size_t(chosen.first())], first);
+            for (qsizetype at = 1; agree && firstThere && at < chosen.size(); ++at) {
+                Record other;
+                if (reread(entries[std::size_t(chosen.at(at))], other))
+                    agree = other.sameContent(first);
+            }
+        }
         if (agree) {
             rank[std::size_t(chosen.first())] = order;
             continue;
         }
         QStringList names;
         for (qsizetype index : std::as_const(chosen))
-            names << records.at(index).fileName;
-        loaded.errors << u"разные копии оценки %1 (%2): они различаются, ни одна не учтена"_s.arg(
+            names << shownNameOf(entries[std::size_t(index)]);
+        kept.errors << u"разные копии оценки %1 (%2): они различаются, ни одна не учтена"_s.arg(
             ids.at(order), names.join(u", "_s));
     }
 
     // Oldest start first; of two started at once, the one whose id came first.
-    std::vector<qsizetype> order;
-    for (qsizetype index = 0; index < records.size(); ++index) {
+    std::vector<qsizetype> &order = kept.order;
+    for (qsizetype index = 0; index < qsizetype(entries.size()); ++index) {
         if (rank[std::size_t(index)] >= 0)
             order.push_back(index);
     }
     std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const QDateTime &startedA = records.at(a).started;
-        const QDateTime &startedB = records.at(b).started;
+        const QDateTime &startedA = entries[std::size_t(a)].started;
+        const QDateTime &startedB = entries[std::size_t(b)].started;
         if (startedA != startedB)
             return startedA < startedB;
         return rank[std::size_t(a)] < rank[std::size_t(b)];
     });
-    // Moved into place one after another: each goes to a slot whose record is
-    // either already placed elsewhere or not kept. `where` follows the moves.
-    std::vector<qsizetype> where(std::size_t(records.size()));
-    std::vector<qsizetype> holder(std::size_t(records.size()));
-    for (qsizetype index = 0; index < records.size(); ++index)
-        where[std::size_t(index)] = holder[std::size_t(index)] = index;
-    Record *slots = records.data();
-    for (qsizetype target = 0; target < qsizetype(order.size()); ++target) {
-        const qsizetype from = where[std::size_t(order[std::size_t(target)])];
-        if (from != target) {
-            std::swap(slots[target], slots[from]);
-            const qsizetype displaced = holder[std::size_t(target)];
-            where[std::size_t(displaced)] = from;
-            holder[std::size_t(from)] = displaced;
-        }
-    }
-    records.resize(qsizetype(order.size()));
-    records.squeeze();
-    return loaded;
+    return kept;
 }
 
 const Record *RecordStore::find(

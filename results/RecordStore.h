@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 // The results folder: finished records (*.json) and journals of assessments
 // that never finished (*.journal). Several folders (copies from other PCs) may
 // be read as one. Reading never changes anything in them.
@@ -45,6 +48,21 @@ public:
     // the rest; damage is named only among the files read.
     Loaded loadMatching(const QString &idOrPrefix) const;
 
+    // As load(), for a command that needs only part of each record: `reserve`
+    // is told how many files are about to be read (a running total over the
+    // folders), and `keep` is given each record read, with an index below that
+    // total of its own, on the reading threads, to keep what it uses. `order`
+    // comes back with the indices of the records that count, oldest start
+    // first, as load() would have them. A large folder is held as the
+    // command's fields only.
+    struct Kept
+    {
+        std::vector<qsizetype> order;
+        QStringList errors;
+    };
+    Kept loadInto(const std::function<void(qsizetype total)> &reserve,
+        const std::function<void(qsizetype index, Record &&record)> &keep) const;
+
     // One file of a folder that read and checked.
     struct File
     {
@@ -77,6 +95,9 @@ private:
     using NameFilter = bool (*)(const QString &name, const QString &wanted);
     // Every file, or those whose name `filter` lets through.
     Loaded loadFiltered(NameFilter filter, const QString &wanted) const;
+    Kept loadKept(NameFilter filter, const QString &wanted,
+        const std::function<void(qsizetype total)> &reserve,
+        const std::function<void(qsizetype index, Record &&record)> &keep) const;
 
     QStringList m_directories;
 };

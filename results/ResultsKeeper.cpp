@@ -6,11 +6,13 @@
 #include "DurableFile.h"
 #include "FileSystem.h"
 #include "MainView.h"
+#include "OrderedWriter.h"
 #include "RecordStore.h"
 #include "ResultsPrompts.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QObject>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,10 +42,15 @@ QString fileError(const QFileDevice &file)
 ResultsKeeper::ResultsKeeper(const QString &directory, MainView &view)
     : m_directory(QDir::cleanPath(directory))
     , m_view(view)
+    , m_writer(std::make_unique<OrderedWriter>())
+    , m_home(std::make_unique<QObject>())
 { }
 
+// The lines still queued are written; what became of them is not told, since
+// the view may be gone already.
 ResultsKeeper::~ResultsKeeper()
 {
+    m_writer.reset();
     closeJournal();
 }
 
@@ -63,8 +70,9 @@ QString ResultsKeeper::recordPath() const
     return m_started ? pathIn(m_directory, m_record, u".json"_s) : QString();
 }
 
-bool ResultsKeeper::hasUnsavedAnswers() const
+bool ResultsKeeper::hasUnsavedAnswers()
 {
+    waitForWrites();
     if (!m_started || m_discarded)
         return false;
     return m_finished ? !m_recordSaved : !m_journalCurrent;
@@ -76,6 +84,7 @@ bool ResultsKeeper::hasUnsavedAnswers() const
 // running test as it was.
 bool ResultsKeeper::testStarting(const AssessmentState &state)
 {
+    waitForWrites();
     Record record;
     record.programVersion = QStringLiteral(KVIR_VERSION);
     record.id = RecordFormat::newId();
@@ -201,6 +210,7 @@ bool ResultsKeeper::findResumable(const QString &folder, const QString &id, Resu
 
 bool ResultsKeeper::resume(const Resumable &found, QString &error)
 {
+    waitForWrites();
     QByteArray text;
     QString reason;
     if (FileSystem::readRegularFile(found.journalPath, RecordStore::LargestFile, text, reason)
@@ -277,7 +287,7 @@ void ResultsKeeper::itemContinued(const AssessmentState &, int item)
     if (!m_started || item < 1 || item > Scoring::ItemCount)
         return;
     const qint64 ms = m_itemShown.elapsed();
-    // The next item is on screen already; the time spent writing is its time.
+    // The next item is on screen already.
     m_itemShown.start();
     m_record.itemMs[std::size_t(item - 1)] = ms;
     keepLine(RecordFormat::journalContinueLine(item, ms));
@@ -296,6 +306,7 @@ void ResultsKeeper::finished(const AssessmentState &state)
     m_record.finished = now();
     m_record.complete = true;
     m_finished = true;
+    waitForWrites();
     closeJournal();
 
     QString error;
@@ -322,6 +333,7 @@ bool ResultsKeeper::saveTo(const QString &folder, QString &error)
 {
     if (!m_started || m_discarded || (m_finished && m_recordSaved))
         return true;
+    waitForWrites();
     m_directory = QDir::cleanPath(folder);
     if (m_finished) {
         if (!writeRecord(m_directory, error)) {
@@ -380,11 +392,16 @@ bool ResultsKeeper::appendToJournal(const QByteArray &line, QString &error)
     return true;
 }
 
-// Every line is kept in memory, and on the disk before the handler returns. A
-// failed append cuts the file back to its whole lines, so that it stays a
-// readable unfinished record; from then on the journal is written again whole,
-// from memory, at every line until that works.
 void ResultsKeeper::keepLine(const QByteArray &line)
+{
+    m_writer->post([this, line] { writeLine(line); });
+}
+
+// On the writer's thread. Every line is kept in memory, and on the disk once
+// written. A failed append cuts the file back to its whole lines, so that it
+// stays a readable unfinished record; from then on the journal is written again
+// whole, from memory, at every line until that works.
+void ResultsKeeper::writeLine(const QByteArray &line)
 {
     m_journalText += line;
     QString error;
@@ -394,11 +411,39 @@ void ResultsKeeper::keepLine(const QByteArray &line)
         closeJournal(true);
         m_journalCurrent = false;
     }
-    if (rewriteJournal(error)) {
-        writesWorkAgain();
-        return;
+    const bool rewritten = rewriteJournal(error);
+    told(!rewritten, error);
+}
+
+// On the writer's thread: what the keeper's thread is to tell, in order.
+void ResultsKeeper::told(bool failed, const QString &error)
+{
+    const std::lock_guard lock(m_outcomesMutex);
+    m_outcomes.append({ failed, error });
+    if (m_outcomes.size() == 1)
+        QMetaObject::invokeMethod(
+            m_home.get(), [this] { tellOutcomes(); }, Qt::QueuedConnection);
+}
+
+void ResultsKeeper::tellOutcomes()
+{
+    QList<Outcome> outcomes;
+    {
+        const std::lock_guard lock(m_outcomesMutex);
+        outcomes.swap(m_outcomes);
     }
-    reportFailure(error);
+    for (const Outcome &outcome : std::as_const(outcomes)) {
+        if (outcome.failed)
+            reportFailure(outcome.error);
+        else
+            writesWorkAgain();
+    }
+}
+
+void ResultsKeeper::waitForWrites()
+{
+    m_writer->waitUntilDone();
+    tellOutcomes();
 }
 
 bool ResultsKeeper::rewriteJournal(QString &error)
@@ -410,6 +455,8 @@ bool ResultsKeeper::rewriteJournal(QString &error)
             path, m_journalText, FileSystem::newFilePermissions(m_directory), error))
         return false;
     auto journal = std::make_unique<QFile>(path);
+    // Made on the writer's thread, it is the keeper's all the same.
+    journal->moveToThread(m_home->thread());
     if (!journal->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         error = fileError(*journal);
         return false;

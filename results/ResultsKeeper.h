@@ -10,13 +10,18 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class MainView;
+class OrderedWriter;
+class QObject;
 class ResultsPrompts;
 
 // Keeps the assessment on disk as it goes: a journal line for every answer
-// and every Continue, synced before the handler returns, and the finished
-// record at the end, read back before the journal goes.
+// and every Continue, written and synced by a thread of its own in the order
+// given, within milliseconds and without holding up the window; and the
+// finished record at the end, once every line is on the disk, read back before
+// the journal goes.
 //
 // A test starts only once its journal is on the disk. A write that fails later
 // is shown in the window caption and never stops the assessment: every answer
@@ -53,8 +58,14 @@ public:
     // test has started.
     QString journalPath() const;
     QString recordPath() const;
-    // Why the last write failed; empty when it succeeded.
+    // Why the last write failed; empty when it succeeded. A journal write
+    // that fails is told (here and in the caption) on the keeper's thread
+    // when its event loop next runs, or at waitForWrites().
     const QString &lastError() const { return m_lastError; }
+
+    // Returns once every journal line given so far is on the disk, or its
+    // write has failed, and what became of them is told.
+    void waitForWrites();
 
     // An interrupted assessment, found to be taken up again.
     struct Resumable
@@ -82,7 +93,8 @@ public:
 
     // Whether answers are in memory only: the journal cannot be written, or the
     // finished record could not be (and was not explicitly thrown away).
-    bool hasUnsavedAnswers() const;
+    // Waits for the journal's writes first.
+    bool hasUnsavedAnswers();
     // Keeps the results in `folder` from now on and writes there what is in
     // memory: the finished record, or during the test the journal.
     bool saveTo(const QString &folder, QString &error);
@@ -92,6 +104,9 @@ private:
     bool createJournal(const QString &folder, const Record &record, QFile &journal, QString &error);
     bool appendToJournal(const QByteArray &line, QString &error);
     void keepLine(const QByteArray &line);
+    void writeLine(const QByteArray &line);
+    void told(bool failed, const QString &error);
+    void tellOutcomes();
     bool rewriteJournal(QString &error);
     void closeJournal(bool cutBack = false);
     void removeJournal();
@@ -106,6 +121,18 @@ private:
     Record m_record;
     QString m_testCaption;
     QElapsedTimer m_itemShown;
+
+    // While lines are queued, the journal's members below are the writer's
+    // alone; the keeper's own thread touches them only after waitForWrites().
+    std::unique_ptr<OrderedWriter> m_writer;
+    std::unique_ptr<QObject> m_home; // the keeper's thread, where outcomes are told
+    struct Outcome
+    {
+        bool failed;
+        QString error;
+    };
+    std::mutex m_outcomesMutex;
+    QList<Outcome> m_outcomes; // from the writer, not yet told
 
     std::unique_ptr<QFile> m_journal; // open for appending while it is current
     QString m_journalOnDisk; // where the journal file is, wherever it was made

@@ -146,6 +146,8 @@ int main(int argc, char *argv[])
         }
         view.clickAnswerButton(item % 7 + 1);
         controller.sbAnswerSelectClick();
+        // An answer counts as given once it is on the disk, a few milliseconds on.
+        keeper.waitForWrites();
         if (failing)
             stopFailing();
         std::printf("answered %d%s\n", item, keeper.hasUnsavedAnswers() ? " (unsaved)" : "");

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void harmlessStatesAreNotDamaged_data();
     void harmlessStatesAreNotDamaged();
     void journalRemovedWhileReadIsPassedOver();
+    void folderListedAsQtListsIt();
     void copiesAreCountedOnce_data();
     void copiesAreCountedOnce();
     void fuzzedFilesAreRefusedOrConsistent();
@@ -479,6 +480,57 @@ void tst_Record::harmlessStatesAreNotDamaged()
     for (qint64 ms : written.itemMs)
         elapsed += ms;
     QCOMPARE(read.finished, written.started.addMSecs(elapsed));
+}
+
+// The folder is listed by the platform's own calls, not Qt's: the names must
+// be the ones Qt gives, whatever lies in the folder, hidden entries left out
+// and names beyond ASCII decoded the same.
+void tst_Record::folderListedAsQtListsIt()
+{
+    // Where there are no FIFOs and links, the folder is listed through Qt.
+    QString why;
+    if (!TestPlatform::hasSpecialFiles(why))
+        QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"results"_s);
+    QVERIFY(QDir().mkpath(folder + u"/sub folder.json"_s));
+    for (const QString &name : { u"20261201-000000-a.json"_s, u"Иванов И.И. 2026.journal"_s,
+             u".hidden.json"_s, u"notes.txt"_s, u"no suffix"_s })
+        writeFile(folder + u'/' + name, "{}");
+    QVERIFY(TestPlatform::makeFifo(folder + u"/pipe.json"_s));
+    QVERIFY(QFile::link(dir.filePath(u"nowhere"_s), folder + u"/dangling.journal"_s));
+    QVERIFY(QFile::link(dir.path(), folder + u"/up"_s));
+    QVERIFY(QFile::link(folder + u"/notes.txt"_s, folder + u"/.hidden link"_s));
+
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    const FileSystem::KeepName all = [](const QString &) { return true; };
+    const QStringList expected { u"20261201-000000-a.json"_s, u"dangling.journal"_s,
+        u"no suffix"_s, u"notes.txt"_s, u"pipe.json"_s, u"sub folder.json"_s, u"up"_s,
+        u"Иванов И.И. 2026.journal"_s };
+    QCOMPARE(sorted(FileSystem::entryNames(folder, all)), expected);
+    QCOMPARE(sorted(FileSystem::entryNamesThroughQt(folder, all)), expected);
+
+    const FileSystem::KeepName journals
+        = [](const QString &name) { return name.endsWith(u".journal"_s); };
+    const QStringList expectedJournals { u"dangling.journal"_s, u"Иванов И.И. 2026.journal"_s };
+    QCOMPARE(sorted(FileSystem::entryNames(folder, journals)), expectedJournals);
+    QCOMPARE(sorted(FileSystem::entryNamesThroughQt(folder, journals)), expectedJournals);
+
+    // Passed over from the bytes listed: the rest are kept as before.
+    const FileSystem::PassOverBytes dated = [](const char *name, std::size_t length) {
+        return length > 4 && !qstrncmp(name, "2026", 4);
+    };
+    QStringList undated = expected;
+    undated.removeFirst();
+    QCOMPARE(sorted(FileSystem::entryNames(folder, all, dated)), undated);
+
+    QCOMPARE(FileSystem::entryNames(dir.filePath(u"missing"_s), all), QStringList());
+    QCOMPARE(FileSystem::entryNames(folder + u"/notes.txt"_s, all), QStringList());
+    QCOMPARE(FileSystem::entryNamesThroughQt(dir.filePath(u"missing"_s), all), QStringList());
 }
 
 // A test that finishes removes its journal, and `list` may be reading the

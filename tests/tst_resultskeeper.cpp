@@ -17,6 +17,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -59,15 +60,47 @@ struct ScriptedPrompts : ResultsPrompts
     std::function<void()> beforeAnswer;
 };
 
-// The controller, a recording view and the keeper joined as the window joins them.
+// The keeper as the controller's observer, with every handler waiting until
+// the journal's writes it made are done: what each step leaves on the disk, in
+// the files and in the caption, is checked right after it.
+struct WritesAwaited : AssessmentObserver
+{
+    explicit WritesAwaited(ResultsKeeper &awaited)
+        : keeper(awaited)
+    { }
+    bool testStarting(const AssessmentState &state) override { return keeper.testStarting(state); }
+    void testStarted(const AssessmentState &state) override { keeper.testStarted(state); }
+    void testResumed(const AssessmentState &state) override { keeper.testResumed(state); }
+    void answerRecorded(const AssessmentState &state, int item, int answer) override
+    {
+        keeper.answerRecorded(state, item, answer);
+        keeper.waitForWrites();
+    }
+    void itemContinued(const AssessmentState &state, int item) override
+    {
+        keeper.itemContinued(state, item);
+        keeper.waitForWrites();
+    }
+    void finished(const AssessmentState &state) override { keeper.finished(state); }
+
+    ResultsKeeper &keeper;
+};
+
+// The controller, a recording view and the keeper joined as the window joins
+// them; with `awaited` false the controller is told nothing of the writes.
 struct Session
 {
-    explicit Session(const QString &directory, ResultsPrompts *prompts = nullptr)
+    explicit Session(
+        const QString &directory, ResultsPrompts *prompts = nullptr, bool awaited = true)
         : controller(view)
         , keeper(directory, view)
+        , awaitingKeeper(keeper)
     {
         keeper.setPrompts(prompts);
-        controller.setObserver(&keeper);
+        if (awaited)
+            controller.setObserver(&awaitingKeeper);
+        else
+            controller.setObserver(&keeper);
     }
     ~Session() { controller.setObserver(nullptr); }
 
@@ -103,6 +136,7 @@ struct Session
     RecordingView view;
     AssessmentController controller;
     ResultsKeeper keeper;
+    WritesAwaited awaitingKeeper;
 };
 
 // Writes beyond `size` bytes fail with EFBIG while this lives, as writes on a
@@ -279,6 +313,7 @@ private Q_SLOTS:
     void failureAtFinish_data();
     void failureAtFinish();
     void fullDiskKeepsWholeLinesAndJournalIsRewritten();
+    void heldDiskKeepsOrderAndFinishWaits();
     void journalLosesItsFolder_data();
     void journalLosesItsFolder();
     void savedElsewhereDuringTest();
@@ -722,6 +757,53 @@ void tst_ResultsKeeper::fullDiskKeepsWholeLinesAndJournalIsRewritten()
     const Record record = readRecord(session.keeper.recordPath());
     QCOMPARE(record.answers[5], 4);
     QCOMPARE(record.answers, session.controller.state().Answers);
+}
+
+// The journal is written by a thread of its own: a disk that stops answering
+// for a while holds up no answer, the lines reach it in the order given (an
+// item's later answer after its earlier one), and the finish waits for all of
+// them before the record is written and the journal goes.
+void tst_ResultsKeeper::heldDiskKeepsOrderAndFinishWaits()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    InjectedFaults faults;
+    Session session(folder.path(), nullptr, false);
+    session.start(0);
+    const QString journal = session.keeper.journalPath();
+    const QByteArray header = contentOf(journal);
+
+    FileSystemFaults::hold(folder.path());
+    for (int item = 1; item <= Scoring::ItemCount; ++item) {
+        if (item > 1)
+            session.controller.bbContinueClick();
+        session.answer(8 - Session::answerFor(item));
+        session.answer(Session::answerFor(item));
+    }
+    QCOMPARE(contentOf(journal), header);
+    FileSystemFaults::release();
+    session.keeper.waitForWrites();
+    QCOMPARE(session.view.caption, SelfCaption);
+    Record left = readJournal(journal);
+    QCOMPARE(left.answers, session.controller.state().Answers);
+    for (int item = 1; item < Scoring::ItemCount; ++item)
+        QVERIFY2(left.itemMs[std::size_t(item - 1)] >= 0, qPrintable(QString::number(item)));
+
+    // Held again with the last answer changed: the finish comes while its line
+    // is still queued, and the disk answers only a while later.
+    FileSystemFaults::hold(folder.path());
+    session.answer(8 - Session::answerFor(Scoring::ItemCount));
+    std::thread releaser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        FileSystemFaults::release();
+    });
+    session.controller.bbContinueClick();
+    releaser.join();
+    QCOMPARE(session.view.caption, SelfCaption);
+    QVERIFY(!session.keeper.hasUnsavedAnswers());
+    QCOMPARE(entriesOf(folder.path()),
+        QStringList { QFileInfo(session.keeper.recordPath()).fileName() });
+    QCOMPARE(readRecord(session.keeper.recordPath()).answers, session.controller.state().Answers);
 }
 
 // A journal still open in a folder that was removed or replaced takes every

@@ -19,6 +19,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,6 +37,25 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// The status line changes its text at every key. A label whose size follows
+// its text has the status bar measured and laid out again each time; this one
+// asks for the same room whatever it says (the status bar gives it all of its
+// width), so a new text is only painted. No Q_OBJECT: it is still a QLabel to
+// Qt's accessibility and to anyone looking it up.
+class StatusLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        return QSize(margins.left() + margins.right(),
+            fontMetrics().height() + margins.top() + margins.bottom());
+    }
+};
 
 // All geometry is in pixels at 96 dpi, from the top-left corner of the client
 // area (the central widget); Qt's high-dpi scaling takes care of other
@@ -60,8 +80,29 @@ constexpr QColor Blue(0x00, 0x00, 0xFF);
 constexpr QColor Red(0xFF, 0x00, 0x00);
 constexpr QColor Black(0x00, 0x00, 0x00);
 
+// The window's faces are Windows ones, which a Linux desktop does not have:
+// every font of them asked for while the window is built (each size, each
+// weight) had fontconfig search again for what stands in for the face. Each
+// face is looked up once, and what it found is given as its substitute from
+// then on: the same face, without the search. Where the face is installed,
+// its substitute is itself.
+void substituteDesignFaces()
+{
+    static const bool done = [] {
+        for (const QString &face : { u"MS Sans Serif"_s, u"Courier New"_s, u"Arial"_s,
+                 u"Times New Roman"_s, u"System"_s }) {
+            const QString found = QFontInfo(QFont(face)).family();
+            if (!found.isEmpty() && found != face)
+                QFont::insertSubstitution(face, found);
+        }
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 QFont designFont(const QString &face, int pixels, bool bold = false)
 {
+    substituteDesignFaces();
     QFont font(face);
     font.setPixelSize(pixels);
     font.setBold(bold);
@@ -495,7 +536,7 @@ void TForm1::createTestPanel()
     design.bind(sbShotInstr, [this](const DesignScale &scale) {
         sbShotInstr->setFixedHeight(scale.length(StatusBarHeight));
     });
-    m_statusPanel = new QLabel(
+    m_statusPanel = new StatusLabel(
         u"Для перехода к следующему пункту нажмите кнопку Продолжение."_s, sbShotInstr);
     m_statusPanel->setObjectName(u"sbShotInstrPanel0"_s);
     m_statusPanel->setAlignment(Qt::AlignCenter);
