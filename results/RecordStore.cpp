@@ -92,7 +92,7 @@ bool isRecordName(const QString &name)
 // (QDir::Name), of those that `keep` lets through; listed without a QFileInfo
 // for each entry, and matched before they are sorted, a folder of 100,000
 // records is listed in a fraction of the time.
-template <typename Keep>
+template<typename Keep>
 QStringList recordNames(const QDir &dir, Keep keep, const FileSystem::PassOverBytes &passOver = {})
 {
     QStringList names = FileSystem::entryNames(
