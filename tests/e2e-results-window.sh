@@ -37,24 +37,9 @@ timeout_s=${KVIR_E2E_TIMEOUT:-60}
 title="KVIR.QEL — Результаты"
 pid=
 
-shot() { import -window root "$artifacts/$1.png" 2>/dev/null || true; }
-fail() {
-    echo "FAIL: $*" >&2
-    shot failure
-    echo "screenshot: $artifacts/failure.png; program output: $artifacts/program.log" >&2
-    exit 1
-}
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=tests/e2e-steps.sh
 . "$(dirname "$0")/e2e-steps.sh"
+trap stop_program EXIT
 
 visible_window() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1; }
 # Qt takes a window for active only when it is given the X focus (there is no

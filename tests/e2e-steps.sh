@@ -1,7 +1,32 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the end-to-end scripts that drive a program with xdotool. They
-# define `fail`, `pid` (the program's process), `timeout_s` and
-# `visible_window NAME` (how a window of theirs is found) before using these.
+# set `artifacts` (where screenshots go), `work` (their temporary folder),
+# `pid` (the program's process) and `timeout_s`, and define
+# `visible_window NAME` (how a window of theirs is found) and, if they have
+# more to say when a step fails, `on_failure`.
+
+# shot NAME: the screen as ARTIFACTS/NAME.png, for a person to look at.
+shot() { import -window root "$artifacts/$1.png" 2>/dev/null || true; }
+
+fail() {
+    echo "FAIL: $*" >&2
+    if declare -F on_failure >/dev/null; then
+        on_failure >&2
+    fi
+    shot failure
+    echo "screenshot: $artifacts/failure.png; program output: $artifacts/program.log" >&2
+    exit 1
+}
+
+# stop_program: for `trap stop_program EXIT`; ends the program if it still
+# runs and removes the temporary folder.
+stop_program() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
 
 # until_ok DESCRIPTION COMMAND...: runs COMMAND until it succeeds, at most
 # $timeout_s seconds, so that nothing waits longer than it has to.

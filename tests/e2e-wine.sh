@@ -31,13 +31,8 @@ timeout_s=${KVIR_E2E_TIMEOUT:-60}
 main_title="KVIR - Опросник Тиворан"
 pid=
 
-shot() { import -window root "$artifacts/$1.png" 2>/dev/null || true; }
-fail() {
-    echo "FAIL: $*" >&2
-    shot failure
-    echo "screenshot: $artifacts/failure.png; program output: $artifacts/program.log" >&2
-    exit 1
-}
+# shellcheck source=tests/e2e-steps.sh
+. "$(dirname "$0")/e2e-steps.sh"
 cleanup() {
     wineserver --kill 2>/dev/null || true
     [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
@@ -45,8 +40,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# shellcheck source=tests/e2e-steps.sh
-. "$(dirname "$0")/e2e-steps.sh"
 visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
 caption_is() { [ "$(xdotool getwindowname "$main")" = "$1" ]; }
 expect_caption() { until_ok "the caption \"$1\"" caption_is "$1"; }
