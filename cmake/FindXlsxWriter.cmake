@@ -3,7 +3,8 @@
 # the imported target XlsxWriter::XlsxWriter.
 #
 # Looked for, in order: under XLSXWRITER_ROOT (a CMake or environment
-# variable: the prefix of a copy built by hand, say a Windows cross build), in
+# variable: the prefix of a copy built apart, such as the Windows one that
+# scripts/build-windows-xlsxwriter.sh makes), in
 # CMAKE_PREFIX_PATH and CMAKE_FIND_ROOT_PATH as usual, and where pkg-config's
 # xlsxwriter.pc points (Debian's libxlsxwriter-dev). A static libxlsxwriter
 # needs zlib after it, and minizip where it was built against the system's.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The .xlsx export of a build made without libxlsxwriter (the Windows port has
-// no packaged copy): it says so instead of writing a file.
+// The .xlsx export of a build made without libxlsxwriter (-DKVIR_XLSX=OFF, or
+// where the library is not found): it says so instead of writing a file.
 #include "XlsxExport.h"
 
 using namespace Qt::Literals::StringLiterals;
