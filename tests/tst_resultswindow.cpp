@@ -429,8 +429,9 @@ void tst_ResultsWindow::damagedLines_data()
                                 << QString() << u"/s/a.json"_s
                                 << u"не скопирован: No space left on device"_s;
     QTest::newRow("copies that differ")
-        << u"разные копии оценки 12ab (a.json, b.json): они различаются"_s << u"/r"_s << QString()
-        << u"разные копии одной оценки, ни одна не учтена: 12ab (a.json, b.json): они различаются"_s;
+        << u"разные копии оценки 12ab (a.json, b.json): они различаются, ни одна не учтена"_s
+        << u"/r"_s << QString()
+        << u"разные копии одной оценки: 12ab (a.json, b.json): они различаются, ни одна не учтена"_s;
     QTest::newRow("anything else")
         << u"something new"_s << u"/r"_s << QString() << u"something new"_s;
 }
@@ -478,7 +479,7 @@ void tst_ResultsWindow::storeLinesKeepTheirFile()
             conflictSeen = true;
             QVERIFY2(line.file.isEmpty(), qPrintable(line.file));
             QVERIFY2(line.reason.startsWith(
-                         u"разные копии одной оценки, ни одна не учтена: "_s + record.id),
+                         u"разные копии одной оценки: "_s + record.id),
                 qPrintable(line.reason));
         }
     }

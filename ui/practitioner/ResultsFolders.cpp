@@ -59,9 +59,8 @@ ResultsFolders::Damaged ResultsFolders::damagedFrom(const QString &error, const 
             return named(rest.left(at), u"не скопирован: "_s + rest.mid(at + 2));
     }
     if (error.startsWith(conflictPrefix)) {
-        return { QString(),
-            u"разные копии одной оценки, ни одна не учтена: "_s
-                + error.mid(conflictPrefix.size()) };
+        // The store's line already says that neither copy is counted.
+        return { QString(), u"разные копии одной оценки: "_s + error.mid(conflictPrefix.size()) };
     }
     return { QString(), error };
 }
