@@ -16,6 +16,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -188,45 +190,131 @@ QString shellWord(const QString &text)
     return u"'"_s + quoted + u"'"_s;
 }
 
-// A row held as one string: each cell followed by a control character,
-// which no cell holds (printable() has turned any into a space).
-constexpr char16_t CellEnd = u'\x1f';
+// A row held as UTF-8, each cell followed by a control character, which no
+// cell holds (printable() has turned any into a space).
+constexpr char CellEnd = '\x1f';
 
-QString joinedCells(const QStringList &cells)
+QByteArray joinedCells(const QStringList &cells)
 {
     QString row;
     for (const QString &cell : cells)
-        row += cell + CellEnd;
-    return row;
+        row += cell + QLatin1Char(CellEnd);
+    // toUtf8() leaves room for three bytes a character; a row held for every
+    // record keeps only what it uses.
+    QByteArray utf8 = row.toUtf8();
+    utf8.squeeze();
+    return utf8;
 }
 
-// As printTable(), all left-aligned, for rows of joinedCells().
-void printJoinedTable(QTextStream &out, const QStringList &rows)
+// The width a cell of joinedCells() has as a QString: every UTF-8 sequence is
+// one UTF-16 unit, those of four bytes two.
+qsizetype utf16Length(QByteArrayView utf8)
+{
+    qsizetype length = 0;
+    for (const char byte : utf8) {
+        const auto unit = static_cast<unsigned char>(byte);
+        if ((unit & 0xc0) != 0x80)
+            ++length;
+        if (unit >= 0xf0)
+            ++length;
+    }
+    return length;
+}
+
+// The output of a command that says it straight out rather than through the
+// buffers, once all it has to say on err is said: the listing of a large
+// folder is written as its rows are laid out, not held again whole.
+class DirectOut
+{
+public:
+    DirectOut(QTextStream &out, QTextStream &err, QTextStream &bufferedErr, QString &errText)
+        : m_out(out)
+        , m_err(err)
+        , m_bufferedErr(bufferedErr)
+        , m_errText(errText)
+    { }
+
+    // Errors first, as runResultsCli() has them; the command has said
+    // nothing on its buffered out.
+    void start()
+    {
+        m_bufferedErr.flush();
+        m_err << printableLines(m_errText);
+        m_err.flush();
+        m_errText.clear();
+    }
+
+    // Whole lines of UTF-8, passed on in pieces.
+    void write(QByteArrayView lines)
+    {
+        m_piece += lines;
+        if (m_piece.size() >= Piece)
+            passOn();
+    }
+
+    void finish()
+    {
+        if (!m_piece.isEmpty())
+            passOn();
+    }
+
+private:
+    static constexpr qsizetype Piece = 64 * 1024;
+
+    void passOn()
+    {
+        m_out << printableLines(QString::fromUtf8(m_piece));
+        m_out.flush();
+        m_piece.clear();
+    }
+
+    QTextStream &m_out;
+    QTextStream &m_err;
+    QTextStream &m_bufferedErr;
+    QString &m_errText;
+    QByteArray m_piece;
+};
+
+// As printTable(), all left-aligned, for rows of joinedCells(); each row is
+// let go once it is written.
+void printJoinedTable(
+    DirectOut &out, QByteArray header, QList<QByteArray> &rows, const std::vector<qsizetype> &order)
 {
     QList<qsizetype> widths;
-    for (const QString &row : rows) {
+    const auto measure = [&widths](const QByteArray &row) {
         qsizetype column = 0;
         for (qsizetype at = 0, end; (end = row.indexOf(CellEnd, at)) >= 0; at = end + 1) {
             if (column == widths.size())
                 widths << 0;
-            widths[column] = std::max(widths[column], end - at);
+            widths[column]
+                = std::max(widths[column], utf16Length(QByteArrayView(row).sliced(at, end - at)));
             ++column;
         }
-    }
-    for (const QString &row : rows) {
-        QString line;
+    };
+    measure(header);
+    for (qsizetype index : order)
+        measure(rows.at(index));
+    QByteArray line;
+    const auto print = [&](QByteArray &row) {
+        line.clear();
         qsizetype column = 0;
         for (qsizetype at = 0, end; (end = row.indexOf(CellEnd, at)) >= 0; at = end + 1) {
             if (column > 0)
-                line += u"  "_s;
-            line += QStringView(row).sliced(at, end - at);
-            line += QString(widths[column] - (end - at), u' ');
+                line += "  ";
+            const QByteArrayView cell = QByteArrayView(row).sliced(at, end - at);
+            line += cell;
+            line += QByteArray(widths[column] - utf16Length(cell), ' ');
             ++column;
         }
-        while (line.endsWith(u' '))
+        while (line.endsWith(' '))
             line.chop(1);
-        out << line << u'\n';
-    }
+        line += '\n';
+        out.write(line);
+        row = QByteArray();
+    };
+    print(header);
+    for (qsizetype index : order)
+        print(rows[index]);
 }
 
 // How to go on with each incomplete assessment: the window program's command,
@@ -253,40 +341,36 @@ void printResumeCommands(QTextStream &out, const RecordStore &store, const QList
         << commands.join(u'\n') << u'\n';
 }
 
-int listCommand(
-    const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
+int listCommand(const RecordStore &store, const QStringList &rest, QTextStream &out,
+    QTextStream &err, DirectOut &direct)
 {
     if (!rest.isEmpty())
         return usageError(err, u"у list нет аргументов"_s);
     if (folderMissing(store, err))
         return ExitFailure;
-    // Each record is held as its row only, its cells in one string, and as
-    // much as its resume command needs when it is incomplete.
+    // Each record is held as its row only, in UTF-8, and the few incomplete
+    // ones also as much as their resume command needs.
     constexpr qsizetype TextWidth = 40;
-    struct Listed
-    {
-        QString row;
-        QString id;
-        QString fileName;
-        bool complete = true;
-    };
-    QList<Listed> listed;
-    Listed *slots = nullptr;
+    QList<QByteArray> rows;
+    QByteArray *slots = nullptr;
+    QMutex incompleteLock;
+    QHash<qsizetype, Record> incompleteAt;
     RecordStore::Kept kept = store.loadInto(
         [&](qsizetype total) {
-            listed.resize(total);
-            slots = listed.data();
+            rows.resize(total);
+            slots = rows.data();
         },
         [&](qsizetype index, Record &&record) {
-            Listed &entry = slots[index];
-            entry.row = joinedCells({ shortTime(record.started), shortTime(record.finished),
+            slots[index] = joinedCells({ shortTime(record.started), shortTime(record.finished),
                 elided(printable(record.formText), TextWidth),
                 elided(printable(record.subjectName), TextWidth), status(record),
                 printable(record.id) });
-            entry.complete = record.complete;
             if (!record.complete) {
-                entry.id = std::move(record.id);
-                entry.fileName = std::move(record.fileName);
+                Record resumable;
+                resumable.id = std::move(record.id);
+                resumable.fileName = std::move(record.fileName);
+                const QMutexLocker locker(&incompleteLock);
+                incompleteAt.insert(index, std::move(resumable));
             }
         });
     if (kept.order.empty()) {
@@ -294,27 +378,29 @@ int listCommand(
         for (const QString &directory : store.directories())
             folders << shownPath(directory);
         out << u"Нет оценок в "_s << folders.join(u", "_s) << u".\n"_s;
-    } else {
-        QStringList rows { joinedCells(
-            { u"Начало"_s, u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s, u"Состояние"_s,
-                u"Запись"_s }) };
-        rows.reserve(qsizetype(kept.order.size()) + 1);
-        QList<Record> incomplete;
-        for (qsizetype index : kept.order) {
-            Listed &entry = listed[index];
-            rows << std::move(entry.row);
-            if (!entry.complete) {
-                Record record;
-                record.id = entry.id;
-                record.fileName = entry.fileName;
-                incomplete << record;
-            }
-        }
-        listed.clear();
-        printJoinedTable(out, rows);
-        printResumeCommands(out, store, incomplete);
+        return reportDamaged(err, kept.errors);
     }
-    return reportDamaged(err, kept.errors);
+    const int code = reportDamaged(err, kept.errors);
+    direct.start();
+    QList<Record> incomplete;
+    for (qsizetype index : kept.order) {
+        const auto found = incompleteAt.constFind(index);
+        if (found != incompleteAt.cend())
+            incomplete << *found;
+    }
+    incompleteAt.clear();
+    printJoinedTable(direct,
+        joinedCells({ u"Начало"_s, u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s, u"Состояние"_s,
+            u"Запись"_s }),
+        rows, kept.order);
+    rows = QList<QByteArray>();
+    QString resume;
+    {
+        QTextStream resumeOut(&resume);
+        printResumeCommands(resumeOut, store, incomplete);
+    }
+    direct.write(resume.toUtf8());
+    return code;
 }
 
 int showCommand(
@@ -475,7 +561,7 @@ int exportCommand(
     return reportDamaged(err, loaded);
 }
 
-int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, DirectOut &direct)
 {
     const Invocation invocation = parseArguments(arguments);
     if (!invocation.error.isEmpty())
@@ -505,7 +591,7 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return runTeamCommand(store, invocation.rest, out, err);
 
     if (invocation.command == u"list"_s)
-        return listCommand(store, invocation.rest, out, err);
+        return listCommand(store, invocation.rest, out, err, direct);
     if (invocation.command == u"show"_s)
         return showCommand(store, invocation.rest, out, err);
     if (invocation.command == u"export"_s)
@@ -528,7 +614,9 @@ int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &e
     {
         QTextStream bufferedOut(&outText, QIODevice::WriteOnly);
         QTextStream bufferedErr(&errText);
-        code = dispatch(arguments, bufferedOut, bufferedErr);
+        DirectOut direct(out, err, bufferedErr, errText);
+        code = dispatch(arguments, bufferedOut, bufferedErr, direct);
+        direct.finish();
     }
     // Errors first, as they come when both streams reach one terminal: a
     // summary line (import, export) then ends the output.
