@@ -92,7 +92,7 @@ bool isRecordName(const QString &name)
 // (QDir::Name), of those that `keep` lets through; listed without a QFileInfo
 // for each entry, and matched before they are sorted, a folder of 100,000
 // records is listed in a fraction of the time.
-template<typename Keep>
+template <typename Keep>
 QStringList recordNames(const QDir &dir, Keep keep, const FileSystem::PassOverBytes &passOver = {})
 {
     QStringList names = FileSystem::entryNames(
@@ -149,13 +149,21 @@ bool heldByAnother(const char *name, std::size_t length, const QByteArray &wante
     if (qstrnicmp(suffix, suffixLength, ".json", 5) != 0
         && qstrnicmp(suffix, suffixLength, ".journal", 8) != 0)
         return false;
-    for (std::size_t index = 0; index < StemLength; ++index) {
+    // Each part of the name in a loop of its own: this runs for every file of
+    // the folder, and a test of the place of each character costs as much as
+    // the listing.
+    const auto digits = [name](std::size_t from, std::size_t to) {
+        for (std::size_t index = from; index < to; ++index) {
+            if (static_cast<unsigned char>(name[index] - '0') > 9)
+                return false;
+        }
+        return true;
+    };
+    if (!digits(0, 8) || name[8] != '-' || !digits(9, IdAt - 1) || name[IdAt - 1] != '-')
+        return false;
+    for (std::size_t index = IdAt; index < StemLength; ++index) {
         const char c = name[index];
-        const bool digit = c >= '0' && c <= '9';
-        const bool fits = index == 8 || index == IdAt - 1 ? c == '-'
-            : index < IdAt                                ? digit
-                                                          : digit || (c >= 'a' && c <= 'f');
-        if (!fits)
+        if (static_cast<unsigned char>(c - '0') > 9 && static_cast<unsigned char>(c - 'a') > 5)
             return false;
     }
     return !QByteArrayView(name + IdAt, IdLength).startsWith(wanted);
