@@ -465,7 +465,8 @@ struct ExportFile
 };
 
 // The CSV files alone: each record is held as its line only, made on the
-// reading threads, and the lines are joined in the records' order.
+// reading threads, and the lines go to each file in the records' order, a
+// piece at a time, never joined into the whole file.
 int exportCsv(
     const RecordStore &store, const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
 {
@@ -477,24 +478,29 @@ int exportCsv(
             slots = lines.data();
         },
         [&](qsizetype index, Record &&record) {
-            slots[index] = ExportTable::csvLine(ExportTable::recordRow(record));
+            QByteArray line = ExportTable::csvLine(ExportTable::recordRow(record));
+            // Made with room to spare; held for every record, it keeps only its own.
+            line.squeeze();
+            slots[index] = std::move(line);
         });
-    QByteArray content
+    const QByteArray start
         = ExportTable::csvStart() + ExportTable::csvLine(ExportTable::recordHeader());
-    qsizetype size = content.size();
-    for (qsizetype index : kept.order)
-        size += lines.at(index).size();
-    content.reserve(size);
-    for (qsizetype index : kept.order) {
-        content += lines.at(index);
-        lines[index] = QByteArray();
-    }
-    lines = QList<QByteArray>();
     const qsizetype count = qsizetype(kept.order.size());
+    constexpr qsizetype Piece = 256 * 1024;
     for (const ExportFile &output : outputs) {
         QString error;
         const QString &path = output.path;
-        if (!DurableFile::write(path, content, DurableFile::OwnerOnly, error)) {
+        DurableFile file(path, DurableFile::OwnerOnly);
+        QByteArray piece = start;
+        bool written = true;
+        for (auto at = kept.order.cbegin(); written && at != kept.order.cend(); ++at) {
+            piece += lines.at(*at);
+            if (piece.size() >= Piece) {
+                written = file.append(piece, error);
+                piece.clear();
+            }
+        }
+        if (!written || !file.append(piece, error) || !file.commit(error)) {
             err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
             reportDamaged(err, kept.errors);
             return ExitFailure;
