@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -464,43 +465,132 @@ struct ExportFile
     bool xlsx = false;
 };
 
-// The CSV files alone: each record is held as its line only, made on the
-// reading threads, and the lines go to each file in the records' order, a
-// piece at a time, never joined into the whole file.
+// Where the lines of an export wait until the records' order is known: a
+// hidden file beside the first output, on its disk, so that a folder of
+// 100,000 records is not held as 60 MB of lines. Without such a file (none
+// can be made there) the lines are held in memory.
+class LineSpill
+{
+public:
+    explicit LineSpill(const QString &beside)
+    {
+        const QFileInfo info(beside);
+        m_file.setFileTemplate(
+            info.absolutePath() + u"/."_s + info.fileName() + u".lines.XXXXXX"_s);
+        m_spilled = m_file.open();
+    }
+
+    void resize(qsizetype total)
+    {
+        if (m_spilled)
+            m_places.resize(std::size_t(total));
+        else
+            m_lines.resize(total);
+    }
+
+    // On the reading threads.
+    void keep(qsizetype index, QByteArray &&line)
+    {
+        if (!m_spilled) {
+            m_lines[index] = std::move(line);
+            m_lines[index].squeeze();
+            return;
+        }
+        const QMutexLocker locker(&m_lock);
+        if (!m_error.isEmpty())
+            return;
+        m_places[std::size_t(index)] = { m_file.pos(), line.size() };
+        if (m_file.write(line) != line.size())
+            m_error = m_file.errorString();
+    }
+
+    // Ready to be read back; false with the reason when the disk refused a line.
+    bool finish(QString &error)
+    {
+        if (m_spilled && m_error.isEmpty() && !m_file.flush())
+            m_error = m_file.errorString();
+        if (m_spilled && m_error.isEmpty()) {
+            m_back.setFileName(m_file.fileName());
+            if (!m_back.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+                m_error = m_back.errorString();
+        }
+        error = m_error;
+        return m_error.isEmpty();
+    }
+
+    // Appends the line of `index` to `to`.
+    bool lineInto(qsizetype index, QByteArray &to, QString &error)
+    {
+        if (!m_spilled) {
+            to += m_lines.at(index);
+            return true;
+        }
+        const Place &place = m_places[std::size_t(index)];
+        const qsizetype at = to.size();
+        to.resize(at + place.size);
+        if (!m_back.seek(place.at) || m_back.read(to.data() + at, place.size) != place.size) {
+            error = m_back.errorString();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    struct Place
+    {
+        qint64 at = 0;
+        qsizetype size = 0;
+    };
+    QTemporaryFile m_file;
+    QFile m_back;
+    bool m_spilled = false;
+    QMutex m_lock;
+    std::vector<Place> m_places;
+    QList<QByteArray> m_lines;
+    QString m_error;
+};
+
+// The CSV files alone: each record's line is made on the reading threads and
+// put aside, and the lines go to each file in the records' order, a piece at
+// a time, never joined into the whole file.
 int exportCsv(
     const RecordStore &store, const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
 {
-    QList<QByteArray> lines;
-    QByteArray *slots = nullptr;
-    const RecordStore::Kept kept = store.loadInto(
-        [&](qsizetype total) {
-            lines.resize(total);
-            slots = lines.data();
-        },
+    LineSpill lines(outputs.first().path);
+    const RecordStore::Kept kept = store.loadInto([&](qsizetype total) { lines.resize(total); },
         [&](qsizetype index, Record &&record) {
-            QByteArray line = ExportTable::csvLine(ExportTable::recordRow(record));
-            // Made with room to spare; held for every record, it keeps only its own.
-            line.squeeze();
-            slots[index] = std::move(line);
+            lines.keep(index, ExportTable::csvLine(ExportTable::recordRow(record)));
         });
+    const auto failed = [&](const QString &path, const QString &error) {
+        err << u"kvir-results: не удалось записать "_s << printable(path) << u": "_s
+            << printable(error) << u'\n';
+        reportDamaged(err, kept.errors);
+        return ExitFailure;
+    };
+    QString error;
+    if (!lines.finish(error))
+        return failed(outputs.first().path, error);
     const QByteArray start
         = ExportTable::csvStart() + ExportTable::csvLine(ExportTable::recordHeader());
     const qsizetype count = qsizetype(kept.order.size());
     constexpr qsizetype Piece = 256 * 1024;
     for (const ExportFile &output : outputs) {
-        QString error;
         const QString &path = output.path;
         DurableFile file(path, DurableFile::OwnerOnly);
         QByteArray piece = start;
-        bool written = true;
-        for (auto at = kept.order.cbegin(); written && at != kept.order.cend(); ++at) {
-            piece += lines.at(*at);
+        for (qsizetype index : kept.order) {
+            if (!lines.lineInto(index, piece, error))
+                return failed(path, error);
             if (piece.size() >= Piece) {
-                written = file.append(piece, error);
+                if (!file.append(piece, error)) {
+                    err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
+                    reportDamaged(err, kept.errors);
+                    return ExitFailure;
+                }
                 piece.clear();
             }
         }
-        if (!written || !file.append(piece, error) || !file.commit(error)) {
+        if (!file.append(piece, error) || !file.commit(error)) {
             err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
             reportDamaged(err, kept.errors);
             return ExitFailure;
