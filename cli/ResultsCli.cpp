@@ -16,7 +16,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -188,45 +191,131 @@ QString shellWord(const QString &text)
     return u"'"_s + quoted + u"'"_s;
 }
 
-// A row held as one string: each cell followed by a control character,
-// which no cell holds (printable() has turned any into a space).
-constexpr char16_t CellEnd = u'\x1f';
+// A row held as UTF-8, each cell followed by a control character, which no
+// cell holds (printable() has turned any into a space).
+constexpr char CellEnd = '\x1f';
 
-QString joinedCells(const QStringList &cells)
+QByteArray joinedCells(const QStringList &cells)
 {
     QString row;
     for (const QString &cell : cells)
-        row += cell + CellEnd;
-    return row;
+        row += cell + QLatin1Char(CellEnd);
+    // toUtf8() leaves room for three bytes a character; a row held for every
+    // record keeps only what it uses.
+    QByteArray utf8 = row.toUtf8();
+    utf8.squeeze();
+    return utf8;
 }
 
-// As printTable(), all left-aligned, for rows of joinedCells().
-void printJoinedTable(QTextStream &out, const QStringList &rows)
+// The width a cell of joinedCells() has as a QString: every UTF-8 sequence is
+// one UTF-16 unit, those of four bytes two.
+qsizetype utf16Length(QByteArrayView utf8)
+{
+    qsizetype length = 0;
+    for (const char byte : utf8) {
+        const auto unit = static_cast<unsigned char>(byte);
+        if ((unit & 0xc0) != 0x80)
+            ++length;
+        if (unit >= 0xf0)
+            ++length;
+    }
+    return length;
+}
+
+// The output of a command that says it straight out rather than through the
+// buffers, once all it has to say on err is said: the listing of a large
+// folder is written as its rows are laid out, not held again whole.
+class DirectOut
+{
+public:
+    DirectOut(QTextStream &out, QTextStream &err, QTextStream &bufferedErr, QString &errText)
+        : m_out(out)
+        , m_err(err)
+        , m_bufferedErr(bufferedErr)
+        , m_errText(errText)
+    { }
+
+    // Errors first, as runResultsCli() has them; the command has said
+    // nothing on its buffered out.
+    void start()
+    {
+        m_bufferedErr.flush();
+        m_err << printableLines(m_errText);
+        m_err.flush();
+        m_errText.clear();
+    }
+
+    // Whole lines of UTF-8, passed on in pieces.
+    void write(QByteArrayView lines)
+    {
+        m_piece += lines;
+        if (m_piece.size() >= Piece)
+            passOn();
+    }
+
+    void finish()
+    {
+        if (!m_piece.isEmpty())
+            passOn();
+    }
+
+private:
+    static constexpr qsizetype Piece = 64 * 1024;
+
+    void passOn()
+    {
+        m_out << printableLines(QString::fromUtf8(m_piece));
+        m_out.flush();
+        m_piece.clear();
+    }
+
+    QTextStream &m_out;
+    QTextStream &m_err;
+    QTextStream &m_bufferedErr;
+    QString &m_errText;
+    QByteArray m_piece;
+};
+
+// As printTable(), all left-aligned, for rows of joinedCells(); each row is
+// let go once it is written.
+void printJoinedTable(
+    DirectOut &out, QByteArray header, QList<QByteArray> &rows, const std::vector<qsizetype> &order)
 {
     QList<qsizetype> widths;
-    for (const QString &row : rows) {
+    const auto measure = [&widths](const QByteArray &row) {
         qsizetype column = 0;
         for (qsizetype at = 0, end; (end = row.indexOf(CellEnd, at)) >= 0; at = end + 1) {
             if (column == widths.size())
                 widths << 0;
-            widths[column] = std::max(widths[column], end - at);
+            widths[column]
+                = std::max(widths[column], utf16Length(QByteArrayView(row).sliced(at, end - at)));
             ++column;
         }
-    }
-    for (const QString &row : rows) {
-        QString line;
+    };
+    measure(header);
+    for (qsizetype index : order)
+        measure(rows.at(index));
+    QByteArray line;
+    const auto print = [&](QByteArray &row) {
+        line.clear();
         qsizetype column = 0;
         for (qsizetype at = 0, end; (end = row.indexOf(CellEnd, at)) >= 0; at = end + 1) {
             if (column > 0)
-                line += u"  "_s;
-            line += QStringView(row).sliced(at, end - at);
-            line += QString(widths[column] - (end - at), u' ');
+                line += "  ";
+            const QByteArrayView cell = QByteArrayView(row).sliced(at, end - at);
+            line += cell;
+            line += QByteArray(widths[column] - utf16Length(cell), ' ');
             ++column;
         }
-        while (line.endsWith(u' '))
+        while (line.endsWith(' '))
             line.chop(1);
-        out << line << u'\n';
-    }
+        line += '\n';
+        out.write(line);
+        row = QByteArray();
+    };
+    print(header);
+    for (qsizetype index : order)
+        print(rows[index]);
 }
 
 // How to go on with each incomplete assessment: the window program's command,
@@ -253,40 +342,36 @@ void printResumeCommands(QTextStream &out, const RecordStore &store, const QList
         << commands.join(u'\n') << u'\n';
 }
 
-int listCommand(
-    const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
+int listCommand(const RecordStore &store, const QStringList &rest, QTextStream &out,
+    QTextStream &err, DirectOut &direct)
 {
     if (!rest.isEmpty())
         return usageError(err, u"у list нет аргументов"_s);
     if (folderMissing(store, err))
         return ExitFailure;
-    // Each record is held as its row only, its cells in one string, and as
-    // much as its resume command needs when it is incomplete.
+    // Each record is held as its row only, in UTF-8, and the few incomplete
+    // ones also as much as their resume command needs.
     constexpr qsizetype TextWidth = 40;
-    struct Listed
-    {
-        QString row;
-        QString id;
-        QString fileName;
-        bool complete = true;
-    };
-    QList<Listed> listed;
-    Listed *slots = nullptr;
+    QList<QByteArray> rows;
+    QByteArray *slots = nullptr;
+    QMutex incompleteLock;
+    QHash<qsizetype, Record> incompleteAt;
     RecordStore::Kept kept = store.loadInto(
         [&](qsizetype total) {
-            listed.resize(total);
-            slots = listed.data();
+            rows.resize(total);
+            slots = rows.data();
         },
         [&](qsizetype index, Record &&record) {
-            Listed &entry = slots[index];
-            entry.row = joinedCells({ shortTime(record.started), shortTime(record.finished),
+            slots[index] = joinedCells({ shortTime(record.started), shortTime(record.finished),
                 elided(printable(record.formText), TextWidth),
                 elided(printable(record.subjectName), TextWidth), status(record),
                 printable(record.id) });
-            entry.complete = record.complete;
             if (!record.complete) {
-                entry.id = std::move(record.id);
-                entry.fileName = std::move(record.fileName);
+                Record resumable;
+                resumable.id = std::move(record.id);
+                resumable.fileName = std::move(record.fileName);
+                const QMutexLocker locker(&incompleteLock);
+                incompleteAt.insert(index, std::move(resumable));
             }
         });
     if (kept.order.empty()) {
@@ -294,27 +379,29 @@ int listCommand(
         for (const QString &directory : store.directories())
             folders << shownPath(directory);
         out << u"Нет оценок в "_s << folders.join(u", "_s) << u".\n"_s;
-    } else {
-        QStringList rows { joinedCells(
-            { u"Начало"_s, u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s, u"Состояние"_s,
-                u"Запись"_s }) };
-        rows.reserve(qsizetype(kept.order.size()) + 1);
-        QList<Record> incomplete;
-        for (qsizetype index : kept.order) {
-            Listed &entry = listed[index];
-            rows << std::move(entry.row);
-            if (!entry.complete) {
-                Record record;
-                record.id = entry.id;
-                record.fileName = entry.fileName;
-                incomplete << record;
-            }
-        }
-        listed.clear();
-        printJoinedTable(out, rows);
-        printResumeCommands(out, store, incomplete);
+        return reportDamaged(err, kept.errors);
     }
-    return reportDamaged(err, kept.errors);
+    const int code = reportDamaged(err, kept.errors);
+    direct.start();
+    QList<Record> incomplete;
+    for (qsizetype index : kept.order) {
+        const auto found = incompleteAt.constFind(index);
+        if (found != incompleteAt.cend())
+            incomplete << *found;
+    }
+    incompleteAt.clear();
+    printJoinedTable(direct,
+        joinedCells({ u"Начало"_s, u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s, u"Состояние"_s,
+            u"Запись"_s }),
+        rows, kept.order);
+    rows = QList<QByteArray>();
+    QString resume;
+    {
+        QTextStream resumeOut(&resume);
+        printResumeCommands(resumeOut, store, incomplete);
+    }
+    direct.write(resume.toUtf8());
+    return code;
 }
 
 int showCommand(
@@ -378,37 +465,132 @@ struct ExportFile
     bool xlsx = false;
 };
 
-// The CSV files alone: each record is held as its line only, made on the
-// reading threads, and the lines are joined in the records' order.
+// Where the lines of an export wait until the records' order is known: a
+// hidden file beside the first output, on its disk, so that a folder of
+// 100,000 records is not held as 60 MB of lines. Without such a file (none
+// can be made there) the lines are held in memory.
+class LineSpill
+{
+public:
+    explicit LineSpill(const QString &beside)
+    {
+        const QFileInfo info(beside);
+        m_file.setFileTemplate(
+            info.absolutePath() + u"/."_s + info.fileName() + u".lines.XXXXXX"_s);
+        m_spilled = m_file.open();
+    }
+
+    void resize(qsizetype total)
+    {
+        if (m_spilled)
+            m_places.resize(std::size_t(total));
+        else
+            m_lines.resize(total);
+    }
+
+    // On the reading threads.
+    void keep(qsizetype index, QByteArray &&line)
+    {
+        if (!m_spilled) {
+            m_lines[index] = std::move(line);
+            m_lines[index].squeeze();
+            return;
+        }
+        const QMutexLocker locker(&m_lock);
+        if (!m_error.isEmpty())
+            return;
+        m_places[std::size_t(index)] = { m_file.pos(), line.size() };
+        if (m_file.write(line) != line.size())
+            m_error = m_file.errorString();
+    }
+
+    // Ready to be read back; false with the reason when the disk refused a line.
+    bool finish(QString &error)
+    {
+        if (m_spilled && m_error.isEmpty() && !m_file.flush())
+            m_error = m_file.errorString();
+        if (m_spilled && m_error.isEmpty()) {
+            m_back.setFileName(m_file.fileName());
+            if (!m_back.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+                m_error = m_back.errorString();
+        }
+        error = m_error;
+        return m_error.isEmpty();
+    }
+
+    // Appends the line of `index` to `to`.
+    bool lineInto(qsizetype index, QByteArray &to, QString &error)
+    {
+        if (!m_spilled) {
+            to += m_lines.at(index);
+            return true;
+        }
+        const Place &place = m_places[std::size_t(index)];
+        const qsizetype at = to.size();
+        to.resize(at + place.size);
+        if (!m_back.seek(place.at) || m_back.read(to.data() + at, place.size) != place.size) {
+            error = m_back.errorString();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    struct Place
+    {
+        qint64 at = 0;
+        qsizetype size = 0;
+    };
+    QTemporaryFile m_file;
+    QFile m_back;
+    bool m_spilled = false;
+    QMutex m_lock;
+    std::vector<Place> m_places;
+    QList<QByteArray> m_lines;
+    QString m_error;
+};
+
+// The CSV files alone: each record's line is made on the reading threads and
+// put aside, and the lines go to each file in the records' order, a piece at
+// a time, never joined into the whole file.
 int exportCsv(
     const RecordStore &store, const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
 {
-    QList<QByteArray> lines;
-    QByteArray *slots = nullptr;
-    const RecordStore::Kept kept = store.loadInto(
-        [&](qsizetype total) {
-            lines.resize(total);
-            slots = lines.data();
-        },
+    LineSpill lines(outputs.first().path);
+    const RecordStore::Kept kept = store.loadInto([&](qsizetype total) { lines.resize(total); },
         [&](qsizetype index, Record &&record) {
-            slots[index] = ExportTable::csvLine(ExportTable::recordRow(record));
+            lines.keep(index, ExportTable::csvLine(ExportTable::recordRow(record)));
         });
-    QByteArray content
+    const auto failed = [&](const QString &path, const QString &error) {
+        err << u"kvir-results: не удалось записать "_s << printable(path) << u": "_s
+            << printable(error) << u'\n';
+        reportDamaged(err, kept.errors);
+        return ExitFailure;
+    };
+    QString error;
+    if (!lines.finish(error))
+        return failed(outputs.first().path, error);
+    const QByteArray start
         = ExportTable::csvStart() + ExportTable::csvLine(ExportTable::recordHeader());
-    qsizetype size = content.size();
-    for (qsizetype index : kept.order)
-        size += lines.at(index).size();
-    content.reserve(size);
-    for (qsizetype index : kept.order) {
-        content += lines.at(index);
-        lines[index] = QByteArray();
-    }
-    lines = QList<QByteArray>();
     const qsizetype count = qsizetype(kept.order.size());
+    constexpr qsizetype Piece = 256 * 1024;
     for (const ExportFile &output : outputs) {
-        QString error;
         const QString &path = output.path;
-        if (!DurableFile::write(path, content, DurableFile::OwnerOnly, error)) {
+        DurableFile file(path, DurableFile::OwnerOnly);
+        QByteArray piece = start;
+        for (qsizetype index : kept.order) {
+            if (!lines.lineInto(index, piece, error))
+                return failed(path, error);
+            if (piece.size() >= Piece) {
+                if (!file.append(piece, error)) {
+                    err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
+                    reportDamaged(err, kept.errors);
+                    return ExitFailure;
+                }
+                piece.clear();
+            }
+        }
+        if (!file.append(piece, error) || !file.commit(error)) {
             err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
             reportDamaged(err, kept.errors);
             return ExitFailure;
@@ -475,7 +657,7 @@ int exportCommand(
     return reportDamaged(err, loaded);
 }
 
-int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, DirectOut &direct)
 {
     const Invocation invocation = parseArguments(arguments);
     if (!invocation.error.isEmpty())
@@ -505,7 +687,7 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return runTeamCommand(store, invocation.rest, out, err);
 
     if (invocation.command == u"list"_s)
-        return listCommand(store, invocation.rest, out, err);
+        return listCommand(store, invocation.rest, out, err, direct);
     if (invocation.command == u"show"_s)
         return showCommand(store, invocation.rest, out, err);
     if (invocation.command == u"export"_s)
@@ -528,7 +710,9 @@ int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &e
     {
         QTextStream bufferedOut(&outText, QIODevice::WriteOnly);
         QTextStream bufferedErr(&errText);
-        code = dispatch(arguments, bufferedOut, bufferedErr);
+        DirectOut direct(out, err, bufferedErr, errText);
+        code = dispatch(arguments, bufferedOut, bufferedErr, direct);
+        direct.finish();
     }
     // Errors first, as they come when both streams reach one terminal: a
     // summary line (import, export) then ends the output.

@@ -55,10 +55,46 @@ bool DurableFile::open(QString &error)
 // done and checked here, and the file is read back at the end.
 bool DurableFile::commit(const QByteArray &content, QString &error)
 {
-    if (!m_file && !open(error))
+    return append(content, error) && finish(error);
+}
+
+bool DurableFile::append(QByteArrayView piece, QString &error)
+{
+    if (m_broken) {
+        error = m_path + u": запись уже не удалась"_s;
         return false;
-    if (!FileSystem::writeAll(*m_file, content, error) || !FileSystem::flush(*m_file, error)
-        || !FileSystem::syncFile(*m_file, error)) {
+    }
+    if (!m_file && !open(error)) {
+        m_broken = true;
+        return false;
+    }
+    const QByteArray bytes = QByteArray::fromRawData(piece.data(), piece.size());
+    if (!FileSystem::writeAll(*m_file, bytes, error) || !FileSystem::flush(*m_file, error)) {
+        error = m_path + u": "_s + error.mid(m_file->fileName().size() + 2);
+        m_file.reset();
+        m_broken = true;
+        return false;
+    }
+    m_written.addData(piece);
+    m_size += piece.size();
+    return true;
+}
+
+bool DurableFile::commit(QString &error)
+{
+    if (!m_broken && !m_file && !append({}, error))
+        return false;
+    return finish(error);
+}
+
+bool DurableFile::finish(QString &error)
+{
+    if (m_broken || !m_file) {
+        error = m_path + u": запись уже не удалась"_s;
+        return false;
+    }
+    m_broken = true; // one commit only, whatever comes of it
+    if (!FileSystem::syncFile(*m_file, error)) {
         error = m_path + u": "_s + error.mid(m_file->fileName().size() + 2);
         m_file.reset();
         return false;
@@ -82,16 +118,23 @@ bool DurableFile::commit(const QByteArray &content, QString &error)
     if (!FileSystem::syncFolder(QFileInfo(m_target).absolutePath(), error))
         return false;
 
-    QByteArray back;
+    QCryptographicHash back(QCryptographicHash::Blake2b_256);
+    qint64 backSize = 0;
     QString reason;
-    const FileSystem::ReadOutcome read
-        = FileSystem::readRegularFile(m_target, content.size() + 1, back, reason);
-    if (read != FileSystem::ReadOutcome::Read || back != content) {
+    const FileSystem::ReadOutcome read = FileSystem::readRegularFileInBlocks(
+        m_target, m_size + 1,
+        [&](QByteArrayView block) {
+            back.addData(block);
+            backSize += block.size();
+        },
+        reason);
+    if (read != FileSystem::ReadOutcome::Read || backSize != m_size
+        || back.result() != m_written.result()) {
         error = m_path + u": "_s
             + (read == FileSystem::ReadOutcome::Read
                     ? u"файл, прочитанный после записи, не совпадает с записанным (%1 Б из %2)"_s
-                          .arg(back.size())
-                          .arg(content.size())
+                          .arg(backSize)
+                          .arg(m_size)
                     : read == FileSystem::ReadOutcome::Vanished ? u"файл исчез сразу после записи"_s
                                                                 : reason);
         return false;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QFileDevice>
 #include <QString>
 
@@ -16,7 +18,8 @@ class QTemporaryFile;
 // The content goes to a temporary file beside the target (a hidden name that
 // the folder's readers pass over, should a crash leave it behind); it is
 // written, flushed and checked, synced, and only then renamed to the target;
-// the folder is synced after it, and the file read back and compared. A target
+// the folder is synced after it, and the file read back and compared (in
+// blocks, against a hash of what was written). A target
 // that is not a regular file (a folder, a FIFO, a device, a link to one) is
 // never replaced; a link to a regular file has the file it leads to replaced.
 class DurableFile
@@ -45,6 +48,13 @@ public:
     // Writes `content` as the whole file.
     bool commit(const QByteArray &content, QString &error);
 
+    // The same for a content too large to be held whole: each piece is
+    // written, flushed and checked as it comes, and commit() then ends the
+    // file with the pieces given. After a failed piece the target is as it
+    // was, and commit() fails.
+    bool append(QByteArrayView piece, QString &error);
+    bool commit(QString &error);
+
     // open() and commit() in one, replacing a regular file at `path`.
     static bool write(const QString &path, const QByteArray &content,
         QFileDevice::Permissions permissions, QString &error);
@@ -54,10 +64,16 @@ public:
 
 private:
     bool fail(QString &error);
+    bool finish(QString &error);
 
     QString m_path; // as the caller named it, for messages
     QString m_target; // where the file really goes: a link followed
     QFileDevice::Permissions m_permissions;
     Existing m_existing;
     std::unique_ptr<QTemporaryFile> m_file;
+    // What was written, to be checked against what is read back after the
+    // rename without holding it again.
+    QCryptographicHash m_written { QCryptographicHash::Blake2b_256 };
+    qint64 m_size = 0;
+    bool m_broken = false; // a piece failed: nothing may be committed
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,12 @@ enum class ReadOutcome {
 // the reader, so nothing else is opened for reading, and opening never blocks.
 ReadOutcome readRegularFile(
     const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason);
+// The same, handing the content to `block` as it is read, a piece of at most
+// BlockSize bytes at a time: a large file is checked without being held.
+// What `block` saw before a refusal is to be thrown away.
+inline constexpr qint64 BlockSize = 256 * 1024;
+ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
+    const std::function<void(QByteArrayView block)> &block, QString &reason);
 
 // The names of everything in `folder` (files, folders, links, whatever else)
 // that `keep` lets through, in no particular order, without "." and ".." and

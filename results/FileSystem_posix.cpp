@@ -210,46 +210,62 @@ bool isStillAt(const QFileDevice &file, const QString &path)
 // can have effects of its own (a tape rewinds), and a FIFO opened for reading
 // waits for a writer unless it is opened non-blocking, as here. The check after
 // the open is the one that counts, since the file may change in between.
+namespace {
+
+    // Opens `path` for reading when it is a regular file (or a link to one) of at
+    // most `sizeLimit` bytes; `fd` is then open and `info` is its own.
+    ReadOutcome openRegular(
+        const QString &path, qint64 sizeLimit, int &fd, struct stat &info, QString &reason)
+    {
+        fd = -1;
+        const QByteArray name = QFile::encodeName(path);
+        if (::stat(name.constData(), &info) != 0) {
+            const int error = errno;
+            // Nothing there, or only a link that leads nowhere. A file that is
+            // there again by now was made anew after the listing: passed over too.
+            struct stat link = {};
+            const bool dangling = ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+            if (error == ENOENT && !dangling)
+                return ReadOutcome::Vanished;
+            reason = error == ENOENT ? u"ссылка на несуществующий файл"_s : qt_error_string(error);
+            return ReadOutcome::Refused;
+        }
+        if (!acceptable(info, sizeLimit, reason))
+            return ReadOutcome::Refused;
+
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == ENOENT)
+                return ReadOutcome::Vanished;
+            reason = qt_error_string(error);
+            return ReadOutcome::Refused;
+        }
+        if (::fstat(fd, &info) != 0) {
+            reason = qt_error_string(errno);
+        } else if (acceptable(info, sizeLimit, reason)) {
+            return ReadOutcome::Read;
+        }
+        ::close(fd);
+        fd = -1;
+        return ReadOutcome::Refused;
+    }
+
+} // namespace
+
 ReadOutcome readRegularFile(
     const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason)
 {
     content.clear();
-    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
     struct stat info = {};
-    if (::stat(name.constData(), &info) != 0) {
-        const int error = errno;
-        // Nothing there, or only a link that leads nowhere. A file that is
-        // there again by now was made anew after the listing: passed over too.
-        struct stat link = {};
-        const bool dangling = ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode);
-        if (error == ENOENT && !dangling)
-            return ReadOutcome::Vanished;
-        reason = error == ENOENT ? u"ссылка на несуществующий файл"_s : qt_error_string(error);
-        return ReadOutcome::Refused;
-    }
-    if (!acceptable(info, sizeLimit, reason))
-        return ReadOutcome::Refused;
-
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return ReadOutcome::Vanished;
-        reason = qt_error_string(error);
-        return ReadOutcome::Refused;
-    }
-    ReadOutcome outcome = ReadOutcome::Read;
-    if (::fstat(fd, &info) != 0) {
-        reason = qt_error_string(errno);
-        outcome = ReadOutcome::Refused;
-    } else if (!acceptable(info, sizeLimit, reason)) {
-        outcome = ReadOutcome::Refused;
-    }
+    ReadOutcome outcome = openRegular(path, sizeLimit, fd, info, reason);
+    if (outcome != ReadOutcome::Read)
+        return outcome;
     // A journal may still grow while it is read: read to its end, but never
     // past the limit.
     qint64 done = 0;
-    if (outcome == ReadOutcome::Read)
-        content.resize(qsizetype(std::min<qint64>(info.st_size + 4096, sizeLimit + 1)));
+    content.resize(qsizetype(std::min<qint64>(info.st_size + 4096, sizeLimit + 1)));
     while (outcome == ReadOutcome::Read) {
         if (done == content.size()) {
             if (done > sizeLimit) {
@@ -274,6 +290,37 @@ ReadOutcome readRegularFile(
         content.resize(qsizetype(done));
     else
         content.clear();
+    return outcome;
+}
+
+ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
+    const std::function<void(QByteArrayView block)> &block, QString &reason)
+{
+    int fd = -1;
+    struct stat info = {};
+    ReadOutcome outcome = openRegular(path, sizeLimit, fd, info, reason);
+    if (outcome != ReadOutcome::Read)
+        return outcome;
+    QByteArray buffer(qsizetype(BlockSize), Qt::Uninitialized);
+    qint64 done = 0;
+    while (outcome == ReadOutcome::Read) {
+        const ssize_t got = ::read(fd, buffer.data(), size_t(buffer.size()));
+        if (got > 0) {
+            done += got;
+            if (done > sizeLimit) {
+                reason = tooLarge(done, sizeLimit);
+                outcome = ReadOutcome::Refused;
+                break;
+            }
+            block(QByteArrayView(buffer.constData(), qsizetype(got)));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            reason = qt_error_string(errno);
+            outcome = ReadOutcome::Refused;
+        }
+    }
+    ::close(fd);
     return outcome;
 }
 

@@ -241,51 +241,68 @@ bool isStillAt(const QFileDevice &file, const QString &path)
 // then asked for its type: a name such as CON or COM1 in the folder opens a
 // device, never a file on the disk, and is refused without a byte read. The
 // checks after the open are the ones that count.
+namespace {
+
+    // Opens `path` for reading when it is a regular file (or a link to one) of at
+    // most `sizeLimit` bytes; `file` is then open and `size` is its size.
+    ReadOutcome openRegular(
+        const QString &path, qint64 sizeLimit, HANDLE &file, LARGE_INTEGER &size, QString &reason)
+    {
+        file = INVALID_HANDLE_VALUE;
+        const QString native = QDir::toNativeSeparators(path);
+        const DWORD attributes = GetFileAttributesW(wide(native));
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            if (isGone(error))
+                return ReadOutcome::Vanished;
+            reason = qt_error_string(int(error));
+            return ReadOutcome::Refused;
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            reason = u"папка, а не обычный файл"_s;
+            return ReadOutcome::Refused;
+        }
+
+        file = CreateFileW(wide(native), GENERIC_READ,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (isGone(error))
+                return ReadOutcome::Vanished;
+            reason = qt_error_string(int(error));
+            return ReadOutcome::Refused;
+        }
+        size = {};
+        if (GetFileType(file) != FILE_TYPE_DISK) {
+            reason = u"устройство, а не обычный файл"_s;
+        } else if (!GetFileSizeEx(file, &size)) {
+            reason = qt_error_string(int(GetLastError()));
+        } else if (size.QuadPart > sizeLimit) {
+            reason = tooLarge(size.QuadPart, sizeLimit);
+        } else {
+            return ReadOutcome::Read;
+        }
+        CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        return ReadOutcome::Refused;
+    }
+
+} // namespace
+
 ReadOutcome readRegularFile(
     const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason)
 {
     content.clear();
-    const QString native = QDir::toNativeSeparators(path);
-    const DWORD attributes = GetFileAttributesW(wide(native));
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (isGone(error))
-            return ReadOutcome::Vanished;
-        reason = qt_error_string(int(error));
-        return ReadOutcome::Refused;
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        reason = u"папка, а не обычный файл"_s;
-        return ReadOutcome::Refused;
-    }
-
-    HANDLE file = CreateFileW(wide(native), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (isGone(error))
-            return ReadOutcome::Vanished;
-        reason = qt_error_string(int(error));
-        return ReadOutcome::Refused;
-    }
-    ReadOutcome outcome = ReadOutcome::Read;
+    HANDLE file = INVALID_HANDLE_VALUE;
     LARGE_INTEGER size = {};
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        reason = u"устройство, а не обычный файл"_s;
-        outcome = ReadOutcome::Refused;
-    } else if (!GetFileSizeEx(file, &size)) {
-        reason = qt_error_string(int(GetLastError()));
-        outcome = ReadOutcome::Refused;
-    } else if (size.QuadPart > sizeLimit) {
-        reason = tooLarge(size.QuadPart, sizeLimit);
-        outcome = ReadOutcome::Refused;
-    }
+    ReadOutcome outcome = openRegular(path, sizeLimit, file, size, reason);
+    if (outcome != ReadOutcome::Read)
+        return outcome;
     // A journal may still grow while it is read: read to its end, but never
     // past the limit.
     qint64 done = 0;
-    if (outcome == ReadOutcome::Read)
-        content.resize(qsizetype(std::min<qint64>(size.QuadPart + 4096, sizeLimit + 1)));
+    content.resize(qsizetype(std::min<qint64>(size.QuadPart + 4096, sizeLimit + 1)));
     while (outcome == ReadOutcome::Read) {
         if (done == content.size()) {
             if (done > sizeLimit) {
@@ -310,6 +327,37 @@ ReadOutcome readRegularFile(
         content.resize(qsizetype(done));
     else
         content.clear();
+    return outcome;
+}
+
+ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
+    const std::function<void(QByteArrayView block)> &block, QString &reason)
+{
+    HANDLE file = INVALID_HANDLE_VALUE;
+    LARGE_INTEGER size = {};
+    ReadOutcome outcome = openRegular(path, sizeLimit, file, size, reason);
+    if (outcome != ReadOutcome::Read)
+        return outcome;
+    QByteArray buffer(qsizetype(BlockSize), Qt::Uninitialized);
+    qint64 done = 0;
+    while (outcome == ReadOutcome::Read) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data(), DWORD(buffer.size()), &got, nullptr)) {
+            reason = qt_error_string(int(GetLastError()));
+            outcome = ReadOutcome::Refused;
+        } else if (got == 0) {
+            break;
+        } else {
+            done += got;
+            if (done > sizeLimit) {
+                reason = tooLarge(done, sizeLimit);
+                outcome = ReadOutcome::Refused;
+                break;
+            }
+            block(QByteArrayView(buffer.constData(), qsizetype(got)));
+        }
+    }
+    CloseHandle(file);
     return outcome;
 }
 

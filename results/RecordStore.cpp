@@ -92,7 +92,7 @@ bool isRecordName(const QString &name)
 // (QDir::Name), of those that `keep` lets through; listed without a QFileInfo
 // for each entry, and matched before they are sorted, a folder of 100,000
 // records is listed in a fraction of the time.
-template<typename Keep>
+template <typename Keep>
 QStringList recordNames(const QDir &dir, Keep keep, const FileSystem::PassOverBytes &passOver = {})
 {
     QStringList names = FileSystem::entryNames(
@@ -149,13 +149,21 @@ bool heldByAnother(const char *name, std::size_t length, const QByteArray &wante
     if (qstrnicmp(suffix, suffixLength, ".json", 5) != 0
         && qstrnicmp(suffix, suffixLength, ".journal", 8) != 0)
         return false;
-    for (std::size_t index = 0; index < StemLength; ++index) {
+    // Each part of the name in a loop of its own: this runs for every file of
+    // the folder, and a test of the place of each character costs as much as
+    // the listing.
+    const auto digits = [name](std::size_t from, std::size_t to) {
+        for (std::size_t index = from; index < to; ++index) {
+            if (static_cast<unsigned char>(name[index] - '0') > 9)
+                return false;
+        }
+        return true;
+    };
+    if (!digits(0, 8) || name[8] != '-' || !digits(9, IdAt - 1) || name[IdAt - 1] != '-')
+        return false;
+    for (std::size_t index = IdAt; index < StemLength; ++index) {
         const char c = name[index];
-        const bool digit = c >= '0' && c <= '9';
-        const bool fits = index == 8 || index == IdAt - 1 ? c == '-'
-            : index < IdAt                                ? digit
-                                                          : digit || (c >= 'a' && c <= 'f');
-        if (!fits)
+        if (static_cast<unsigned char>(c - '0') > 9 && static_cast<unsigned char>(c - 'a') > 5)
             return false;
     }
     return !QByteArrayView(name + IdAt, IdLength).startsWith(wanted);
@@ -309,31 +317,44 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
             == Read::Kept;
     };
 
-    // Copies of one assessment, in the order they were found.
-    QStringList ids;
-    QHash<QString, QList<qsizetype>> copies;
+    // Copies of one assessment, in the order they were found: the records
+    // sorted by id, each id's copies in a run, and the runs in the order
+    // their first copy was found. Sorted rather than hashed, a large folder
+    // needs no node and no list for each record.
+    std::vector<qsizetype> byId;
     for (qsizetype index = 0; index < qsizetype(entries.size()); ++index) {
-        if (entries[std::size_t(index)].outcome != Read::Kept)
-            continue;
-        const QString &id = entries[std::size_t(index)].id;
-        auto found = copies.find(id);
-        if (found == copies.end()) {
-            ids << id;
-            found = copies.insert(id, {});
-        }
-        found->append(index);
+        if (entries[std::size_t(index)].outcome == Read::Kept)
+            byId.push_back(index);
     }
+    std::stable_sort(byId.begin(), byId.end(), [&](qsizetype a, qsizetype b) {
+        return entries[std::size_t(a)].id < entries[std::size_t(b)].id;
+    });
+    struct Run
+    {
+        std::size_t from;
+        std::size_t to;
+    };
+    std::vector<Run> runs;
+    for (std::size_t from = 0, to; from < byId.size(); from = to) {
+        const QString &id = entries[std::size_t(byId[from])].id;
+        for (to = from + 1; to < byId.size() && entries[std::size_t(byId[to])].id == id; ++to) { }
+        runs.push_back({ from, to });
+    }
+    std::sort(runs.begin(), runs.end(),
+        [&](const Run &a, const Run &b) { return byId[a.from] < byId[b.from]; });
     // The place of each record that counts among them: the order of its id.
     std::vector<qsizetype> rank(entries.size(), -1);
-    for (qsizetype order = 0; order < ids.size(); ++order) {
-        const QList<qsizetype> &all = copies[ids.at(order)];
+    for (qsizetype order = 0; order < qsizetype(runs.size()); ++order) {
+        const Run &run = runs[std::size_t(order)];
         QList<qsizetype> chosen;
-        for (qsizetype index : all) {
-            if (!isJournal(nameOf(entries[std::size_t(index)])))
-                chosen << index;
+        for (std::size_t at = run.from; at < run.to; ++at) {
+            if (!isJournal(nameOf(entries[std::size_t(byId[at])])))
+                chosen << byId[at];
         }
-        if (chosen.isEmpty())
-            chosen = all;
+        if (chosen.isEmpty()) {
+            for (std::size_t at = run.from; at < run.to; ++at)
+                chosen << byId[at];
+        }
         bool agree = true;
         if (chosen.size() > 1) {
             // A copy gone since is no contradiction.
@@ -353,7 +374,7 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
         for (qsizetype index : std::as_const(chosen))
             names << shownNameOf(entries[std::size_t(index)]);
         kept.errors << u"разные копии оценки %1 (%2): они различаются, ни одна не учтена"_s.arg(
-            ids.at(order), names.join(u", "_s));
+            entries[std::size_t(chosen.first())].id, names.join(u", "_s));
     }
 
     // Oldest start first; of two started at once, the one whose id came first.
