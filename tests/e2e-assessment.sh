@@ -151,13 +151,5 @@ main_shown || fail "the main window is gone after the finish"
 
 # The close box ends the program, cleanly.
 "$xhelper" close "$main"
-deadline=$((SECONDS + timeout_s))
-while kill -0 "$pid" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the program did not end after its window was closed"
-    sleep 0.05
-done
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+expect_clean_exit "its window was closed"
 echo "whole assessment OK: start-up, About, details, 145 items, finish, close"

@@ -112,13 +112,5 @@ grep -qF "Что означают шкалы" <<<"$second" || fail "the PDF's pa
 
 focus "$main"
 xdotool key ctrl+q
-deadline=$((SECONDS + timeout_s))
-while kill -0 "$pid" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the program did not end after Ctrl+Q"
-    sleep 0.05
-done
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+expect_clean_exit "Ctrl+Q"
 echo "results window OK: folder opened, manager found, comparison saved as PDF"

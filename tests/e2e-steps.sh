@@ -43,3 +43,16 @@ until_ok() {
 
 has_window() { [ -n "$(visible_window "$1")" ]; }
 no_window() { [ -z "$(visible_window "$1")" ]; }
+
+# expect_clean_exit WHAT: waits at most $timeout_s seconds for the program to
+# end after WHAT, and fails unless it ended with status 0.
+expect_clean_exit() {
+    local deadline=$((SECONDS + timeout_s)) status=0
+    while kill -0 "$pid" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || fail "the program did not end after $1"
+        sleep 0.05
+    done
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
