@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtMath>
+
+#include <future>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -223,6 +226,19 @@ void createDetails(
     job = createEdit(design, u"ed%1Job"_s.arg(prefix), { 16, 124, 305, 28 }, group);
 }
 
+// The window icon at every size a desktop may show it. Decoding the pictures,
+// the largest above all, is a good part of the window's start; they are decoded
+// on a thread of their own while this one sets up the fonts.
+std::future<QList<QImage>> decodeWindowIcon()
+{
+    return std::async(std::launch::async, [] {
+        QList<QImage> pictures;
+        for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+            pictures.append(QImage(u":/artwork/kvirqel-%1.png"_s.arg(size)));
+        return pictures;
+    });
+}
+
 QIcon glyph(const QString &name)
 {
     QIcon icon;
@@ -269,10 +285,11 @@ TForm1::TForm1(QWidget *parent)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"KVIR - Опросник Тиворан"_s);
+    std::future<QList<QImage>> iconPictures = decodeWindowIcon();
     setFont(designFont(u"MS Sans Serif"_s, 11));
     QIcon icon;
-    for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
-        icon.addFile(u":/artwork/kvirqel-%1.png"_s.arg(size), { size, size });
+    for (const QImage &picture : iconPictures.get())
+        icon.addPixmap(QPixmap::fromImage(picture));
     setWindowIcon(icon);
 
     // The two pages lie on top of each other; a stacked widget hides the one
@@ -286,8 +303,8 @@ TForm1::TForm1(QWidget *parent)
         m_pages->setFont(scale.font(designFont(u"MS Sans Serif"_s, 11)));
         m_pages->setMinimumSize(scale.size(MinimumClientSize));
     });
+    // The test page, hidden until the test starts, is built when first needed.
     createStartPanel();
-    createTestPanel();
     setCentralWidget(m_pages);
 
     // The window previews every key before the focused control.
@@ -498,6 +515,17 @@ void TForm1::createStartPanel()
     connect(BtnExit, &QPushButton::clicked, this, [this] { m_controller.BtnExitClick(); });
 }
 
+// Built the first time the test page or one of its controls is needed, not
+// with the window: until the participant starts the test it is never seen, and
+// building it is a good part of what the window's start would cost.
+void TForm1::ensureTestPanel()
+{
+    if (paTest)
+        return;
+    createTestPanel();
+    AccessibleNames::describe(this);
+}
+
 void TForm1::createTestPanel()
 {
     paTest = new QWidget(m_pages);
@@ -637,8 +665,18 @@ bool TForm1::previewKeyPress(QWidget *receiver, const QKeyEvent &event)
     return false;
 }
 
-QWidget *TForm1::viewControl(ViewControl control) const
+QWidget *TForm1::viewControl(ViewControl control)
 {
+    switch (control) {
+    case ViewControl::gbQuestions:
+    case ViewControl::gbAnswer:
+    case ViewControl::bbContinue:
+    case ViewControl::sbShotInstr:
+        ensureTestPanel();
+        break;
+    default:
+        break;
+    }
     switch (control) {
     case ViewControl::gbForm:
         return gbForm;
@@ -682,6 +720,8 @@ void TForm1::setControlVisible(ViewControl control, bool visible)
 
 void TForm1::setGroupCaption(CaptionedGroup group, const QString &caption)
 {
+    if (group == CaptionedGroup::gbQuestions)
+        ensureTestPanel();
     (group == CaptionedGroup::gbSubject ? gbSubject : gbQuestions)->setTitle(caption);
     if (group == CaptionedGroup::gbSubject)
         AccessibleNames::nameSubjectDetails(this, formIndex() == SelfAssessment);
@@ -691,11 +731,13 @@ void TForm1::setGroupCaption(CaptionedGroup group, const QString &caption)
 // entries stay one-space lines, leading spaces stay.
 void TForm1::replaceInstruction(const QStringList &lines)
 {
+    ensureTestPanel();
     mInstruction->setPlainText(lines.join(u'\n'));
 }
 
 void TForm1::setQuestionText(const QString &text)
 {
+    ensureTestPanel();
     mQuestion->setPlainText(text);
     AccessibleNames::announceItem(
         this, m_controller.state().CurrentItem, Resource::ItemCount, text);
@@ -703,16 +745,18 @@ void TForm1::setQuestionText(const QString &text)
 
 void TForm1::setContinueEnabled(bool enabled)
 {
+    ensureTestPanel();
     bbContinue->setEnabled(enabled);
 }
 
 bool TForm1::isContinueEnabled() const
 {
-    return bbContinue->isEnabled();
+    return bbContinue && bbContinue->isEnabled();
 }
 
 void TForm1::setStatusText(const QString &text)
 {
+    ensureTestPanel();
     m_statusPanel->setText(text);
 }
 
@@ -721,6 +765,7 @@ void TForm1::setStatusText(const QString &text)
 // ones over the old.
 void TForm1::createAnswerButtons()
 {
+    ensureTestPanel();
     for (QPushButton *&button : AnswerButtons) {
         delete button;
         button = nullptr;
@@ -776,11 +821,13 @@ void TForm1::setAnswerButtonColour(int button, CaptionColour colour)
 
 void TForm1::showTestPanel()
 {
+    ensureTestPanel();
     m_pages->setCurrentWidget(paTest);
 }
 
 void TForm1::focusScale()
 {
+    ensureTestPanel();
     gbAnswer->setFocus(Qt::OtherFocusReason);
 }
 
@@ -798,6 +845,7 @@ void TForm1::playSound(const QString &name)
 // keeps its caption.
 void TForm1::showClosingMessage()
 {
+    ensureTestPanel();
     mInstruction->clear();
     QFont font = monospacedFont(32);
     font.setBold(true);

@@ -104,11 +104,12 @@ private:
     void fitToScreen();
     void resizeToDesign();
     void createStartPanel();
+    void ensureTestPanel();
     void createTestPanel();
     void createScale();
     bool keyIsTheWindows(const QWidget *receiver) const;
     bool previewKeyPress(QWidget *receiver, const QKeyEvent &event);
-    QWidget *viewControl(ViewControl control) const;
+    QWidget *viewControl(ViewControl control);
     QPushButton *answerButton(int button) const;
 
     AssessmentController m_controller;

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FontWarmUp.h"
+
+// Qt's font database here asks the system for its fonts when first used, which
+// is quick; there is nothing worth beginning early.
+FontWarmUp::FontWarmUp() = default;
+
+FontWarmUp::~FontWarmUp() = default;
+
+void FontWarmUp::wait() { }
