@@ -31,11 +31,14 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtMath>
 
+#include <functional>
 #include <future>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -226,6 +229,32 @@ void createDetails(
     job = createEdit(design, u"ed%1Job"_s.arg(prefix), { 16, 124, 305, 28 }, group);
 }
 
+// Runs an action once, just after a window first comes on screen (is first
+// exposed), and is gone.
+class OnFirstExpose : public QObject
+{
+public:
+    OnFirstExpose(QWindow *window, std::function<void()> action)
+        : QObject(window)
+        , m_action(std::move(action))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()
+            && m_action) {
+            QTimer::singleShot(0, watched, std::exchange(m_action, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
 // The window icon at every size a desktop may show it. Decoding the pictures,
 // the largest above all, is a good part of the window's start; they are decoded
 // on a thread of their own while this one sets up the fonts.
@@ -329,7 +358,10 @@ int TForm1::Tag() const
 
 void TForm1::FormCreate()
 {
-    playSound(u"ID_start"_s);
+    // The start sound plays as the window comes on screen. Its player is set
+    // up on first use, which takes as long as a good part of the window's own
+    // start; played from here, it would hold the window back.
+    m_startSoundDue = true;
 
     // Names are typed in Cyrillic; where the keyboard map has no Russian
     // group, or the platform none we can switch, the layout stays as it was.
@@ -389,6 +421,10 @@ void TForm1::showEvent(QShowEvent *event)
         connect(windowHandle(), &QWindow::screenChanged, this, &TForm1::fitToScreen,
             Qt::UniqueConnection);
     fitToScreen();
+    if (m_startSoundDue && windowHandle()) {
+        m_startSoundDue = false;
+        new OnFirstExpose(windowHandle(), [this] { playSound(u"ID_start"_s); });
+    }
     if (!event->spontaneous())
         FormShow();
 }

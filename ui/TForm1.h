@@ -149,6 +149,7 @@ private:
 
     // The key press being handed up from the focused control to its parents,
     // so that the window previews it once only.
+    bool m_startSoundDue = false;
     const QEvent *m_keyInFlight = nullptr;
     QPointer<QWidget> m_keyReceiver;
 };
