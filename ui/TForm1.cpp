@@ -7,6 +7,7 @@
 #include "DesignScale.h"
 #include "GlyphButton.h"
 #include "KeyboardLayout.h"
+#include "PaintedOnce.h"
 #include "ParkPointer.h"
 #include "Resource.h"
 #include "ResultsKeeper.h"
@@ -43,25 +44,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The status line changes its text at every key. A label whose size follows
-// its text has the status bar measured and laid out again each time; this one
-// asks for the same room whatever it says (the status bar gives it all of its
-// width), so a new text is only painted. No Q_OBJECT: it is still a QLabel to
-// Qt's accessibility and to anyone looking it up.
-class StatusLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-    QSize sizeHint() const override { return minimumSizeHint(); }
-    QSize minimumSizeHint() const override
-    {
-        const QMargins margins = contentsMargins();
-        return QSize(margins.left() + margins.right(),
-            fontMetrics().height() + margins.top() + margins.bottom());
-    }
-};
 
 // All geometry is in pixels at 96 dpi, from the top-left corner of the client
 // area (the central widget); Qt's high-dpi scaling takes care of other
@@ -131,8 +113,15 @@ QFont monospacedFont(int pixels)
     return font;
 }
 
+// Only a new colour changes the palette: a changed one is handed down to every
+// child and has the widget painted again.
 void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
 {
+    const QPalette &now = widget->palette();
+    if (now.isBrushSet(QPalette::Active, role) && now.color(QPalette::Active, role) == colour
+        && now.color(QPalette::Inactive, role) == colour
+        && now.color(QPalette::Disabled, role) == colour)
+        return;
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
@@ -148,10 +137,11 @@ void place(DesignScale &design, QWidget *widget, const QRect &geometry, const QF
     });
 }
 
+template <typename Group = QGroupBox>
 QGroupBox *createGroup(DesignScale &design, const QString &name, const QString &caption,
     const QRect &geometry, const QFont &font, QWidget *parent)
 {
-    auto *group = new QGroupBox(caption, parent);
+    auto *group = new Group(caption, parent);
     group->setObjectName(name);
     place(design, group, geometry, font);
     setColour(group, QPalette::WindowText, Maroon);
@@ -583,11 +573,11 @@ void TForm1::createTestPanel()
     mQuestion->setPlainText(u"69. Выполнение задач, которые вы ставите перед коллективом, дает \n"
                             u"работникам возможность сделать важный вклад в общее дело."_s);
 
-    gbAnswer
-        = createGroup(design, u"gbAnswer"_s, u"Шкала"_s, { 32, 506, 961, 167 }, groupFont, paTest);
+    gbAnswer = createGroup<PaintedGroupBox>(
+        design, u"gbAnswer"_s, u"Шкала"_s, { 32, 506, 961, 167 }, groupFont, paTest);
     createScale();
 
-    bbContinue = new QPushButton(u"Enter - Продолжение"_s, paTest);
+    bbContinue = new PaintedPushButton(u"Enter - Продолжение"_s, paTest);
     bbContinue->setObjectName(u"bbContinue"_s);
     place(design, bbContinue, ContinueGeometry, designFont(u"MS Sans Serif"_s, 16, true));
     bbContinue->setEnabled(false);
