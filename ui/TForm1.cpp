@@ -22,7 +22,6 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +37,6 @@
 #include <QtMath>
 
 #include <functional>
-#include <future>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -245,19 +243,6 @@ private:
     std::function<void()> m_action;
 };
 
-// The window icon at every size a desktop may show it. Decoding the pictures,
-// the largest above all, is a good part of the window's start; they are decoded
-// on a thread of their own while this one sets up the fonts.
-std::future<QList<QImage>> decodeWindowIcon()
-{
-    return std::async(std::launch::async, [] {
-        QList<QImage> pictures;
-        for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
-            pictures.append(QImage(u":/artwork/kvirqel-%1.png"_s.arg(size)));
-        return pictures;
-    });
-}
-
 QIcon glyph(const QString &name)
 {
     QIcon icon;
@@ -304,11 +289,15 @@ TForm1::TForm1(QWidget *parent)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"KVIR - Опросник Тиворан"_s);
-    std::future<QList<QImage>> iconPictures = decodeWindowIcon();
     setFont(designFont(u"MS Sans Serif"_s, 11));
+    // The sizes title bars, task bars and window switchers show a window's own
+    // icon at, up to twice 32 pixels for a screen at 200 %. The desktop shows
+    // the program larger from its desktop entry's icons (the .exe's own on
+    // Windows); decoding the 128 and 256 pixel pictures here, as every start
+    // did, was a good part of the window's start and bought nothing.
     QIcon icon;
-    for (const QImage &picture : iconPictures.get())
-        icon.addPixmap(QPixmap::fromImage(picture));
+    for (int size : { 16, 22, 24, 32, 48, 64 })
+        icon.addFile(u":/artwork/kvirqel-%1.png"_s.arg(size), { size, size });
     setWindowIcon(icon);
 
     // The two pages lie on top of each other; a stacked widget hides the one
