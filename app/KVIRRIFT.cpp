@@ -80,8 +80,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    // The fonts' set-up runs while the application object opens the display.
-    FontWarmUp fonts;
+    // The fonts' set-up, and the search for what stands in for the window's
+    // faces, run while the application object opens the display.
+    FontWarmUp fonts(TForm1::designFaces());
     passOn = qInstallMessageHandler(holdBack);
     QApplication app(argc, argv);
     qInstallMessageHandler(passOn);

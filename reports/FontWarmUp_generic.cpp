@@ -2,8 +2,9 @@
 #include "FontWarmUp.h"
 
 // Qt's font database here asks the system for its fonts when first used, which
-// is quick; there is nothing worth beginning early.
-FontWarmUp::FontWarmUp() = default;
+// is quick, and the faces the window asks for are the system's own; there is
+// nothing worth beginning early.
+FontWarmUp::FontWarmUp(const QStringList &) { }
 
 FontWarmUp::~FontWarmUp() = default;
 

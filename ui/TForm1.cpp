@@ -71,12 +71,14 @@ constexpr QColor Black(0x00, 0x00, 0x00);
 // weight) had fontconfig search again for what stands in for the face. Each
 // face is looked up once, and what it found is given as its substitute from
 // then on: the same face, without the search. Where the face is installed,
-// its substitute is itself.
+// its substitute is itself. A face the program's start has already found a
+// substitute for is not looked up again.
 void substituteDesignFaces()
 {
     static const bool done = [] {
-        for (const QString &face : { u"MS Sans Serif"_s, u"Courier New"_s, u"Arial"_s,
-                 u"Times New Roman"_s, u"System"_s }) {
+        for (const QString &face : TForm1::designFaces()) {
+            if (QFont::substitute(face).compare(face, Qt::CaseInsensitive) != 0)
+                continue;
             const QString found = QFontInfo(QFont(face)).family();
             if (!found.isEmpty() && found != face)
                 QFont::insertSubstitution(face, found);
@@ -325,6 +327,11 @@ TForm1::TForm1(QWidget *parent)
     resizeToDesign();
 }
 
+QStringList TForm1::designFaces()
+{
+    return { u"MS Sans Serif"_s, u"Courier New"_s, u"Arial"_s, u"Times New Roman"_s, u"System"_s };
+}
+
 TForm1::~TForm1()
 {
     qApp->removeEventFilter(this);
@@ -501,8 +508,11 @@ void TForm1::createStartPanel()
     // into one behind the participant's back.
     cbForm->setInsertPolicy(QComboBox::NoInsert);
     cbForm->setCompleter(nullptr);
+    // All at once: the combo measures itself again after each insertion.
+    QStringList forms;
     for (int form = 0; form < AssessmentFormCount; ++form)
-        cbForm->addItem(assessmentFormText(form));
+        forms << assessmentFormText(form);
+    cbForm->addItems(forms);
     design.bind(cbForm, [this](const DesignScale &scale) {
         for (int form = 0; form < cbForm->count(); ++form)
             cbForm->setItemData(form, scale.size({ 0, 20 }), Qt::SizeHintRole);

@@ -44,6 +44,10 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
+    // The faces the window's design names, all of them Windows ones; the
+    // program's start may find what stands in for them ahead (FontWarmUp).
+    static QStringList designFaces();
+
     AssessmentController &controller() { return m_controller; }
     const AssessmentController &controller() const { return m_controller; }
     // The assessment's stage: 0 start, 2 test, 4 finished.
