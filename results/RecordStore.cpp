@@ -112,15 +112,16 @@ QString shownName(const QDir &dir, const QString &name, bool namedByPath)
     return namedByPath ? QDir::toNativeSeparators(dir.filePath(name)) : name;
 }
 
-// A name the program gives ("<yyyyMMdd-HHmmss>-<id>.json" or ".journal") holds
-// an assessment of that id; any other name may hold any.
-bool mayHold(const QString &name, const QString &wanted)
+constexpr qsizetype IdAt = 16;
+constexpr qsizetype IdLength = 32;
+
+// Whether the name is one the program gives: "<yyyyMMdd-HHmmss>-<id>" and an
+// extension.
+bool inProgramForm(const QString &name)
 {
-    constexpr qsizetype IdAt = 16;
-    constexpr qsizetype IdLength = 32;
     const qsizetype stemLength = name.lastIndexOf(u'.');
     if (stemLength != IdAt + IdLength)
-        return true;
+        return false;
     for (qsizetype index = 0; index < stemLength; ++index) {
         const char16_t c = name.at(index).unicode();
         const bool digit = c >= u'0' && c <= u'9';
@@ -128,9 +129,16 @@ bool mayHold(const QString &name, const QString &wanted)
             : index < IdAt                                ? digit
                                                           : digit || (c >= u'a' && c <= u'f');
         if (!fits)
-            return true;
+            return false;
     }
-    return QStringView(name).sliced(IdAt, IdLength).startsWith(wanted);
+    return true;
+}
+
+// A name the program gives (".json" or ".journal") holds an assessment of
+// that id; any other name may hold any.
+bool mayHold(const QString &name, const QString &wanted)
+{
+    return !inProgramForm(name) || QStringView(name).sliced(IdAt, IdLength).startsWith(wanted);
 }
 
 // What mayHold() refuses, told from the bytes the folder lists: a record or
@@ -139,8 +147,6 @@ bool mayHold(const QString &name, const QString &wanted)
 // string made of each name.
 bool heldByAnother(const char *name, std::size_t length, const QByteArray &wanted)
 {
-    constexpr std::size_t IdAt = 16;
-    constexpr std::size_t IdLength = 32;
     constexpr std::size_t StemLength = IdAt + IdLength;
     if (length <= StemLength || name[StemLength] != '.')
         return false;
@@ -208,12 +214,21 @@ RecordStore::Loaded RecordStore::load() const
     return loadFiltered(nullptr, QString());
 }
 
-RecordStore::Loaded RecordStore::loadMatching(const QString &idOrPrefix) const
+RecordStore::Loaded RecordStore::loadMatching(
+    const QString &idOrPrefix, const std::function<void(const QString &path)> &named) const
 {
-    return loadFiltered(mayHold, idOrPrefix.trimmed().toLower());
+    return loadFiltered(mayHold, idOrPrefix.trimmed().toLower(), named);
 }
 
-RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &wanted) const
+bool RecordStore::readRecordFile(const QString &path, Record &record)
+{
+    QByteArray content;
+    QString error;
+    return readOne(path, QFileInfo(path).fileName(), false, record, content, error) == Read::Kept;
+}
+
+RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &wanted,
+    const std::function<void(const QString &path)> &named) const
 {
     Loaded loaded;
     QList<Record> all;
@@ -226,7 +241,7 @@ RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &
             all.resize(total);
             slots = all.data();
         },
-        [&](qsizetype index, Record &&record) { slots[index] = std::move(record); });
+        [&](qsizetype index, Record &&record) { slots[index] = std::move(record); }, named);
     loaded.records.reserve(qsizetype(kept.order.size()));
     for (qsizetype index : kept.order)
         loaded.records << std::move(all[index]);
@@ -246,7 +261,8 @@ RecordStore::Kept RecordStore::loadInto(const std::function<void(qsizetype total
 // stay.
 RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted,
     const std::function<void(qsizetype total)> &reserve,
-    const std::function<void(qsizetype index, Record &&record)> &keep) const
+    const std::function<void(qsizetype index, Record &&record)> &keep,
+    const std::function<void(const QString &path)> &named) const
 {
     struct Entry
     {
@@ -271,7 +287,15 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
     for (const QString &directory : m_directories) {
         const QDir dir(directory);
         const QStringList names = recordNames(
-            dir, [&](const QString &name) { return !filter || filter(name, wanted); }, passOver);
+            dir,
+            [&](const QString &name) {
+                if (filter && !filter(name, wanted))
+                    return false;
+                if (named && !isJournal(name) && inProgramForm(name))
+                    named(dir.filePath(name));
+                return true;
+            },
+            passOver);
         const qsizetype count = names.size();
         const qsizetype base = qsizetype(entries.size());
         const qsizetype folder = dirs.size();
