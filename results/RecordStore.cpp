@@ -10,7 +10,9 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -145,6 +147,8 @@ bool mayHold(const QString &name, const QString &wanted)
 // journal named in the program's form, of an id that does not begin with
 // `wanted`. A folder of 100,000 records is listed for one of them without a
 // string made of each name.
+enum : std::uint8_t { Digit = 1, Hex = 2, Dash = 4 };
+
 bool heldByAnother(const char *name, std::size_t length, const QByteArray &wanted)
 {
     constexpr std::size_t StemLength = IdAt + IdLength;
@@ -155,23 +159,30 @@ bool heldByAnother(const char *name, std::size_t length, const QByteArray &wante
     if (qstrnicmp(suffix, suffixLength, ".json", 5) != 0
         && qstrnicmp(suffix, suffixLength, ".journal", 8) != 0)
         return false;
-    // Each part of the name in a loop of its own: this runs for every file of
-    // the folder, and a test of the place of each character costs as much as
-    // the listing.
-    const auto digits = [name](std::size_t from, std::size_t to) {
-        for (std::size_t index = from; index < to; ++index) {
-            if (static_cast<unsigned char>(name[index] - '0') > 9)
-                return false;
-        }
-        return true;
-    };
-    if (!digits(0, 8) || name[8] != '-' || !digits(9, IdAt - 1) || name[IdAt - 1] != '-')
+    // This runs for every file of the folder, and a test of the place of each
+    // character costs as much as the listing: each character is looked up in
+    // the table of those its place takes, with no branch on what it is (an
+    // id's digits and letters come in no order a branch could foresee).
+    static constexpr auto Allowed = [] {
+        std::array<std::uint8_t, 256> allowed {};
+        for (int c = '0'; c <= '9'; ++c)
+            allowed[std::size_t(c)] = Digit | Hex;
+        for (int c = 'a'; c <= 'f'; ++c)
+            allowed[std::size_t(c)] = Hex;
+        allowed[std::size_t('-')] = Dash;
+        return allowed;
+    }();
+    static constexpr auto Places = [] {
+        std::array<std::uint8_t, StemLength> places {};
+        for (std::size_t index = 0; index < StemLength; ++index)
+            places[index] = index == 8 || index == IdAt - 1 ? Dash : index < IdAt ? Digit : Hex;
+        return places;
+    }();
+    unsigned missing = 0;
+    for (std::size_t index = 0; index < StemLength; ++index)
+        missing |= unsigned(Places[index] & ~Allowed[static_cast<unsigned char>(name[index])]);
+    if (missing != 0)
         return false;
-    for (std::size_t index = IdAt; index < StemLength; ++index) {
-        const char c = name[index];
-        if (static_cast<unsigned char>(c - '0') > 9 && static_cast<unsigned char>(c - 'a') > 5)
-            return false;
-    }
     return !QByteArrayView(name + IdAt, IdLength).startsWith(wanted);
 }
 
