@@ -87,6 +87,12 @@ void PaintedPushButton::paintEvent(QPaintEvent *event)
     Pictures::paint(this, picture, event->rect());
 }
 
+PaintedGroupBox::PaintedGroupBox(const QString &title, QWidget *parent)
+    : QGroupBox(title, parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 void PaintedGroupBox::paintEvent(QPaintEvent *event)
 {
     QStyleOptionGroupBox option;
@@ -94,9 +100,9 @@ void PaintedGroupBox::paintEvent(QPaintEvent *event)
     const QByteArray state = stateOf(int(option.state), option.rect, option.text,
         int(option.textAlignment), option.textColor, int(option.subControls),
         int(option.activeSubControls), int(option.features), option.lineWidth, option.midLineWidth);
-    const QPixmap &picture
-        = m_pictures.picture(this, state, Qt::transparent, [&](QPainter &painter) {
-              style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
-          });
+    const QPixmap &picture = m_pictures.picture(
+        this, state, palette().color(QPalette::Window), [&](QPainter &painter) {
+            style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
+        });
     Pictures::paint(this, picture, event->rect());
 }
