@@ -31,6 +31,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -176,6 +177,8 @@ QPlainTextEdit *createMemo(DesignScale &design, const QString &name, const QRect
         memo->setFont(fitColumns(memo, scale.font(font), columns));
     });
     memo->setReadOnly(true);
+    // Read-only: nothing to undo, and no record kept of each new text.
+    memo->setUndoRedoEnabled(false);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setColour(memo, QPalette::Base, Qt::white);
@@ -763,7 +766,13 @@ void TForm1::replaceInstruction(const QStringList &lines)
 void TForm1::setQuestionText(const QString &text)
 {
     ensureTestPanel();
-    mQuestion->setPlainText(text);
+    // One edit in place of the old text, not a clearing and then an insertion:
+    // the memo lays the item out once instead of after each.
+    QTextCursor all(mQuestion->document());
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.insertText(text);
+    all.endEditBlock();
     AccessibleNames::announceItem(
         this, m_controller.state().CurrentItem, Resource::ItemCount, text);
 }
