@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArtworkResources.h"
 #include "DisplayCheck.h"
+#include "FontWarmUp.h"
 #include "ResultsKeeper.h"
 #include "ResultsLocation.h"
 #include "TAboutBox.h"
@@ -79,9 +80,13 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // The fonts' set-up, and the search for what stands in for the window's
+    // faces, run while the application object opens the display.
+    FontWarmUp fonts(TForm1::designFaces());
     passOn = qInstallMessageHandler(holdBack);
     QApplication app(argc, argv);
     qInstallMessageHandler(passOn);
+    fonts.wait();
     for (const auto &[type, category, message] : std::as_const(heldBack)) {
         const QByteArray categoryName = category.toUtf8();
         const QMessageLogContext context(nullptr, 0, nullptr, categoryName.constData());

@@ -89,6 +89,14 @@ if start_now=$(pick startup kvirqel 3) && start_base=$(pick startup bare 3); the
         "bare Qt Widgets + Multimedia window: $(ms "$start_base")" "$(ratio "$start_now" "$start_base")"
     row "peak RSS at the first window" "$(mib "$rss_now")" "$(mib "$rss_base")" \
         "$(ratio "$rss_now" "$rss_base")"
+    # What drawing any text costs, for reading the two rows above.
+    if start_text=$(pick startup text 3); then
+        rss_text=$(pick startup text 4)
+        row "(for comparison) the bare window with one line of text" \
+            "$(ms "$start_text"), $(mib "$rss_text")" \
+            "bare window: $(ms "$start_base"), $(mib "$rss_base")" \
+            "$(ratio "$start_text" "$start_base"), $(ratio "$rss_text" "$rss_base")"
+    fi
 fi
 # The worst key of the run whose worst key is the median of the runs.
 worst() {

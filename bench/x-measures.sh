@@ -4,7 +4,7 @@
 # (an Xvfb of its own, no window manager). Program and baseline run
 # alternately, RUNS times each for the start-up and STEP_RUNS times each for
 # the keys. One line per run goes to OUT:
-#   startup kvirqel|bare <µs exec → map> <VmHWM KiB at the map>
+#   startup kvirqel|bare|text <µs exec → map> <VmHWM KiB at the map>
 #   steps kvirqel|label <CPU µs per step> <median µs digit> <median µs Enter> <worst µs> <worst key>
 #
 # usage: x-measures.sh BUILD RUNS STEP_RUNS OUT LOGS
@@ -93,6 +93,7 @@ start_up() {
 line=$(start_up kvirqel "$program") || exit 1
 size=${line##* }
 start_up bare "$bare" "$size" >/dev/null || exit 1
+start_up text "$bare" "$size" --text >/dev/null || exit 1
 
 # Start-up, alternately.
 for run in $(seq 1 "$runs"); do
@@ -100,6 +101,8 @@ for run in $(seq 1 "$runs"); do
     echo "startup kvirqel ${line% *}" >>"$out"
     line=$(start_up bare "$bare" "$size") || exit 1
     echo "startup bare ${line% *}" >>"$out"
+    line=$(start_up text "$bare" "$size" --text) || exit 1
+    echo "startup text ${line% *}" >>"$out"
 done
 
 # kvirqel from its start page to the first item, as a person gets there: the

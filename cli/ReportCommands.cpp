@@ -12,10 +12,13 @@
 #include "TeamOverview.h"
 
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -179,7 +182,8 @@ bool loadStore(const RecordStore &store, RecordStore::Loaded &loaded, QTextStrea
 
 // Writes every page asked for; stops at the first file that cannot be written.
 int writePages(const Arguments &arguments, QPageLayout::Orientation orientation,
-    const QString &title, const QList<PageWriter::Painting> &pages, QTextStream &err)
+    const QString &title, const QList<PageWriter::Painting> &pages, QTextStream &err,
+    const QByteArray &drawnPdf = {})
 {
     const std::array<std::pair<QString, PageWriter::Format>, 2> outputs { {
         { arguments.pdf, PageWriter::Format::Pdf },
@@ -189,7 +193,8 @@ int writePages(const Arguments &arguments, QPageLayout::Orientation orientation,
         if (path.isEmpty())
             continue;
         QString error;
-        if (!PageWriter::write(path, format, orientation, title, pages, error))
+        if (!PageWriter::write(path, format, orientation, title, pages, error,
+                format == PageWriter::Format::Pdf ? drawnPdf : QByteArray()))
             return failure(err, error);
     }
     return Cli::ExitOk;
@@ -346,6 +351,62 @@ RecordStore::Loaded loadAbout(const RecordStore &store, const QString &subject)
     return loaded;
 }
 
+// The two pages of a record's profile report.
+QList<PageWriter::Painting> profilePages(
+    const Record &record, const ReportPainter::ProfileOptions &options, const QString &title)
+{
+    return { [&record, options](QPainter &painter, double dpi) {
+                ReportPainter::paintProfile(painter, dpi, record, options);
+            },
+        [title](QPainter &painter, double dpi) {
+            ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Portrait, title);
+        } };
+}
+
+QString profileTitle(const Record &record)
+{
+    return u"Профиль по шкалам: "_s + record.subjectName.simplified();
+}
+
+// The files that may hold `id`, read on a thread of their own while this one
+// draws the report of the first record file named for it: in a large folder
+// the reading is mostly the system listing every name, and the drawing then
+// adds nothing to it. `drawn` is what was drawn, of `guessed`; the caller
+// keeps it only if the whole reading chooses that same record.
+RecordStore::Loaded loadWhileDrawing(const RecordStore &store, const QString &id,
+    const ReportPainter::ProfileOptions &options, Record &guessed, QByteArray &drawn)
+{
+    std::mutex lock;
+    std::condition_variable told;
+    QString named;
+    bool done = false;
+    RecordStore::Loaded loaded;
+    std::unique_ptr<QThread> reading(QThread::create([&] {
+        loaded = store.loadMatching(id, [&](const QString &path) {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (named.isEmpty()) {
+                named = path;
+                told.notify_one();
+            }
+        });
+        const std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        told.notify_one();
+    }));
+    reading->start();
+    QString path;
+    {
+        std::unique_lock<std::mutex> locked(lock);
+        told.wait(locked, [&] { return done || !named.isEmpty(); });
+        path = named;
+    }
+    if (!path.isEmpty() && RecordStore::readRecordFile(path, guessed) && guessed.complete)
+        drawn = PageWriter::pdf(QPageLayout::Portrait, profileTitle(guessed),
+            profilePages(guessed, options, profileTitle(guessed)));
+    reading->wait();
+    return loaded;
+}
+
 } // namespace
 
 // The organisation's norm for --norms, or an error saying how far short of one
@@ -381,9 +442,20 @@ int runReportCommand(
     if (parsed.pdf.isEmpty() && parsed.png.isEmpty())
         return usageError(err, u"report: укажите --pdf FILE или --png FILE"_s, ReportUsage);
 
+    ReportPainter::ProfileOptions options;
+    options.showAssessor = parsed.showAssessor;
+    // The norms need the whole folder; the PDF of one record can be drawn
+    // while the folder is still read.
     RecordStore::Loaded loaded;
-    if (!loadStore(store, loaded, err, parsed.words.first()))
+    Record guessed;
+    QByteArray drawn;
+    if (!parsed.norms && !parsed.pdf.isEmpty()) {
+        if (Cli::folderMissing(store, err))
+            return Cli::ExitFailure;
+        loaded = loadWhileDrawing(store, parsed.words.first(), options, guessed, drawn);
+    } else if (!loadStore(store, loaded, err, parsed.words.first())) {
         return Cli::ExitFailure;
+    }
     const Record *record = RecordStore::find(loaded.records, parsed.words.first(), error);
     if (!record) {
         Cli::reportDamaged(err, loaded);
@@ -400,18 +472,13 @@ int runReportCommand(
     if (parsed.norms && !loadNorm(loaded.records, {}, norm, err))
         return Cli::ExitFailure;
     const Record chosen = *record;
-    ReportPainter::ProfileOptions options;
-    options.showAssessor = parsed.showAssessor;
     options.norm = parsed.norms ? &norm : nullptr;
-    const QString title = u"Профиль по шкалам: "_s + chosen.subjectName.simplified();
-    return writePages(parsed, QPageLayout::Portrait, title,
-        { [&](QPainter &painter, double dpi) {
-             ReportPainter::paintProfile(painter, dpi, chosen, options);
-         },
-            [&](QPainter &painter, double dpi) {
-                ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Portrait, title);
-            } },
-        err);
+    // What was drawn ahead is of the same record only if it reads the same.
+    if (drawn.isEmpty() || guessed.toJson() != chosen.toJson())
+        drawn.clear();
+    const QString title = profileTitle(chosen);
+    return writePages(
+        parsed, QPageLayout::Portrait, title, profilePages(chosen, options, title), err, drawn);
 }
 
 // compare SUBJECT [--pdf FILE] [--png FILE]: every finished record about one

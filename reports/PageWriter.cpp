@@ -31,33 +31,6 @@ namespace {
         return { int(std::lround(size.width())), int(std::lround(size.height())) };
     }
 
-    QByteArray pdf(
-        QPageLayout::Orientation orientation, const QString &title, const QList<Painting> &pages)
-    {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        {
-            QPdfWriter writer(&buffer);
-            writer.setResolution(PdfDpi);
-            writer.setPageLayout(
-                QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
-            writer.setTitle(title);
-            writer.setCreator(u"KVIR.QEL"_s);
-            QPainter painter(&writer);
-            if (!painter.isActive())
-                return {};
-            for (qsizetype page = 0; page < pages.size(); ++page) {
-                if (page > 0 && !writer.newPage())
-                    return {};
-                painter.save();
-                pages.at(page)(painter, PdfDpi);
-                painter.restore();
-            }
-        }
-        return bytes;
-    }
-
     QByteArray png(QPageLayout::Orientation orientation, const Painting &paint)
     {
         const QImage page = image(orientation, PngDpi, paint);
@@ -70,6 +43,33 @@ namespace {
     }
 
 } // namespace
+
+QByteArray pdf(
+    QPageLayout::Orientation orientation, const QString &title, const QList<Painting> &pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(PdfDpi);
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
+        writer.setTitle(title);
+        writer.setCreator(u"KVIR.QEL"_s);
+        QPainter painter(&writer);
+        if (!painter.isActive())
+            return {};
+        for (qsizetype page = 0; page < pages.size(); ++page) {
+            if (page > 0 && !writer.newPage())
+                return {};
+            painter.save();
+            pages.at(page)(painter, PdfDpi);
+            painter.restore();
+        }
+    }
+    return bytes;
+}
 
 QSize pngSize(QPageLayout::Orientation orientation)
 {
@@ -102,7 +102,7 @@ QString pngPagePath(const QString &path, int page)
 }
 
 bool write(const QString &path, Format format, QPageLayout::Orientation orientation,
-    const QString &title, const QList<Painting> &pages, QString &error)
+    const QString &title, const QList<Painting> &pages, QString &error, const QByteArray &drawnPdf)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         error = u"для рисования страницы нужно QGuiApplication"_s;
@@ -128,8 +128,9 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
     }
     for (qsizetype index = 0; index < files; ++index) {
         const QString name = format == Format::Pdf ? path : pngPagePath(path, int(index + 1));
-        const QByteArray bytes = format == Format::Pdf ? pdf(orientation, title, pages)
-                                                       : png(orientation, pages.at(index));
+        const QByteArray bytes = format != Format::Pdf ? png(orientation, pages.at(index))
+            : drawnPdf.isEmpty()                       ? pdf(orientation, title, pages)
+                                                       : drawnPdf;
         if (bytes.isEmpty()) {
             error = u"не удалось нарисовать страницу для %1"_s.arg(name);
             return false;

@@ -35,9 +35,15 @@ QImage image(QPageLayout::Orientation orientation, int dpi, const Painting &pain
 QString pngPagePath(const QString &path, int page);
 
 // Painting text needs a QGuiApplication (for the fonts); without one this
-// fails with an error rather than aborting.
+// fails with an error rather than aborting. `drawnPdf`, when not empty, is the
+// PDF already drawn of these same pages, written instead of drawing them again.
 bool write(const QString &path, Format format, QPageLayout::Orientation orientation,
-    const QString &title, const QList<Painting> &pages, QString &error);
+    const QString &title, const QList<Painting> &pages, QString &error,
+    const QByteArray &drawnPdf = {});
+
+// The PDF of the pages, drawn in memory; empty when it could not be drawn.
+QByteArray pdf(
+    QPageLayout::Orientation orientation, const QString &title, const QList<Painting> &pages);
 // A document of one page.
 bool write(const QString &path, Format format, QPageLayout::Orientation orientation,
     const QString &title, const Painting &paint, QString &error);

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -763,17 +764,25 @@ void drawMeanings(Sheet &sheet, double left, double right, double top, double bo
     const double nameWidth = (right - left) > 200 ? 68 : 52;
     const double textLeft = left + nameWidth + 3;
     const double textWidth = right - textLeft;
+    // Laying out a paragraph is most of what the page costs: a size is given
+    // up as soon as the texts measured so far are too tall for it, and the
+    // heights measured at the size chosen are the ones the texts are drawn in.
     double points = 8.5;
+    std::array<double, Scoring::ScaleCount> heights {};
     for (;; points -= 0.25) {
+        const bool last = points <= 6;
         double height = 0;
         for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
             sheet.setFont(points);
             const QRectF bounds
                 = sheet.painter().boundingRect(sheet.rect(textLeft, 0, textWidth, 100),
                     Qt::TextWordWrap, ScaleMeanings::meaning(scale));
-            height += sheet.toMm(bounds.height()) + 1.6;
+            heights[std::size_t(scale)] = sheet.toMm(bounds.height());
+            height += heights[std::size_t(scale)] + 1.6;
+            if (!last && top + height + 14 > bottom)
+                break;
         }
-        if (top + height + 14 <= bottom || points <= 6)
+        if (top + height + 14 <= bottom || last)
             break;
     }
 
@@ -784,11 +793,7 @@ void drawMeanings(Sheet &sheet, double left, double right, double top, double bo
         sheet.text(left, y, right - left, 6, Qt::AlignLeft | Qt::AlignVCenter, blockTitle(first));
         y += 6.5;
         for (int scale = first; scale <= last; ++scale) {
-            sheet.setFont(points);
-            const QRectF bounds
-                = sheet.painter().boundingRect(sheet.rect(textLeft, y, textWidth, 100),
-                    Qt::TextWordWrap, ScaleMeanings::meaning(scale));
-            const double height = sheet.toMm(bounds.height());
+            const double height = heights[std::size_t(scale)];
             const bool unfavourable = ScaleMeanings::higherIsUnfavourable(scale);
             if (unfavourable)
                 sheet.box(left - 1.5, y - 0.6, right - left + 3, height + 1.2, MarkFill, 0.3);
@@ -802,7 +807,9 @@ void drawMeanings(Sheet &sheet, double left, double right, double top, double bo
                     Qt::AlignLeft | Qt::AlignBottom, u"▲ "_s + UnfavourableMark);
             }
             sheet.setFont(points);
-            paragraph(sheet, textLeft, y, textWidth, ScaleMeanings::meaning(scale));
+            sheet.text(textLeft, y, textWidth, height + 1,
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ScaleMeanings::meaning(scale),
+                Ink);
             y += height + 1.6;
         }
         y += 1.5;

@@ -10,7 +10,9 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -112,15 +114,16 @@ QString shownName(const QDir &dir, const QString &name, bool namedByPath)
     return namedByPath ? QDir::toNativeSeparators(dir.filePath(name)) : name;
 }
 
-// A name the program gives ("<yyyyMMdd-HHmmss>-<id>.json" or ".journal") holds
-// an assessment of that id; any other name may hold any.
-bool mayHold(const QString &name, const QString &wanted)
+constexpr qsizetype IdAt = 16;
+constexpr qsizetype IdLength = 32;
+
+// Whether the name is one the program gives: "<yyyyMMdd-HHmmss>-<id>" and an
+// extension.
+bool inProgramForm(const QString &name)
 {
-    constexpr qsizetype IdAt = 16;
-    constexpr qsizetype IdLength = 32;
     const qsizetype stemLength = name.lastIndexOf(u'.');
     if (stemLength != IdAt + IdLength)
-        return true;
+        return false;
     for (qsizetype index = 0; index < stemLength; ++index) {
         const char16_t c = name.at(index).unicode();
         const bool digit = c >= u'0' && c <= u'9';
@@ -128,19 +131,26 @@ bool mayHold(const QString &name, const QString &wanted)
             : index < IdAt                                ? digit
                                                           : digit || (c >= u'a' && c <= u'f');
         if (!fits)
-            return true;
+            return false;
     }
-    return QStringView(name).sliced(IdAt, IdLength).startsWith(wanted);
+    return true;
+}
+
+// A name the program gives (".json" or ".journal") holds an assessment of
+// that id; any other name may hold any.
+bool mayHold(const QString &name, const QString &wanted)
+{
+    return !inProgramForm(name) || QStringView(name).sliced(IdAt, IdLength).startsWith(wanted);
 }
 
 // What mayHold() refuses, told from the bytes the folder lists: a record or
 // journal named in the program's form, of an id that does not begin with
 // `wanted`. A folder of 100,000 records is listed for one of them without a
 // string made of each name.
+enum : std::uint8_t { Digit = 1, Hex = 2, Dash = 4 };
+
 bool heldByAnother(const char *name, std::size_t length, const QByteArray &wanted)
 {
-    constexpr std::size_t IdAt = 16;
-    constexpr std::size_t IdLength = 32;
     constexpr std::size_t StemLength = IdAt + IdLength;
     if (length <= StemLength || name[StemLength] != '.')
         return false;
@@ -149,23 +159,30 @@ bool heldByAnother(const char *name, std::size_t length, const QByteArray &wante
     if (qstrnicmp(suffix, suffixLength, ".json", 5) != 0
         && qstrnicmp(suffix, suffixLength, ".journal", 8) != 0)
         return false;
-    // Each part of the name in a loop of its own: this runs for every file of
-    // the folder, and a test of the place of each character costs as much as
-    // the listing.
-    const auto digits = [name](std::size_t from, std::size_t to) {
-        for (std::size_t index = from; index < to; ++index) {
-            if (static_cast<unsigned char>(name[index] - '0') > 9)
-                return false;
-        }
-        return true;
-    };
-    if (!digits(0, 8) || name[8] != '-' || !digits(9, IdAt - 1) || name[IdAt - 1] != '-')
+    // This runs for every file of the folder, and a test of the place of each
+    // character costs as much as the listing: each character is looked up in
+    // the table of those its place takes, with no branch on what it is (an
+    // id's digits and letters come in no order a branch could foresee).
+    static constexpr auto Allowed = [] {
+        std::array<std::uint8_t, 256> allowed {};
+        for (int c = '0'; c <= '9'; ++c)
+            allowed[std::size_t(c)] = Digit | Hex;
+        for (int c = 'a'; c <= 'f'; ++c)
+            allowed[std::size_t(c)] = Hex;
+        allowed[std::size_t('-')] = Dash;
+        return allowed;
+    }();
+    static constexpr auto Places = [] {
+        std::array<std::uint8_t, StemLength> places {};
+        for (std::size_t index = 0; index < StemLength; ++index)
+            places[index] = index == 8 || index == IdAt - 1 ? Dash : index < IdAt ? Digit : Hex;
+        return places;
+    }();
+    unsigned missing = 0;
+    for (std::size_t index = 0; index < StemLength; ++index)
+        missing |= unsigned(Places[index] & ~Allowed[static_cast<unsigned char>(name[index])]);
+    if (missing != 0)
         return false;
-    for (std::size_t index = IdAt; index < StemLength; ++index) {
-        const char c = name[index];
-        if (static_cast<unsigned char>(c - '0') > 9 && static_cast<unsigned char>(c - 'a') > 5)
-            return false;
-    }
     return !QByteArrayView(name + IdAt, IdLength).startsWith(wanted);
 }
 
@@ -208,12 +225,21 @@ RecordStore::Loaded RecordStore::load() const
     return loadFiltered(nullptr, QString());
 }
 
-RecordStore::Loaded RecordStore::loadMatching(const QString &idOrPrefix) const
+RecordStore::Loaded RecordStore::loadMatching(
+    const QString &idOrPrefix, const std::function<void(const QString &path)> &named) const
 {
-    return loadFiltered(mayHold, idOrPrefix.trimmed().toLower());
+    return loadFiltered(mayHold, idOrPrefix.trimmed().toLower(), named);
 }
 
-RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &wanted) const
+bool RecordStore::readRecordFile(const QString &path, Record &record)
+{
+    QByteArray content;
+    QString error;
+    return readOne(path, QFileInfo(path).fileName(), false, record, content, error) == Read::Kept;
+}
+
+RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &wanted,
+    const std::function<void(const QString &path)> &named) const
 {
     Loaded loaded;
     QList<Record> all;
@@ -226,7 +252,7 @@ RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &
             all.resize(total);
             slots = all.data();
         },
-        [&](qsizetype index, Record &&record) { slots[index] = std::move(record); });
+        [&](qsizetype index, Record &&record) { slots[index] = std::move(record); }, named);
     loaded.records.reserve(qsizetype(kept.order.size()));
     for (qsizetype index : kept.order)
         loaded.records << std::move(all[index]);
@@ -246,7 +272,8 @@ RecordStore::Kept RecordStore::loadInto(const std::function<void(qsizetype total
 // stay.
 RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted,
     const std::function<void(qsizetype total)> &reserve,
-    const std::function<void(qsizetype index, Record &&record)> &keep) const
+    const std::function<void(qsizetype index, Record &&record)> &keep,
+    const std::function<void(const QString &path)> &named) const
 {
     struct Entry
     {
@@ -271,7 +298,15 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
     for (const QString &directory : m_directories) {
         const QDir dir(directory);
         const QStringList names = recordNames(
-            dir, [&](const QString &name) { return !filter || filter(name, wanted); }, passOver);
+            dir,
+            [&](const QString &name) {
+                if (filter && !filter(name, wanted))
+                    return false;
+                if (named && !isJournal(name) && inProgramForm(name))
+                    named(dir.filePath(name));
+                return true;
+            },
+            passOver);
         const qsizetype count = names.size();
         const qsizetype base = qsizetype(entries.size());
         const qsizetype folder = dirs.size();

@@ -46,7 +46,15 @@ public:
     // "<stamp>-<id>" with an id that begins so, and every file named
     // otherwise. The one record of a large folder is found without reading
     // the rest; damage is named only among the files read.
-    Loaded loadMatching(const QString &idOrPrefix) const;
+    // `named`, when given, is told the path of each record (not journal) so
+    // named as the folder is listed, on the listing's thread, before any file
+    // is read: a caller may start on the likely one while the rest is listed.
+    Loaded loadMatching(const QString &idOrPrefix,
+        const std::function<void(const QString &path)> &named = {}) const;
+
+    // One record file read as the folders' files are (a regular file, of a
+    // sane size, a complete and valid record); false otherwise.
+    static bool readRecordFile(const QString &path, Record &record);
 
     // As load(), for a command that needs only part of each record: `reserve`
     // is told how many files are about to be read (a running total over the
@@ -94,10 +102,12 @@ public:
 private:
     using NameFilter = bool (*)(const QString &name, const QString &wanted);
     // Every file, or those whose name `filter` lets through.
-    Loaded loadFiltered(NameFilter filter, const QString &wanted) const;
+    Loaded loadFiltered(NameFilter filter, const QString &wanted,
+        const std::function<void(const QString &path)> &named = {}) const;
     Kept loadKept(NameFilter filter, const QString &wanted,
         const std::function<void(qsizetype total)> &reserve,
-        const std::function<void(qsizetype index, Record &&record)> &keep) const;
+        const std::function<void(qsizetype index, Record &&record)> &keep,
+        const std::function<void(const QString &path)> &named = {}) const;
 
     QStringList m_directories;
 };

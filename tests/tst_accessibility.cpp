@@ -138,7 +138,10 @@ void tst_Accessibility::initTestCase()
 // Every control of the start page, the test page and the About dialog is
 // announced by a name of its own in the right role, and those whose keys or
 // purpose the caption does not tell have a description. The detail edits are
-// named for the form of row "form".
+// named for the form of row "form"; the test page's controls are looked at
+// once a test has started, as the page is built then.
+constexpr int OnTestPage = -2;
+
 void tst_Accessibility::controls_data()
 {
     QTest::addColumn<int>("form");
@@ -175,21 +178,23 @@ void tst_Accessibility::controls_data()
     QTest::newRow("name label") << 1 << u"lbSubjectName"_s << label << u"Фамилия И.О."_s << false;
     QTest::newRow("BtnEnter") << 0 << u"BtnEnter"_s << button << u"Enter — Ввод"_s << true;
     QTest::newRow("BtnExit") << 0 << u"BtnExit"_s << button << u"Esc — Выход"_s << true;
-    QTest::newRow("gbInstr") << -1 << u"gbInstr"_s << group << u"Инструкция"_s << false;
-    QTest::newRow("mInstruction") << -1 << u"mInstruction"_s << edit << u"Инструкция"_s << false;
-    QTest::newRow("mQuestion") << -1 << u"mQuestion"_s << edit << u"Утверждение"_s << true;
-    QTest::newRow("gbAnswer") << -1 << u"gbAnswer"_s << group << u"Шкала"_s << true;
-    QTest::newRow("scale axis") << -1 << u"shAxis"_s << int(QAccessible::Client) << u"Ось шкалы"_s
-                                << false;
-    QTest::newRow("scale tick 4") << -1 << u"shTick4"_s << int(QAccessible::Client)
+    QTest::newRow("gbInstr") << OnTestPage << u"gbInstr"_s << group << u"Инструкция"_s << false;
+    QTest::newRow("mInstruction") << OnTestPage << u"mInstruction"_s << edit << u"Инструкция"_s
+                                  << false;
+    QTest::newRow("mQuestion") << OnTestPage << u"mQuestion"_s << edit << u"Утверждение 1 из 145"_s
+                               << true;
+    QTest::newRow("gbAnswer") << OnTestPage << u"gbAnswer"_s << group << u"Шкала"_s << true;
+    QTest::newRow("scale axis") << OnTestPage << u"shAxis"_s << int(QAccessible::Client)
+                                << u"Ось шкалы"_s << false;
+    QTest::newRow("scale tick 4") << OnTestPage << u"shTick4"_s << int(QAccessible::Client)
                                   << u"Деление 4"_s << false;
-    QTest::newRow("scale end 1") << -1 << u"lbCompletelyFalse"_s << label << u"Совершенно неверно"_s
-                                 << true;
-    QTest::newRow("scale end 7") << -1 << u"lbCompletelyTrue"_s << label << u"Совершенно верно"_s
-                                 << true;
-    QTest::newRow("bbContinue") << -1 << u"bbContinue"_s << button << u"Enter — Продолжение"_s
-                                << true;
-    QTest::newRow("sbShotInstr") << -1 << u"sbShotInstr"_s << int(QAccessible::StatusBar)
+    QTest::newRow("scale end 1") << OnTestPage << u"lbCompletelyFalse"_s << label
+                                 << u"Совершенно неверно"_s << true;
+    QTest::newRow("scale end 7") << OnTestPage << u"lbCompletelyTrue"_s << label
+                                 << u"Совершенно верно"_s << true;
+    QTest::newRow("bbContinue") << OnTestPage << u"bbContinue"_s << button
+                                << u"Enter — Продолжение"_s << true;
+    QTest::newRow("sbShotInstr") << OnTestPage << u"sbShotInstr"_s << int(QAccessible::StatusBar)
                                  << u"Подсказка"_s << false;
     QTest::newRow("About icon") << -1 << u"AppIcon"_s << int(QAccessible::Graphic)
                                 << u"Значок программы"_s << false;
@@ -205,7 +210,9 @@ void tst_Accessibility::controls()
     QFETCH(bool, described);
 
     Program program;
-    if (form >= 0)
+    if (form == OnTestPage)
+        program.startSelfAssessment();
+    else if (form >= 0)
         program.chooseForm(form);
     QWidget *widget = program.find(object);
     QVERIFY2(widget, qPrintable(object + u" missing"_s));
@@ -326,13 +333,13 @@ void tst_Accessibility::answerButtonsAreOneGroupOfRadioButtons()
 void tst_Accessibility::newItemAnnounced()
 {
     Program program;
+    auto itemName = [](int item) { return u"Утверждение %1 из 145"_s.arg(item); };
+
+    program.startSelfAssessment();
     auto *mQuestion = program.find<QPlainTextEdit>(u"mQuestion"_s);
     QVERIFY2(mQuestion, "mQuestion missing");
     auto *gbAnswer = program.find(u"gbAnswer"_s);
     QVERIFY2(gbAnswer, "gbAnswer missing");
-    auto itemName = [](int item) { return u"Утверждение %1 из 145"_s.arg(item); };
-
-    program.startSelfAssessment();
     QCOMPARE(accessibleName(mQuestion), itemName(1));
     QCOMPARE(QApplication::focusWidget(), gbAnswer);
     QTest::keyClick(&program.Form1, Qt::Key_Return);

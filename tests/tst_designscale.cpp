@@ -176,15 +176,17 @@ void tst_DesignScale::wholeWindowOnScreen()
     auto *name = form->findChild<QLineEdit *>(u"edSubjectName"_s);
     auto *job = form->findChild<QLineEdit *>(u"edSubjectJob"_s);
     auto *enter = form->findChild<QPushButton *>(u"BtnEnter"_s);
-    auto *gbAnswer = form->findChild<QGroupBox *>(u"gbAnswer"_s);
-    auto *mInstruction = form->findChild<QPlainTextEdit *>(u"mInstruction"_s);
-    auto *mQuestion = form->findChild<QPlainTextEdit *>(u"mQuestion"_s);
-    QVERIFY(cbForm && name && job && enter && gbAnswer && mInstruction && mQuestion);
+    QVERIFY(cbForm && name && job && enter);
     cbForm->setCurrentIndex(0);
     name->setText(u"Иванов И.И."_s);
     job->setText(u"Инженер"_s);
     enter->click();
     QCOMPARE(form->Tag(), 2);
+    // The test page is built as the test starts, at the scale of the moment.
+    auto *gbAnswer = form->findChild<QGroupBox *>(u"gbAnswer"_s);
+    auto *mInstruction = form->findChild<QPlainTextEdit *>(u"mInstruction"_s);
+    auto *mQuestion = form->findChild<QPlainTextEdit *>(u"mQuestion"_s);
+    QVERIFY(gbAnswer && mInstruction && mQuestion);
     form->controller().FormKeyDown('4');
 
     const QRect available = target->availableGeometry();
@@ -243,18 +245,18 @@ void tst_DesignScale::followsTheWindowToAnotherScreen()
     form->move(large->availableGeometry().topLeft());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    auto *gbAnswer = form->findChild<QGroupBox *>(u"gbAnswer"_s);
-    QVERIFY(gbAnswer);
-    const int widthThere = gbAnswer->width();
+    auto *gbForm = form->findChild<QGroupBox *>(u"gbForm"_s);
+    QVERIFY(gbForm);
+    const int widthThere = gbForm->width();
 
     form->move(small->availableGeometry().topLeft());
     QTRY_COMPARE(form->screen(), small);
-    QTRY_VERIFY(gbAnswer->width() < widthThere);
+    QTRY_VERIFY(gbForm->width() < widthThere);
     const QSize chrome = form->frameGeometry().size() - form->size()
         + QSize(0, form->menuWidget()->sizeHint().height());
     const qreal factor = DesignScale::fittingFactor(
         DesignedClient, chrome, small->availableGeometry().size(), small->devicePixelRatio());
-    QVERIFY(qAbs(gbAnswer->width() - 961 * factor) <= 1);
+    QVERIFY(qAbs(gbForm->width() - 338 * factor) <= 1);
 }
 
 int main(int argc, char *argv[])

@@ -296,11 +296,9 @@ void tst_MainWindow::wholeSelfAssessmentByKeys()
     FIND(QComboBox, cbForm, *form, "cbForm");
     FIND(QGroupBox, gbSubject, *form, "gbSubject");
     FIND(QGroupBox, gbAssessor, *form, "gbAssessor");
-    FIND(QGroupBox, gbQuestions, *form, "gbQuestions");
     FIND(QWidget, BtnEnter, *form, "BtnEnter");
     FIND(QLineEdit, edSubjectName, *form, "edSubjectName");
     FIND(QLineEdit, edSubjectJob, *form, "edSubjectJob");
-    FIND(QPlainTextEdit, mInstruction, *form, "mInstruction");
 
     press(*form, Qt::Key_Return);
     QCOMPARE(form->windowTitle(), u"Вы не указали форму оценки"_s);
@@ -325,6 +323,8 @@ void tst_MainWindow::wholeSelfAssessmentByKeys()
     QCursor::setPos(300, 300);
     press(*form, Qt::Key_Return);
     verifyTestStarted(*form);
+    FIND(QGroupBox, gbQuestions, *form, "gbQuestions");
+    FIND(QPlainTextEdit, mInstruction, *form, "mInstruction");
     QCOMPARE(form->windowTitle(), u"KVIR.QEL - Самооценка"_s);
     QCOMPARE(gbQuestions->title(), u"Панель вопросов."_s);
     QCOMPARE(memoLines(mInstruction), Resource::mainInstruction(0));
@@ -366,14 +366,11 @@ void tst_MainWindow::wholeOtherAssessmentByClicks()
     FIND(QComboBox, cbForm, *form, "cbForm");
     FIND(QGroupBox, gbSubject, *form, "gbSubject");
     FIND(QGroupBox, gbAssessor, *form, "gbAssessor");
-    FIND(QGroupBox, gbQuestions, *form, "gbQuestions");
     FIND(QPushButton, BtnEnter, *form, "BtnEnter");
     FIND(QLineEdit, edSubjectName, *form, "edSubjectName");
     FIND(QLineEdit, edSubjectJob, *form, "edSubjectJob");
     FIND(QLineEdit, edAssessorName, *form, "edAssessorName");
     FIND(QLineEdit, edAssessorJob, *form, "edAssessorJob");
-    FIND(QPlainTextEdit, mInstruction, *form, "mInstruction");
-    FIND(QPushButton, bbContinue, *form, "bbContinue");
 
     // Open the list by its arrow and click "Оценка подчиненного". The list
     // ignores a release that comes too soon after it opened, as a person's
@@ -404,6 +401,9 @@ void tst_MainWindow::wholeOtherAssessmentByClicks()
     QCursor::setPos(300, 300);
     QTest::mouseClick(BtnEnter, Qt::LeftButton);
     verifyTestStarted(*form);
+    FIND(QGroupBox, gbQuestions, *form, "gbQuestions");
+    FIND(QPlainTextEdit, mInstruction, *form, "mInstruction");
+    FIND(QPushButton, bbContinue, *form, "bbContinue");
     QCOMPARE(form->windowTitle(), u"KVIR.QEL - Оценка подчиненного - Сидоров С.С."_s);
     QCOMPARE(gbQuestions->title(), u"Панель вопросов.  Характеризуемый - Петров П.П."_s);
     QCOMPARE(memoLines(mInstruction), Resource::mainInstruction(2));
@@ -695,10 +695,10 @@ void tst_MainWindow::designedPositionsKept()
     QFETCH(QSize, size);
 
     auto form = openForm();
-    FIND(QWidget, paTest, *form, "paTest");
-    FIND(QStatusBar, sbShotInstr, *form, "sbShotInstr");
     QCOMPARE(form->centralWidget()->size(), QSize(1021, 703));
     startSelfAssessment(*form);
+    FIND(QWidget, paTest, *form, "paTest");
+    FIND(QStatusBar, sbShotInstr, *form, "sbShotInstr");
     // The window menu's bar lies above the client area.
     form->resize(size + QSize(0, form->menuWidget() ? form->menuWidget()->height() : 0));
 
@@ -765,12 +765,10 @@ void tst_MainWindow::continueClearAtSmallestSize()
 void tst_MainWindow::instructionKeepsLinesAsGiven()
 {
     auto form = openForm();
-    FIND(QPlainTextEdit, mInstruction, *form, "mInstruction");
-    QCOMPARE(memoLines(mInstruction), Resource::mainInstruction(1));
-
     const QStringList lines
         = { u" "_s, u"   Заголовок."_s, u" "_s, QString(), u"Текст"_s, QString() };
     form->replaceInstruction(lines);
+    FIND(QPlainTextEdit, mInstruction, *form, "mInstruction");
     QCOMPARE(memoLines(mInstruction), lines);
     QCOMPARE(mInstruction->document()->blockCount(), int(lines.size()));
 }
@@ -782,9 +780,9 @@ void tst_MainWindow::textsFitTheirControls()
 {
     auto form = openForm();
     FIND(QComboBox, cbForm, *form, "cbForm");
+    startSelfAssessment(*form);
     FIND(QPlainTextEdit, mInstruction, *form, "mInstruction");
     FIND(QPlainTextEdit, mQuestion, *form, "mQuestion");
-    startSelfAssessment(*form);
 
     const QFontMetrics comboMetrics(cbForm->font());
     const int comboRoom = cbForm->lineEdit()->width() - 4; // QLineEdit's own text margins

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void flaggedAndNormsOptions();
     void showAssessorOnRequest();
     void copiesCountOnce();
+    void reportIsOfTheRecordChosen();
     void unsealedRecordCountsAndIsMarked();
 };
 
@@ -451,6 +452,39 @@ void tst_ReportCommands::copiesCountOnce()
         qPrintable(result.out));
     QVERIFY(result.out.contains(u"D      5.00        4.00 (3)     6.00 (1)      3.33 (3)   "_s
                                 u"3.67 (6)   4.00 (7)    +1.00 *  Компетенция менеджера.\n"_s));
+}
+
+// The report's pages are drawn ahead from the first file named for the id,
+// while the folder is still read; they are written only if the reading chooses
+// that same record. Here the file so named holds another manager's rating, and
+// the rating asked for is in a file named otherwise.
+void tst_ReportCommands::reportIsOfTheRecordChosen()
+{
+    QTemporaryDir dir;
+    QList<Record> records = threeSixtyFixture();
+    const Record wanted = records.takeAt(0);
+    const Record other = records.takeAt(0);
+    QVERIFY(wanted.subjectName.simplified() != other.subjectName.simplified()
+        || wanted.assessorName != other.assessorName);
+    const QString folder = writeFolder(dir, records);
+    const auto put = [&](const QString &name, const Record &record) {
+        QFile file(folder + u'/' + name);
+        const QByteArray json = record.toJson();
+        return file.open(QIODevice::WriteOnly) && file.write(json) == json.size();
+    };
+    QVERIFY(put(RecordFormat::fileStem(wanted.started, wanted.id) + u".json"_s, other));
+    QVERIFY(put(u"moved.json"_s, wanted));
+
+    const QString pdf = dir.filePath(u"profile.pdf"_s);
+    const Run result
+        = run(u"report"_s, folder, { wanted.id, u"--pdf"_s, pdf, u"--show-assessor"_s });
+    QVERIFY2(result.code == 0, qPrintable(result.err));
+    QString skip;
+    const QString text = pdfLines(pdf, skip, 1).join(u'\n');
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QVERIFY2(text.contains(wanted.id), qPrintable(text));
+    QVERIFY2(!text.contains(other.id), qPrintable(text));
 }
 
 // A test answered to its end whose record was never written counts as

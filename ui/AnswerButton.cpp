@@ -2,11 +2,12 @@
 #include "AnswerButton.h"
 
 #include <QPainter>
+#include <QStyleOptionButton>
 
 using namespace Qt::Literals::StringLiterals;
 
 AnswerButton::AnswerButton(int answer, QWidget *parent)
-    : QPushButton(QString::number(answer), parent)
+    : PaintedPushButton(QString::number(answer), parent)
 {
     setCheckable(true);
     // The window's button group keeps the seven exclusive; this makes Qt
@@ -32,13 +33,12 @@ QString AnswerButton::accessibleNameOf(int answer)
 
 // An unchosen button is the style's own. The chosen one is a dark, filled
 // face with its digit, with no bevel that a style might draw too faintly.
-void AnswerButton::paintEvent(QPaintEvent *event)
+void AnswerButton::paintButton(QPainter &painter, const QStyleOptionButton &option)
 {
-    if (!isChecked()) {
-        QPushButton::paintEvent(event);
+    if (!(option.state & QStyle::State_On)) {
+        PaintedPushButton::paintButton(painter, option);
         return;
     }
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ChosenFace);

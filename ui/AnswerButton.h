@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PaintedOnce.h"
 #include <QColor>
-#include <QPushButton>
 
 // One of the scale's seven answer buttons: a toggle button with its digit that
 // never takes the keyboard focus, as the digit keys answer wherever it is. The
@@ -11,7 +11,7 @@
 // digit keeps the palette's button-text colour (red when chosen, as the window
 // sets it). To assistive technology the seven are the radio buttons of one
 // group, each named with its answer.
-class AnswerButton : public QPushButton
+class AnswerButton : public PaintedPushButton
 {
     Q_OBJECT
 
@@ -28,5 +28,5 @@ public:
     static QString accessibleNameOf(int answer);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintButton(QPainter &painter, const QStyleOptionButton &option) override;
 };

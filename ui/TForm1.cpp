@@ -7,6 +7,7 @@
 #include "DesignScale.h"
 #include "GlyphButton.h"
 #include "KeyboardLayout.h"
+#include "PaintedOnce.h"
 #include "ParkPointer.h"
 #include "Resource.h"
 #include "ResultsKeeper.h"
@@ -30,32 +31,18 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtMath>
 
+#include <functional>
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The status line changes its text at every key. A label whose size follows
-// its text has the status bar measured and laid out again each time; this one
-// asks for the same room whatever it says (the status bar gives it all of its
-// width), so a new text is only painted. No Q_OBJECT: it is still a QLabel to
-// Qt's accessibility and to anyone looking it up.
-class StatusLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-    QSize sizeHint() const override { return minimumSizeHint(); }
-    QSize minimumSizeHint() const override
-    {
-        const QMargins margins = contentsMargins();
-        return QSize(margins.left() + margins.right(),
-            fontMetrics().height() + margins.top() + margins.bottom());
-    }
-};
 
 // All geometry is in pixels at 96 dpi, from the top-left corner of the client
 // area (the central widget); Qt's high-dpi scaling takes care of other
@@ -85,12 +72,14 @@ constexpr QColor Black(0x00, 0x00, 0x00);
 // weight) had fontconfig search again for what stands in for the face. Each
 // face is looked up once, and what it found is given as its substitute from
 // then on: the same face, without the search. Where the face is installed,
-// its substitute is itself.
+// its substitute is itself. A face the program's start has already found a
+// substitute for is not looked up again.
 void substituteDesignFaces()
 {
     static const bool done = [] {
-        for (const QString &face : { u"MS Sans Serif"_s, u"Courier New"_s, u"Arial"_s,
-                 u"Times New Roman"_s, u"System"_s }) {
+        for (const QString &face : TForm1::designFaces()) {
+            if (QFont::substitute(face).compare(face, Qt::CaseInsensitive) != 0)
+                continue;
             const QString found = QFontInfo(QFont(face)).family();
             if (!found.isEmpty() && found != face)
                 QFont::insertSubstitution(face, found);
@@ -125,8 +114,15 @@ QFont monospacedFont(int pixels)
     return font;
 }
 
+// Only a new colour changes the palette: a changed one is handed down to every
+// child and has the widget painted again.
 void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
 {
+    const QPalette &now = widget->palette();
+    if (now.isBrushSet(QPalette::Active, role) && now.color(QPalette::Active, role) == colour
+        && now.color(QPalette::Inactive, role) == colour
+        && now.color(QPalette::Disabled, role) == colour)
+        return;
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
@@ -142,10 +138,11 @@ void place(DesignScale &design, QWidget *widget, const QRect &geometry, const QF
     });
 }
 
+template <typename Group = QGroupBox>
 QGroupBox *createGroup(DesignScale &design, const QString &name, const QString &caption,
     const QRect &geometry, const QFont &font, QWidget *parent)
 {
-    auto *group = new QGroupBox(caption, parent);
+    auto *group = new Group(caption, parent);
     group->setObjectName(name);
     place(design, group, geometry, font);
     setColour(group, QPalette::WindowText, Maroon);
@@ -180,6 +177,8 @@ QPlainTextEdit *createMemo(DesignScale &design, const QString &name, const QRect
         memo->setFont(fitColumns(memo, scale.font(font), columns));
     });
     memo->setReadOnly(true);
+    // Read-only: nothing to undo, and no record kept of each new text.
+    memo->setUndoRedoEnabled(false);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setColour(memo, QPalette::Base, Qt::white);
@@ -222,6 +221,32 @@ void createDetails(
     name = createEdit(design, u"ed%1Name"_s.arg(prefix), { 16, 60, 305, 28 }, group);
     job = createEdit(design, u"ed%1Job"_s.arg(prefix), { 16, 124, 305, 28 }, group);
 }
+
+// Runs an action once, just after a window first comes on screen (is first
+// exposed), and is gone.
+class OnFirstExpose : public QObject
+{
+public:
+    OnFirstExpose(QWindow *window, std::function<void()> action)
+        : QObject(window)
+        , m_action(std::move(action))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()
+            && m_action) {
+            QTimer::singleShot(0, watched, std::exchange(m_action, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 QIcon glyph(const QString &name)
 {
@@ -270,8 +295,13 @@ TForm1::TForm1(QWidget *parent)
     setObjectName(u"Form1"_s);
     setWindowTitle(u"KVIR - Опросник Тиворан"_s);
     setFont(designFont(u"MS Sans Serif"_s, 11));
+    // The sizes title bars, task bars and window switchers show a window's own
+    // icon at, up to twice 32 pixels for a screen at 200 %. The desktop shows
+    // the program larger from its desktop entry's icons (the .exe's own on
+    // Windows); decoding the 128 and 256 pixel pictures here, as every start
+    // did, was a good part of the window's start and bought nothing.
     QIcon icon;
-    for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+    for (int size : { 16, 22, 24, 32, 48, 64 })
         icon.addFile(u":/artwork/kvirqel-%1.png"_s.arg(size), { size, size });
     setWindowIcon(icon);
 
@@ -286,8 +316,8 @@ TForm1::TForm1(QWidget *parent)
         m_pages->setFont(scale.font(designFont(u"MS Sans Serif"_s, 11)));
         m_pages->setMinimumSize(scale.size(MinimumClientSize));
     });
+    // The test page, hidden until the test starts, is built when first needed.
     createStartPanel();
-    createTestPanel();
     setCentralWidget(m_pages);
 
     // The window previews every key before the focused control.
@@ -298,6 +328,11 @@ TForm1::TForm1(QWidget *parent)
 
     fitToScreen();
     resizeToDesign();
+}
+
+QStringList TForm1::designFaces()
+{
+    return { u"MS Sans Serif"_s, u"Courier New"_s, u"Arial"_s, u"Times New Roman"_s, u"System"_s };
 }
 
 TForm1::~TForm1()
@@ -312,7 +347,10 @@ int TForm1::Tag() const
 
 void TForm1::FormCreate()
 {
-    playSound(u"ID_start"_s);
+    // The start sound plays as the window comes on screen. Its player is set
+    // up on first use, which takes as long as a good part of the window's own
+    // start; played from here, it would hold the window back.
+    m_startSoundDue = true;
 
     // Names are typed in Cyrillic; where the keyboard map has no Russian
     // group, or the platform none we can switch, the layout stays as it was.
@@ -372,6 +410,10 @@ void TForm1::showEvent(QShowEvent *event)
         connect(windowHandle(), &QWindow::screenChanged, this, &TForm1::fitToScreen,
             Qt::UniqueConnection);
     fitToScreen();
+    if (m_startSoundDue && windowHandle()) {
+        m_startSoundDue = false;
+        new OnFirstExpose(windowHandle(), [this] { playSound(u"ID_start"_s); });
+    }
     if (!event->spontaneous())
         FormShow();
 }
@@ -469,8 +511,11 @@ void TForm1::createStartPanel()
     // into one behind the participant's back.
     cbForm->setInsertPolicy(QComboBox::NoInsert);
     cbForm->setCompleter(nullptr);
+    // All at once: the combo measures itself again after each insertion.
+    QStringList forms;
     for (int form = 0; form < AssessmentFormCount; ++form)
-        cbForm->addItem(assessmentFormText(form));
+        forms << assessmentFormText(form);
+    cbForm->addItems(forms);
     design.bind(cbForm, [this](const DesignScale &scale) {
         for (int form = 0; form < cbForm->count(); ++form)
             cbForm->setItemData(form, scale.size({ 0, 20 }), Qt::SizeHintRole);
@@ -498,6 +543,17 @@ void TForm1::createStartPanel()
     connect(BtnExit, &QPushButton::clicked, this, [this] { m_controller.BtnExitClick(); });
 }
 
+// Built the first time the test page or one of its controls is needed, not
+// with the window: until the participant starts the test it is never seen, and
+// building it is a good part of what the window's start would cost.
+void TForm1::ensureTestPanel()
+{
+    if (paTest)
+        return;
+    createTestPanel();
+    AccessibleNames::describe(this);
+}
+
 void TForm1::createTestPanel()
 {
     paTest = new QWidget(m_pages);
@@ -519,11 +575,11 @@ void TForm1::createTestPanel()
     mQuestion->setPlainText(u"69. Выполнение задач, которые вы ставите перед коллективом, дает \n"
                             u"работникам возможность сделать важный вклад в общее дело."_s);
 
-    gbAnswer
-        = createGroup(design, u"gbAnswer"_s, u"Шкала"_s, { 32, 506, 961, 167 }, groupFont, paTest);
+    gbAnswer = createGroup<PaintedGroupBox>(
+        design, u"gbAnswer"_s, u"Шкала"_s, { 32, 506, 961, 167 }, groupFont, paTest);
     createScale();
 
-    bbContinue = new QPushButton(u"Enter - Продолжение"_s, paTest);
+    bbContinue = new PaintedPushButton(u"Enter - Продолжение"_s, paTest);
     bbContinue->setObjectName(u"bbContinue"_s);
     place(design, bbContinue, ContinueGeometry, designFont(u"MS Sans Serif"_s, 16, true));
     bbContinue->setEnabled(false);
@@ -637,8 +693,18 @@ bool TForm1::previewKeyPress(QWidget *receiver, const QKeyEvent &event)
     return false;
 }
 
-QWidget *TForm1::viewControl(ViewControl control) const
+QWidget *TForm1::viewControl(ViewControl control)
 {
+    switch (control) {
+    case ViewControl::gbQuestions:
+    case ViewControl::gbAnswer:
+    case ViewControl::bbContinue:
+    case ViewControl::sbShotInstr:
+        ensureTestPanel();
+        break;
+    default:
+        break;
+    }
     switch (control) {
     case ViewControl::gbForm:
         return gbForm;
@@ -682,6 +748,8 @@ void TForm1::setControlVisible(ViewControl control, bool visible)
 
 void TForm1::setGroupCaption(CaptionedGroup group, const QString &caption)
 {
+    if (group == CaptionedGroup::gbQuestions)
+        ensureTestPanel();
     (group == CaptionedGroup::gbSubject ? gbSubject : gbQuestions)->setTitle(caption);
     if (group == CaptionedGroup::gbSubject)
         AccessibleNames::nameSubjectDetails(this, formIndex() == SelfAssessment);
@@ -691,28 +759,38 @@ void TForm1::setGroupCaption(CaptionedGroup group, const QString &caption)
 // entries stay one-space lines, leading spaces stay.
 void TForm1::replaceInstruction(const QStringList &lines)
 {
+    ensureTestPanel();
     mInstruction->setPlainText(lines.join(u'\n'));
 }
 
 void TForm1::setQuestionText(const QString &text)
 {
-    mQuestion->setPlainText(text);
+    ensureTestPanel();
+    // One edit in place of the old text, not a clearing and then an insertion:
+    // the memo lays the item out once instead of after each.
+    QTextCursor all(mQuestion->document());
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.insertText(text);
+    all.endEditBlock();
     AccessibleNames::announceItem(
         this, m_controller.state().CurrentItem, Resource::ItemCount, text);
 }
 
 void TForm1::setContinueEnabled(bool enabled)
 {
+    ensureTestPanel();
     bbContinue->setEnabled(enabled);
 }
 
 bool TForm1::isContinueEnabled() const
 {
-    return bbContinue->isEnabled();
+    return bbContinue && bbContinue->isEnabled();
 }
 
 void TForm1::setStatusText(const QString &text)
 {
+    ensureTestPanel();
     m_statusPanel->setText(text);
 }
 
@@ -721,6 +799,7 @@ void TForm1::setStatusText(const QString &text)
 // ones over the old.
 void TForm1::createAnswerButtons()
 {
+    ensureTestPanel();
     for (QPushButton *&button : AnswerButtons) {
         delete button;
         button = nullptr;
@@ -776,11 +855,13 @@ void TForm1::setAnswerButtonColour(int button, CaptionColour colour)
 
 void TForm1::showTestPanel()
 {
+    ensureTestPanel();
     m_pages->setCurrentWidget(paTest);
 }
 
 void TForm1::focusScale()
 {
+    ensureTestPanel();
     gbAnswer->setFocus(Qt::OtherFocusReason);
 }
 
@@ -798,6 +879,7 @@ void TForm1::playSound(const QString &name)
 // keeps its caption.
 void TForm1::showClosingMessage()
 {
+    ensureTestPanel();
     mInstruction->clear();
     QFont font = monospacedFont(32);
     font.setBold(true);

@@ -44,6 +44,10 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
+    // The faces the window's design names, all of them Windows ones; the
+    // program's start may find what stands in for them ahead (FontWarmUp).
+    static QStringList designFaces();
+
     AssessmentController &controller() { return m_controller; }
     const AssessmentController &controller() const { return m_controller; }
     // The assessment's stage: 0 start, 2 test, 4 finished.
@@ -104,11 +108,12 @@ private:
     void fitToScreen();
     void resizeToDesign();
     void createStartPanel();
+    void ensureTestPanel();
     void createTestPanel();
     void createScale();
     bool keyIsTheWindows(const QWidget *receiver) const;
     bool previewKeyPress(QWidget *receiver, const QKeyEvent &event);
-    QWidget *viewControl(ViewControl control) const;
+    QWidget *viewControl(ViewControl control);
     QPushButton *answerButton(int button) const;
 
     AssessmentController m_controller;
@@ -148,6 +153,7 @@ private:
 
     // The key press being handed up from the focused control to its parents,
     // so that the window previews it once only.
+    bool m_startSoundDue = false;
     const QEvent *m_keyInFlight = nullptr;
     QPointer<QWidget> m_keyReceiver;
 };

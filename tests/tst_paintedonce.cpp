@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The test page's widgets that paint a kept picture of themselves look exactly
+// as the plain Qt widgets do, and a change of text, colour or state shows at
+// once: no picture of an earlier look is painted again.
+
+#include "PaintedOnce.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QtTest/QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Change = std::function<void(QWidget *)>;
+
+// The largest difference of one colour channel between two pictures of the
+// same size; -1 when their sizes differ. Drawing into a picture first rounds
+// half-transparent edges by a step at most.
+int difference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            largest = std::max({ largest, std::abs(p.red() - q.red()),
+                std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue()) });
+        }
+    }
+    return largest;
+}
+
+void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+class tst_PaintedOnce : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void looksAsThePlainWidget_data();
+    void looksAsThePlainWidget();
+};
+
+void tst_PaintedOnce::looksAsThePlainWidget_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Change>("change");
+
+    const QString label = u"label"_s;
+    const QString button = u"button"_s;
+    const QString group = u"group"_s;
+    QTest::newRow("status text") << label << Change([](QWidget *w) {
+        static_cast<QLabel *>(w)->setText(u"Для оценки используйте клавиши."_s);
+    });
+    QTest::newRow("status colour")
+        << label << Change([](QWidget *w) { setColour(w, QPalette::WindowText, Qt::red); });
+    QTest::newRow("status font") << label << Change([](QWidget *w) {
+        QFont font = w->font();
+        font.setPixelSize(font.pixelSize() + 5);
+        w->setFont(font);
+    });
+    QTest::newRow("status resized") << label << Change([](QWidget *w) { w->resize(300, 30); });
+    QTest::newRow("button disabled") << button << Change([](QWidget *w) { w->setEnabled(false); });
+    QTest::newRow("button text") << button << Change([](QWidget *w) {
+        static_cast<QPushButton *>(w)->setText(u"Esc - Выход"_s);
+    });
+    QTest::newRow("button text colour")
+        << button << Change([](QWidget *w) { setColour(w, QPalette::ButtonText, Qt::red); });
+    QTest::newRow("button down") << button << Change([](QWidget *w) {
+        static_cast<QPushButton *>(w)->setDown(true);
+    });
+    QTest::newRow("group caption")
+        << group
+        << Change([](QWidget *w) { static_cast<QGroupBox *>(w)->setTitle(u"Панель вопросов"_s); });
+    QTest::newRow("group focused") << group << Change([](QWidget *w) { w->setFocus(); });
+    QTest::newRow("group disabled") << group << Change([](QWidget *w) { w->setEnabled(false); });
+}
+
+void tst_PaintedOnce::looksAsThePlainWidget()
+{
+    QFETCH(QString, kind);
+    QFETCH(Change, change);
+
+    QWidget window;
+    window.resize(900, 300);
+    QFont font = window.font();
+    font.setPixelSize(17);
+    window.setFont(font);
+    QWidget *painted = nullptr;
+    QWidget *plain = nullptr;
+    if (kind == u"label"_s) {
+        const QString text = u"Для перехода к следующему пункту нажмите кнопку Продолжение."_s;
+        painted = new StatusLabel(text, &window);
+        plain = new QLabel(text, &window);
+        for (auto *label : { static_cast<QLabel *>(painted), static_cast<QLabel *>(plain) })
+            label->setAlignment(Qt::AlignCenter);
+        painted->setGeometry(0, 0, 600, 22);
+        plain->setGeometry(0, 100, 600, 22);
+    } else if (kind == u"button"_s) {
+        painted = new PaintedPushButton(u"Enter - Продолжение"_s, &window);
+        plain = new QPushButton(u"Enter - Продолжение"_s, &window);
+        painted->setGeometry(10, 10, 222, 30);
+        plain->setGeometry(10, 110, 222, 30);
+    } else {
+        painted = new PaintedGroupBox(u"Шкала"_s, &window);
+        plain = new QGroupBox(u"Шкала"_s, &window);
+        for (QWidget *box : { painted, plain })
+            box->setFocusPolicy(Qt::StrongFocus);
+        painted->setGeometry(10, 10, 400, 80);
+        plain->setGeometry(10, 110, 400, 80);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto compare = [&] {
+        const QImage ours = window.grab(painted->geometry()).toImage();
+        const QImage theirs = window.grab(plain->geometry()).toImage();
+        return difference(ours, theirs);
+    };
+    // Painted once as it is first, so that a kept picture of that look exists.
+    QCOMPARE_LE(compare(), 1);
+    QCOMPARE_GE(compare(), 0);
+    change(painted);
+    change(plain);
+    if (kind == u"group"_s && painted->hasFocus()) {
+        // One widget has the focus at a time; each is compared while it has it.
+        const QImage ours = window.grab(painted->geometry()).toImage();
+        plain->setFocus();
+        const QImage theirs = window.grab(plain->geometry()).toImage();
+        QCOMPARE_LE(difference(ours, theirs), 1);
+        QCOMPARE_GE(difference(ours, theirs), 0);
+        return;
+    }
+    const int now = compare();
+    QCOMPARE_LE(now, 1);
+    QCOMPARE_GE(now, 0);
+}
+
+QTEST_MAIN(tst_PaintedOnce)
+#include "tst_paintedonce.moc"
