@@ -41,26 +41,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# until_ok, has_window and no_window as the end-to-end scripts have them. A
+# step that fails here only says why, on one line: the benchmark names it as
+# what it could not measure.
+# shellcheck source=../tests/e2e-steps.sh
+source "$(dirname "$0")/../tests/e2e-steps.sh"
 fail() {
     echo "$*" >&2
     exit 1
 }
-
-# until_ok DESCRIPTION COMMAND...: COMMAND until it succeeds, for at most
-# $timeout_s seconds.
-until_ok() {
-    local what=$1
-    shift
-    local deadline=$((SECONDS + timeout_s))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || fail "timed out waiting for $what"
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
-        sleep 0.05
-    done
-}
 visible_window() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1; }
-has_window() { [ -n "$(visible_window "$1")" ]; }
-no_window() { [ -z "$(visible_window "$1")" ]; }
 caption_is() { [ "$(xdotool getwindowname "$main")" = "$1" ]; }
 # A picture of the first run's main moments, for a person to see that the keys
 # went where they should; taken outside the timed spans.
