@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -116,24 +117,48 @@ QString shownName(const QDir &dir, const QString &name, bool namedByPath)
 
 constexpr qsizetype IdAt = 16;
 constexpr qsizetype IdLength = 32;
+constexpr qsizetype StemLength = IdAt + IdLength;
+
+// Whether the first StemLength characters of a name are the program's
+// "<yyyyMMdd-HHmmss>-<id>". This runs for every file of the folder, and a test
+// of the place of each character costs as much as the listing: each character
+// is looked up in the table of those its place takes, with no branch on what
+// it is (an id's digits and letters come in no order a branch could foresee).
+template <typename Char> bool stemInProgramForm(const Char *name)
+{
+    enum : std::uint8_t { Digit = 1, Hex = 2, Dash = 4 };
+    static constexpr auto Allowed = [] {
+        std::array<std::uint8_t, 256> allowed {};
+        for (int c = '0'; c <= '9'; ++c)
+            allowed[std::size_t(c)] = Digit | Hex;
+        for (int c = 'a'; c <= 'f'; ++c)
+            allowed[std::size_t(c)] = Hex;
+        allowed[std::size_t('-')] = Dash;
+        return allowed;
+    }();
+    static constexpr auto Places = [] {
+        std::array<std::uint8_t, StemLength> places {};
+        for (qsizetype index = 0; index < StemLength; ++index)
+            places[std::size_t(index)] = index == 8 || index == IdAt - 1 ? Dash
+                : index < IdAt                                           ? Digit
+                                                                         : Hex;
+        return places;
+    }();
+    unsigned missing = 0;
+    for (qsizetype index = 0; index < StemLength; ++index) {
+        const auto c = static_cast<std::make_unsigned_t<Char>>(name[index]);
+        // Beyond the table's 256 characters none is allowed anywhere.
+        const std::uint8_t allowed = c < Allowed.size() ? Allowed[c] : 0;
+        missing |= unsigned(Places[std::size_t(index)] & ~allowed);
+    }
+    return missing == 0;
+}
 
 // Whether the name is one the program gives: "<yyyyMMdd-HHmmss>-<id>" and an
 // extension.
 bool inProgramForm(const QString &name)
 {
-    const qsizetype stemLength = name.lastIndexOf(u'.');
-    if (stemLength != IdAt + IdLength)
-        return false;
-    for (qsizetype index = 0; index < stemLength; ++index) {
-        const char16_t c = name.at(index).unicode();
-        const bool digit = c >= u'0' && c <= u'9';
-        const bool fits = index == 8 || index == IdAt - 1 ? c == u'-'
-            : index < IdAt                                ? digit
-                                                          : digit || (c >= u'a' && c <= u'f');
-        if (!fits)
-            return false;
-    }
-    return true;
+    return name.lastIndexOf(u'.') == StemLength && stemInProgramForm(name.utf16());
 }
 
 // A name the program gives (".json" or ".journal") holds an assessment of
@@ -147,43 +172,16 @@ bool mayHold(const QString &name, const QString &wanted)
 // journal named in the program's form, of an id that does not begin with
 // `wanted`. A folder of 100,000 records is listed for one of them without a
 // string made of each name.
-enum : std::uint8_t { Digit = 1, Hex = 2, Dash = 4 };
-
 bool heldByAnother(const char *name, std::size_t length, const QByteArray &wanted)
 {
-    constexpr std::size_t StemLength = IdAt + IdLength;
-    if (length <= StemLength || name[StemLength] != '.')
+    if (length <= std::size_t(StemLength) || name[StemLength] != '.')
         return false;
     const char *suffix = name + StemLength;
-    const qsizetype suffixLength = qsizetype(length - StemLength);
+    const qsizetype suffixLength = qsizetype(length) - StemLength;
     if (qstrnicmp(suffix, suffixLength, ".json", 5) != 0
         && qstrnicmp(suffix, suffixLength, ".journal", 8) != 0)
         return false;
-    // This runs for every file of the folder, and a test of the place of each
-    // character costs as much as the listing: each character is looked up in
-    // the table of those its place takes, with no branch on what it is (an
-    // id's digits and letters come in no order a branch could foresee).
-    static constexpr auto Allowed = [] {
-        std::array<std::uint8_t, 256> allowed {};
-        for (int c = '0'; c <= '9'; ++c)
-            allowed[std::size_t(c)] = Digit | Hex;
-        for (int c = 'a'; c <= 'f'; ++c)
-            allowed[std::size_t(c)] = Hex;
-        allowed[std::size_t('-')] = Dash;
-        return allowed;
-    }();
-    static constexpr auto Places = [] {
-        std::array<std::uint8_t, StemLength> places {};
-        for (std::size_t index = 0; index < StemLength; ++index)
-            places[index] = index == 8 || index == IdAt - 1 ? Dash : index < IdAt ? Digit : Hex;
-        return places;
-    }();
-    unsigned missing = 0;
-    for (std::size_t index = 0; index < StemLength; ++index)
-        missing |= unsigned(Places[index] & ~Allowed[static_cast<unsigned char>(name[index])]);
-    if (missing != 0)
-        return false;
-    return !QByteArrayView(name + IdAt, IdLength).startsWith(wanted);
+    return stemInProgramForm(name) && !QByteArrayView(name + IdAt, IdLength).startsWith(wanted);
 }
 
 } // namespace
