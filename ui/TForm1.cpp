@@ -118,12 +118,12 @@ QFont monospacedFont(int pixels)
 // child and has the widget painted again.
 void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
 {
-    const QPalette &now = widget->palette();
-    if (now.isBrushSet(QPalette::Active, role) && now.color(QPalette::Active, role) == colour
-        && now.color(QPalette::Inactive, role) == colour
-        && now.color(QPalette::Disabled, role) == colour)
-        return;
     QPalette palette = widget->palette();
+    if (palette.isBrushSet(QPalette::Active, role)
+        && palette.color(QPalette::Active, role) == colour
+        && palette.color(QPalette::Inactive, role) == colour
+        && palette.color(QPalette::Disabled, role) == colour)
+        return;
     palette.setColor(role, colour);
     widget->setPalette(palette);
 }
@@ -695,16 +695,7 @@ bool TForm1::previewKeyPress(QWidget *receiver, const QKeyEvent &event)
 
 QWidget *TForm1::viewControl(ViewControl control)
 {
-    switch (control) {
-    case ViewControl::gbQuestions:
-    case ViewControl::gbAnswer:
-    case ViewControl::bbContinue:
-    case ViewControl::sbShotInstr:
-        ensureTestPanel();
-        break;
-    default:
-        break;
-    }
+    // The test page's controls exist once the page is built.
     switch (control) {
     case ViewControl::gbForm:
         return gbForm;
@@ -717,12 +708,16 @@ QWidget *TForm1::viewControl(ViewControl control)
     case ViewControl::BtnExit:
         return BtnExit;
     case ViewControl::gbQuestions:
+        ensureTestPanel();
         return gbQuestions;
     case ViewControl::gbAnswer:
+        ensureTestPanel();
         return gbAnswer;
     case ViewControl::bbContinue:
+        ensureTestPanel();
         return bbContinue;
     case ViewControl::sbShotInstr:
+        ensureTestPanel();
         return sbShotInstr;
     }
     return nullptr;

@@ -151,9 +151,11 @@ private:
     QButtonGroup *m_answerGroup = nullptr;
     std::array<QPushButton *, AnswerButtonCount> AnswerButtons {};
 
+    // Set when the window is made, cleared when it is first shown: the start
+    // sound is then due at its first exposure.
+    bool m_startSoundDue = false;
     // The key press being handed up from the focused control to its parents,
     // so that the window previews it once only.
-    bool m_startSoundDue = false;
     const QEvent *m_keyInFlight = nullptr;
     QPointer<QWidget> m_keyReceiver;
 };
