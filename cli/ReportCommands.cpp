@@ -193,8 +193,7 @@ int writePages(const Arguments &arguments, QPageLayout::Orientation orientation,
         if (path.isEmpty())
             continue;
         QString error;
-        if (!PageWriter::write(path, format, orientation, title, pages, error,
-                format == PageWriter::Format::Pdf ? drawnPdf : QByteArray()))
+        if (!PageWriter::write(path, format, orientation, title, pages, error, drawnPdf))
             return failure(err, error);
     }
     return Cli::ExitOk;
@@ -400,9 +399,11 @@ RecordStore::Loaded loadWhileDrawing(const RecordStore &store, const QString &id
         told.wait(locked, [&] { return done || !named.isEmpty(); });
         path = named;
     }
-    if (!path.isEmpty() && RecordStore::readRecordFile(path, guessed) && guessed.complete)
-        drawn = PageWriter::pdf(QPageLayout::Portrait, profileTitle(guessed),
-            profilePages(guessed, options, profileTitle(guessed)));
+    if (!path.isEmpty() && RecordStore::readRecordFile(path, guessed) && guessed.complete) {
+        const QString title = profileTitle(guessed);
+        drawn
+            = PageWriter::pdf(QPageLayout::Portrait, title, profilePages(guessed, options, title));
+    }
     reading->wait();
     return loaded;
 }

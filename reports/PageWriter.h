@@ -36,7 +36,8 @@ QString pngPagePath(const QString &path, int page);
 
 // Painting text needs a QGuiApplication (for the fonts); without one this
 // fails with an error rather than aborting. `drawnPdf`, when not empty, is the
-// PDF already drawn of these same pages, written instead of drawing them again.
+// PDF already drawn of these same pages, written instead of drawing them again
+// when the format is PDF.
 bool write(const QString &path, Format format, QPageLayout::Orientation orientation,
     const QString &title, const QList<Painting> &pages, QString &error,
     const QByteArray &drawnPdf = {});

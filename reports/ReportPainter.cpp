@@ -808,8 +808,7 @@ void drawMeanings(Sheet &sheet, double left, double right, double top, double bo
             }
             sheet.setFont(points);
             sheet.text(textLeft, y, textWidth, height + 1,
-                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ScaleMeanings::meaning(scale),
-                Ink);
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ScaleMeanings::meaning(scale));
             y += height + 1.6;
         }
         y += 1.5;

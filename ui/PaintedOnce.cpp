@@ -81,7 +81,7 @@ void PaintedPushButton::paintEvent(QPaintEvent *event)
     QStyleOptionButton option;
     initStyleOption(&option);
     const QByteArray state = stateOf(int(option.state), int(option.features), option.text,
-        option.icon.cacheKey(), option.iconSize, option.rect);
+        option.icon.cacheKey(), option.iconSize);
     const QPixmap &picture = m_pictures.picture(
         this, state, Qt::transparent, [&](QPainter &painter) { paintButton(painter, option); });
     Pictures::paint(this, picture, event->rect());
@@ -97,9 +97,9 @@ void PaintedGroupBox::paintEvent(QPaintEvent *event)
 {
     QStyleOptionGroupBox option;
     initStyleOption(&option);
-    const QByteArray state = stateOf(int(option.state), option.rect, option.text,
-        int(option.textAlignment), option.textColor, int(option.subControls),
-        int(option.activeSubControls), int(option.features), option.lineWidth, option.midLineWidth);
+    const QByteArray state = stateOf(int(option.state), option.text, int(option.textAlignment),
+        option.textColor, int(option.subControls), int(option.activeSubControls),
+        int(option.features), option.lineWidth, option.midLineWidth);
     const QPixmap &picture = m_pictures.picture(
         this, state, palette().color(QPalette::Window), [&](QPainter &painter) {
             style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
