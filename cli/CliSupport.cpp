@@ -34,8 +34,7 @@ int reportDamaged(QTextStream &err, const QStringList &errors)
 
 int orderFailed(QTextStream &err, const RecordStore::Kept &kept)
 {
-    err << u"kvir-results: не удалось упорядочить оценки: "_s << printable(kept.failure())
-        << u'\n';
+    err << u"kvir-results: не удалось упорядочить оценки: "_s << printable(kept.failure()) << u'\n';
     reportDamaged(err, kept.errors);
     return ExitFailure;
 }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -334,7 +335,7 @@ bool loadAbout(
 {
     const QString wanted = Comparison::normalizedName(subject);
     std::mutex lock;
-    std::vector<Record> about;
+    std::deque<Record> about;
     RecordStore::Kept kept = store.loadInto(
         [&](Record &&record) {
             if (!Comparison::normalizedName(record.subjectName).contains(wanted))

@@ -286,8 +286,7 @@ public:
         for (qsizetype at = 0, end; (end = row.indexOf(CellEnd, at)) >= 0; at = end + 1) {
             if (column == m_widths.size())
                 m_widths << 0;
-            m_widths[column]
-                = std::max(m_widths[column], utf16Length(row.sliced(at, end - at)));
+            m_widths[column] = std::max(m_widths[column], utf16Length(row.sliced(at, end - at)));
             ++column;
         }
     }
@@ -350,8 +349,8 @@ int listCommand(const RecordStore &store, const QStringList &rest, QTextStream &
     // also what its resume command needs.
     enum { Row, Id, FileName };
     constexpr qsizetype TextWidth = 40;
-    const QByteArray header = joinedCells({ u"Начало"_s, u"Окончание"_s, u"Форма"_s,
-        u"Оцениваемый"_s, u"Состояние"_s, u"Запись"_s });
+    const QByteArray header = joinedCells(
+        { u"Начало"_s, u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s, u"Состояние"_s, u"Запись"_s });
     JoinedWidths widths;
     widths.measure(header);
     RecordStore::Kept kept = store.loadInto(

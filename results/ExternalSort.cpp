@@ -256,7 +256,8 @@ bool ExternalSort::spill()
     while (m_runs.size() >= MergedAtOnce) {
         const int level = m_runs.back()->level;
         const auto first = m_runs.end() - MergedAtOnce;
-        if (!std::all_of(first, m_runs.end(), [&](const auto &each) { return each->level == level; }))
+        if (!std::all_of(
+                first, m_runs.end(), [&](const auto &each) { return each->level == level; }))
             break;
         std::unique_ptr<Run> merged = newRun();
         if (!merged || !startMerge(first, m_runs.end()))

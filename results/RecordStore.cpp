@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -240,9 +241,11 @@ bool RecordStore::readRecordFile(const QString &path, Record &record)
 RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &wanted,
     const std::function<void(const QString &path)> &named) const
 {
-    // The records themselves are held here; what is sorted is where each is.
+    // The records themselves are held here, each where it was put (a deque
+    // never moves them, nor holds room for as many again); what is sorted is
+    // where each is.
     std::mutex lock;
-    std::vector<Record> all;
+    std::deque<Record> all;
     Kept kept = loadKept(
         filter, wanted,
         [&](Record &&record) {
@@ -334,7 +337,7 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
     const std::function<void(QByteArrayView kept)> &counted, qsizetype budget,
     const std::function<void(const QString &path)> &named) const
 {
-    // The fields of the sort by id, and of the sort by start.
+    // The fields of the sort by id; its key is the first three.
     enum { Id, Folder, Name, Started, Journal, Value };
     Kept kept;
     ExternalSort byId(3, spillFolder, budget);
@@ -356,7 +359,8 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
         const QByteArray folderKey = ExternalSort::orderedNumber(folder);
         QStringList batch;
         const auto readBatch = [&] {
-            const qsizetype count = batch.size();
+            // Once the sort has failed, the rest need not be read.
+            const qsizetype count = byId.error().isEmpty() ? batch.size() : 0;
             std::vector<QByteArray> items(static_cast<std::size_t>(count));
             std::vector<Read> outcomes(std::size_t(count), Read::PassedOver);
             QStringList errors(count);
@@ -412,7 +416,8 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
 
     const auto reread = [&](QByteArrayView item, Record &record) {
         const QString name = ExternalSort::fromOrderedText(ExternalSort::field(item, Name));
-        const QDir &dir = dirs.at(ExternalSort::fromOrderedNumber(ExternalSort::field(item, Folder)));
+        const QDir &dir
+            = dirs.at(ExternalSort::fromOrderedNumber(ExternalSort::field(item, Folder)));
         QByteArray content;
         QString ignored;
         return readOne(dir.filePath(name), shownName(dir, name, namedByPath), isJournal(name),
@@ -462,7 +467,8 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
             QStringList names;
             for (QByteArrayView copy : chosen) {
                 const QString name = ExternalSort::fromOrderedText(ExternalSort::field(copy, Name));
-                const qint64 at = ExternalSort::fromOrderedNumber(ExternalSort::field(copy, Folder));
+                const qint64 at
+                    = ExternalSort::fromOrderedNumber(ExternalSort::field(copy, Folder));
                 names << shownName(dirs.at(at), name, namedByPath);
             }
             differing.push_back({ folder, firstName,
@@ -474,7 +480,8 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
     };
     QByteArray item;
     while (byId.next(item)) {
-        if (!copies.empty() && ExternalSort::field(copies.front(), Id) != ExternalSort::field(item, Id))
+        if (!copies.empty()
+            && ExternalSort::field(copies.front(), Id) != ExternalSort::field(item, Id))
             settle();
         copies.push_back(std::move(item));
     }

@@ -42,10 +42,10 @@ struct Entry
 // both sides of zero and at their ends.
 QList<Entry> entries(int count, quint32 seed)
 {
-    static const QStringList Texts { QString(), u"a"_s, u"ab"_s, u"abc"_s, u"b"_s,
-        u"Петров"_s, u"Петрова"_s, u"петров"_s, u"\U0001F600"_s, u"\uFFFD"_s, u"z\u0000z"_s };
-    static const QList<qint64> Numbers { std::numeric_limits<qint64>::min(), -1000, -1, 0, 1,
-        255, 256, 1'700'000'000'000, std::numeric_limits<qint64>::max() };
+    static const QStringList Texts { QString(), u"a"_s, u"ab"_s, u"abc"_s, u"b"_s, u"Петров"_s,
+        u"Петрова"_s, u"петров"_s, u"\U0001F600"_s, u"\uFFFD"_s, u"z\u0000z"_s };
+    static const QList<qint64> Numbers { std::numeric_limits<qint64>::min(), -1000, -1, 0, 1, 255,
+        256, 1'700'000'000'000, std::numeric_limits<qint64>::max() };
     QRandomGenerator random(seed);
     QList<Entry> list;
     for (int index = 0; index < count; ++index) {
@@ -61,7 +61,8 @@ QByteArray itemOf(const Entry &entry)
     ExternalSort::appendField(item, ExternalSort::orderedText(entry.text));
     ExternalSort::appendField(item, ExternalSort::orderedNumber(entry.number));
     // A value of some length, so that a small budget holds few items.
-    ExternalSort::appendField(item, QByteArray::number(entry.index) + QByteArray(entry.index % 50, '#'));
+    ExternalSort::appendField(
+        item, QByteArray::number(entry.index) + QByteArray(entry.index % 50, '#'));
     return item;
 }
 
@@ -119,8 +120,7 @@ void tst_ExternalSort::sortsAsItsKeysOrder()
     QCOMPARE(sort.error(), QString());
     QCOMPARE(back.size(), given.size());
     for (qsizetype at = 1; at < back.size(); ++at) {
-        QVERIFY2(!(back.at(at) < back.at(at - 1)),
-            qPrintable(u"item %1 out of order"_s.arg(at)));
+        QVERIFY2(!(back.at(at) < back.at(at - 1)), qPrintable(u"item %1 out of order"_s.arg(at)));
     }
     // Every item once: the values are the items' numbers.
     QList<int> indices;
