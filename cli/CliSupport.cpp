@@ -32,6 +32,13 @@ int reportDamaged(QTextStream &err, const QStringList &errors)
     return errors.isEmpty() ? ExitOk : ExitFailure;
 }
 
+int orderFailed(QTextStream &err, const RecordStore::Kept &kept)
+{
+    err << u"kvir-results: не удалось упорядочить оценки: "_s << printable(kept.failure()) << u'\n';
+    reportDamaged(err, kept.errors);
+    return ExitFailure;
+}
+
 int reportDamaged(QTextStream &err, const RecordStore::Loaded &loaded)
 {
     return reportDamaged(err, loaded.errors);

@@ -11,12 +11,14 @@
 #include "ScaleMeanings.h"
 #include "TeamOverview.h"
 
+#include <QDir>
 #include <QTextStream>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -326,28 +328,34 @@ QStringList similarSubjects(const QList<Record> &records, const QString &subject
 namespace {
 
 // Every record of the folder whose subject's name holds `subject`'s, as
-// load() would have them; the rest are never held.
-RecordStore::Loaded loadAbout(const RecordStore &store, const QString &subject)
+// load() would have them; the rest are never held. False, said on err, when
+// the records could not be put in order.
+bool loadAbout(
+    const RecordStore &store, const QString &subject, RecordStore::Loaded &loaded, QTextStream &err)
 {
     const QString wanted = Comparison::normalizedName(subject);
-    std::vector<std::unique_ptr<Record>> about;
-    std::unique_ptr<Record> *slots = nullptr;
+    std::mutex lock;
+    std::deque<Record> about;
     RecordStore::Kept kept = store.loadInto(
-        [&](qsizetype total) {
-            about.resize(std::size_t(total));
-            slots = about.data();
+        [&](Record &&record) {
+            if (!Comparison::normalizedName(record.subjectName).contains(wanted))
+                return QByteArray();
+            const std::lock_guard<std::mutex> guard(lock);
+            about.push_back(std::move(record));
+            return ExternalSort::orderedNumber(qint64(about.size()) - 1);
         },
-        [&](qsizetype index, Record &&record) {
-            if (Comparison::normalizedName(record.subjectName).contains(wanted))
-                slots[index] = std::make_unique<Record>(std::move(record));
-        });
-    RecordStore::Loaded loaded;
-    for (qsizetype index : kept.order) {
-        if (const auto &record = about[std::size_t(index)])
-            loaded.records << std::move(*record);
+        QDir::tempPath());
+    QByteArray place;
+    while (kept.next(place)) {
+        if (!place.isEmpty())
+            loaded.records << std::move(about[std::size_t(ExternalSort::fromOrderedNumber(place))]);
+    }
+    if (!kept.failure().isEmpty()) {
+        Cli::orderFailed(err, kept);
+        return false;
     }
     loaded.errors = std::move(kept.errors);
-    return loaded;
+    return true;
 }
 
 // The two pages of a record's profile report.
@@ -507,9 +515,8 @@ int runCompareCommand(
         if (!loadStore(store, loaded, err))
             return Cli::ExitFailure;
     } else {
-        if (Cli::folderMissing(store, err))
+        if (Cli::folderMissing(store, err) || !loadAbout(store, subject, loaded, err))
             return Cli::ExitFailure;
-        loaded = loadAbout(store, subject);
     }
     // A damaged file may be one of this manager's ratings: say so, since the
     // comparison is then made without it.

@@ -16,13 +16,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
-#include <QMutex>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Cli;
@@ -276,47 +275,44 @@ private:
     QByteArray m_piece;
 };
 
-// As printTable(), all left-aligned, for rows of joinedCells(); each row is
-// let go once it is written.
-void printJoinedTable(
-    DirectOut &out, QByteArray header, QList<QByteArray> &rows, const std::vector<qsizetype> &order)
+// The widths of the columns of rows of joinedCells(), measured one row at a
+// time, for printing them as printTable() would, all left-aligned.
+class JoinedWidths
 {
-    QList<qsizetype> widths;
-    const auto measure = [&widths](const QByteArray &row) {
+public:
+    void measure(QByteArrayView row)
+    {
         qsizetype column = 0;
         for (qsizetype at = 0, end; (end = row.indexOf(CellEnd, at)) >= 0; at = end + 1) {
-            if (column == widths.size())
-                widths << 0;
-            widths[column]
-                = std::max(widths[column], utf16Length(QByteArrayView(row).sliced(at, end - at)));
+            if (column == m_widths.size())
+                m_widths << 0;
+            m_widths[column] = std::max(m_widths[column], utf16Length(row.sliced(at, end - at)));
             ++column;
         }
-    };
-    measure(header);
-    for (qsizetype index : order)
-        measure(rows.at(index));
-    QByteArray line;
-    const auto print = [&](QByteArray &row) {
-        line.clear();
+    }
+
+    void print(DirectOut &out, QByteArrayView row)
+    {
+        m_line.clear();
         qsizetype column = 0;
         for (qsizetype at = 0, end; (end = row.indexOf(CellEnd, at)) >= 0; at = end + 1) {
             if (column > 0)
-                line += "  ";
-            const QByteArrayView cell = QByteArrayView(row).sliced(at, end - at);
-            line += cell;
-            line += QByteArray(widths[column] - utf16Length(cell), ' ');
+                m_line += "  ";
+            const QByteArrayView cell = row.sliced(at, end - at);
+            m_line += cell;
+            m_line += QByteArray(m_widths[column] - utf16Length(cell), ' ');
             ++column;
         }
-        while (line.endsWith(' '))
-            line.chop(1);
-        line += '\n';
-        out.write(line);
-        row = QByteArray();
-    };
-    print(header);
-    for (qsizetype index : order)
-        print(rows[index]);
-}
+        while (m_line.endsWith(' '))
+            m_line.chop(1);
+        m_line += '\n';
+        out.write(m_line);
+    }
+
+private:
+    QList<qsizetype> m_widths;
+    QByteArray m_line;
+};
 
 // How to go on with each incomplete assessment: the window program's command,
 // with the folder when the program would not find it by itself.
@@ -349,32 +345,32 @@ int listCommand(const RecordStore &store, const QStringList &rest, QTextStream &
         return usageError(err, u"у list нет аргументов"_s);
     if (folderMissing(store, err))
         return ExitFailure;
-    // Each record is held as its row only, in UTF-8, and the few incomplete
-    // ones also as much as their resume command needs.
+    // Of each record only its row is kept, in UTF-8, and of an incomplete one
+    // also what its resume command needs.
+    enum { Row, Id, FileName };
     constexpr qsizetype TextWidth = 40;
-    QList<QByteArray> rows;
-    QByteArray *slots = nullptr;
-    QMutex incompleteLock;
-    QHash<qsizetype, Record> incompleteAt;
+    const QByteArray header = joinedCells(
+        { u"Начало"_s, u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s, u"Состояние"_s, u"Запись"_s });
+    JoinedWidths widths;
+    widths.measure(header);
     RecordStore::Kept kept = store.loadInto(
-        [&](qsizetype total) {
-            rows.resize(total);
-            slots = rows.data();
+        [&](Record &&record) {
+            QByteArray fields;
+            ExternalSort::appendField(fields,
+                joinedCells({ shortTime(record.started), shortTime(record.finished),
+                    elided(printable(record.formText), TextWidth),
+                    elided(printable(record.subjectName), TextWidth), status(record),
+                    printable(record.id) }));
+            ExternalSort::appendField(fields, record.complete ? QByteArray() : record.id.toUtf8());
+            ExternalSort::appendField(
+                fields, record.complete ? QByteArray() : record.fileName.toUtf8());
+            return fields;
         },
-        [&](qsizetype index, Record &&record) {
-            slots[index] = joinedCells({ shortTime(record.started), shortTime(record.finished),
-                elided(printable(record.formText), TextWidth),
-                elided(printable(record.subjectName), TextWidth), status(record),
-                printable(record.id) });
-            if (!record.complete) {
-                Record resumable;
-                resumable.id = std::move(record.id);
-                resumable.fileName = std::move(record.fileName);
-                const QMutexLocker locker(&incompleteLock);
-                incompleteAt.insert(index, std::move(resumable));
-            }
-        });
-    if (kept.order.empty()) {
+        QDir::tempPath(),
+        [&](QByteArrayView fields) { widths.measure(ExternalSort::field(fields, Row)); });
+    if (!kept.failure().isEmpty())
+        return orderFailed(err, kept);
+    if (kept.count() == 0) {
         QStringList folders;
         for (const QString &directory : store.directories())
             folders << shownPath(directory);
@@ -383,18 +379,22 @@ int listCommand(const RecordStore &store, const QStringList &rest, QTextStream &
     }
     const int code = reportDamaged(err, kept.errors);
     direct.start();
+    widths.print(direct, header);
     QList<Record> incomplete;
-    for (qsizetype index : kept.order) {
-        const auto found = incompleteAt.constFind(index);
-        if (found != incompleteAt.cend())
-            incomplete << *found;
+    QByteArray row;
+    while (kept.next(row)) {
+        widths.print(direct, ExternalSort::field(row, Row));
+        if (!ExternalSort::field(row, Id).isEmpty()) {
+            Record resumable;
+            resumable.id = QString::fromUtf8(ExternalSort::field(row, Id));
+            resumable.fileName = QString::fromUtf8(ExternalSort::field(row, FileName));
+            incomplete << std::move(resumable);
+        }
     }
-    incompleteAt.clear();
-    printJoinedTable(direct,
-        joinedCells({ u"Начало"_s, u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s, u"Состояние"_s,
-            u"Запись"_s }),
-        rows, kept.order);
-    rows = QList<QByteArray>();
+    if (!kept.failure().isEmpty()) {
+        direct.finish();
+        return orderFailed(err, kept);
+    }
     QString resume;
     {
         QTextStream resumeOut(&resume);
@@ -465,137 +465,54 @@ struct ExportFile
     bool xlsx = false;
 };
 
-// Where the lines of an export wait until the records' order is known: a
-// hidden file beside the first output, on its disk, so that a folder of
-// 100,000 records is not held as 60 MB of lines. Without such a file (none
-// can be made there) the lines are held in memory.
-class LineSpill
-{
-public:
-    explicit LineSpill(const QString &beside)
-    {
-        const QFileInfo info(beside);
-        m_file.setFileTemplate(
-            info.absolutePath() + u"/."_s + info.fileName() + u".lines.XXXXXX"_s);
-        m_spilled = m_file.open();
-    }
-
-    void resize(qsizetype total)
-    {
-        if (m_spilled)
-            m_places.resize(std::size_t(total));
-        else
-            m_lines.resize(total);
-    }
-
-    // On the reading threads.
-    void keep(qsizetype index, QByteArray &&line)
-    {
-        if (!m_spilled) {
-            m_lines[index] = std::move(line);
-            m_lines[index].squeeze();
-            return;
-        }
-        const QMutexLocker locker(&m_lock);
-        if (!m_error.isEmpty())
-            return;
-        m_places[std::size_t(index)] = { m_file.pos(), line.size() };
-        if (m_file.write(line) != line.size())
-            m_error = m_file.errorString();
-    }
-
-    // Ready to be read back; false with the reason when the disk refused a line.
-    bool finish(QString &error)
-    {
-        if (m_spilled && m_error.isEmpty() && !m_file.flush())
-            m_error = m_file.errorString();
-        if (m_spilled && m_error.isEmpty()) {
-            m_back.setFileName(m_file.fileName());
-            if (!m_back.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-                m_error = m_back.errorString();
-        }
-        error = m_error;
-        return m_error.isEmpty();
-    }
-
-    // Appends the line of `index` to `to`.
-    bool lineInto(qsizetype index, QByteArray &to, QString &error)
-    {
-        if (!m_spilled) {
-            to += m_lines.at(index);
-            return true;
-        }
-        const Place &place = m_places[std::size_t(index)];
-        const qsizetype at = to.size();
-        to.resize(at + place.size);
-        if (!m_back.seek(place.at) || m_back.read(to.data() + at, place.size) != place.size) {
-            error = m_back.errorString();
-            return false;
-        }
-        return true;
-    }
-
-private:
-    struct Place
-    {
-        qint64 at = 0;
-        qsizetype size = 0;
-    };
-    QTemporaryFile m_file;
-    QFile m_back;
-    bool m_spilled = false;
-    QMutex m_lock;
-    std::vector<Place> m_places;
-    QList<QByteArray> m_lines;
-    QString m_error;
-};
-
-// The CSV files alone: each record's line is made on the reading threads and
-// put aside, and the lines go to each file in the records' order, a piece at
-// a time, never joined into the whole file.
+// The CSV files alone: each record's line is made on the reading threads,
+// the lines come back in the records' order (those that do not fit in memory
+// wait in hidden files beside the first output, on its disk), and go to every
+// file a piece at a time, never joined into the whole file.
 int exportCsv(
     const RecordStore &store, const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
 {
-    LineSpill lines(outputs.first().path);
-    const RecordStore::Kept kept = store.loadInto([&](qsizetype total) { lines.resize(total); },
-        [&](qsizetype index, Record &&record) {
-            lines.keep(index, ExportTable::csvLine(ExportTable::recordRow(record)));
-        });
-    const auto failed = [&](const QString &path, const QString &error) {
-        err << u"kvir-results: не удалось записать "_s << printable(path) << u": "_s
-            << printable(error) << u'\n';
+    RecordStore::Kept kept = store.loadInto(
+        [](Record &&record) { return ExportTable::csvLine(ExportTable::recordRow(record)); },
+        QFileInfo(outputs.first().path).absolutePath());
+    if (!kept.failure().isEmpty())
+        return orderFailed(err, kept);
+    const auto failed = [&](const QString &error) {
+        err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
         reportDamaged(err, kept.errors);
         return ExitFailure;
     };
+    std::vector<std::unique_ptr<DurableFile>> files;
+    for (const ExportFile &output : outputs)
+        files.push_back(std::make_unique<DurableFile>(output.path, DurableFile::OwnerOnly));
     QString error;
-    if (!lines.finish(error))
-        return failed(outputs.first().path, error);
-    const QByteArray start
-        = ExportTable::csvStart() + ExportTable::csvLine(ExportTable::recordHeader());
-    const qsizetype count = qsizetype(kept.order.size());
+    const auto append = [&](const QByteArray &piece) {
+        for (const auto &file : files) {
+            if (!file->append(piece, error))
+                return false;
+        }
+        return true;
+    };
     constexpr qsizetype Piece = 256 * 1024;
-    for (const ExportFile &output : outputs) {
-        const QString &path = output.path;
-        DurableFile file(path, DurableFile::OwnerOnly);
-        QByteArray piece = start;
-        for (qsizetype index : kept.order) {
-            if (!lines.lineInto(index, piece, error))
-                return failed(path, error);
-            if (piece.size() >= Piece) {
-                if (!file.append(piece, error)) {
-                    err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
-                    reportDamaged(err, kept.errors);
-                    return ExitFailure;
-                }
-                piece.clear();
-            }
+    QByteArray piece = ExportTable::csvStart() + ExportTable::csvLine(ExportTable::recordHeader());
+    QByteArray line;
+    while (kept.next(line)) {
+        piece += line;
+        if (piece.size() >= Piece) {
+            if (!append(piece))
+                return failed(error);
+            piece.clear();
         }
-        if (!file.append(piece, error) || !file.commit(error)) {
-            err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
-            reportDamaged(err, kept.errors);
-            return ExitFailure;
-        }
-        out << u"Экспортировано оценок: %1 в %2\n"_s.arg(count).arg(shownPath(path));
+    }
+    if (!kept.failure().isEmpty())
+        return orderFailed(err, kept);
+    if (!append(piece))
+        return failed(error);
+    for (qsizetype index = 0; index < outputs.size(); ++index) {
+        if (!files[std::size_t(index)]->commit(error))
+            return failed(error);
+        out << u"Экспортировано оценок: %1 в %2\n"_s.arg(kept.count())
+                   .arg(shownPath(outputs.at(index).path));
     }
     return reportDamaged(err, kept.errors);
 }

@@ -4,7 +4,6 @@
 #include "FileSystem.h"
 
 #include <QDir>
-#include <QHash>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
@@ -13,7 +12,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <limits>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -239,52 +241,108 @@ bool RecordStore::readRecordFile(const QString &path, Record &record)
 RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &wanted,
     const std::function<void(const QString &path)> &named) const
 {
-    Loaded loaded;
-    QList<Record> all;
-    Record *slots = nullptr;
+    // The records themselves are held here, each where it was put (a deque
+    // never moves them, nor holds room for as many again); what is sorted is
+    // where each is.
+    std::mutex lock;
+    std::deque<Record> all;
     Kept kept = loadKept(
         filter, wanted,
-        [&](qsizetype total) {
-            // Exactly the room asked for: resize() alone leaves half as much again.
-            all.reserve(total);
-            all.resize(total);
-            slots = all.data();
+        [&](Record &&record) {
+            const std::lock_guard<std::mutex> guard(lock);
+            all.push_back(std::move(record));
+            return ExternalSort::orderedNumber(qint64(all.size()) - 1);
         },
-        [&](qsizetype index, Record &&record) { slots[index] = std::move(record); }, named);
-    loaded.records.reserve(qsizetype(kept.order.size()));
-    for (qsizetype index : kept.order)
-        loaded.records << std::move(all[index]);
+        QString(), {}, ExternalSort::Unbounded, named);
+    Loaded loaded;
+    loaded.records.reserve(kept.count());
+    QByteArray place;
+    while (kept.next(place))
+        loaded.records << std::move(all[std::size_t(ExternalSort::fromOrderedNumber(place))]);
     loaded.errors = std::move(kept.errors);
     return loaded;
 }
 
-RecordStore::Kept RecordStore::loadInto(const std::function<void(qsizetype total)> &reserve,
-    const std::function<void(qsizetype index, Record &&record)> &keep) const
+namespace {
+
+// The sort by start holds the start, where the first copy was found (folder
+// and name) and, in this field, what the command kept.
+constexpr int KeptField = 3;
+
+} // namespace
+
+RecordStore::Kept RecordStore::loadInto(const std::function<QByteArray(Record &&record)> &keep,
+    const QString &spillFolder, const std::function<void(QByteArrayView kept)> &counted,
+    qsizetype budget) const
 {
-    return loadKept(nullptr, QString(), reserve, keep);
+    return loadKept(nullptr, QString(), keep, spillFolder, counted, budget);
 }
 
-// Of each file only what decides which records count is held here: the
-// record's id and start, and where it was found. Copies of one id are rare;
-// they are read again to be compared, so that nothing else of a record need
-// stay.
+bool RecordStore::Kept::next(QByteArray &kept)
+{
+    if (!m_order || !m_failure.isEmpty())
+        return false;
+    QByteArray item;
+    if (!m_order->next(item)) {
+        m_failure = m_order->error();
+        return false;
+    }
+    kept = ExternalSort::field(item, KeptField).toByteArray();
+    return true;
+}
+
+QString RecordStore::Kept::failure() const
+{
+    return m_failure;
+}
+
+qsizetype RecordStore::Kept::count() const
+{
+    return m_order ? m_order->count() : 0;
+}
+
+namespace {
+
+// Where a file was found, for the order of the errors and of records started
+// at once: the folders in the order given, and a folder's files by name.
+struct FoundAt
+{
+    qint64 folder;
+    QString name;
+    QString error;
+
+    bool operator<(const FoundAt &other) const
+    {
+        return folder != other.folder ? folder < other.folder : name < other.name;
+    }
+};
+
+QByteArray startKey(const QDateTime &started)
+{
+    return ExternalSort::orderedNumber(
+        started.isValid() ? started.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
+}
+
+} // namespace
+
+// Each record read goes, with what the command keeps of it, into a sort by
+// id, so that the copies of one assessment come together; those that count
+// then go into a sort by start, and come back from it in order. Neither sort
+// holds more than its budget, so neither does this whatever the number of
+// files; nor does the listing, read a batch of names at a time. Copies of
+// one id are rare: they are read again to be compared, so that nothing else
+// of a record need be kept.
 RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted,
-    const std::function<void(qsizetype total)> &reserve,
-    const std::function<void(qsizetype index, Record &&record)> &keep,
+    const std::function<QByteArray(Record &&record)> &keep, const QString &spillFolder,
+    const std::function<void(QByteArrayView kept)> &counted, qsizetype budget,
     const std::function<void(const QString &path)> &named) const
 {
-    struct Entry
-    {
-        QString id;
-        QDateTime started;
-        qsizetype folder = 0;
-        qsizetype name = 0;
-        Read outcome = Read::PassedOver;
-    };
+    // The fields of the sort by id; its key is the first three.
+    enum { Id, Folder, Name, Started, Journal, Value };
     Kept kept;
-    std::vector<Entry> entries;
+    ExternalSort byId(3, spillFolder, budget);
+    std::vector<FoundAt> refused;
     QList<QDir> dirs;
-    QList<QStringList> namesOf;
     const bool namedByPath = m_directories.size() > 1;
     const QByteArray wantedBytes = wanted.toLatin1();
     FileSystem::PassOverBytes passOver;
@@ -293,136 +351,154 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
             return heldByAnother(name, length, wantedBytes);
         };
     }
+    constexpr qsizetype Batch = 4096;
     for (const QString &directory : m_directories) {
         const QDir dir(directory);
-        const QStringList names = recordNames(
-            dir,
+        const qint64 folder = dirs.size();
+        dirs << dir;
+        const QByteArray folderKey = ExternalSort::orderedNumber(folder);
+        QStringList batch;
+        const auto readBatch = [&] {
+            // Once the sort has failed, the rest need not be read.
+            const qsizetype count = byId.error().isEmpty() ? batch.size() : 0;
+            std::vector<QByteArray> items(static_cast<std::size_t>(count));
+            std::vector<Read> outcomes(std::size_t(count), Read::PassedOver);
+            QStringList errors(count);
+            QString *errorSlots = errors.data();
+            inParallel(count, [&](qsizetype index) {
+                const QString &name = batch.at(index);
+                const bool journal = isJournal(name);
+                Record record;
+                QByteArray content;
+                Read &outcome = outcomes[std::size_t(index)];
+                outcome = readOne(dir.filePath(name), shownName(dir, name, namedByPath), journal,
+                    record, content, errorSlots[index]);
+                if (outcome != Read::Kept)
+                    return;
+                QByteArray &item = items[std::size_t(index)];
+                ExternalSort::appendField(item, ExternalSort::orderedText(record.id));
+                ExternalSort::appendField(item, folderKey);
+                ExternalSort::appendField(item, ExternalSort::orderedText(name));
+                ExternalSort::appendField(item, startKey(record.started));
+                ExternalSort::appendField(item, journal ? "j" : "");
+                ExternalSort::appendField(item, keep(std::move(record)));
+            });
+            for (qsizetype index = 0; index < count; ++index) {
+                if (outcomes[std::size_t(index)] == Read::Kept)
+                    byId.add(items[std::size_t(index)]);
+                else if (outcomes[std::size_t(index)] == Read::Refused)
+                    refused.push_back({ folder, batch.at(index), errors.at(index) });
+            }
+            batch.clear();
+        };
+        FileSystem::entryNames(
+            dir.path(),
             [&](const QString &name) {
-                if (filter && !filter(name, wanted))
+                if (!isRecordName(name) || (filter && !filter(name, wanted)))
                     return false;
                 if (named && !isJournal(name) && inProgramForm(name))
                     named(dir.filePath(name));
-                return true;
+                batch << name;
+                if (batch.size() == Batch)
+                    readBatch();
+                return false;
             },
             passOver);
-        const qsizetype count = names.size();
-        const qsizetype base = qsizetype(entries.size());
-        const qsizetype folder = dirs.size();
-        dirs << dir;
-        namesOf << names;
-        entries.resize(std::size_t(base + count));
-        reserve(base + count);
-        QStringList errors(count);
-        Entry *slots = entries.data() + base;
-        QString *errorSlots = errors.data();
-        inParallel(count, [&](qsizetype index) {
-            const QString &name = names.at(index);
-            Entry &entry = slots[index];
-            entry.folder = folder;
-            entry.name = index;
-            Record record;
-            QByteArray content;
-            entry.outcome = readOne(dir.filePath(name), shownName(dir, name, namedByPath),
-                isJournal(name), record, content, errorSlots[index]);
-            if (entry.outcome != Read::Kept)
-                return;
-            entry.id = record.id;
-            entry.started = record.started;
-            keep(base + index, std::move(record));
-        });
-        for (qsizetype index = 0; index < count; ++index) {
-            if (slots[index].outcome == Read::Refused)
-                kept.errors << errors.at(index);
-        }
+        readBatch();
     }
-    const auto nameOf = [&](const Entry &entry) -> const QString & {
-        return namesOf.at(entry.folder).at(entry.name);
-    };
-    const auto shownNameOf = [&](const Entry &entry) {
-        return shownName(dirs.at(entry.folder), nameOf(entry), namedByPath);
-    };
-    const auto reread = [&](const Entry &entry, Record &record) {
-        const QDir &dir = dirs.at(entry.folder);
+    std::sort(refused.begin(), refused.end());
+    for (FoundAt &found : refused)
+        kept.errors << std::move(found.error);
+    if (!byId.finish()) {
+        kept.m_failure = byId.error();
+        return kept;
+    }
+
+    const auto reread = [&](QByteArrayView item, Record &record) {
+        const QString name = ExternalSort::fromOrderedText(ExternalSort::field(item, Name));
+        const QDir &dir
+            = dirs.at(ExternalSort::fromOrderedNumber(ExternalSort::field(item, Folder)));
         QByteArray content;
         QString ignored;
-        return readOne(dir.filePath(nameOf(entry)), shownNameOf(entry), isJournal(nameOf(entry)),
+        return readOne(dir.filePath(name), shownName(dir, name, namedByPath), isJournal(name),
                    record, content, ignored)
             == Read::Kept;
     };
-
-    // Copies of one assessment, in the order they were found: the records
-    // sorted by id, each id's copies in a run, and the runs in the order
-    // their first copy was found. Sorted rather than hashed, a large folder
-    // needs no node and no list for each record.
-    std::vector<qsizetype> byId;
-    for (qsizetype index = 0; index < qsizetype(entries.size()); ++index) {
-        if (entries[std::size_t(index)].outcome == Read::Kept)
-            byId.push_back(index);
-    }
-    std::stable_sort(byId.begin(), byId.end(), [&](qsizetype a, qsizetype b) {
-        return entries[std::size_t(a)].id < entries[std::size_t(b)].id;
-    });
-    struct Run
-    {
-        std::size_t from;
-        std::size_t to;
-    };
-    std::vector<Run> runs;
-    for (std::size_t from = 0, to; from < byId.size(); from = to) {
-        const QString &id = entries[std::size_t(byId[from])].id;
-        for (to = from + 1; to < byId.size() && entries[std::size_t(byId[to])].id == id; ++to) { }
-        runs.push_back({ from, to });
-    }
-    std::sort(runs.begin(), runs.end(),
-        [&](const Run &a, const Run &b) { return byId[a.from] < byId[b.from]; });
-    // The place of each record that counts among them: the order of its id.
-    std::vector<qsizetype> rank(entries.size(), -1);
-    for (qsizetype order = 0; order < qsizetype(runs.size()); ++order) {
-        const Run &run = runs[std::size_t(order)];
-        QList<qsizetype> chosen;
-        for (std::size_t at = run.from; at < run.to; ++at) {
-            if (!isJournal(nameOf(entries[std::size_t(byId[at])])))
-                chosen << byId[at];
+    auto byStart = std::make_unique<ExternalSort>(3, spillFolder, budget);
+    std::vector<FoundAt> differing;
+    std::vector<QByteArray> copies;
+    // The copies of one assessment, in the order they were found: one counts,
+    // a record rather than a journal, unless they differ.
+    const auto settle = [&] {
+        if (copies.empty())
+            return;
+        std::vector<QByteArrayView> chosen;
+        for (const QByteArray &copy : copies) {
+            if (ExternalSort::field(copy, Journal).isEmpty())
+                chosen.push_back(copy);
         }
-        if (chosen.isEmpty()) {
-            for (std::size_t at = run.from; at < run.to; ++at)
-                chosen << byId[at];
-        }
+        if (chosen.empty())
+            chosen.assign(copies.cbegin(), copies.cend());
         bool agree = true;
         if (chosen.size() > 1) {
             // A copy gone since is no contradiction.
             Record first;
-            const bool firstThere = reread(entries[std::size_t(chosen.first())], first);
-            for (qsizetype at = 1; agree && firstThere && at < chosen.size(); ++at) {
+            const bool firstThere = reread(chosen.front(), first);
+            for (std::size_t at = 1; agree && firstThere && at < chosen.size(); ++at) {
                 Record other;
-                if (reread(entries[std::size_t(chosen.at(at))], other))
+                if (reread(chosen[at], other))
                     agree = other.sameContent(first);
             }
         }
+        const QByteArrayView found = copies.front();
+        const qint64 folder = ExternalSort::fromOrderedNumber(ExternalSort::field(found, Folder));
+        const QString firstName = ExternalSort::fromOrderedText(ExternalSort::field(found, Name));
         if (agree) {
-            rank[std::size_t(chosen.first())] = order;
-            continue;
+            const QByteArrayView value = ExternalSort::field(chosen.front(), Value);
+            QByteArray item;
+            ExternalSort::appendField(item, ExternalSort::field(chosen.front(), Started));
+            ExternalSort::appendField(item, ExternalSort::field(found, Folder));
+            ExternalSort::appendField(item, ExternalSort::field(found, Name));
+            ExternalSort::appendField(item, value);
+            if (counted)
+                counted(value);
+            byStart->add(item);
+        } else {
+            QStringList names;
+            for (QByteArrayView copy : chosen) {
+                const QString name = ExternalSort::fromOrderedText(ExternalSort::field(copy, Name));
+                const qint64 at
+                    = ExternalSort::fromOrderedNumber(ExternalSort::field(copy, Folder));
+                names << shownName(dirs.at(at), name, namedByPath);
+            }
+            differing.push_back({ folder, firstName,
+                u"разные копии оценки %1 (%2): они различаются, ни одна не учтена"_s.arg(
+                    ExternalSort::fromOrderedText(ExternalSort::field(chosen.front(), Id)),
+                    names.join(u", "_s)) });
         }
-        QStringList names;
-        for (qsizetype index : std::as_const(chosen))
-            names << shownNameOf(entries[std::size_t(index)]);
-        kept.errors << u"разные копии оценки %1 (%2): они различаются, ни одна не учтена"_s.arg(
-            entries[std::size_t(chosen.first())].id, names.join(u", "_s));
+        copies.clear();
+    };
+    QByteArray item;
+    while (byId.next(item)) {
+        if (!copies.empty()
+            && ExternalSort::field(copies.front(), Id) != ExternalSort::field(item, Id))
+            settle();
+        copies.push_back(std::move(item));
     }
-
-    // Oldest start first; of two started at once, the one whose id came first.
-    std::vector<qsizetype> &order = kept.order;
-    for (qsizetype index = 0; index < qsizetype(entries.size()); ++index) {
-        if (rank[std::size_t(index)] >= 0)
-            order.push_back(index);
+    if (!byId.error().isEmpty()) {
+        kept.m_failure = byId.error();
+        return kept;
     }
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const QDateTime &startedA = entries[std::size_t(a)].started;
-        const QDateTime &startedB = entries[std::size_t(b)].started;
-        if (startedA != startedB)
-            return startedA < startedB;
-        return rank[std::size_t(a)] < rank[std::size_t(b)];
-    });
+    settle();
+    std::sort(differing.begin(), differing.end());
+    for (FoundAt &found : differing)
+        kept.errors << std::move(found.error);
+    // Oldest start first; of two started at once, the one found first.
+    if (!byStart->finish()) {
+        kept.m_failure = byStart->error();
+        return kept;
+    }
+    kept.m_order = std::move(byStart);
     return kept;
 }
 

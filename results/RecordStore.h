@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ExternalSort.h"
 #include "Record.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The results folder: finished records (*.json) and journals of assessments
@@ -47,8 +49,8 @@ public:
     // otherwise. The one record of a large folder is found without reading
     // the rest; damage is named only among the files read.
     // `named`, when given, is told the path of each record (not journal) so
-    // named as the folder is listed, on the listing's thread, before any file
-    // is read: a caller may start on the likely one while the rest is listed.
+    // named as the folder is listed, on the listing's thread: a caller may
+    // start on the likely one while the rest is listed and read.
     Loaded loadMatching(const QString &idOrPrefix,
         const std::function<void(const QString &path)> &named = {}) const;
 
@@ -56,20 +58,38 @@ public:
     // sane size, a complete and valid record); false otherwise.
     static bool readRecordFile(const QString &path, Record &record);
 
-    // As load(), for a command that needs only part of each record: `reserve`
-    // is told how many files are about to be read (a running total over the
-    // folders), and `keep` is given each record read, with an index below that
-    // total of its own, on the reading threads, to keep what it uses. `order`
-    // comes back with the indices of the records that count, oldest start
-    // first, as load() would have them. A large folder is held as the
-    // command's fields only.
-    struct Kept
+    // What a command keeps of each record that counts, given back one by one
+    // in the order load() has the records.
+    class Kept
     {
-        std::vector<qsizetype> order;
-        QStringList errors;
+    public:
+        QStringList errors; // as load() has them
+
+        // What was kept of the next record; false at the end, and when what
+        // was put aside could not be read back (failure() then says why).
+        bool next(QByteArray &kept);
+        // Why the records could not be kept or given back in order; empty
+        // while all is well.
+        QString failure() const;
+        // How many records count.
+        qsizetype count() const;
+
+    private:
+        friend class RecordStore;
+        std::unique_ptr<ExternalSort> m_order;
+        QString m_failure;
     };
-    Kept loadInto(const std::function<void(qsizetype total)> &reserve,
-        const std::function<void(qsizetype index, Record &&record)> &keep) const;
+
+    // As load(), for a command that needs only part of each record, in as
+    // much memory whatever the number of records: `keep` is given each record
+    // read, on the reading threads, and returns what the command keeps of it;
+    // `counted`, when given, is told that of each record that counts, in no
+    // particular order, before the first is given back. What does not fit in
+    // `budget` waits in hidden files in `spillFolder`, readable by their
+    // owner only and removed with the Kept.
+    Kept loadInto(const std::function<QByteArray(Record &&record)> &keep,
+        const QString &spillFolder, const std::function<void(QByteArrayView kept)> &counted = {},
+        qsizetype budget = ExternalSort::DefaultBudget) const;
 
     // One file of a folder that read and checked.
     struct File
@@ -105,8 +125,8 @@ private:
     Loaded loadFiltered(NameFilter filter, const QString &wanted,
         const std::function<void(const QString &path)> &named = {}) const;
     Kept loadKept(NameFilter filter, const QString &wanted,
-        const std::function<void(qsizetype total)> &reserve,
-        const std::function<void(qsizetype index, Record &&record)> &keep,
+        const std::function<QByteArray(Record &&record)> &keep, const QString &spillFolder,
+        const std::function<void(QByteArrayView kept)> &counted, qsizetype budget,
         const std::function<void(const QString &path)> &named = {}) const;
 
     QStringList m_directories;

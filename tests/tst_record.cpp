@@ -33,6 +33,8 @@ private Q_SLOTS:
     void folderListedAsQtListsIt();
     void copiesAreCountedOnce_data();
     void copiesAreCountedOnce();
+    void keptInOrderWhateverTheBudget_data();
+    void keptInOrderWhateverTheBudget();
     void fuzzedFilesAreRefusedOrConsistent();
 };
 
@@ -633,6 +635,89 @@ void tst_Record::copiesAreCountedOnce()
         const QString shown = TestPlatform::portableOutput(loaded.errors.first());
         QVERIFY2(shown.startsWith(error), qPrintable(shown));
     }
+}
+
+void tst_Record::keptInOrderWhateverTheBudget_data()
+{
+    QTest::addColumn<qsizetype>("budget");
+    QTest::newRow("all held") << ExternalSort::DefaultBudget;
+    QTest::newRow("a few files") << qsizetype(64 * 1024);
+    QTest::newRow("a file for every few records") << qsizetype(600);
+}
+
+// A command that keeps only part of each record, whatever its memory allows,
+// is given the records load() counts, in load()'s order, with its errors:
+// copies across the folders and within one, a journal and its record,
+// copies that differ, damaged files, and many records started at once.
+void tst_Record::keptInOrderWhateverTheBudget()
+{
+    QFETCH(qsizetype, budget);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString a = dir.filePath(u"a"_s);
+    const QString b = dir.filePath(u"b"_s);
+    QVERIFY(QDir().mkpath(a) && QDir().mkpath(b));
+    QRandomGenerator random(2026);
+    const QDateTime first = sampleRecord().started;
+    for (int index = 0; index < 400; ++index) {
+        Record record = sampleRecord();
+        record.id = RecordFormat::newId();
+        record.started = first.addSecs(60 * random.bounded(25));
+        record.subjectName = u"Руководитель %1"_s.arg(index);
+        const QString stem = RecordFormat::fileStem(record.started, record.id);
+        const QString name = index % 3 == 0 ? u"copy %1.json"_s.arg(index) : stem + u".json"_s;
+        switch (index % 10) {
+        case 0: // and the same in the other folder
+            writeFile(QDir(b).filePath(name), record.toJson());
+            break;
+        case 1: // its journal beside it
+            writeFile(QDir(b).filePath(stem + u".journal"_s), journalOf(record, 50));
+            break;
+        case 2: { // a copy that differs
+            Record changed = record;
+            changed.answers[3] = 7 - changed.answers[3];
+            Scoring::ComputeScaleTotals(changed.answers, changed.totals);
+            writeFile(QDir(b).filePath(u"other "_s + name), changed.toJson());
+            break;
+        }
+        case 3: // only a journal
+            writeFile(QDir(a).filePath(stem + u".journal"_s), journalOf(record, 20));
+            continue;
+        case 4: // damaged
+            writeFile(QDir(a).filePath(name), record.toJson().chopped(9));
+            continue;
+        }
+        writeFile(QDir(a).filePath(name), record.toJson());
+    }
+
+    const RecordStore store(QStringList { a, b });
+    const RecordStore::Loaded loaded = store.load();
+    QVERIFY(loaded.errors.size() > 40);
+    QStringList expected;
+    for (const Record &record : loaded.records)
+        expected << record.id + (record.complete ? u" complete"_s : u" incomplete"_s);
+
+    QTemporaryDir spill;
+    QVERIFY(spill.isValid());
+    QStringList counted;
+    RecordStore::Kept kept = store.loadInto(
+        [](Record &&record) {
+            return (record.id + (record.complete ? u" complete"_s : u" incomplete"_s)).toUtf8();
+        },
+        spill.path(), [&](QByteArrayView value) { counted << QString::fromUtf8(value); }, budget);
+    QCOMPARE(kept.failure(), QString());
+    QCOMPARE(kept.errors, loaded.errors);
+    QCOMPARE(kept.count(), loaded.records.size());
+    QStringList ids;
+    QByteArray id;
+    while (kept.next(id))
+        ids << QString::fromUtf8(id);
+    QCOMPARE(kept.failure(), QString());
+    QCOMPARE(ids, expected);
+    counted.sort();
+    expected.sort();
+    QCOMPARE(counted, expected);
 }
 
 namespace {
