@@ -204,15 +204,13 @@ std::unique_ptr<ExternalSort::Run> ExternalSort::newRun()
 {
     auto run = std::make_unique<Run>();
     run->file.setFileTemplate(QDir(m_spillFolder).filePath(u".kvir-sort.XXXXXX"_s));
-    if (!run->file.open()) {
-        fail(u"%1: %2"_s.arg(QDir::toNativeSeparators(m_spillFolder), run->file.errorString()));
+    if (!run->file.open())
         return nullptr;
-    }
     return run;
 }
 
 // Appends `item` to the piece of `run` being made, and writes the piece once
-// it is whole.
+// it is whole; false when the disk refused it.
 bool ExternalSort::put(Run &run, QByteArray &piece, QByteArrayView item)
 {
     appendLength(piece, item.size());
@@ -224,30 +222,32 @@ bool ExternalSort::put(Run &run, QByteArray &piece, QByteArrayView item)
 // Writes what is left of the piece, and the file is then complete.
 bool ExternalSort::close(Run &run, QByteArray &piece)
 {
-    return writeOut(run, piece) && (run.file.flush() || fail(run.file.errorString()));
+    return writeOut(run, piece) && run.file.flush();
 }
 
 bool ExternalSort::writeOut(Run &run, QByteArray &piece)
 {
-    if (run.file.write(piece) != piece.size())
-        return fail(run.file.errorString());
+    const bool written = run.file.write(piece) == piece.size();
     piece.clear();
-    return true;
+    return written;
 }
 
+// The held items into a file of their own. When no file can be made or
+// written there (a full disk, a temporary folder that is not one), the items
+// are held instead, from here on all of them: a large folder then costs
+// memory, as it did before anything was put aside, rather than the command.
 bool ExternalSort::spill()
 {
     sortHeld();
     std::unique_ptr<Run> run = newRun();
-    if (!run)
-        return false;
     QByteArray piece;
-    for (const Span &span : m_spans) {
-        if (!put(*run, piece, QByteArrayView(m_held.constData() + span.at, span.size)))
-            return false;
+    bool written = run != nullptr;
+    for (auto span = m_spans.cbegin(); written && span != m_spans.cend(); ++span)
+        written = put(*run, piece, QByteArrayView(m_held.constData() + span->at, span->size));
+    if (!written || !close(*run, piece)) {
+        m_budget = Unbounded;
+        return true;
     }
-    if (!close(*run, piece))
-        return false;
     m_runs.push_back(std::move(run));
     // The room is kept for the next items.
     m_held.resize(0);
@@ -260,19 +260,29 @@ bool ExternalSort::spill()
                 first, m_runs.end(), [&](const auto &each) { return each->level == level; }))
             break;
         std::unique_ptr<Run> merged = newRun();
-        if (!merged || !startMerge(first, m_runs.end()))
+        if (!merged)
+            return holdFromNowOn();
+        if (!startMerge(first, m_runs.end()))
             return false;
         QByteArray item;
-        while (takeLeast(item)) {
-            if (!put(*merged, piece, item))
-                return false;
-        }
-        if (!m_error.isEmpty() || !close(*merged, piece))
+        written = true;
+        while (written && takeLeast(item))
+            written = put(*merged, piece, item);
+        if (!m_error.isEmpty())
             return false;
+        // The runs merged from are as they were, to be merged at the end.
+        if (!written || !close(*merged, piece))
+            return holdFromNowOn();
         merged->level = level + 1;
         m_runs.erase(first, m_runs.end());
         m_runs.push_back(std::move(merged));
     }
+    return true;
+}
+
+bool ExternalSort::holdFromNowOn()
+{
+    m_budget = Unbounded;
     return true;
 }
 
@@ -320,12 +330,26 @@ bool ExternalSort::finish()
     if (!m_error.isEmpty())
         return false;
     m_finished = true;
+    if (!m_runs.empty() && !m_spans.empty() && !spill())
+        return false;
+    if (!m_spans.empty()) {
+        // What could not be put aside is held, and what was is read back
+        // and held with it.
+        if (!startMerge(m_runs.begin(), m_runs.end()))
+            return false;
+        QByteArray item;
+        while (takeLeast(item)) {
+            m_spans.push_back({ m_held.size(), item.size() });
+            m_held.append(item);
+        }
+        if (!m_error.isEmpty())
+            return false;
+        m_runs.clear();
+    }
     if (m_runs.empty()) {
         sortHeld();
         return true;
     }
-    if (!m_spans.empty() && !spill())
-        return false;
     m_held = QByteArray();
     m_spans = {};
     return startMerge(m_runs.begin(), m_runs.end());

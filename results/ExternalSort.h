@@ -34,8 +34,10 @@ public:
     ExternalSort(const ExternalSort &) = delete;
     ExternalSort &operator=(const ExternalSort &) = delete;
 
-    // False, with error() set, once items could not be put aside; the sort is
-    // then of no use.
+    // Items that cannot be put aside (no file can be made or written in
+    // `spillFolder`) are held in memory instead, whatever the budget. False,
+    // with error() set, once what was put aside could not be read back; the
+    // sort is then of no use.
     bool add(QByteArrayView item);
     // No more items; those added are read back in order with next().
     bool finish();
@@ -86,6 +88,7 @@ private:
     bool put(Run &run, QByteArray &piece, QByteArrayView item);
     bool close(Run &run, QByteArray &piece);
     bool writeOut(Run &run, QByteArray &piece);
+    bool holdFromNowOn();
     // Reads the runs from `from` to `to` from their starts, for takeLeast().
     bool startMerge(Runs::iterator from, Runs::iterator to);
     bool takeLeast(QByteArray &item);
@@ -93,7 +96,7 @@ private:
 
     const int m_keyFields;
     const QString m_spillFolder;
-    const qsizetype m_budget;
+    qsizetype m_budget;
     QByteArray m_held;
     std::vector<Span> m_spans;
     Runs m_runs;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sort that keeps within its memory by putting items aside in files: what
 // comes back is every item once, in the order of its key as the key's own
-// types order it, whatever the budget; and a file that cannot be written or
-// read back is a failure, never a shorter result.
+// types order it, whatever the budget; items that cannot be put aside are
+// held instead; and a file that cannot be read back is a failure, never a
+// shorter result.
 #include "ExternalSort.h"
 
 #include <QtTest/QtTest>
@@ -19,7 +20,8 @@ private Q_SLOTS:
     void sortsAsItsKeysOrder_data();
     void sortsAsItsKeysOrder();
     void filesPutAsideAreTheOwnersAndGoWithTheSort();
-    void fileThatCannotBeMadeIsAFailure();
+    void whereNoFileCanBeMadeItemsAreHeld_data();
+    void whereNoFileCanBeMadeItemsAreHeld();
     void fileCutShortIsAFailure();
 };
 
@@ -158,20 +160,46 @@ void tst_ExternalSort::filesPutAsideAreTheOwnersAndGoWithTheSort()
     QCOMPARE(sortFiles(folder.path()), QStringList());
 }
 
-void tst_ExternalSort::fileThatCannotBeMadeIsAFailure()
+void tst_ExternalSort::whereNoFileCanBeMadeItemsAreHeld_data()
 {
+    QTest::addColumn<int>("putAsideFirst");
+    QTest::newRow("from the start") << 0;
+    QTest::newRow("after a few files") << 300;
+    QTest::newRow("after files merged") << 3000;
+}
+
+// A temporary folder that is gone (or full) costs memory, not the command.
+void tst_ExternalSort::whereNoFileCanBeMadeItemsAreHeld()
+{
+    QFETCH(int, putAsideFirst);
+
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString missing = folder.filePath(u"gone"_s);
-    ExternalSort sort(2, missing, 256);
-    bool added = true;
-    for (const Entry &entry : entries(100, 3))
-        added = added && sort.add(itemOf(entry));
-    QVERIFY(!added);
-    QVERIFY(!sort.finish());
-    QVERIFY2(sort.error().contains(QDir::toNativeSeparators(missing)), qPrintable(sort.error()));
+    const QString spillFolder = folder.filePath(u"spill"_s);
+    QVERIFY(QDir().mkpath(spillFolder));
+    const QList<Entry> given = entries(4000, 5);
+    ExternalSort sort(2, spillFolder, 512);
+    for (const Entry &entry : given) {
+        if (entry.index == putAsideFirst && !QDir(spillFolder).removeRecursively())
+            QSKIP("a folder with open files in it cannot be removed here");
+        QVERIFY(sort.add(itemOf(entry)));
+    }
+    QVERIFY(sort.finish());
+    QCOMPARE(sort.spills() > 0, false);
+    QList<int> indices;
     QByteArray item;
-    QVERIFY(!sort.next(item));
+    Entry last { QString(), std::numeric_limits<qint64>::min(), -1 };
+    while (sort.next(item)) {
+        const Entry entry = entryOf(item);
+        QVERIFY(!(entry < last));
+        last = entry;
+        indices << entry.index;
+    }
+    QCOMPARE(sort.error(), QString());
+    std::sort(indices.begin(), indices.end());
+    QCOMPARE(indices.size(), given.size());
+    for (int index = 0; index < given.size(); ++index)
+        QCOMPARE(indices.at(index), index);
 }
 
 void tst_ExternalSort::fileCutShortIsAFailure()
