@@ -84,10 +84,12 @@ struct ExternalSort::Run
     }
 };
 
+// No folder is no place to put items aside: an empty path would put them in
+// the current folder (QDir::tempPath() is empty when TMPDIR names no folder).
 ExternalSort::ExternalSort(int keyFields, const QString &spillFolder, qsizetype budget)
     : m_keyFields(keyFields)
     , m_spillFolder(spillFolder)
-    , m_budget(budget)
+    , m_budget(spillFolder.isEmpty() ? Unbounded : budget)
 { }
 
 ExternalSort::~ExternalSort() = default;

@@ -28,6 +28,7 @@ public:
     // A budget that is never reached: nothing is put aside.
     static constexpr qsizetype Unbounded = -1;
 
+    // With no `spillFolder` (an empty path) nothing is put aside.
     ExternalSort(int keyFields, const QString &spillFolder, qsizetype budget = DefaultBudget);
     ~ExternalSort();
 

@@ -162,7 +162,10 @@ void tst_ExternalSort::filesPutAsideAreTheOwnersAndGoWithTheSort()
 
 void tst_ExternalSort::whereNoFileCanBeMadeItemsAreHeld_data()
 {
+    // -1: the folder is given as an empty path, which names no folder (not
+    // the current one).
     QTest::addColumn<int>("putAsideFirst");
+    QTest::newRow("no folder named") << -1;
     QTest::newRow("from the start") << 0;
     QTest::newRow("after a few files") << 300;
     QTest::newRow("after files merged") << 3000;
@@ -178,7 +181,13 @@ void tst_ExternalSort::whereNoFileCanBeMadeItemsAreHeld()
     const QString spillFolder = folder.filePath(u"spill"_s);
     QVERIFY(QDir().mkpath(spillFolder));
     const QList<Entry> given = entries(4000, 5);
-    ExternalSort sort(2, spillFolder, 512);
+    // Where a file would go if the empty path were taken for the current
+    // folder: the test's own.
+    const QString current = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(current); });
+    if (putAsideFirst < 0)
+        QVERIFY(QDir::setCurrent(spillFolder));
+    ExternalSort sort(2, putAsideFirst < 0 ? QString() : spillFolder, 512);
     for (const Entry &entry : given) {
         if (entry.index == putAsideFirst && !QDir(spillFolder).removeRecursively())
             QSKIP("a folder with open files in it cannot be removed here");
@@ -186,6 +195,8 @@ void tst_ExternalSort::whereNoFileCanBeMadeItemsAreHeld()
     }
     QVERIFY(sort.finish());
     QCOMPARE(sort.spills() > 0, false);
+    if (putAsideFirst < 0)
+        QCOMPARE(sort.files(), QStringList());
     QList<int> indices;
     QByteArray item;
     Entry last { QString(), std::numeric_limits<qint64>::min(), -1 };
