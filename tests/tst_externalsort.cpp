@@ -76,6 +76,33 @@ Entry entryOf(const QByteArray &item)
         value.left(value.contains('#') ? value.indexOf('#') : value.size()).toInt() };
 }
 
+// What is wrong with the items `sort` gives back, against those it was
+// given; empty when each came back once, with its key, in order.
+QString readBack(ExternalSort &sort, const QList<Entry> &given)
+{
+    QList<Entry> back;
+    QByteArray item;
+    while (sort.next(item))
+        back << entryOf(item);
+    if (!sort.error().isEmpty())
+        return sort.error();
+    if (back.size() != given.size())
+        return u"%1 items back of %2"_s.arg(back.size()).arg(given.size());
+    QList<bool> seen(given.size(), false);
+    for (qsizetype at = 0; at < back.size(); ++at) {
+        const Entry &entry = back.at(at);
+        if (at > 0 && entry < back.at(at - 1))
+            return u"item %1 out of order"_s.arg(at);
+        if (entry.index < 0 || entry.index >= given.size() || seen.at(entry.index))
+            return u"item %1 is not one given, or came twice"_s.arg(at);
+        seen[entry.index] = true;
+        const Entry &original = given.at(entry.index);
+        if (entry.text != original.text || entry.number != original.number)
+            return u"item %1 came back with another key"_s.arg(at);
+    }
+    return QString();
+}
+
 QStringList sortFiles(const QString &folder)
 {
     return QDir(folder).entryList({ u".kvir-sort.*"_s }, QDir::Files | QDir::Hidden);
@@ -115,27 +142,7 @@ void tst_ExternalSort::sortsAsItsKeysOrder()
     QCOMPARE(sort.spills() > 0, spilled);
     QCOMPARE(sort.count(), count);
 
-    QList<Entry> back;
-    QByteArray item;
-    while (sort.next(item))
-        back << entryOf(item);
-    QCOMPARE(sort.error(), QString());
-    QCOMPARE(back.size(), given.size());
-    for (qsizetype at = 1; at < back.size(); ++at) {
-        QVERIFY2(!(back.at(at) < back.at(at - 1)), qPrintable(u"item %1 out of order"_s.arg(at)));
-    }
-    // Every item once: the values are the items' numbers.
-    QList<int> indices;
-    for (const Entry &entry : std::as_const(back))
-        indices << entry.index;
-    std::sort(indices.begin(), indices.end());
-    for (int index = 0; index < count; ++index)
-        QCOMPARE(indices.at(index), index);
-    // Each item's key came back with it.
-    for (const Entry &entry : std::as_const(back)) {
-        QCOMPARE(entry.text, given.at(entry.index).text);
-        QCOMPARE(entry.number, given.at(entry.index).number);
-    }
+    QCOMPARE(readBack(sort, given), QString());
 }
 
 void tst_ExternalSort::filesPutAsideAreTheOwnersAndGoWithTheSort()
@@ -197,20 +204,7 @@ void tst_ExternalSort::whereNoFileCanBeMadeItemsAreHeld()
     QCOMPARE(sort.spills() > 0, false);
     if (putAsideFirst < 0)
         QCOMPARE(sort.files(), QStringList());
-    QList<int> indices;
-    QByteArray item;
-    Entry last { QString(), std::numeric_limits<qint64>::min(), -1 };
-    while (sort.next(item)) {
-        const Entry entry = entryOf(item);
-        QVERIFY(!(entry < last));
-        last = entry;
-        indices << entry.index;
-    }
-    QCOMPARE(sort.error(), QString());
-    std::sort(indices.begin(), indices.end());
-    QCOMPARE(indices.size(), given.size());
-    for (int index = 0; index < given.size(); ++index)
-        QCOMPARE(indices.at(index), index);
+    QCOMPARE(readBack(sort, given), QString());
 }
 
 void tst_ExternalSort::fileCutShortIsAFailure()

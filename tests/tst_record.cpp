@@ -71,6 +71,16 @@ void writeFile(const QString &path, const QByteArray &content)
 
 const QString FixedId = u"0123456789abcdef0123456789abcdef"_s;
 
+// Two results folders side by side, "a" and "b", as from two PCs.
+struct TwoFolders
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(u"a"_s);
+    const QString b = dir.filePath(u"b"_s);
+
+    bool made() const { return dir.isValid() && QDir().mkpath(a) && QDir().mkpath(b); }
+};
+
 // The journal of `record` up to item `last`: each item answered as the record
 // has it and left with Continue after its own time.
 QByteArray journalOf(const Record &record, int last)
@@ -601,11 +611,10 @@ void tst_Record::copiesAreCountedOnce()
     QFETCH(int, records);
     QFETCH(QString, error);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString a = dir.filePath(u"a"_s);
-    const QString b = dir.filePath(u"b"_s);
-    QVERIFY(QDir().mkpath(a) && QDir().mkpath(b));
+    const TwoFolders folders;
+    QVERIFY(folders.made());
+    const QString &a = folders.a;
+    const QString &b = folders.b;
     const Record record = sampleRecord();
     Record changed = record;
     changed.answers[0] = 7;
@@ -618,7 +627,7 @@ void tst_Record::copiesAreCountedOnce()
     };
     for (const QString &file : std::as_const(files)) {
         const QString base = file.section(u'/', 1).section(u'.', 0, 0).section(u" ("_s, 0, 0);
-        writeFile(dir.filePath(file), contents.value(base));
+        writeFile(folders.dir.filePath(file), contents.value(base));
     }
 
     const RecordStore::Loaded loaded = RecordStore(QStringList { a, b }).load();
@@ -653,11 +662,10 @@ void tst_Record::keptInOrderWhateverTheBudget()
 {
     QFETCH(qsizetype, budget);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString a = dir.filePath(u"a"_s);
-    const QString b = dir.filePath(u"b"_s);
-    QVERIFY(QDir().mkpath(a) && QDir().mkpath(b));
+    const TwoFolders folders;
+    QVERIFY(folders.made());
+    const QString &a = folders.a;
+    const QString &b = folders.b;
     QRandomGenerator random(2026);
     const QDateTime first = sampleRecord().started;
     for (int index = 0; index < 400; ++index) {
