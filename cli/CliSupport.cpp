@@ -34,8 +34,13 @@ int reportDamaged(QTextStream &err, const QStringList &errors)
 
 int orderFailed(QTextStream &err, const RecordStore::Kept &kept)
 {
-    err << u"kvir-results: не удалось упорядочить оценки: "_s << printable(kept.failure()) << u'\n';
-    reportDamaged(err, kept.errors);
+    return orderFailed(err, kept.failure(), kept.errors);
+}
+
+int orderFailed(QTextStream &err, const QString &failure, const QStringList &errors)
+{
+    err << u"kvir-results: не удалось упорядочить оценки: "_s << printable(failure) << u'\n';
+    reportDamaged(err, errors);
     return ExitFailure;
 }
 

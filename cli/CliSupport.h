@@ -25,6 +25,7 @@ int reportDamaged(QTextStream &err, const QStringList &errors);
 // The records could not be put in order (what did not fit in memory could not
 // be put aside or read back): says so, and what else was wrong.
 int orderFailed(QTextStream &err, const RecordStore::Kept &kept);
+int orderFailed(QTextStream &err, const QString &failure, const QStringList &errors);
 
 // What people typed, or what a file held, goes to a terminal: a control
 // character (a line break, an escape sequence) would break a table or drive

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -334,28 +333,15 @@ bool loadAbout(
     const RecordStore &store, const QString &subject, RecordStore::Loaded &loaded, QTextStream &err)
 {
     const QString wanted = Comparison::normalizedName(subject);
-    std::mutex lock;
-    std::deque<Record> about;
-    RecordStore::Kept kept = store.loadInto(
-        [&](Record &&record) {
-            if (!Comparison::normalizedName(record.subjectName).contains(wanted))
-                return QByteArray();
-            const std::lock_guard<std::mutex> guard(lock);
-            about.push_back(std::move(record));
-            return ExternalSort::orderedNumber(qint64(about.size()) - 1);
+    loaded = store.loadWhere(
+        [&wanted](const Record &record) {
+            return Comparison::normalizedName(record.subjectName).contains(wanted);
         },
         QDir::tempPath());
-    QByteArray place;
-    while (kept.next(place)) {
-        if (!place.isEmpty())
-            loaded.records << std::move(about[std::size_t(ExternalSort::fromOrderedNumber(place))]);
-    }
-    if (!kept.failure().isEmpty()) {
-        Cli::orderFailed(err, kept);
-        return false;
-    }
-    loaded.errors = std::move(kept.errors);
-    return true;
+    if (loaded.failure.isEmpty())
+        return true;
+    Cli::orderFailed(err, loaded.failure, loaded.errors);
+    return false;
 }
 
 // The two pages of a record's profile report.

@@ -222,13 +222,14 @@ RecordStore::Scan RecordStore::scan(const QString &folder, bool namedByPath)
 
 RecordStore::Loaded RecordStore::load() const
 {
-    return loadFiltered(nullptr, QString());
+    return loadFiltered(nullptr, QString(), {}, QString(), ExternalSort::Unbounded);
 }
 
 RecordStore::Loaded RecordStore::loadMatching(
     const QString &idOrPrefix, const std::function<void(const QString &path)> &named) const
 {
-    return loadFiltered(mayHold, idOrPrefix.trimmed().toLower(), named);
+    return loadFiltered(
+        mayHold, idOrPrefix.trimmed().toLower(), {}, QString(), ExternalSort::Unbounded, named);
 }
 
 bool RecordStore::readRecordFile(const QString &path, Record &record)
@@ -238,28 +239,40 @@ bool RecordStore::readRecordFile(const QString &path, Record &record)
     return readOne(path, QFileInfo(path).fileName(), false, record, content, error) == Read::Kept;
 }
 
-RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &wanted,
-    const std::function<void(const QString &path)> &named) const
+RecordStore::Loaded RecordStore::loadWhere(
+    const std::function<bool(const Record &record)> &wanted, const QString &spillFolder) const
+{
+    return loadFiltered(nullptr, QString(), wanted, spillFolder, ExternalSort::DefaultBudget);
+}
+
+RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &wantedName,
+    const std::function<bool(const Record &record)> &wantedRecord, const QString &spillFolder,
+    qsizetype budget, const std::function<void(const QString &path)> &named) const
 {
     // The records themselves are held here, each where it was put (a deque
     // never moves them, nor holds room for as many again); what is sorted is
-    // where each is.
+    // where each is, or nothing for a record not wanted.
     std::mutex lock;
-    std::deque<Record> all;
+    std::deque<Record> held;
     Kept kept = loadKept(
-        filter, wanted,
+        filter, wantedName,
         [&](Record &&record) {
+            if (wantedRecord && !wantedRecord(record))
+                return QByteArray();
             const std::lock_guard<std::mutex> guard(lock);
-            all.push_back(std::move(record));
-            return ExternalSort::orderedNumber(qint64(all.size()) - 1);
+            held.push_back(std::move(record));
+            return ExternalSort::orderedNumber(qint64(held.size()) - 1);
         },
-        QString(), {}, ExternalSort::Unbounded, named);
+        spillFolder, {}, budget, named);
     Loaded loaded;
-    loaded.records.reserve(kept.count());
+    loaded.records.reserve(std::min(kept.count(), qsizetype(held.size())));
     QByteArray place;
-    while (kept.next(place))
-        loaded.records << std::move(all[std::size_t(ExternalSort::fromOrderedNumber(place))]);
+    while (kept.next(place)) {
+        if (!place.isEmpty())
+            loaded.records << std::move(held[std::size_t(ExternalSort::fromOrderedNumber(place))]);
+    }
     loaded.errors = std::move(kept.errors);
+    loaded.failure = kept.failure();
     return loaded;
 }
 

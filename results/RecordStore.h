@@ -35,6 +35,9 @@ public:
     {
         QList<Record> records; // oldest start first, each id once
         QStringList errors; // one line per damaged, refused or conflicting file
+        // Why the records could not be put in order (loadWhere() only, when
+        // what it put aside could not be read back); empty while all is well.
+        QString failure;
     };
 
     // Every record of the folders, once per id however many copies lie in them.
@@ -57,6 +60,12 @@ public:
     // One record file read as the folders' files are (a regular file, of a
     // sane size, a complete and valid record); false otherwise.
     static bool readRecordFile(const QString &path, Record &record);
+
+    // As load(), holding only the records `wanted` lets through (it is asked on
+    // the reading threads): the rest of a large folder takes no more memory
+    // than loadInto() would, and what does not fit waits in `spillFolder`.
+    Loaded loadWhere(
+        const std::function<bool(const Record &record)> &wanted, const QString &spillFolder) const;
 
     // What a command keeps of each record that counts, given back one by one
     // in the order load() has the records.
@@ -122,8 +131,9 @@ public:
 private:
     using NameFilter = bool (*)(const QString &name, const QString &wanted);
     // Every file, or those whose name `filter` lets through.
-    Loaded loadFiltered(NameFilter filter, const QString &wanted,
-        const std::function<void(const QString &path)> &named = {}) const;
+    Loaded loadFiltered(NameFilter filter, const QString &wantedName,
+        const std::function<bool(const Record &record)> &wantedRecord, const QString &spillFolder,
+        qsizetype budget, const std::function<void(const QString &path)> &named = {}) const;
     Kept loadKept(NameFilter filter, const QString &wanted,
         const std::function<QByteArray(Record &&record)> &keep, const QString &spillFolder,
         const std::function<void(QByteArrayView kept)> &counted, qsizetype budget,
