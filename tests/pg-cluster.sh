@@ -18,8 +18,9 @@
 #   KVIR_TEST_PG_CTL   a command taking stop, start or restart, which stops and
 #                      starts the same server on the same port
 #
-# With --windows every path in them is one a Windows program under Wine can
-# open (drive Z:). Each -c is a server setting for this cluster
+# With --windows the paths in the connection strings and the certificate's
+# are ones a Windows program under Wine can open (drive Z:); the stop and
+# start command stays a Linux one. Each -c is a server setting for this cluster
 # (postgresql.conf syntax). The exit code is the command's.
 #
 # The server refuses to run as root: as root (CI) it runs as the `postgres`
