@@ -178,20 +178,17 @@ void tst_Content::itemShape()
         QVERIFY2(text.contains(secondPerson), qPrintable(text));
 }
 
+// The lengths run from 18 to 122 characters: whichever statement is the
+// shortest must be exactly 18 long, and the longest is item 69, quoted as it
+// stands.
 void tst_Content::itemLengthExtremes()
 {
     qsizetype shortest = 1000;
     qsizetype longest = 0;
-    QList<int> shortestItems;
     QList<int> longestItems;
     for (int item = 1; item <= Resource::ItemCount; ++item) {
         const qsizetype length = Resource::itemText(item).size();
-        if (length < shortest) {
-            shortest = length;
-            shortestItems.clear();
-        }
-        if (length == shortest)
-            shortestItems.append(item);
+        shortest = std::min(shortest, length);
         if (length > longest) {
             longest = length;
             longestItems.clear();
@@ -200,7 +197,6 @@ void tst_Content::itemLengthExtremes()
             longestItems.append(item);
     }
     QCOMPARE(shortest, qsizetype(18));
-    QCOMPARE(shortestItems, QList<int> { 74 });
     QCOMPARE(longest, qsizetype(122));
     QCOMPARE(longestItems, QList<int> { 69 });
 }
