@@ -316,6 +316,8 @@ void tst_Content::blockLines_data()
     QTest::newRow("other: hyphenated word goes on") << other << 2 << Match::StartsWith << u"рам "_s;
     QTest::newRow("other: line 18 without comma")
         << other << 18 << Match::EndsWith << u"Причина в том, что"_s;
+    QTest::newRow("other: who sees the answers")
+        << other << 15 << Match::EndsWith << u"Ответы получит"_s;
     QTest::newRow("other: remember") << other << 22 << Match::Exact << RememberLine;
     QTest::newRow("other: remember, second line")
         << other << 23 << Match::Exact << u"менеджера, указанного на панели вопросов."_s;
@@ -326,6 +328,8 @@ void tst_Content::blockLines_data()
         << self << 2 << Match::Contains << u"Вам необходимо оценить себя по"_s;
     QTest::newRow("self: line 18 with comma")
         << self << 18 << Match::EndsWith << u"Причина в том, что,"_s;
+    QTest::newRow("self: who sees the answers")
+        << self << 15 << Match::EndsWith << u"Ответы получит"_s;
     QTest::newRow("self: remember") << self << 22 << Match::Exact << RememberLine;
     QTest::newRow("self: remember, second line")
         << self << 23 << Match::Exact << u"Вас как менеджера."_s;
