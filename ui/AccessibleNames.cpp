@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AccessibleNames.h"
 
+#include "AssessmentForm.h"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -29,8 +31,8 @@ constexpr Description Descriptions[] = {
     { u"SystemMenu", u"Меню окна", u"Alt — перейти в меню" },
     { u"PaPassword", u"Начало оценки", u"" },
     { u"gbForm", u"Укажите форму оценки", u"Стрелки вверх и вниз выбирают форму" },
-    { u"cbForm", u"Форма оценки",
-        u"Самооценка, оценка руководителя, оценка подчиненного или оценка коллеги" },
+    // Described by describeFormChoice, as the choice changes.
+    { u"cbForm", u"Форма оценки", nullptr },
     { u"edAssessorName", u"Ваши фамилия и инициалы", u"" },
     { u"edAssessorJob", u"Ваша должность", u"" },
     { u"BtnEnter", u"Enter — Ввод", u"Проверить данные и начать оценку. Клавиша Enter" },
@@ -81,7 +83,8 @@ void AccessibleNames::describe(QWidget *window)
     for (const Description &entry : Descriptions) {
         if (QWidget *widget = child(window, entry.objectName)) {
             widget->setAccessibleName(QString::fromUtf16(entry.name));
-            widget->setAccessibleDescription(QString::fromUtf16(entry.description));
+            if (entry.description)
+                widget->setAccessibleDescription(QString::fromUtf16(entry.description));
         }
     }
     for (const auto &pair : LabelledEdits) {
@@ -95,6 +98,16 @@ void AccessibleNames::describe(QWidget *window)
             line->setAccessibleName(u"Деление %1"_s.arg(tick));
     }
     nameSubjectDetails(window, false);
+}
+
+void AccessibleNames::describeFormChoice(QWidget *window, int form)
+{
+    if (QWidget *forms = child(window, u"cbForm")) {
+        const QString description
+            = form < 0 ? assessmentFormChoiceExplanation() : assessmentFormExplanation(form);
+        if (forms->accessibleDescription() != description)
+            forms->setAccessibleDescription(description);
+    }
 }
 
 void AccessibleNames::nameSubjectDetails(QWidget *window, bool participantsOwn)
