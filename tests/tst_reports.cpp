@@ -686,6 +686,11 @@ void tst_Reports::secondPageExplainsTheScales()
         QVERIFY2(page.contains(name), qPrintable(name));
     }
     QVERIFY(page.contains(u"▲ выше — хуже"_s));
+    // The answer scale in the questionnaire's own words, not as agreement.
+    QVERIFY2(page.contains(u"от 1 («совершенно неверно»: высказывание совсем не характеризует "_s)
+            && page.contains(u"до 7 («совершенно верно»: характеризует его полностью)"_s),
+        qPrintable(page));
+    QVERIFY(!page.contains(u"согласен"_s));
     QVERIFY(ScaleMeanings::meaning(ScaleMeanings::TensionScale)
                 .startsWith(u"Высокие оценки здесь неблагоприятны"_s));
 }
