@@ -61,7 +61,7 @@ const QString CompareHelp = uR"(
 печатается таблицей.
 Со страницы нельзя узнать среднее менее чем 3 подчиненных и коллег;
 слишком малые группы показаны вместе.
-Оценка с признаком качества данных учитывается с отметкой (▲);
+Оценка с признаками для проверки учитывается с отметкой ⚑;
 --exclude-flagged не учитывает такие оценки, и страница говорит, сколько их.
 --norms добавляет процентиль каждой шкалы среди руководителей этой папки
 результатов, как для report.
@@ -224,7 +224,7 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
         QString count
             = groups.at(group) + u' ' + QString::number(result.records[std::size_t(group)]);
         if (const int flagged = result.flagged[std::size_t(group)])
-            count += u" (с ▲: %1)"_s.arg(flagged);
+            count += u" (с %1: %2)"_s.arg(ReportText::flagMark()).arg(flagged);
         counts << count;
         if (const int excluded = result.flaggedLeftOut[std::size_t(group)])
             leftOut << groups.at(group) + u' ' + QString::number(excluded);
@@ -234,8 +234,8 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
     if (result.unsealed > 0)
         out << u"; из них восстановлено по журналу: "_s << result.unsealed;
     if (!leftOut.isEmpty()) {
-        out << u"; не учтено записей с ▲: "_s << result.flaggedLeftOutCount() << u" ("_s
-            << leftOut.join(u", "_s) << u')';
+        out << u"; не учтено записей с "_s << ReportText::flagMark() << u": "_s
+            << result.flaggedLeftOutCount() << u" ("_s << leftOut.join(u", "_s) << u')';
     }
     if (result.incompleteLeftOut > 0)
         out << u"; незавершённых не учтено: "_s << result.incompleteLeftOut;
@@ -265,7 +265,7 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
         cells << ReportText::cell(row.together, true, Style::Terminal);
         cells << ReportText::cell(row.others, true, Style::Terminal);
         cells << (row.gap ? ReportText::signedDecimal(*row.gap, Style::Terminal)
-                    + (row.gapMarked ? u" *"_s : u""_s)
+                    + (row.gapMarked ? u' ' + ReportText::gapMark(*row.gap) : QString())
                           : u"-"_s);
         if (norm)
             cells << percentCell(percentiles[std::size_t(scale)]);
@@ -274,11 +274,13 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
         // The name as stored opens with its letter, already in the first column.
         out << ReportText::scaleName(scale).mid(2);
         if (ScaleMeanings::higherIsUnfavourable(scale))
-            out << u" (выше — хуже)"_s;
+            out << u" ("_s << ReportText::unfavourableMark() << u')';
         out << u'\n';
     }
-    out << u"\nРазница: самооценка минус все другие, отмечена *, если достигает 1.00 в любую "_s
-           u"сторону. Каждый оценщик учтен один раз, со средним своих оценок по пунктам.\n"_s
+    out << u"\nРазница: самооценка минус все другие, отмечена ▲ (самооценка выше) или ▼ "_s
+           u"(ниже), если достигает 1.00. Каждый оценщик учтен один раз, со средним своих "_s
+           u"оценок по пунктам.\n"_s
+        << ReportText::tensionReading(true, norm != nullptr) << u'\n'
         << u"Из этой таблицы нельзя узнать среднее менее чем 3 подчиненных и коллег ни прямо, "_s
            u"ни вычитанием одного среднего из другого.\n"_s
         << u"<3: меньше 3 оценщиков. вместе: показано только в столбце «Вместе», потому что "_s
@@ -291,7 +293,8 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
         << u". скрыто: все другие за вычетом руководителя выдали бы среднее одного или двух "_s
            u"человек.\n"_s;
     if (result.flaggedCount() > 0 || result.flaggedLeftOutCount() > 0) {
-        out << u"▲: оценка с признаком качества данных (как на странице ее профиля); "_s
+        out << ReportText::flagMark()
+            << u": оценка с признаками для проверки (как на странице ее профиля); "_s
                u"--exclude-flagged не учитывает такие оценки.\n"_s;
     }
     if (norm) {

@@ -160,9 +160,6 @@ QString blockTitle(int firstScale)
         + u"   Мотивация и настрой коллектива (пункты 101–145)"_s;
 }
 
-// Said wherever T's value is printed: its high end is the unfavourable one.
-const QString UnfavourableMark = u"выше — хуже"_s;
-
 void drawScaleName(
     Sheet &sheet, int scale, double x, double y, double width, double height, double points)
 {
@@ -170,9 +167,10 @@ void drawScaleName(
     double room = width;
     if (ScaleMeanings::higherIsUnfavourable(scale)) {
         sheet.setFont(points - 1.5, false, true);
-        const double markWidth = sheet.textWidth(UnfavourableMark) + 1;
+        const QString mark = ReportText::unfavourableMark();
+        const double markWidth = sheet.textWidth(mark) + 1;
         sheet.text(x + width - markWidth, y, markWidth, height, Qt::AlignRight | Qt::AlignVCenter,
-            UnfavourableMark, SecondInk);
+            mark, SecondInk);
         room -= markWidth + 1;
     }
     sheet.fitFont(name, room, points, points - 1.5, false);
@@ -392,7 +390,7 @@ void drawFlagLine(Sheet &sheet, double y, bool flagged, const QString &text)
     using namespace ProfileLayout;
     if (flagged) {
         sheet.setFont(9, true);
-        sheet.text(Left, y, 5, 5, Qt::AlignLeft | Qt::AlignVCenter, u"▲"_s);
+        sheet.text(Left, y, 5, 5, Qt::AlignLeft | Qt::AlignVCenter, ReportText::flagMark());
     }
     sheet.fitFont(text, Right - Left - 5, 9, 7, flagged);
     sheet.text(Left + 5, y, Right - Left - 5, 5, Qt::AlignLeft | Qt::AlignVCenter, text);
@@ -451,7 +449,8 @@ double drawQualityFlags(Sheet &sheet, const Record &record, double top)
 
     sheet.setFont(7.5);
     sheet.text(Left, y, Right - Left, 4, Qt::AlignLeft | Qt::AlignVCenter,
-        u"▲ отмечено: "_s + flagThresholds() + u'.', SecondInk);
+        ReportText::flagMark() + u" — признак для проверки: "_s + flagThresholds() + u'.',
+        SecondInk);
     return y + 5;
 }
 
@@ -517,14 +516,14 @@ void drawMarker(Sheet &sheet, Marker marker, double x, double y)
     painter.setBrush(Qt::NoBrush);
 }
 
-// "подчиненные — 3 (▲ 1)": the count of a group, and how many of its ratings
+// "подчиненные — 3 (⚑ 1)": the count of a group, and how many of its ratings
 // raised a data-quality flag.
 QString groupCount(const Comparison::Result &result, int group)
 {
     QString text = u"%1 — %2"_s.arg(ReportText::groupTitle(group).toLower())
                        .arg(result.records[std::size_t(group)]);
     if (const int flagged = result.flagged[std::size_t(group)])
-        text += u" (▲ %1)"_s.arg(flagged);
+        text += u" (%1 %2)"_s.arg(ReportText::flagMark()).arg(flagged);
     return text;
 }
 
@@ -564,7 +563,9 @@ double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
             if (const int count = result.flaggedLeftOut[std::size_t(group)])
                 groups << u"%1 — %2"_s.arg(ReportText::groupTitle(group).toLower()).arg(count);
         }
-        countLine += u"; не учтено записей с ▲: %1 (%2)"_s.arg(leftOut).arg(groups.join(u", "_s));
+        countLine += u"; не учтено записей с %1: %2 (%3)"_s.arg(ReportText::flagMark())
+                         .arg(leftOut)
+                         .arg(groups.join(u", "_s));
     }
     if (result.incompleteLeftOut > 0)
         countLine += u"; незавершённых не учтено: %1"_s.arg(result.incompleteLeftOut);
@@ -662,7 +663,7 @@ double drawComparisonTable(Sheet &sheet, const Comparison::Result &result,
             if (row.gap) {
                 QString gap = ReportText::signedDecimal(*row.gap);
                 if (row.gapMarked) {
-                    gap += *row.gap > 0 ? u" ▲"_s : u" ▼"_s;
+                    gap += u' ' + ReportText::gapMark(*row.gap);
                     sheet.box(
                         gapLeft + 1.5, rowTop + 0.5, gapWidth - 3, RowHeight - 1, MarkFill, 0.3);
                 }
@@ -714,15 +715,17 @@ double drawComparisonLegend(Sheet &sheet, const Comparison::Result &result,
     }
     sheet.box(x, top + 0.6, 9, 3.8, MarkFill, 0.3);
     sheet.setFont(7.5, true);
-    sheet.text(x, top, 9, 5, Qt::AlignCenter, u"▲ ▼"_s);
+    sheet.text(
+        x, top, 9, 5, Qt::AlignCenter, ReportText::gapMark(1) + u' ' + ReportText::gapMark(-1));
     x += 10.5;
     sheet.setFont(7.5);
-    label(u"разница не меньше 1,00: выше / ниже"_s);
+    label(u"разница от 1,00: самооценка выше / ниже других"_s);
 
     QStringList notes {
         u"Разница — самооценка минус «все другие». «Все другие» — все оценщики, кроме самого "
         u"оцениваемого; каждый входит в среднее один раз, со средним своих оценок по пунктам "
-        u"шкалы, без пунктов, оставленных без оценки (0 или −1)."_s,
+        u"шкалы, без пунктов, оставленных без оценки (0 или −1). "_s
+            + ReportText::tensionReading(true, options.norm != nullptr),
     };
     QString anonymity
         = u"Анонимность: никакое среднее на странице, ни прямо, ни вычитанием одного из другого, "
@@ -741,10 +744,11 @@ double drawComparisonLegend(Sheet &sheet, const Comparison::Result &result,
     anonymity += u" Две страницы, сделанные до и после одной новой оценки, вместе выдают ее: "
                  u"выдавайте страницу, когда собраны все оценки."_s;
     notes << anonymity;
-    QString flags = u"▲ у числа записей — сколько из них с признаками качества данных ("_s
-        + flagThresholds() + u")."_s;
+    QString flags = ReportText::flagMark()
+        + u" у числа записей — сколько из них с признаками для проверки ("_s + flagThresholds()
+        + u")."_s;
     if (result.flaggedLeftOutCount() > 0)
-        flags += u" Записи с ▲ в этом сравнении не учтены."_s;
+        flags += u" Записи с %1 в этом сравнении не учтены."_s.arg(ReportText::flagMark());
     if (options.norm)
         flags += u' ' + normNote(*options.norm, u"у этого руководителя"_s);
     notes << flags;
@@ -804,7 +808,7 @@ void drawMeanings(Sheet &sheet, double left, double right, double top, double bo
                 sheet.setFont(points - 0.5, true, true);
                 // Ends with the text beside it, inside the highlight box.
                 sheet.text(left, y + height / 2, nameWidth, height / 2,
-                    Qt::AlignLeft | Qt::AlignBottom, u"▲ "_s + UnfavourableMark);
+                    Qt::AlignLeft | Qt::AlignBottom, ReportText::unfavourableMark());
             }
             sheet.setFont(points);
             sheet.text(textLeft, y, textWidth, height + 1,
@@ -885,7 +889,7 @@ double drawTeamTable(Sheet &sheet, const QList<Comparison::Result> &managers, in
         if (ScaleMeanings::higherIsUnfavourable(scale)) {
             sheet.setFont(5, false, true);
             sheet.text(x - 1, y + HeadHeight - 2.5, CellWidth + 2, 2.5, Qt::AlignCenter,
-                UnfavourableMark, SecondInk);
+                ReportText::unfavourableMark(), SecondInk);
         }
     }
     y += HeadHeight + 0.5;
@@ -908,7 +912,7 @@ double drawTeamTable(Sheet &sheet, const QList<Comparison::Result> &managers, in
         const int flagged = manager.flaggedCount() - manager.flagged[Comparison::Self];
         QString count = QString::number(othersCount);
         if (flagged > 0)
-            count += u"\n▲ %1"_s.arg(flagged);
+            count += u"\n%1 %2"_s.arg(ReportText::flagMark()).arg(flagged);
         sheet.setFont(7.5);
         sheet.text(Left + NameWidth, y, CountWidth, RowHeight, Qt::AlignCenter, count);
 
@@ -953,10 +957,11 @@ void drawTeamLegend(Sheet &sheet, double top)
         x += 7.3;
     }
     x += 2;
-    const QString shades = u"Тон клетки — среднее «всех других»: темнее — сильнее; в столбце T "
-                           u"(выше — хуже) наоборот: темнее — ниже напряженность. Пустая клетка: "
-                           u"«менее 3», «скрыто» — как в сравнении оценок, по тем же правилам "
-                           u"анонимности; ▲ — оценок с признаками качества данных."_s;
+    const QString shades
+        = u"Тон клетки — среднее «всех других»: темнее — сильнее; в столбце T "
+          u"(выше — хуже) наоборот: темнее — ниже напряженность. Пустая клетка: "
+          u"«менее 3», «скрыто» — как в сравнении оценок, по тем же правилам "
+          u"анонимности; %1 — оценок с признаками для проверки."_s.arg(ReportText::flagMark());
     paragraph(sheet, x, top - 0.5, Right - x, shades, SecondInk);
 
     QStringList names;
@@ -983,11 +988,12 @@ void paintProfile(
     sheet.setFont(7.5);
     QString method = u"Среднее — сумма оценок от 1 до 7, делённая на число оценённых пунктов "
                      u"шкалы; пункты без оценки (0 или −1) в среднее не входят. Сумма — как её "
-                     u"подсчитала программа. На шкале T высокие оценки неблагоприятны."_s;
+                     u"подсчитала программа."_s;
     if (!partial.isEmpty())
         method += u" * Оценены не все пункты: "_s + partial.join(u"; "_s) + u'.';
     if (options.norm)
         method += u' ' + normNote(*options.norm, u"в этой оценке"_s);
+    method += u' ' + ReportText::tensionReading(false, options.norm != nullptr);
     paragraph(sheet, Left, y, Right - Left, method, SecondInk);
     drawFooter(sheet, Left, Right, 288, u"профиль одной записи"_s, 1, PagesPerReport);
 }
@@ -1026,7 +1032,8 @@ void paintScaleMeanings(
         u"Каждая шкала — среднее оценок ее пунктов от 1 («совершенно неверно»: высказывание "
         u"совсем не характеризует оцениваемого) до 7 («совершенно верно»: характеризует его "
         u"полностью); 4 — середина шкалы. На всех шкалах, кроме T, чем выше, тем "
-        u"благоприятнее; на шкале T «Уровень напряженности» высокие оценки неблагоприятны (▲)."_s,
+        u"благоприятнее; на шкале T «Уровень напряженности» выше — хуже: высокие оценки "
+        u"неблагоприятны."_s,
         SecondInk);
     y += 1.5;
     sheet.line(left, y, right, y, 0.3, Ink);

@@ -94,6 +94,36 @@ QString nameAndJob(const QString &name, const QString &job)
     return cleanName.isEmpty() ? cleanJob : cleanName + u", "_s + cleanJob;
 }
 
+QString flagMark()
+{
+    return u"⚑"_s;
+}
+
+QString gapMark(double gap)
+{
+    return gap > 0 ? u"▲"_s : u"▼"_s;
+}
+
+QString unfavourableMark()
+{
+    return u"выше — хуже"_s;
+}
+
+QString tensionReading(bool gaps, bool percentiles)
+{
+    QString text = u"На шкале T «Уровень напряженности» выше — хуже"_s;
+    if (gaps) {
+        text += u", и разница читается наоборот: ▲ значит, что сам оцениваемый видит в "
+                u"коллективе больше напряженности, чем другие, ▼ — меньше"_s;
+    }
+    if (percentiles) {
+        text += (gaps ? u"; "_s : u": "_s)
+            + u"высокий процентиль на ней значит, что напряженность выше, чем у большинства "
+              u"руководителей"_s;
+    }
+    return text + u'.';
+}
+
 QString cell(const Comparison::Cell &cell, bool showCount, Style style)
 {
     const bool page = style == Style::Page;

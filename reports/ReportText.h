@@ -28,6 +28,16 @@ QString scaleName(int scale); // as the questionnaire stores it, letter first
 QString scaleRange(int firstScale, int lastScale); // "А–O"
 QString nameAndJob(const QString &name, const QString &job);
 
+// One mark for each meaning, the same on the pages, in the practitioner's
+// window and on the command line, each explained where it is used.
+QString flagMark(); // "⚑": a rating whose data-quality flags are raised
+QString gapMark(double gap); // "▲" self a point or more above all others, "▼" below
+QString unfavourableMark(); // "выше — хуже", said beside T wherever its value shows
+
+// How T reads where gaps or percentiles are shown: a positive gap and a high
+// percentile mean the opposite of what they mean on every other scale.
+QString tensionReading(bool gaps, bool percentiles);
+
 // A cell of the comparison: "4,25 (3)", "4,25" without the count, "менее 3"
 // ("<3" in a terminal) for too few raters, "вместе" for a group shown only with
 // the other anonymous group, "скрыто" for an "all others" that would give a

@@ -97,8 +97,8 @@ void tst_ReportCommands::textTableShowsNoHiddenMeans()
     QVERIFY(!result.out.contains(u"2.00"_s));
     QVERIFY(!result.out.contains(u"4.67"_s)); // (2 + 2 + 6) / 3
     // Everybody answers one score throughout, which raises the run flag.
-    QVERIFY2(result.out.contains(u"самооценка 1 (с ▲: 1), подчиненные 2 (с ▲: 2), "_s
-                                 u"руководитель 1 (с ▲: 1), коллеги 0 (всего 4)"_s),
+    QVERIFY2(result.out.contains(u"самооценка 1 (с ⚑: 1), подчиненные 2 (с ⚑: 2), "_s
+                                 u"руководитель 1 (с ⚑: 1), коллеги 0 (всего 4)"_s),
         qPrintable(result.out));
 }
 
@@ -250,8 +250,23 @@ void tst_ReportCommands::kvirResultsCommandLine_data()
 
     QTest::newRow("comparison table")
         << QStringList { u"compare"_s, u"петров пётр петрович"_s } << 0
-        << u"D      5.00        4.00 (3)     6.00 (1)      3.33 (3)   3.67 (6)   4.00 (7)    +1.00 *  Компетенция менеджера.\n"_s
+        << u"D      5.00        4.00 (3)     6.00 (1)      3.33 (3)   3.67 (6)   4.00 (7)    +1.00 ▲  Компетенция менеджера.\n"_s
         << QString();
+    // Each mark of the table is told under it, as on the page.
+    QTest::newRow("comparison table: gap marks")
+        << QStringList { u"compare"_s, Subject } << 0
+        << u"\nРазница: самооценка минус все другие, отмечена ▲ (самооценка выше) или ▼ (ниже), "_s
+           u"если достигает 1.00."_s
+        << QString();
+    QTest::newRow("comparison table: T read the other way")
+        << QStringList { u"compare"_s, Subject } << 0
+        << u"\nНа шкале T «Уровень напряженности» выше — хуже, и разница читается наоборот: ▲ "_s
+           u"значит, что сам оцениваемый видит в коллективе больше напряженности, чем другие, ▼ "_s
+           u"— меньше.\n"_s
+        << QString();
+    QTest::newRow("comparison table: flag mark")
+        << QStringList { u"compare"_s, Subject } << 0
+        << u"\n⚑: оценка с признаками для проверки (как на странице ее профиля)"_s << QString();
     QTest::newRow("help") << QStringList { u"report"_s, u"--help"_s } << 0
                           << u"вызов: kvir-results [--dir DIR] report ID"_s << QString();
     QTest::newRow("incomplete record") << QStringList { u"report"_s, u"$INCOMPLETE"_s, u"--png"_s,
@@ -370,7 +385,7 @@ void tst_ReportCommands::flaggedAndNormsOptions()
     QVERIFY2(left.code == 0, qPrintable(left.err));
     // Everybody in the fixture answers one score throughout: every rating is flagged.
     QVERIFY2(
-        left.out.contains(u"(всего 0); не учтено записей с ▲: 8 (самооценка 1, подчиненные 3, "_s
+        left.out.contains(u"(всего 0); не учтено записей с ⚑: 8 (самооценка 1, подчиненные 3, "_s
                           u"руководитель 1, коллеги 3)"_s),
         qPrintable(left.out));
 
@@ -389,7 +404,7 @@ void tst_ReportCommands::flaggedAndNormsOptions()
     const auto rowD = std::find_if(
         lines.begin(), lines.end(), [](const QString &line) { return line.startsWith(u"D "_s); });
     QVERIFY(rowD != lines.end());
-    QVERIFY2(rowD->contains(u"4.00 (7)    +1.00 *  36 "_s), qPrintable(*rowD));
+    QVERIFY2(rowD->contains(u"4.00 (7)    +1.00 ▲  36 "_s), qPrintable(*rowD));
     // The headings are Cyrillic and wider than most cells: each still stands
     // over its column, counted in characters.
     const auto header = std::find_if(lines.begin(), lines.end(),
@@ -447,11 +462,11 @@ void tst_ReportCommands::copiesCountOnce()
         { u"--dir"_s, folder, u"compare"_s, Subject, u"--dir"_s, second, u"--dir"_s, folder });
     QCOMPARE(result.code, 0);
     QCOMPARE(result.err, QString());
-    QVERIFY2(result.out.contains(u"самооценка 1 (с ▲: 1), подчиненные 3 (с ▲: 3), "_s
-                                 u"руководитель 1 (с ▲: 1), коллеги 3 (с ▲: 3) (всего 8)\n"_s),
+    QVERIFY2(result.out.contains(u"самооценка 1 (с ⚑: 1), подчиненные 3 (с ⚑: 3), "_s
+                                 u"руководитель 1 (с ⚑: 1), коллеги 3 (с ⚑: 3) (всего 8)\n"_s),
         qPrintable(result.out));
     QVERIFY(result.out.contains(u"D      5.00        4.00 (3)     6.00 (1)      3.33 (3)   "_s
-                                u"3.67 (6)   4.00 (7)    +1.00 *  Компетенция менеджера.\n"_s));
+                                u"3.67 (6)   4.00 (7)    +1.00 ▲  Компетенция менеджера.\n"_s));
 }
 
 // The report's pages are drawn ahead from the first file named for the id,
@@ -510,7 +525,7 @@ void tst_ReportCommands::unsealedRecordCountsAndIsMarked()
     QCOMPARE(table.code, 0);
     QVERIFY2(
         table.out.contains(
-            u"подчиненные 3 (с ▲: 3), руководитель 1 (с ▲: 1), коллеги 3 (с ▲: 3) (всего 8); "_s
+            u"подчиненные 3 (с ⚑: 3), руководитель 1 (с ⚑: 1), коллеги 3 (с ⚑: 3) (всего 8); "_s
             u"из них восстановлено по журналу: 1\n"_s),
         qPrintable(table.out));
 

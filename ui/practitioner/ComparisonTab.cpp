@@ -57,9 +57,9 @@ QStringList anonymityNotes(const Comparison::Result &result)
     }
     const int flagged = result.flaggedCount();
     if (flagged > 0) {
-        notes
-            << u"С признаками недостоверности (▲) учтено оценок: %1; на странице их число стоит у каждой группы после ▲."_s
-                   .arg(flagged);
+        notes << u"С признаками для проверки (%1) учтено оценок: %2; на странице их число стоит "
+                 u"у каждой группы после %1."_s.arg(ReportText::flagMark())
+                     .arg(flagged);
     }
     return notes;
 }

@@ -108,7 +108,8 @@ QWidget *RecordTab::makeDetails()
     if (flags.extremeFlagged())
         raised << u"крайних оценок: %1 %"_s.arg(flags.extremePercent());
     add(u"Качество данных"_s,
-        raised.isEmpty() ? u"признаков нет"_s : u"▲ "_s + raised.join(u"; "_s));
+        raised.isEmpty() ? u"признаков нет"_s
+                         : ReportText::flagMark() + u' ' + raised.join(u"; "_s));
     add(u"Запись"_s, m_record.id);
     add(u"Файл"_s, m_record.fileName);
     layout->addLayout(form);
