@@ -199,7 +199,7 @@ void drawFooter(
     sheet.setFont(7);
     QString leftText = u"KVIR.QEL %1 · %2"_s.arg(QStringLiteral(KVIR_VERSION), what);
     if (pages > 1)
-        leftText += u" · страница %1 из %2"_s.arg(page).arg(pages);
+        leftText += u" · страница %1\u00A0из\u00A0%2"_s.arg(page).arg(pages);
     sheet.text(left, y, right - left, 4, Qt::AlignLeft | Qt::AlignVCenter, leftText, SecondInk);
     sheet.text(left, y, right - left, 4, Qt::AlignRight | Qt::AlignVCenter,
         u"Страница создана %1"_s.arg(ReportText::dateTime(QDateTime::currentDateTime())),
@@ -363,7 +363,7 @@ double drawProfileChart(
                 = ReportText::total(score.total) + u" / "_s + QString::number(score.items);
             if (score.answered < score.items) {
                 totalText += u'*';
-                partial << u"%1 — %2 из %3"_s.arg(Scoring::scaleLetter(scale))
+                partial << u"%1 — %2\u00A0из\u00A0%3"_s.arg(Scoring::scaleLetter(scale))
                                .arg(score.answered)
                                .arg(score.items);
             }
@@ -398,7 +398,7 @@ void drawFlagLine(Sheet &sheet, double y, bool flagged, const QString &text)
 
 QString flagThresholds()
 {
-    return u"от %1 ответов быстрее 1 с, от %2 одинаковых оценок подряд, от %3 % крайних оценок"_s
+    return u"от %1 ответов быстрее 1\u00A0с, от %2 одинаковых оценок подряд, от %3\u00A0% крайних оценок"_s
         .arg(ScaleProfile::FastAnswersFlagged)
         .arg(ScaleProfile::RunFlagged)
         .arg(ScaleProfile::ExtremePercentFlagged);
@@ -420,9 +420,10 @@ double drawQualityFlags(Sheet &sheet, const Record &record, double top)
     if (flags.timed == 0) {
         fast = u"Время ответов не записано."_s;
     } else {
-        fast = u"Ответы быстрее 1 с (от показа пункта до нажатия «Продолжение»): %1 из %2 пунктов"_s
-                   .arg(flags.fast)
-                   .arg(flags.timed);
+        fast
+            = u"Ответы быстрее 1\u00A0с (от показа пункта до нажатия «Продолжение»): %1\u00A0из\u00A0%2 пунктов"_s
+                  .arg(flags.fast)
+                  .arg(flags.timed);
         if (flags.timed < Scoring::ItemCount)
             fast += u" с известным временем"_s;
     }
@@ -439,7 +440,8 @@ double drawQualityFlags(Sheet &sheet, const Record &record, double top)
     y += 5;
 
     drawFlagLine(sheet, y, flags.extremeFlagged(),
-        u"Крайние оценки (1 или 7): %1 из %2 оценённых пунктов (%3 %)"_s.arg(flags.extreme)
+        u"Крайние оценки (1 или 7): %1\u00A0из\u00A0%2 оцененных пунктов (%3\u00A0%)"_s
+            .arg(flags.extreme)
             .arg(flags.scored)
             .arg(flags.extremePercent()));
     y += 5;
@@ -553,7 +555,7 @@ double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
     QStringList counts;
     for (int group = 0; group < Comparison::GroupCount; ++group)
         counts << groupCount(result, group);
-    QString countLine = u"Учтено завершённых записей: %1 (всего %2)"_s.arg(counts.join(u", "_s))
+    QString countLine = u"Учтено завершенных записей: %1 (всего %2)"_s.arg(counts.join(u", "_s))
                             .arg(result.recordCount());
     if (result.unsealed > 0)
         countLine += u"; восстановлено по журналу: %1"_s.arg(result.unsealed);
@@ -568,7 +570,7 @@ double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
                          .arg(groups.join(u", "_s));
     }
     if (result.incompleteLeftOut > 0)
-        countLine += u"; незавершённых не учтено: %1"_s.arg(result.incompleteLeftOut);
+        countLine += u"; незавершенных не учтено: %1"_s.arg(result.incompleteLeftOut);
     sheet.fitFont(countLine, Right - Left, 9, 6.5, false);
     sheet.text(Left, 22.5, Right - Left, 5, Qt::AlignLeft | Qt::AlignVCenter, countLine, SecondInk);
     sheet.line(Left, 28.5, Right, 28.5, 0.3, Ink);
@@ -730,14 +732,16 @@ double drawComparisonLegend(Sheet &sheet, const Comparison::Result &result,
     QString anonymity
         = u"Анонимность: никакое среднее на странице, ни прямо, ни вычитанием одного из другого, "
           u"не относится к менее чем 3 подчиненным и коллегам. Группа показана своим столбцом, "
-          u"если в ней не меньше 3 оценщиков, а в другой группе никого или тоже не меньше 3; "
-          u"иначе подчиненные и коллеги видны только вместе («вместе»; «менее 3» — в группе "
-          u"меньше 3 человек). «Скрыто»: «все другие» за вычетом руководителя выдали бы среднее "
+          u"если в ней не меньше\u00A03 оценщиков, а в другой группе никого или тоже не "
+          u"меньше\u00A03; "
+          u"иначе подчиненные и коллеги видны только вместе («вместе»; «менее\u00A03» — в группе "
+          u"меньше\u00A03 человек). «Скрыто»: «все другие» за вычетом руководителя выдали бы "
+          u"среднее "
           u"одного или двух человек. Руководитель показан как есть."_s;
     const bool held = std::any_of(result.rows.begin(), result.rows.end(),
         [](const Comparison::Row &row) { return row.heldForNewest; });
     if (held) {
-        anonymity += u" Здесь группы показаны вместе ещё на одну оценку: последняя оценка дала "
+        anonymity += u" Здесь группы показаны вместе еще на одну оценку: последняя оценка дала "
                      u"одной из них третьего человека, и раздельные столбцы вместе с предыдущей "
                      u"страницей выдали бы среднее двух человек."_s;
     }
@@ -960,7 +964,7 @@ void drawTeamLegend(Sheet &sheet, double top)
     const QString shades
         = u"Тон клетки — среднее «всех других»: темнее — сильнее; в столбце T "
           u"(выше — хуже) наоборот: темнее — ниже напряженность. Пустая клетка: "
-          u"«менее 3», «скрыто» — как в сравнении оценок, по тем же правилам "
+          u"«менее\u00A03», «скрыто» — как в сравнении оценок, по тем же правилам "
           u"анонимности; %1 — оценок с признаками для проверки."_s.arg(ReportText::flagMark());
     paragraph(sheet, x, top - 0.5, Right - x, shades, SecondInk);
 
@@ -986,8 +990,8 @@ void paintProfile(
     y = drawQualityFlags(sheet, record, y);
 
     sheet.setFont(7.5);
-    QString method = u"Среднее — сумма оценок от 1 до 7, делённая на число оценённых пунктов "
-                     u"шкалы; пункты без оценки (0 или −1) в среднее не входят. Сумма — как её "
+    QString method = u"Среднее — сумма оценок от 1 до 7, деленная на число оцененных пунктов "
+                     u"шкалы; пункты без оценки (0 или −1) в среднее не входят. Сумма — как ее "
                      u"подсчитала программа."_s;
     if (!partial.isEmpty())
         method += u" * Оценены не все пункты: "_s + partial.join(u"; "_s) + u'.';

@@ -11,16 +11,18 @@ struct Cell;
 struct Row;
 } // namespace Comparison
 
-// How numbers, dates and names appear on the report pages, which follow Russian
-// conventions (decimal comma, day first), and in the terminal table, which
-// speaks like the rest of kvir-results (decimal point, English labels).
+// How numbers, dates and names appear on the report pages and in the terminal
+// table, which follow Russian conventions (decimal comma, the minus sign, day
+// first), and in the files other programs read (decimal comma, hyphen-minus).
 namespace ReportText {
 
-enum class Style { Page, Terminal };
+// The terminal table has short words of its own where a cell has no number
+// ("<3", "-"); a file keeps the page's words with plain spaces.
+enum class Style { Page, Terminal, Data };
 
-QString decimal(double value, Style style = Style::Page); // "4,25" / "4.25"
-QString signedDecimal(double value, Style style = Style::Page); // "+1,25", "-0,50", "0,00"
-QString total(double value); // "37", or "36,50" should a total not be whole
+QString decimal(double value, Style style = Style::Page); // "4,25", "−0,50"; "-0,50" as Data
+QString signedDecimal(double value, Style style = Style::Page); // "+1,25", "−0,50", "0,00"
+QString total(double value); // "37", "−5", or "36,50" should a total not be whole
 QString dateTime(const QDateTime &when); // "22.12.2026 10:20"
 QString date(const QDateTime &when); // "22.12.2026"
 QString groupTitle(int group); // "Самооценка", "Подчиненные", ...
@@ -39,9 +41,9 @@ QString unfavourableMark(); // "выше — хуже", said beside T wherever i
 QString tensionReading(bool gaps, bool percentiles);
 
 // A cell of the comparison: "4,25 (3)", "4,25" without the count, "менее 3"
-// ("<3" in a terminal) for too few raters, "вместе" for a group shown only with
-// the other anonymous group, "скрыто" for an "all others" that would give a
-// small group away, "—" ("-") for none.
+// (with a no-break space; "<3" in a terminal) for too few raters, "вместе" for a group shown only
+// with the other anonymous group, "скрыто" for an "all others" that would give a small group away,
+// "—" ("-") for none.
 QString cell(const Comparison::Cell &cell, bool showCount, Style style = Style::Page);
 
 } // namespace ReportText

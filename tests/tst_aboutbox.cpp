@@ -175,7 +175,7 @@ void tst_AboutBox::controls_data()
                              << u"Click twice here!"_s << false;
     QTest::newRow("Label3") << u"Label3"_s << QRect(77, 22, 171, 65) << true
                             << u"Диагностика навыков и умений,\nнеобходимых менеджерам.\n"
-                               u"Опросник \"Тиворан\"\n"_s
+                               u"Опросник «Тиворан»\n"_s
             + AboutTexts::author() + u"\n("_s + AboutTexts::edition() + u")"_s
                             << QString() << true;
     QTest::newRow("Label1") << u"Label1"_s << QRect(13, 76, 62, 13) << true << u" Version 2.01"_s

@@ -184,7 +184,7 @@ void tst_Accessibility::controls_data()
     QTest::newRow("gbInstr") << OnTestPage << u"gbInstr"_s << group << u"Инструкция"_s << false;
     QTest::newRow("mInstruction") << OnTestPage << u"mInstruction"_s << edit << u"Инструкция"_s
                                   << false;
-    QTest::newRow("mQuestion") << OnTestPage << u"mQuestion"_s << edit << u"Утверждение 1 из 145"_s
+    QTest::newRow("mQuestion") << OnTestPage << u"mQuestion"_s << edit << u"Высказывание 1\u00A0из\u00A0145"_s
                                << true;
     QTest::newRow("gbAnswer") << OnTestPage << u"gbAnswer"_s << group << u"Шкала"_s << true;
     QTest::newRow("scale axis") << OnTestPage << u"shAxis"_s << int(QAccessible::Client)
@@ -395,7 +395,7 @@ void tst_Accessibility::answerButtonsAreOneGroupOfRadioButtons()
 void tst_Accessibility::newItemAnnounced()
 {
     Program program;
-    auto itemName = [](int item) { return u"Утверждение %1 из 145"_s.arg(item); };
+    auto itemName = [](int item) { return u"Высказывание %1\u00A0из\u00A0145"_s.arg(item); };
 
     program.startSelfAssessment();
     auto *mQuestion = program.find<QPlainTextEdit>(u"mQuestion"_s);

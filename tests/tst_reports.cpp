@@ -140,7 +140,7 @@ void tst_Reports::comparisonNumbersAndGapMarks()
         QString printed;
         bool marked;
     };
-    for (const Gap &expected : { Gap { ScaleD, u"+1,00"_s, true }, Gap { ScaleA, u"-1,00"_s, true },
+    for (const Gap &expected : { Gap { ScaleD, u"+1,00"_s, true }, Gap { ScaleA, u"−1,00"_s, true },
              Gap { ScaleB, u"0,00"_s, false }, Gap { ScaleC, u"+0,83"_s, false } }) {
         const Comparison::Row &row = result.rows[std::size_t(expected.scale)];
         QVERIFY2(row.gap, qPrintable(ReportText::scaleName(expected.scale)));
@@ -209,15 +209,15 @@ void tst_Reports::raterMixes_data()
     const int colleague = Comparison::Colleagues;
     QTest::newRow("1 boss + 3 subordinates + 2 colleagues: joined, gap shown")
         << 1 << 3 << 2 << boss
-        << QStringList { u"вместе"_s, u"<3"_s, u"3.20 (5)"_s, u"3.67 (6)"_s };
+        << QStringList { u"вместе"_s, u"<3"_s, u"3,20 (5)"_s, u"3,67 (6)"_s };
     QTest::newRow("2 subordinates + 2 colleagues")
-        << 0 << 2 << 2 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3.50 (4)"_s, u"3.50 (4)"_s };
+        << 0 << 2 << 2 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3,50 (4)"_s, u"3,50 (4)"_s };
     QTest::newRow("2 subordinates + 1 colleague")
-        << 0 << 2 << 1 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3.00 (3)"_s, u"3.00 (3)"_s };
+        << 0 << 2 << 1 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3,00 (3)"_s, u"3,00 (3)"_s };
     QTest::newRow("1 boss + 1 subordinate + 1 colleague: others minus boss is two people")
         << 1 << 1 << 1 << -1 << QStringList { u"<3"_s, u"<3"_s, u"<3"_s, u"скрыто"_s };
     QTest::newRow("0 boss + 5 subordinates")
-        << 0 << 5 << 0 << -1 << QStringList { u"2.00 (5)"_s, u"-"_s, u"-"_s, u"2.00 (5)"_s };
+        << 0 << 5 << 0 << -1 << QStringList { u"2,00 (5)"_s, u"-"_s, u"-"_s, u"2,00 (5)"_s };
     QTest::newRow("1 boss + 2 subordinates: no gap can be given")
         << 1 << 2 << 0 << -1 << QStringList { u"<3"_s, u"-"_s, u"-"_s, u"скрыто"_s };
     QTest::newRow("1 boss + 1 subordinate")
@@ -225,21 +225,21 @@ void tst_Reports::raterMixes_data()
     QTest::newRow("1 boss alone") << 1 << 0 << 0 << -1
                                   << QStringList { u"-"_s, u"-"_s, u"-"_s, u"<3"_s };
     QTest::newRow("3 bosses") << 3 << 0 << 0 << -1
-                              << QStringList { u"-"_s, u"-"_s, u"-"_s, u"6.00 (3)"_s };
+                              << QStringList { u"-"_s, u"-"_s, u"-"_s, u"6,00 (3)"_s };
     QTest::newRow("1 boss + 2 subordinates + 3 colleagues")
-        << 1 << 2 << 3 << -1 << QStringList { u"<3"_s, u"вместе"_s, u"3.80 (5)"_s, u"4.17 (6)"_s };
+        << 1 << 2 << 3 << -1 << QStringList { u"<3"_s, u"вместе"_s, u"3,80 (5)"_s, u"4,17 (6)"_s };
     QTest::newRow("1 boss + 3 subordinates + 1 colleague, the colleague last")
         << 1 << 3 << 1 << colleague
-        << QStringList { u"вместе"_s, u"<3"_s, u"2.75 (4)"_s, u"3.40 (5)"_s };
+        << QStringList { u"вместе"_s, u"<3"_s, u"2,75 (4)"_s, u"3,40 (5)"_s };
     QTest::newRow("1 boss + 3 + 3, the boss last: apart")
         << 1 << 3 << 3 << boss
-        << QStringList { u"2.00 (3)"_s, u"5.00 (3)"_s, u"3.50 (6)"_s, u"3.86 (7)"_s };
+        << QStringList { u"2,00 (3)"_s, u"5,00 (3)"_s, u"3,50 (6)"_s, u"3,86 (7)"_s };
     QTest::newRow("1 boss + 3 + 3, the third colleague last: together one rating more")
         << 1 << 3 << 3 << colleague
-        << QStringList { u"вместе"_s, u"вместе"_s, u"3.50 (6)"_s, u"3.86 (7)"_s };
+        << QStringList { u"вместе"_s, u"вместе"_s, u"3,50 (6)"_s, u"3,86 (7)"_s };
     QTest::newRow("1 boss + 4 + 3, the fourth subordinate last: apart")
         << 1 << 4 << 3 << sub
-        << QStringList { u"2.00 (4)"_s, u"5.00 (3)"_s, u"3.29 (7)"_s, u"3.63 (8)"_s };
+        << QStringList { u"2,00 (4)"_s, u"5,00 (3)"_s, u"3,29 (7)"_s, u"3,63 (8)"_s };
 }
 
 void tst_Reports::raterMixes()
@@ -258,7 +258,7 @@ void tst_Reports::raterMixes()
                      terminal(row.others) }),
             shown);
         QCOMPARE(terminal(row.groups[Comparison::Boss]),
-            bosses > 0 ? u"6.00 (%1)"_s.arg(bosses) : u"-"_s);
+            bosses > 0 ? u"6,00 (%1)"_s.arg(bosses) : u"-"_s);
         QCOMPARE(bool(row.gap), bool(row.others.mean));
         if (row.gap)
             QCOMPARE(*row.gap, 4.0 - *row.others.mean);
@@ -714,7 +714,7 @@ void tst_Reports::comparePdfCarriesGroupsAndGaps()
     QVERIFY2(rowD.endsWith(u"5,00 4,00 (3) 6,00 (1) 3,33 (3) 3,67 (6) 4,00 (7) +1,00 ▲"_s),
         qPrintable(rowD));
     const QString rowA = lineOfScale(lines, ScaleA);
-    QVERIFY2(rowA.endsWith(u"3,00 4,00 (3) 6,00 (1) 3,33 (3) 3,67 (6) 4,00 (7) -1,00 ▼"_s),
+    QVERIFY2(rowA.endsWith(u"3,00 4,00 (3) 6,00 (1) 3,33 (3) 3,67 (6) 4,00 (7) −1,00 ▼"_s),
         qPrintable(rowA));
     const QString rowB = lineOfScale(lines, ScaleB);
     QVERIFY2(rowB.endsWith(u"4,00 (7) 0,00"_s), qPrintable(rowB));
@@ -825,7 +825,7 @@ void tst_Reports::marksExplainedOnEveryPage_data()
         << QStringList { u"▲"_s, u"▼"_s };
     QTest::newRow("comparison") << Page::Comparison
                                 << QStringList { u"подчиненные — 3 (⚑ 1)"_s, u"+3,00 ▲"_s,
-                                       u"1,57 ▼"_s, gapLegend, countLegend,
+                                       u"−1,57 ▼"_s, gapLegend, countLegend,
                                        tension + u", и "_s + tensionGaps + u'.' }
                                 << QStringList { u"(▲"_s, tensionNorms };
     QTest::newRow("comparison with norms")

@@ -13,7 +13,7 @@ namespace {
 // How the scale is used; during the test the item on screen comes first.
 constexpr const char16_t *ScaleHelp
     = u"Ответ — клавиши 1–7 или кнопки шкалы: 1 совершенно неверно, 7 совершенно верно. "
-      u"Enter — следующее утверждение";
+      u"Enter — следующее высказывание";
 
 struct Description
 {
@@ -40,7 +40,7 @@ constexpr Description Descriptions[] = {
     { u"paTest", u"Оценка", u"" },
     { u"gbInstr", u"Инструкция", u"" },
     { u"mInstruction", u"Инструкция", u"" },
-    { u"mQuestion", u"Утверждение", u"Оцените утверждение по шкале от 1 до 7" },
+    { u"mQuestion", u"Высказывание", u"Оцените высказывание по шкале от 1 до 7" },
     { u"gbAnswer", u"Шкала", ScaleHelp },
     // The thin lines of the scale drawing; unnamed, they would each be
     // announced by the scale's own name.
@@ -48,7 +48,7 @@ constexpr Description Descriptions[] = {
     { u"lbCompletelyFalse", u"Совершенно неверно", u"Ответ 1" },
     { u"lbCompletelyTrue", u"Совершенно верно", u"Ответ 7" },
     { u"bbContinue", u"Enter — Продолжение",
-        u"Перейти к следующему утверждению, когда ответ выбран. Клавиша Enter" },
+        u"Перейти к следующему высказыванию, когда ответ выбран. Клавиша Enter" },
     { u"sbShotInstr", u"Подсказка", u"" },
     // The About dialog.
     { u"AppIcon", u"Значок программы", u"" },
@@ -125,7 +125,7 @@ void AccessibleNames::nameSubjectDetails(QWidget *window, bool participantsOwn)
 void AccessibleNames::announceItem(QWidget *window, int item, int count, const QString &text)
 {
     if (QWidget *memo = child(window, u"mQuestion"))
-        setName(memo, u"Утверждение %1 из %2"_s.arg(item).arg(count));
+        setName(memo, u"Высказывание %1\u00A0из\u00A0%2"_s.arg(item).arg(count));
     if (QWidget *scale = child(window, u"gbAnswer"))
         scale->setAccessibleDescription(
             text.simplified() + u" — "_s + QString::fromUtf16(ScaleHelp));

@@ -26,7 +26,8 @@ QString status(const Record &record)
         return u"завершена (по журналу)"_s;
     if (record.complete)
         return u"завершена"_s;
-    return u"не завершена (%1 из %2)"_s.arg(record.answeredCount()).arg(Scoring::ItemCount);
+    return u"не завершена (%1\u00A0из\u00A0%2)"_s.arg(record.answeredCount())
+        .arg(Scoring::ItemCount);
 }
 
 } // namespace
@@ -53,13 +54,14 @@ void RecordListModel::setRecords(const QList<Record> &records)
             shown.raised << u"крайние оценки"_s;
         QStringList lines;
         if (flags.timed > 0) {
-            lines << u"Ответы быстрее 1 с: %1 из %2%3"_s.arg(flags.fast)
+            lines << u"Ответы быстрее 1\u00A0с: %1\u00A0из\u00A0%2%3"_s.arg(flags.fast)
                          .arg(flags.timed)
                          .arg(mark(flags.fastFlagged()));
         }
         lines << u"Самая длинная серия одинаковых оценок подряд: %1%2"_s.arg(flags.longestRun)
                      .arg(mark(flags.runFlagged()));
-        lines << u"Крайние оценки (1 или 7): %1 % оценённых пунктов%2"_s.arg(flags.extremePercent())
+        lines << u"Крайние оценки (1 или 7): %1\u00A0% оцененных пунктов%2"_s
+                     .arg(flags.extremePercent())
                      .arg(mark(flags.extremeFlagged()));
         lines << u"Пункты без оценки: %1"_s.arg(flags.unscored);
         shown.details = lines.join(u'\n');
@@ -249,7 +251,8 @@ QVariant RecordListModel::managerData(const Manager &manager, int column, int ro
     case Assessor:
         return sorting ? QVariant(QString()) : QVariant();
     case Status:
-        return sorting ? QVariant(complete) : u"завершено %1 из %2"_s.arg(complete).arg(count);
+        return sorting ? QVariant(complete)
+                       : u"завершено %1\u00A0из\u00A0%2"_s.arg(complete).arg(count);
     case Quality:
         return sorting
             ? QVariant(flagged)
