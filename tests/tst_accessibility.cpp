@@ -184,8 +184,8 @@ void tst_Accessibility::controls_data()
     QTest::newRow("gbInstr") << OnTestPage << u"gbInstr"_s << group << u"Инструкция"_s << false;
     QTest::newRow("mInstruction") << OnTestPage << u"mInstruction"_s << edit << u"Инструкция"_s
                                   << false;
-    QTest::newRow("mQuestion") << OnTestPage << u"mQuestion"_s << edit << u"Высказывание 1\u00A0из\u00A0145"_s
-                               << true;
+    QTest::newRow("mQuestion") << OnTestPage << u"mQuestion"_s << edit
+                               << u"Высказывание 1\u00A0из\u00A0145"_s << true;
     QTest::newRow("gbAnswer") << OnTestPage << u"gbAnswer"_s << group << u"Шкала"_s << true;
     QTest::newRow("scale axis") << OnTestPage << u"shAxis"_s << int(QAccessible::Client)
                                 << u"Ось шкалы"_s << false;
