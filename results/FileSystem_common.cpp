@@ -53,15 +53,27 @@ bool flush(QFileDevice &file, QString &error)
     return true;
 }
 
-QStringList entryNamesThroughQt(const QString &folder, const KeepName &keep)
+// QDirIterator says nothing of a folder it cannot read: it is asked first.
+QStringList entryNamesThroughQt(
+    const QString &folder, const KeepName &keep, const SeeName &hidden, QString *failure)
 {
     QStringList names;
+    QString reason;
+    if (folderAccess(folder, reason) != FolderAccess::Listable) {
+        if (failure)
+            *failure = reason;
+        return names;
+    }
     QDirIterator entries(folder, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         entries.next();
         QString name = entries.fileName();
-        if (keep(name))
+        if (name.startsWith(u'.')) {
+            if (hidden)
+                hidden(name);
+        } else if (keep(name)) {
             names << std::move(name);
+        }
     }
     return names;
 }
