@@ -296,10 +296,13 @@ void tst_Record::strictValidation_data()
         << set(u"started"_s, u"2026-12-22T10:00:00+03"_s) << u"времени начала"_s;
     QTest::newRow("start time without the seconds")
         << set(u"started"_s, u"2026-12-22T10:00+03:00"_s) << u"времени начала"_s;
-    QTest::newRow("start time in UTC") << set(u"started"_s, u"2026-12-22T07:00:00.250Z"_s)
-                                       << QString();
-    QTest::newRow("start time as local time")
-        << set(u"started"_s, u"2026-12-22T10:00:00"_s) << QString();
+    QTest::newRow("start time in UTC")
+        << set(u"started"_s, u"2026-12-22T07:00:00.250Z"_s) << QString();
+    // As the first records were written: local times without their offset.
+    QTest::newRow("start and finish as local time") << changedJson([](QJsonObject &object) {
+        object.insert(u"started"_s, u"2026-12-22T10:00:00"_s);
+        object.insert(u"finished"_s, u"2026-12-22T10:20:00.125"_s);
+    }) << QString();
     QTest::newRow("start time with an offset without colon")
         << set(u"started"_s, u"2026-12-22T10:00:00.5+0300"_s) << QString();
     QTest::newRow("a key given twice")
@@ -520,8 +523,8 @@ void tst_Record::folderListedAsQtListsIt()
         return names;
     };
     const FileSystem::KeepName all = [](const QString &) { return true; };
-    const QStringList expected { u"20261201-000000-a.json"_s, u"dangling.journal"_s,
-        u"no suffix"_s, u"notes.txt"_s, u"pipe.json"_s, u"sub folder.json"_s, u"up"_s,
+    const QStringList expected { u"20261201-000000-a.json"_s, u"dangling.journal"_s, u"no suffix"_s,
+        u"notes.txt"_s, u"pipe.json"_s, u"sub folder.json"_s, u"up"_s,
         u"Иванов И.И. 2026.journal"_s };
     QCOMPARE(sorted(FileSystem::entryNames(folder, all)), expected);
     QCOMPARE(sorted(FileSystem::entryNamesThroughQt(folder, all)), expected);
