@@ -198,7 +198,10 @@ public:
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
 
-    bool mounted() const { return m_mounted; }
+    bool mounted() const
+    {
+        return m_mounted;
+    }
     // Takes every free byte.
     void fill()
     {
@@ -370,11 +373,13 @@ void tst_ResultsKeeper::finishedRunWritesRecord_data()
     QTest::newRow("manager, team folder 2770 is kept, files for the group")
         << 1 << int(TeamFolder) << 077 << 02770 << 0640
         << u"KVIR.QEL - Оценка руководителя - Сидорова А.А."_s;
-    // The setgid bit the system gives a folder made in a team's folder stays:
-    // what goes in it keeps the team's group.
+    // A folder made in a team's folder keeps the team's group (the setgid bit)
+    // and its access: the other members go on reading and writing there.
     QTest::newRow("subordinate, new folder in a setgid team folder under umask 000")
-        << 2 << int(NewInTeamFolder) << 0 << 02700 << 0600
+        << 2 << int(NewInTeamFolder) << 0 << 02770 << 0640
         << u"KVIR.QEL - Оценка подчиненного - Сидорова А.А."_s;
+    QTest::newRow("self-assessment, new folder in a setgid team folder under umask 077")
+        << 0 << int(NewInTeamFolder) << 077 << 02770 << 0640 << SelfCaption;
 }
 
 void tst_ResultsKeeper::finishedRunWritesRecord()
