@@ -46,11 +46,20 @@ bool flush(QFileDevice &file, QString &error)
         error = systemError(file.fileName(), injected);
         return false;
     }
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        error = file.fileName() + u": "_s + file.errorString();
-        return false;
+    // A short write is no failure yet, and Qt has no reason for it: what is
+    // left is tried again, until a write takes nothing and the system says
+    // why (a full disk, a file size limit).
+    for (;;) {
+        const qint64 waiting = file.bytesToWrite();
+        if (file.flush() && file.error() == QFileDevice::NoError)
+            return true;
+        const qint64 left = file.bytesToWrite();
+        if (left == 0 || left >= waiting)
+            break;
+        file.unsetError();
     }
-    return true;
+    error = file.fileName() + u": "_s + file.errorString();
+    return false;
 }
 
 // QDirIterator says nothing of a folder it cannot read: it is asked first.
