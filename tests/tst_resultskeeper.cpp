@@ -267,6 +267,15 @@ void makeFile(const QString &path, const QByteArray &content = "not a folder")
         qWarning("cannot make %s", qPrintable(path));
 }
 
+// Makes the file look as if nothing had been written to it for `seconds`.
+bool backdate(const QString &path, int seconds)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+        && file.setFileTime(
+            QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
+}
+
 // Moves the folder away and puts a plain file where it was, as a stick pulled
 // out and another one put in might.
 bool replaceFolderByFile(const QString &folder)
@@ -1788,17 +1797,22 @@ void tst_ResultsKeeper::leftoverOfAKillAtTheRenameGoes()
     };
     QVERIFY2(list().contains(u"завершена (по журналу)"_s), "the journal is the record");
     QVERIFY(QFileInfo::exists(leftover));
-    {
-        QFile file(leftover);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(
-            QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
-    }
+    QVERIFY(backdate(leftover, 120));
     QVERIFY2(list().contains(u"завершена (по журналу)"_s), "the journal is the record");
     QVERIFY(!QFileInfo::exists(leftover));
     const QStringList left = entriesOf(folder);
     QCOMPARE(left.size(), 1);
     QVERIFY2(left.first().endsWith(u".journal"_s), qPrintable(left.first()));
+
+    // A test started in the folder clears it as well.
+    const QString another = folder + u"/."_s + left.first().chopped(8) + u".json.Qwe7ty"_s;
+    QVERIFY(QFile::copy(folder + u'/' + left.first(), another));
+    QVERIFY(backdate(another, 120));
+    Session session(folder);
+    session.start(0);
+    session.keeper.waitForWrites();
+    QVERIFY(!QFileInfo::exists(another));
+    QCOMPARE(entriesOf(folder).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsKeeper)
