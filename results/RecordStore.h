@@ -153,11 +153,11 @@ public:
     static bool readCopy(const Copy &copy, Record &record, QByteArray &content, QString &error);
 
     // Removes the program's own temporary files in `folder` that a write
-    // stopped half-way left behind: hidden files named as our records'
-    // and journals' temporary copies are ("." + the file's name + six letters
-    // or digits), that no one holds (FileSystem::lockFile()) and no one has
-    // written to for LeftoverQuietMs. Files of any other name are never
-    // touched. Every reading of a folder does it as it lists it.
+    // stopped half-way left behind: hidden files named as the temporary
+    // copies of our records and journals are (".<stamp>-<id>.json.XXXXXX",
+    // six letters or digits for the Xs), that no one holds
+    // (FileSystem::lockFile()) and no one has written to for LeftoverQuietMs. Files of any other
+    // name are never touched. Every reading of a folder does it as it lists it.
     static void removeLeftovers(const QString &folder);
 
     // The record whose id is `idOrPrefix` or begins with it (at least six
@@ -168,7 +168,8 @@ public:
 private:
     using NameFilter = bool (*)(const QString &name, const QString &wanted);
     struct ById;
-    // Reads the files into a sort by id; see loadKept().
+    // Lists and reads the folders' files into a sort by id, the copies of one
+    // assessment together, and removes the leftovers met on the way.
     void readById(ById &read, NameFilter filter, const QString &wanted,
         const std::function<QByteArray(Record &&record)> &keep,
         const std::function<void(const QString &path)> &named) const;

@@ -38,6 +38,10 @@ class ResultsPrompts;
 class ResultsKeeper : public AssessmentObserver
 {
 public:
+    // The caption says the disk is falling behind once more answers than
+    // this wait to be written.
+    static constexpr int AnswersBehindShown = 3;
+
     ResultsKeeper(const QString &directory, MainView &view);
     ~ResultsKeeper() override;
 
@@ -53,9 +57,6 @@ public:
     void testStarted(const AssessmentState &state) override;
     void testResumed(const AssessmentState &state) override;
     void answerRecorded(const AssessmentState &state, int item, int answer) override;
-    // The caption says the disk is falling behind once more answers than
-    // this wait to be written.
-    static constexpr int AnswersBehindShown = 3;
     void itemContinued(const AssessmentState &state, int item) override;
     void finished(const AssessmentState &state) override;
 
@@ -90,8 +91,9 @@ public:
     };
     // Finds the assessment `id` (the whole id, or its first six or more
     // characters, as kvir-results list shows it) among the journals of
-    // `folder`. False, with a message for the person who asked, when there is
-    // no such assessment, it is finished, or its journal is damaged.
+    // `folder`. False, with a message for the person who asked, when the
+    // folder cannot be read, there is no such assessment, it is finished, its
+    // journal is damaged, or it is open in another window.
     enum class ResumeRefusal {
         None,
         NoFolder,
