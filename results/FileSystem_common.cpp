@@ -73,11 +73,15 @@ QStringList entryNamesThroughQt(
             *failure = reason;
         return names;
     }
-    QDirIterator entries(folder, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    // Wine takes a name that begins with a dot for hidden, Windows only a
+    // file marked so: those wanted as hidden are asked for, and told apart here.
+    const QDir::Filters filters = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot
+        | (hidden ? QDir::Hidden : QDir::Filters());
+    QDirIterator entries(folder, filters);
     while (entries.hasNext()) {
         entries.next();
         QString name = entries.fileName();
-        if (name.startsWith(u'.')) {
+        if (name.startsWith(u'.') || (hidden && entries.fileInfo().isHidden())) {
             if (hidden)
                 hidden(name);
         } else if (keep(name)) {

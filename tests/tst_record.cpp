@@ -891,7 +891,8 @@ void tst_Record::importedWhateverTheBudget()
     QCOMPARE(summary.damaged, expected.damaged);
     QCOMPARE(summary.failed, 0);
     // The conflicts name the target's copy too.
-    expected.errors.replaceInStrings(held, bounded);
+    expected.errors.replaceInStrings(
+        QDir::toNativeSeparators(held), QDir::toNativeSeparators(bounded));
     QCOMPARE(summary.errors, expected.errors);
     QCOMPARE(QDir(bounded).entryList(QDir::Files | QDir::Hidden),
         QDir(held).entryList(QDir::Files | QDir::Hidden));
