@@ -104,7 +104,8 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
 
 // The names of everything in `folder` (files, folders, links, whatever else)
 // that `keep` lets through, in no particular order, without "." and ".." and
-// without hidden entries (a name that begins with a dot). The same names as
+// without hidden entries (a name that begins with a dot; on Windows also a
+// file marked hidden). The same names as
 // QDirIterator(folder, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
 // gives on POSIX, without the file information Qt gathers for each: a folder
 // of 100,000 records is listed several times faster, and only the names kept
