@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArtworkResources.h"
 #include "DisplayCheck.h"
+#include "FileSystem.h"
 #include "FontWarmUp.h"
 #include "ResultsKeeper.h"
 #include "ResultsLocation.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
+#include "TerminalText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,6 +77,9 @@ bool resumeFromArguments(const QStringList &arguments, QString &id, QString &err
 
 int main(int argc, char *argv[])
 {
+    // A file size limit makes the journal's write fail, as a full disk does,
+    // instead of ending the program with the answers.
+    FileSystem::ignoreFileSizeSignal();
     if (!haveDisplay()) {
         std::fputs(NoDisplay, stderr);
         return 2;
@@ -109,7 +114,7 @@ int main(int argc, char *argv[])
     QString argumentError;
     if (!ResultsLocation::fromArguments(app.arguments(), givenFolder, argumentError)
         || !resumeFromArguments(app.arguments(), resumeId, argumentError)) {
-        std::fprintf(stderr, "kvirqel: %s\n", qPrintable(argumentError));
+        std::fprintf(stderr, "kvirqel: %s\n", qPrintable(TerminalText::printable(argumentError)));
         return 2;
     }
 
@@ -128,8 +133,9 @@ int main(int argc, char *argv[])
         using Refusal = ResultsKeeper::ResumeRefusal;
         Refusal refusal = Refusal::None;
         if (!ResultsKeeper::findResumable(folder, resumeId, resumable, message, &refusal)
-            || !results.resume(resumable, message)) {
-            std::fprintf(stderr, "kvirqel: cannot resume: %s\n", qPrintable(message));
+            || !results.resume(resumable, message, &refusal)) {
+            std::fprintf(stderr, "kvirqel: cannot resume: %s\n",
+                qPrintable(TerminalText::printable(message)));
             const QString where = QDir::toNativeSeparators(folder);
             QString why;
             switch (refusal) {
@@ -143,8 +149,14 @@ int main(int argc, char *argv[])
             case Refusal::Finished:
                 why = u"Этот тест уже закончен."_s;
                 break;
+            case Refusal::Unreadable:
+                why = u"Папку с результатами «%1» не удалось прочитать."_s.arg(where);
+                break;
             case Refusal::Damaged:
-                why = u"Запись этого теста повреждена."_s;
+                why = u"Запись этого теста повреждена или не читается."_s;
+                break;
+            case Refusal::InUse:
+                why = u"Этот тест уже открыт в другом окне программы. Продолжайте его там."_s;
                 break;
             case Refusal::NoJournal:
             case Refusal::None:

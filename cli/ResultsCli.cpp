@@ -154,7 +154,8 @@ QString status(const Record &record)
         return u"завершена (по журналу)"_s;
     if (record.complete)
         return u"завершена"_s;
-    return u"не завершена (%1\u00A0из\u00A0%2)"_s.arg(record.answeredCount())
+    return u"%1 (%2\u00A0из\u00A0%3)"_s.arg(record.running ? u"идет оценка"_s : u"не завершена"_s)
+        .arg(record.answeredCount())
         .arg(Scoring::ItemCount);
 }
 
@@ -322,7 +323,8 @@ void printResumeCommands(QTextStream &out, const RecordStore &store, const QList
     QStringList commands;
     const QString usual = QDir::cleanPath(ResultsLocation::find().path);
     for (const Record &record : records) {
-        if (record.complete)
+        // A running test goes on in its own window.
+        if (record.complete || record.running)
             continue;
         const QString folder = QDir::cleanPath(store.directories().size() == 1
                 ? QFileInfo(store.directories().first()).absoluteFilePath()
@@ -362,16 +364,17 @@ int listCommand(const RecordStore &store, const QStringList &rest, QTextStream &
                     elided(printable(record.formText), TextWidth),
                     elided(printable(record.subjectName), TextWidth), status(record),
                     printable(record.id) }));
-            ExternalSort::appendField(fields, record.complete ? QByteArray() : record.id.toUtf8());
-            ExternalSort::appendField(
-                fields, record.complete ? QByteArray() : record.fileName.toUtf8());
+            const bool resumable = !record.complete && !record.running;
+            ExternalSort::appendField(fields, resumable ? record.id.toUtf8() : QByteArray());
+            ExternalSort::appendField(fields, resumable ? record.fileName.toUtf8() : QByteArray());
             return fields;
         },
         QDir::tempPath(),
         [&](QByteArrayView fields) { widths.measure(ExternalSort::field(fields, Row)); });
     if (!kept.failure().isEmpty())
         return orderFailed(err, kept);
-    if (kept.count() == 0) {
+    // A folder that could not be read is no empty one: it is named among the errors.
+    if (kept.count() == 0 && !kept.incomplete) {
         QStringList folders;
         for (const QString &directory : store.directories())
             folders << shownPath(directory);
@@ -413,6 +416,9 @@ int showCommand(
     if (folderMissing(store, err))
         return ExitFailure;
     const RecordStore::Loaded loaded = store.loadMatching(rest.first());
+    // What could not be read may hold it, or another copy of it.
+    if (loaded.incomplete)
+        return reportDamaged(err, loaded);
     QString error;
     const Record *record = RecordStore::find(loaded.records, rest.first(), error);
     if (!record) {
@@ -431,7 +437,9 @@ int showCommand(
                                u"не была сохранена; прочитана из журнала"_s
                    : record->complete
                    ? u"завершена"_s
-                   : u"не завершена, отвечено %1\u00A0из\u00A0%2 пунктов; суммы только по ним"_s
+                   : u"%1, отвечено %2\u00A0из\u00A0%3 пунктов; суммы только по ним"_s
+                         .arg(record->running ? u"идет оценка (тест открыт в окне программы)"_s
+                                              : u"не завершена"_s)
                          .arg(record->answeredCount())
                          .arg(Scoring::ItemCount))
         << u'\n';
@@ -478,6 +486,9 @@ int exportCsv(
         QFileInfo(outputs.first().path).absolutePath());
     if (!kept.failure().isEmpty())
         return orderFailed(err, kept);
+    // No table of part of the assessments is written as if it were all of them.
+    if (kept.incomplete)
+        return reportDamaged(err, kept.errors);
     const auto failed = [&](const QString &error) {
         err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
         reportDamaged(err, kept.errors);
@@ -553,6 +564,8 @@ int exportCommand(
     if (!xlsxWanted)
         return exportCsv(store, outputs, out, err);
     const RecordStore::Loaded loaded = store.load();
+    if (loaded.incomplete)
+        return reportDamaged(err, loaded);
     const ExportTable table = ExportTable::ofRecords(loaded.records);
     for (const ExportFile &output : std::as_const(outputs)) {
         QString error;
