@@ -439,8 +439,9 @@ int runReportCommand(
 
     ReportPainter::ProfileOptions options;
     options.showAssessor = parsed.showAssessor;
-    // The norms need the whole folder; the PDF of one record can be drawn
-    // while the folder is still read.
+    // The norms need the whole folder, as compare's do; without them only
+    // the files whose names can hold the id are read, and the PDF of one
+    // record can be drawn while they are.
     RecordStore::Loaded loaded;
     Record guessed;
     QByteArray drawn;
@@ -448,7 +449,7 @@ int runReportCommand(
         if (Cli::folderMissing(store, err))
             return Cli::ExitFailure;
         loaded = loadWhileDrawing(store, parsed.words.first(), options, guessed, drawn);
-    } else if (!loadStore(store, loaded, err, parsed.words.first())) {
+    } else if (!loadStore(store, loaded, err, parsed.norms ? QString() : parsed.words.first())) {
         return Cli::ExitFailure;
     }
     const Record *record = RecordStore::find(loaded.records, parsed.words.first(), error);
