@@ -129,10 +129,13 @@ void tst_AboutBox::frame()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(!dialog.isModal());
-    const QPoint offCentre = dialog.geometry().center() - dialog.screen()->geometry().center();
-    // Placed before the window frame is known, so off by at most the frame.
-    QVERIFY2(qAbs(offCentre.x()) <= 8 && qAbs(offCentre.y()) <= 8,
-        "the dialog is not centred on the screen");
+    // Centred as a whole, its frame with it (the offscreen platform gives
+    // windows a frame of a few pixels, Windows a caption as well).
+    QVERIFY(dialog.frameGeometry().height() > dialog.height());
+    const QPoint offCentre = dialog.frameGeometry().center() - dialog.screen()->geometry().center();
+    QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1,
+        qPrintable(u"the dialog's frame is %1, %2 off the screen's centre"_s.arg(offCentre.x())
+                       .arg(offCentre.y())));
 
     // The picture is the program's icon: the main window's, or the
     // application's, also when that is set later.

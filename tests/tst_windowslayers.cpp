@@ -143,6 +143,18 @@ void tst_WindowsLayers::aboutEntryOpensTheAboutBox()
     QVERIFY(!about.isVisible());
     SendMessageW(hwnd, WM_SYSCOMMAND, WPARAM(AboutCommand), 0);
     QTRY_VERIFY(about.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+
+    // Centred on the screen as the system has it: the whole window, its
+    // caption included, not its client area alone.
+    RECT outer = {};
+    QVERIFY(GetWindowRect(reinterpret_cast<HWND>(about.winId()), &outer));
+    QVERIFY2(outer.bottom - outer.top > about.height() + 10, "the dialog has no caption");
+    const QRect screen = about.screen()->geometry();
+    const int offX = (outer.left + outer.right) / 2 - (screen.left() + screen.right() + 1) / 2;
+    const int offY = (outer.top + outer.bottom) / 2 - (screen.top() + screen.bottom() + 1) / 2;
+    QVERIFY2(qAbs(offX) <= 1 && qAbs(offY) <= 1,
+        qPrintable(u"the dialog is %1, %2 off the screen's centre"_s.arg(offX).arg(offY)));
 }
 
 // Wine 8 cannot switch to a layout it has not got (LoadKeyboardLayoutW hands
