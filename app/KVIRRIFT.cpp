@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArtworkResources.h"
+#include "CommandLine.h"
 #include "DisplayCheck.h"
 #include "FontWarmUp.h"
 #include "ResultsKeeper.h"
@@ -71,10 +72,54 @@ bool resumeFromArguments(const QStringList &arguments, QString &id, QString &err
     return true;
 }
 
+// "--help" or "-h" anywhere but as the value of an option.
+bool helpAsked(const QStringList &arguments)
+{
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        if (argument == u"--results"_s || argument == u"--resume"_s)
+            ++index;
+        else if (argument == u"--help"_s || argument == u"-h"_s)
+            return true;
+    }
+    return false;
+}
+
+const auto Usage = uR"(Использование: kvirqel [--results ПАПКА] [--resume ID]
+
+Опросник KVIR.QEL: диагностика навыков и умений, необходимых менеджерам.
+Каждый ответ сразу записывается в папку результатов; kvir-results читает их.
+
+  --results ПАПКА  писать результаты в эту папку (без него: папка из настроек
+                   пользователя, затем из общих настроек, затем папка данных
+                   пользователя)
+  --resume ID      продолжить незавершённую оценку с того пункта, где она
+                   прервалась (id или его первые шесть и более знаков;
+                   kvir-results list их показывает)
+  --help           показать этот текст
+)"_s;
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // What was asked for is answered before any display is looked for: help
+    // and a mistyped option need none.
+    const QStringList arguments = CommandLine::arguments(argc, argv);
+    if (helpAsked(arguments)) {
+        std::fputs(Usage.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    // Where the answers go: --results DIR, else the user's settings, else the
+    // system's, else the user's data folder; kvir-results looks the same way.
+    QString givenFolder;
+    QString resumeId;
+    QString argumentError;
+    if (!ResultsLocation::fromArguments(arguments, givenFolder, argumentError)
+        || !resumeFromArguments(arguments, resumeId, argumentError)) {
+        std::fprintf(stderr, "kvirqel: %s\n", qPrintable(argumentError));
+        return 2;
+    }
     if (!haveDisplay()) {
         std::fputs(NoDisplay, stderr);
         return 2;
@@ -101,17 +146,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(KVIR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_APP_ID));
     initArtworkResources();
-
-    // Where the answers go: --results DIR, else the user's settings, else the
-    // system's, else the user's data folder; kvir-results looks the same way.
-    QString givenFolder;
-    QString resumeId;
-    QString argumentError;
-    if (!ResultsLocation::fromArguments(app.arguments(), givenFolder, argumentError)
-        || !resumeFromArguments(app.arguments(), resumeId, argumentError)) {
-        std::fprintf(stderr, "kvirqel: %s\n", qPrintable(argumentError));
-        return 2;
-    }
 
     TForm1 Form1;
     // Every answer goes to disk as it is given; where it cannot, the window's
