@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DisplayCheck.h"
 #include "FontWarmUp.h"
+#include "QtTranslation.h"
 #include "ResultsKeeper.h"
 #include "ResultsLocation.h"
 #include "TAboutBox.h"
@@ -146,6 +147,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(KVIR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_APP_ID));
     initArtworkResources();
+    // Qt's own dialogs (the save dialogs' folder chooser) and buttons in
+    // Russian, like the rest of the window.
+    QtTranslation::installRussian();
 
     TForm1 Form1;
     // Every answer goes to disk as it is given; where it cannot, the window's

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandLine.h"
+#include "QtTranslation.h"
 #include "ReportCommands.h"
 #include "ResultsCli.h"
 
@@ -28,6 +29,8 @@ int main(int argc, char *argv[])
     }
     // The window program's name, so that both find the same results folder.
     QCoreApplication::setApplicationName(u"kvirqel"_s);
+    // Qt's own messages (of files it could not read or write) in Russian too.
+    QtTranslation::installRussian();
 
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -18,10 +18,8 @@ install(FILES
 install(FILES ${kvir_qt_plugins}/platforms/qwindows.dll ${kvir_qt_plugins}/platforms/qoffscreen.dll
     DESTINATION platforms)
 install(FILES ${kvir_qt_plugins}/styles/qwindowsvistastyle.dll DESTINATION styles)
-# The results window's file dialogs and standard buttons in Russian: Qt's own
-# translation, the same Qt version's, from Debian's package of them.
-find_file(KVIR_QTBASE_RU qtbase_ru.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH
-    NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# The programs' file dialogs and standard buttons in Russian: Qt's own
+# translation (KVIR_QTBASE_RU, found at the top), where each program looks.
 install(FILES ${KVIR_QTBASE_RU} DESTINATION translations)
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)

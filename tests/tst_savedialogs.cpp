@@ -2,6 +2,7 @@
 #include "ArtworkResources.h"
 #include "AssessmentState.h"
 #include "FileSystemFaults.h"
+#include "QtTranslation.h"
 #include "Record.h"
 #include "ResultsKeeper.h"
 #include "TForm1.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -62,6 +64,7 @@ public:
 
     QStringList seen; // the dialogs, in the order they came up
     QStringList texts; // what each message box said
+    QStringList lookIn; // each folder dialog's caption over its folder list
     std::function<QString()> look; // what the window shows behind each dialog
     QStringList behind;
     bool done() const { return m_steps.isEmpty(); }
@@ -90,6 +93,8 @@ private:
             else
                 box->reject();
         } else if (auto *dialog = qobject_cast<QFileDialog *>(top)) {
+            auto *label = dialog->findChild<QLabel *>(u"lookInLabel"_s);
+            lookIn << (label ? label->text() : u"(lookInLabel missing)"_s);
             if (step.action.isEmpty()) {
                 dialog->reject();
             } else {
@@ -177,17 +182,38 @@ class tst_SaveDialogs : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
+    void translationFromTheFirstFolderThatHasIt();
     void startRefused_data();
     void startRefused();
     void finishNotSaved_data();
     void finishNotSaved();
     void closingWithUnsavedAnswers_data();
     void closingWithUnsavedAnswers();
+
+private:
+    QString m_translation; // Qt's Russian texts, as installed
 };
 
 void tst_SaveDialogs::initTestCase()
 {
     initArtworkResources();
+    // As the program does it.
+    m_translation = QtTranslation::installRussian();
+    QVERIFY2(!m_translation.isEmpty(),
+        qPrintable(u"no qtbase_ru.qm in "_s + QtTranslation::folders().join(u", "_s)));
+}
+
+// Where the system has no Qt translations, as on Windows, the copy beside the
+// program is found.
+void tst_SaveDialogs::translationFromTheFirstFolderThatHasIt()
+{
+    QTemporaryDir empty;
+    QTemporaryDir shipped;
+    QVERIFY(empty.isValid() && shipped.isValid());
+    QCOMPARE(QtTranslation::installRussian({ empty.path() }), QString());
+    const QString copy = shipped.filePath(u"qtbase_ru.qm"_s);
+    QVERIFY(QFile::copy(m_translation, copy));
+    QCOMPARE(QtTranslation::installRussian({ empty.path(), shipped.path() }), copy);
 }
 
 void tst_SaveDialogs::cleanup()
@@ -229,6 +255,12 @@ void tst_SaveDialogs::startRefused()
     window.pressEnter();
     QTRY_VERIFY(participant.done());
     QCOMPARE(participant.seen.size(), actions.size());
+    // The folder dialog is Qt's, in Qt's Russian.
+    QCOMPARE(participant.lookIn.size(), participant.seen.count(u"ResultsFolderDialog"_s));
+    for (const QString &caption : std::as_const(participant.lookIn)) {
+        QCOMPARE(caption, QCoreApplication::translate("QFileDialog", "Look in:"));
+        QVERIFY2(caption != u"Look in:"_s, "the folder dialog speaks English");
+    }
 
     // The box says where and why.
     QVERIFY2(participant.texts.first().contains(QDir::toNativeSeparators(folder)),
