@@ -18,6 +18,7 @@
 #include "TeamTab.h"
 #include "TestPlatform.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -172,6 +173,8 @@ private Q_SLOTS:
     void filters_data();
     void filters();
     void groupsByManager();
+    void modelsKeepTheirContract_data();
+    void modelsKeepTheirContract();
     void damagedFilesApart_data();
     void damagedFilesApart();
     void damagedLines_data();
@@ -375,6 +378,44 @@ void tst_ResultsWindow::groupsByManager()
     QVERIFY(tab->hasPage());
 }
 
+void tst_ResultsWindow::modelsKeepTheirContract_data()
+{
+    QTest::addColumn<bool>("throughFilter");
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("list, flat") << false << false;
+    QTest::newRow("list, grouped") << false << true;
+    QTest::newRow("filter, flat") << true << false;
+    QTest::newRow("filter, grouped") << true << true;
+}
+
+// Qt's own checks of a model (indexes, parents, counts, and the signals of a
+// change) over the list and the list as shown, through everything the window
+// does to them: new records, grouping, sorting and filtering.
+void tst_ResultsWindow::modelsKeepTheirContract()
+{
+    QFETCH(bool, throughFilter);
+    QFETCH(bool, grouped);
+
+    RecordListModel list;
+    RecordFilterModel filter;
+    filter.setSourceModel(&list);
+    QAbstractItemModel *checked
+        = throughFilter ? static_cast<QAbstractItemModel *>(&filter) : &list;
+    QAbstractItemModelTester tester(
+        checked, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    list.setGrouped(grouped);
+    list.setRecords(folderRecords());
+    filter.sort(RecordListModel::Subject, Qt::DescendingOrder);
+    filter.setNameFilter(u"петров"_s);
+    filter.setNameFilter(u"сидорова"_s);
+    filter.setNameFilter(QString());
+    filter.sort(RecordListModel::Started, Qt::AscendingOrder);
+    list.setGrouped(!grouped);
+    list.setGrouped(grouped);
+    list.setRecords(folderRecords().mid(2, 3));
+    list.setRecords({});
+}
+
 void tst_ResultsWindow::damagedFilesApart_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -478,8 +519,7 @@ void tst_ResultsWindow::storeLinesKeepTheirFile()
         } else {
             conflictSeen = true;
             QVERIFY2(line.file.isEmpty(), qPrintable(line.file));
-            QVERIFY2(line.reason.startsWith(
-                         u"разные копии одной оценки: "_s + record.id),
+            QVERIFY2(line.reason.startsWith(u"разные копии одной оценки: "_s + record.id),
                 qPrintable(line.reason));
         }
     }
@@ -804,8 +844,7 @@ void tst_ResultsWindow::exportsToExcel()
     QCOMPARE(file.read(2), QByteArray("PK"));
     // Windows leaves who may read it to the folder's access list.
     if (TestPlatform::hasFileModes()) {
-        QCOMPARE(
-            file.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+        QCOMPARE(file.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     }
     file.close();
     const std::optional<QStringList> strings = xlsxStrings(path);
