@@ -51,11 +51,14 @@ struct Program
     TAboutBox AboutBox { Form1.findChild<QWidget *>(u"gbForm"_s), &Form1 };
 };
 
-// The start page's controls that a participant can see.
+// The start page's controls that a participant can see; a missing page is
+// named instead, so that the comparison fails with it.
 QStringList visibleOnStartPage(const TForm1 &form)
 {
     QStringList names;
     const auto *page = form.findChild<QWidget *>(u"PaPassword"_s);
+    if (!page)
+        return { u"(PaPassword missing)"_s };
     for (const QWidget *widget : page->findChildren<QWidget *>()) {
         if (widget->isVisible() && !widget->objectName().isEmpty()
             && !widget->objectName().startsWith(u"qt_"_s))
@@ -423,10 +426,12 @@ void tst_AboutBox::formChoiceHasTheFocusAfterOk()
     QVERIFY(QTest::qWaitForWindowActive(&program.Form1));
     QVERIFY(chooseAboutEntry(program.Form1));
     QTRY_COMPARE(QApplication::activeWindow(), &program.AboutBox);
+    auto *ok = program.AboutBox.findChild<QPushButton *>(u"OKButton"_s);
+    QVERIFY2(ok, "OKButton missing");
     if (byKey)
         QTest::keyClick(program.AboutBox.focusWidget(), Qt::Key_Return);
     else
-        QTest::mouseClick(program.AboutBox.findChild<QPushButton *>(u"OKButton"_s), Qt::LeftButton);
+        QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!program.AboutBox.isVisible());
 
     auto *cbForm = program.Form1.findChild<QComboBox *>(u"cbForm"_s);
@@ -462,8 +467,11 @@ void tst_AboutBox::startPageEmptyUntilAboutConfirmed()
     QVERIFY(!program.AboutBox.isVisible());
     QCOMPARE(visibleOnStartPage(program.Form1), QStringList({ u"cbForm"_s, u"gbForm"_s }));
     auto *formChoice = program.Form1.findChild<QGroupBox *>(u"gbForm"_s);
+    QVERIFY2(formChoice, "gbForm missing");
     QCOMPARE(formChoice->title(), u"Укажите форму оценки"_s);
-    QCOMPARE(program.Form1.findChild<QComboBox *>(u"cbForm"_s)->currentText(), u"Форма оценки"_s);
+    auto *cbForm = program.Form1.findChild<QComboBox *>(u"cbForm"_s);
+    QVERIFY2(cbForm, "cbForm missing");
+    QCOMPARE(cbForm->currentText(), u"Форма оценки"_s);
     QCOMPARE(program.Form1.Tag(), 0);
 }
 
@@ -480,7 +488,9 @@ void tst_AboutBox::closeBoxLeavesFormChoiceHidden()
     // The menu opens it again, and OK then reveals the choice.
     QVERIFY(chooseAboutEntry(program.Form1));
     QTRY_VERIFY(program.AboutBox.isVisible());
-    QTest::mouseClick(program.AboutBox.findChild<QPushButton *>(u"OKButton"_s), Qt::LeftButton);
+    auto *ok = program.AboutBox.findChild<QPushButton *>(u"OKButton"_s);
+    QVERIFY2(ok, "OKButton missing");
+    QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(visibleOnStartPage(program.Form1), QStringList({ u"cbForm"_s, u"gbForm"_s }));
 }
 

@@ -137,10 +137,11 @@ std::optional<QStringList> xlsxStrings(const QString &path)
 }
 
 // Selects the list's rows whose manager is one of `managers`, in a list
-// grouped by manager.
+// grouped by manager. The caller checks QTest::currentTestFailed().
 void selectManagers(ResultsWindow &window, const QStringList &managers)
 {
     auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY2(view, "records missing");
     QItemSelection selection;
     const QAbstractItemModel *model = view->model();
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -343,7 +344,9 @@ void tst_ResultsWindow::filters()
     QCOMPARE(opened.window->filterModel().rowCount(), shown);
 
     // Grouped, the same assessments show under their managers.
-    opened.window->findChild<QAction *>(u"actionGroup"_s)->trigger();
+    auto *group = opened.window->findChild<QAction *>(u"actionGroup"_s);
+    QVERIFY2(group, "actionGroup missing");
+    group->trigger();
     const RecordFilterModel &filter = opened.window->filterModel();
     int underManagers = 0;
     for (int row = 0; row < filter.rowCount(); ++row)
@@ -355,7 +358,9 @@ void tst_ResultsWindow::groupsByManager()
 {
     const Opened opened = open(folderRecords());
     ResultsWindow &window = *opened.window;
-    window.findChild<QAction *>(u"actionGroup"_s)->trigger();
+    auto *group = window.findChild<QAction *>(u"actionGroup"_s);
+    QVERIFY2(group, "actionGroup missing");
+    group->trigger();
     QVERIFY(window.listModel().grouped());
     RecordFilterModel &filter = window.filterModel();
     filter.sort(RecordListModel::Subject, Qt::AscendingOrder);
@@ -367,6 +372,7 @@ void tst_ResultsWindow::groupsByManager()
 
     // The manager's row stands for their assessments, and opens the comparison.
     auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY2(view, "records missing");
     view->selectionModel()->setCurrentIndex(
         filter.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCOMPARE(window.selectedRecords().size(), 8);
@@ -440,7 +446,9 @@ void tst_ResultsWindow::damagedFilesApart()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
-    opened.window->findChild<QAction *>(u"actionRefresh"_s)->trigger();
+    auto *refresh = opened.window->findChild<QAction *>(u"actionRefresh"_s);
+    QVERIFY2(refresh, "actionRefresh missing");
+    refresh->trigger();
 
     QCOMPARE(opened.window->listModel().rowCount(), 11);
     const QList<ResultsFolders::Damaged> &damaged = opened.window->folders().damaged();
@@ -536,7 +544,9 @@ void tst_ResultsWindow::missingFolder()
     m_dialogs.messages.clear();
     window.setFolders({ missing }, true);
     QVERIFY(m_dialogs.messages.isEmpty());
-    QVERIFY(window.findChild<QLabel *>(u"folderLabel"_s)->text().contains(u"пока нет"_s));
+    auto *folderLabel = window.findChild<QLabel *>(u"folderLabel"_s);
+    QVERIFY2(folderLabel, "folderLabel missing");
+    QVERIFY(folderLabel->text().contains(u"пока нет"_s));
     // Asked for: a message that says what to do.
     window.setFolders({ missing });
     QCOMPARE(m_dialogs.messages.size(), 1);
@@ -581,8 +591,11 @@ void tst_ResultsWindow::exportsTheSelection()
 {
     const Opened opened = open(folderRecords());
     ResultsWindow &window = *opened.window;
-    window.findChild<QLineEdit *>(u"filter"_s)->setText(u"Сидорова"_s);
+    auto *filter = window.findChild<QLineEdit *>(u"filter"_s);
+    QVERIFY2(filter, "filter missing");
+    filter->setText(u"Сидорова"_s);
     auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY2(view, "records missing");
     view->selectAll();
     QStringList wanted;
     for (const Record &record : window.selectedRecords())
@@ -743,12 +756,14 @@ void tst_ResultsWindow::savesTheComparisonPdf()
     const Opened opened = open(folderRecords());
     ResultsWindow &window = *opened.window;
     window.openComparison(u"петров петр петрович"_s);
-    QVERIFY(window.findChild<QLabel *>(u"comparisonSummary"_s)
-                ->text()
-                .startsWith(u"Учтено завершённых оценок: 8"_s));
+    auto *comparisonSummary = window.findChild<QLabel *>(u"comparisonSummary"_s);
+    QVERIFY2(comparisonSummary, "comparisonSummary missing");
+    QVERIFY(comparisonSummary->text().startsWith(u"Учтено завершённых оценок: 8"_s));
     m_dialogs.saveAs = opened.dir->filePath(u"сравнение"_s);
     m_dialogs.messages.clear();
-    window.findChild<QAction *>(u"actionSavePdf"_s)->trigger();
+    auto *savePdf = window.findChild<QAction *>(u"actionSavePdf"_s);
+    QVERIFY2(savePdf, "actionSavePdf missing");
+    savePdf->trigger();
     QVERIFY(m_dialogs.messages.isEmpty());
     QString skip;
     const QStringList lines = pdfLines(m_dialogs.saveAs + u".pdf"_s, skip);
@@ -775,7 +790,9 @@ void tst_ResultsWindow::importsWithSummary()
 
     m_dialogs.folders = { source };
     m_dialogs.messages.clear();
-    opened.window->findChild<QAction *>(u"actionImport"_s)->trigger();
+    auto *import = opened.window->findChild<QAction *>(u"actionImport"_s);
+    QVERIFY2(import, "actionImport missing");
+    import->trigger();
     QCOMPARE(m_dialogs.messages.size(), 1);
     const ScriptedDialogs::Message &summary = m_dialogs.messages.first();
     QVERIFY(summary.error);
@@ -813,8 +830,12 @@ void tst_ResultsWindow::exportsToExcel()
 {
     const Opened opened = open(folderRecords());
     ResultsWindow &window = *opened.window;
-    window.findChild<QLineEdit *>(u"filter"_s)->setText(u"Сидорова"_s);
-    window.findChild<QTreeView *>(u"records"_s)->selectAll();
+    auto *filter = window.findChild<QLineEdit *>(u"filter"_s);
+    QVERIFY2(filter, "filter missing");
+    filter->setText(u"Сидорова"_s);
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY2(view, "records missing");
+    view->selectAll();
     QStringList wanted;
     for (const Record &record : window.selectedRecords())
         wanted << record.id;
@@ -880,17 +901,23 @@ void tst_ResultsWindow::teamOverview()
     QVERIFY(team);
 
     // Nothing selected: nothing to overview, and the window says how to choose.
-    window.findChild<QTreeView *>(u"records"_s)->clearSelection();
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY2(view, "records missing");
+    view->clearSelection();
     m_dialogs.messages.clear();
     window.openTeam();
     QCOMPARE(m_dialogs.messages.size(), 1);
     QVERIFY(qobject_cast<TeamTab *>(window.currentPageTab()) == nullptr);
 
-    window.findChild<QAction *>(u"actionGroup"_s)->trigger();
+    auto *group = window.findChild<QAction *>(u"actionGroup"_s);
+    QVERIFY2(group, "actionGroup missing");
+    group->trigger();
     const QString petrov = Comparison::normalizedName(Subject);
     const QString sidorova = Comparison::normalizedName(u"Сидорова Анна"_s);
     const QString kuznetsov = Comparison::normalizedName(u"Кузнецов Иван"_s);
     selectManagers(window, { sidorova, petrov, kuznetsov });
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(team->isEnabled());
     team->trigger();
     auto *tab = qobject_cast<TeamTab *>(window.currentPageTab());
@@ -901,14 +928,18 @@ void tst_ResultsWindow::teamOverview()
     for (const Comparison::Result &manager : tab->managers())
         names << Comparison::normalizedName(manager.subjectName);
     QCOMPARE(QSet<QString>(names.cbegin(), names.cend()), (QSet<QString> { petrov, sidorova }));
-    const QString summary = window.findChild<QLabel *>(u"teamSummary"_s)->text();
+    auto *teamSummary = window.findChild<QLabel *>(u"teamSummary"_s);
+    QVERIFY2(teamSummary, "teamSummary missing");
+    const QString summary = teamSummary->text();
     QVERIFY2(summary.startsWith(u"Руководителей в обзоре: 2."_s), qPrintable(summary));
     QVERIFY2(summary.contains(u"в обзор не вошли: Кузнецов Иван."_s), qPrintable(summary));
 
     // The same managers again, in another order: the tab already open.
-    const int tabs = window.findChild<QTabWidget *>(u"tabs"_s)->count();
+    auto *tabWidget = window.findChild<QTabWidget *>(u"tabs"_s);
+    QVERIFY2(tabWidget, "tabs missing");
+    const int tabs = tabWidget->count();
     window.openTeam({ kuznetsov, petrov, sidorova });
-    QCOMPARE(window.findChild<QTabWidget *>(u"tabs"_s)->count(), tabs);
+    QCOMPARE(tabWidget->count(), tabs);
     QCOMPARE(window.currentPageTab(), tab);
 
     // The page saved: both managers; the overview keeps the anonymity rule
