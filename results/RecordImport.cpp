@@ -78,7 +78,7 @@ bool run(const QString &target, const QStringList &sources, Summary &summary, QS
             summary.errors
                 << u"разные копии оценки %1 (%2): они различаются, ни одна не скопирована"_s.arg(
                        id, names.join(u", "_s));
-            summary.damaged += int(incoming.size());
+            summary.differing += int(incoming.size());
             continue;
         }
         // The first copy that counts is copied, unless the target has it.

@@ -882,7 +882,8 @@ void tst_ResultsCli::import_data()
         << QStringList { u"1:new"_s, u"1:new journal"_s } << 0
         << u"добавлено 2, уже были 0, повреждённых 0"_s << QString() << 4;
     QTest::newRow("a conflicting copy")
-        << QStringList { u"1:conflict"_s } << 1 << u"добавлено 0, уже были 0, повреждённых 1"_s
+        << QStringList { u"1:conflict"_s } << 1
+        << u"добавлено 0, уже были 0, повреждённых 0, различаются 1"_s
         << u"^kvir-results: разные копии оценки %ID \\(%GOOD/\\S+\\.json, %SRC1/\\S+\\.json\\): они различаются, ни одна не скопирована$"_s
         << 2;
     QTest::newRow("a journal whose record is present")

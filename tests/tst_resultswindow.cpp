@@ -780,9 +780,14 @@ void tst_ResultsWindow::importsWithSummary()
 {
     const QList<Record> records = threeSixtyFixture();
     Opened opened = open(records.mid(0, 3));
-    // Another PC's folder: one record already here, two new, one damaged file.
+    // Another PC's folder: one record already here, two new, one damaged file,
+    // and a copy of a record here that differs from it.
+    Record differing = records.at(1);
+    differing.answers[0] = differing.answers[0] % 7 + 1;
+    Scoring::ComputeScaleTotals(differing.answers, differing.totals);
     QTemporaryDir other;
-    const QString source = writeFolder(other, { records.at(2), records.at(3), records.at(4) });
+    const QString source
+        = writeFolder(other, { records.at(2), records.at(3), records.at(4), differing });
     QFile damaged(source + u"/broken.json"_s);
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write("{ not a record");
@@ -796,7 +801,10 @@ void tst_ResultsWindow::importsWithSummary()
     QCOMPARE(m_dialogs.messages.size(), 1);
     const ScriptedDialogs::Message &summary = m_dialogs.messages.first();
     QVERIFY(summary.error);
-    QVERIFY2(summary.text.contains(u"добавлено 2, уже были 1, повреждённых 1."_s),
+    // The differing copy is no damaged file: it is counted apart, and named.
+    QVERIFY2(summary.text.contains(u"добавлено 2, уже были 1, повреждённых 1, различаются 1."_s),
+        qPrintable(summary.text));
+    QVERIFY2(summary.text.contains(u"разные копии одной оценки: %1"_s.arg(differing.id)),
         qPrintable(summary.text));
     QVERIFY2(summary.text.contains(QDir::toNativeSeparators(source + u"/broken.json"_s)
                  + u" — повреждена: не запись JSON"_s),
@@ -805,6 +813,8 @@ void tst_ResultsWindow::importsWithSummary()
 
     // Again: nothing new, and a clean import is an information only.
     QVERIFY(damaged.remove());
+    QVERIFY(QFile::remove(
+        source + u'/' + RecordFormat::fileStem(differing.started, differing.id) + u".json"_s));
     m_dialogs.messages.clear();
     opened.window->importFolders();
     QCOMPARE(m_dialogs.messages.size(), 1);
