@@ -10,6 +10,7 @@
 #include "ReportText.h"
 #include "ScaleMeanings.h"
 #include "TeamOverview.h"
+#include "XlsxExport.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -643,4 +644,15 @@ bool reportCommandRequested(const QStringList &arguments)
         return argument == u"report"_s || argument == u"compare"_s || argument == u"team"_s;
     }
     return false;
+}
+
+PageCommands pageCommands()
+{
+    PageCommands pages;
+    pages.report = runReportCommand;
+    pages.compare = runCompareCommand;
+    pages.team = runTeamCommand;
+    pages.xlsxAvailable = XlsxExport::available;
+    pages.workbook = XlsxExport::workbook;
+    return pages;
 }

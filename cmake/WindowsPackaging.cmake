@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer and the portable zip, built by `make windows` (CPack's
-# NSIS and ZIP generators). Both hold one folder: the three programs, the Qt
+# NSIS and ZIP generators). Both hold one folder: the three programs (and
+# kvir-results-pages, which kvir-results starts for its pages), the Qt
 # DLLs and plugins they load, Qt's own Russian texts, the MinGW runtime DLLs,
 # the licence and the notices of the libraries. Windows looks for a program's DLLs beside it first, and Qt
 # for its plugins in folders beside the program, so nothing else is set up.

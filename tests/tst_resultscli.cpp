@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Record.h"
 #include "RecordStore.h"
+#include "ReportCommands.h"
 #include "Resource.h"
 #include "ResultsCli.h"
 #include "TestPlatform.h"
@@ -33,7 +34,8 @@ Result run(const QStringList &arguments)
     Result result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
-    result.exitCode = runResultsCli(arguments, out, err);
+    // Every command, as kvir-results and the pages program it starts take them.
+    result.exitCode = runResultsCli(arguments, out, err, pageCommands());
     out.flush();
     err.flush();
     result.out = TestPlatform::portableOutput(result.out);
