@@ -8,6 +8,7 @@
 #include "ResultsLocation.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
+#include "TaskbarTitle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,7 +26,8 @@ namespace {
 // The name the desktop shows for the program. The main window's caption is
 // the program's own and carries its messages, so the title reaches the desktop
 // by the application id (desktop entry, AppStream entry, icon) and as the
-// window's icon text.
+// taskbar's name for the window (TaskbarTitle: on Windows the taskbar
+// button's own window, elsewhere the icon text).
 const auto ApplicationTitle = u"KVIR.QEL"_s;
 
 // Without a display Qt aborts with a long message about platform plugins; a
@@ -197,7 +199,7 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    Form1.setWindowIconText(ApplicationTitle);
+    TaskbarTitle::set(Form1, ApplicationTitle);
     Form1.showMaximized();
     if (!resumeId.isEmpty())
         Form1.controller().resumeTest(resumable.state());
