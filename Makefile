@@ -40,10 +40,11 @@ bench: deps
 	@cmake --build --preset release --target kvir_bench_tools
 	@./bench/run-bench.sh build/release $(if $(BENCH_QUICK),--quick)
 
-# The Windows tool chain (MinGW-w64, Wine, NSIS) and Qt and libxlsxwriter
-# cross-built for it. `make test` never needs these. The first windows-qt
-# builds qtbase (minutes, on every core) and libxlsxwriter (seconds); later
-# ones find them in the cache and return at once.
+# The Windows tool chain (MinGW-w64, Wine, NSIS) and Qt, libxlsxwriter,
+# libsodium, OpenSSL and libpq cross-built for it. `make test` never needs
+# these. The first windows-qt builds qtbase (minutes, on every core) and the
+# libraries (about two minutes together); later ones find them in the cache
+# and return at once.
 # `./scripts/build-windows-qt.sh` prints the Qt folder, for KVIR_WINDOWS_QT.
 windows-deps:
 	@./scripts/install-deps.sh windows
@@ -51,6 +52,9 @@ windows-deps:
 windows-qt: windows-deps
 	@./scripts/build-windows-qt.sh >/dev/null
 	@./scripts/build-windows-xlsxwriter.sh >/dev/null
+	@./scripts/build-windows-sodium.sh >/dev/null
+	@./scripts/build-windows-openssl.sh >/dev/null
+	@./scripts/build-windows-libpq.sh >/dev/null
 
 # The programs as .exe files, the installer and the portable zip:
 # build/windows/kvirqel-<version>-win64.exe and .zip.

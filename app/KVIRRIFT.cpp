@@ -2,6 +2,7 @@
 #include "ArtworkResources.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
+#include "FileSystem.h"
 #include "FontWarmUp.h"
 #include "QtTranslation.h"
 #include "ResultsKeeper.h"
@@ -9,6 +10,7 @@
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TaskbarTitle.h"
+#include "TerminalText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,7 +98,7 @@ const auto Usage = uR"(Использование: kvirqel [--results ПАПКА
   --results ПАПКА  писать результаты в эту папку (без него: папка из настроек
                    пользователя, затем из общих настроек, затем папка данных
                    пользователя)
-  --resume ID      продолжить незавершённую оценку с того пункта, где она
+  --resume ID      продолжить незавершенную оценку с того пункта, где она
                    прервалась (id или его первые шесть и более знаков;
                    kvir-results list их показывает)
   --help           показать этот текст
@@ -106,6 +108,9 @@ const auto Usage = uR"(Использование: kvirqel [--results ПАПКА
 
 int main(int argc, char *argv[])
 {
+    // A file size limit makes the journal's write fail, as a full disk does,
+    // instead of ending the program with the answers.
+    FileSystem::ignoreFileSizeSignal();
     // What was asked for is answered before any display is looked for: help
     // and a mistyped option need none.
     const QStringList arguments = CommandLine::arguments(argc, argv);
@@ -120,7 +125,7 @@ int main(int argc, char *argv[])
     QString argumentError;
     if (!ResultsLocation::fromArguments(arguments, givenFolder, argumentError)
         || !resumeFromArguments(arguments, resumeId, argumentError)) {
-        std::fprintf(stderr, "kvirqel: %s\n", qPrintable(argumentError));
+        std::fprintf(stderr, "kvirqel: %s\n", qPrintable(TerminalText::printable(argumentError)));
         return 2;
     }
     if (!haveDisplay()) {
@@ -168,8 +173,9 @@ int main(int argc, char *argv[])
         using Refusal = ResultsKeeper::ResumeRefusal;
         Refusal refusal = Refusal::None;
         if (!ResultsKeeper::findResumable(folder, resumeId, resumable, message, &refusal)
-            || !results.resume(resumable, message)) {
-            std::fprintf(stderr, "kvirqel: cannot resume: %s\n", qPrintable(message));
+            || !results.resume(resumable, message, &refusal)) {
+            std::fprintf(stderr, "kvirqel: cannot resume: %s\n",
+                qPrintable(TerminalText::printable(message)));
             const QString where = QDir::toNativeSeparators(folder);
             QString why;
             switch (refusal) {
@@ -183,12 +189,18 @@ int main(int argc, char *argv[])
             case Refusal::Finished:
                 why = u"Этот тест уже закончен."_s;
                 break;
+            case Refusal::Unreadable:
+                why = u"Папку с результатами «%1» не удалось прочитать."_s.arg(where);
+                break;
             case Refusal::Damaged:
-                why = u"Запись этого теста повреждена."_s;
+                why = u"Запись этого теста повреждена или не читается."_s;
+                break;
+            case Refusal::InUse:
+                why = u"Этот тест уже открыт в другом окне программы. Продолжайте его там."_s;
                 break;
             case Refusal::NoJournal:
             case Refusal::None:
-                why = u"Записи этого теста в папке «%1» нет или в неё нельзя писать."_s.arg(where);
+                why = u"Записи этого теста в папке «%1» нет или в нее нельзя писать."_s.arg(where);
                 break;
             }
             QMessageBox box(QMessageBox::Warning, ApplicationTitle,

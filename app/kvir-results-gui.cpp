@@ -2,10 +2,12 @@
 #include "ArtworkResources.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
+#include "FileSystem.h"
 #include "GuiArguments.h"
 #include "QtTranslation.h"
 #include "RecordStore.h"
 #include "ResultsWindow.h"
+#include "TerminalText.h"
 #include "WidgetDialogs.h"
 
 #include <QApplication>
@@ -21,13 +23,15 @@ namespace {
 
 void print(std::FILE *stream, const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fputs(TerminalText::printableLines(text).toLocal8Bit().constData(), stream);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // An export or an import past a file size limit fails as on a full disk.
+    FileSystem::ignoreFileSizeSignal();
     const QStringList arguments = CommandLine::arguments(argc, argv);
     const GuiArguments parsed = GuiArguments::parse(arguments);
     if (parsed.help) {

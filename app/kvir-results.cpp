@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandLine.h"
+#include "FileSystem.h"
 #include "QtTranslation.h"
 #include "ResultsCli.h"
 
@@ -51,6 +52,9 @@ int runPagesProgram(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    // Past a file size limit an export or an import fails as on a full disk,
+    // and says so, instead of the program being ended.
+    FileSystem::ignoreFileSizeSignal();
     const QStringList arguments = CommandLine::arguments(argc, argv);
     CommandLine::useUtf8Console();
 

@@ -50,10 +50,10 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
   export             все оценки, по строке на оценку, для электронной таблицы:
                      --csv FILE (UTF-8, ячейки через «;»), --xlsx FILE (Excel)
                      или оба
-  report ID          профиль по шкалам одной завершённой оценки и что означают
+  report ID          профиль по шкалам одной завершенной оценки и что означают
                      шкалы, в PDF или PNG (можно оба); оценивающий не указан,
                      если нет --show-assessor
-  compare SUBJECT    все завершённые оценки одного руководителя: самооценка,
+  compare SUBJECT    все завершенные оценки одного руководителя: самооценка,
                      подчиненные, руководитель, коллеги и все другие, по шкалам;
                      таблицей здесь или страницами с --pdf или --png
   team SUBJECT...    несколько руководителей (или --all) рядом: среднее всех
@@ -62,7 +62,7 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
   import SRC...      копирует записи и журналы из папок SRC (флешка, папка
                      результатов другого компьютера) в папку результатов:
                      каждый файл сначала проверяется, уже имеющиеся не
-                     копируются повторно, повреждённые называются и пропускаются
+                     копируются повторно, поврежденные называются и пропускаются
 
 Оценка учитывается один раз, сколько бы ее копий ни было в папках;
 различающиеся копии с одним id называются, и ни одна из них не учитывается.
@@ -161,7 +161,9 @@ QString status(const Record &record)
         return u"завершена (по журналу)"_s;
     if (record.complete)
         return u"завершена"_s;
-    return u"не завершена (%1 из %2)"_s.arg(record.answeredCount()).arg(Scoring::ItemCount);
+    return u"%1 (%2\u00A0из\u00A0%3)"_s.arg(record.running ? u"идет оценка"_s : u"не завершена"_s)
+        .arg(record.answeredCount())
+        .arg(Scoring::ItemCount);
 }
 
 // Columns two spaces apart; `rightAligned` holds one flag per column.
@@ -328,7 +330,8 @@ void printResumeCommands(QTextStream &out, const RecordStore &store, const QList
     QStringList commands;
     const QString usual = QDir::cleanPath(ResultsLocation::find().path);
     for (const Record &record : records) {
-        if (record.complete)
+        // A running test goes on in its own window.
+        if (record.complete || record.running)
             continue;
         const QString folder = QDir::cleanPath(store.directories().size() == 1
                 ? QFileInfo(store.directories().first()).absoluteFilePath()
@@ -340,8 +343,8 @@ void printResumeCommands(QTextStream &out, const RecordStore &store, const QList
     }
     if (commands.isEmpty())
         return;
-    out << (commands.size() == 1 ? u"\nЧтобы продолжить незавершённую оценку:\n"_s
-                                 : u"\nЧтобы продолжить одну из незавершённых оценок:\n"_s)
+    out << (commands.size() == 1 ? u"\nЧтобы продолжить незавершенную оценку:\n"_s
+                                 : u"\nЧтобы продолжить одну из незавершенных оценок:\n"_s)
         << commands.join(u'\n') << u'\n';
 }
 
@@ -368,16 +371,17 @@ int listCommand(const RecordStore &store, const QStringList &rest, QTextStream &
                     elided(printable(record.formText), TextWidth),
                     elided(printable(record.subjectName), TextWidth), status(record),
                     printable(record.id) }));
-            ExternalSort::appendField(fields, record.complete ? QByteArray() : record.id.toUtf8());
-            ExternalSort::appendField(
-                fields, record.complete ? QByteArray() : record.fileName.toUtf8());
+            const bool resumable = !record.complete && !record.running;
+            ExternalSort::appendField(fields, resumable ? record.id.toUtf8() : QByteArray());
+            ExternalSort::appendField(fields, resumable ? record.fileName.toUtf8() : QByteArray());
             return fields;
         },
         QDir::tempPath(),
         [&](QByteArrayView fields) { widths.measure(ExternalSort::field(fields, Row)); });
     if (!kept.failure().isEmpty())
         return orderFailed(err, kept);
-    if (kept.count() == 0) {
+    // A folder that could not be read is no empty one: it is named among the errors.
+    if (kept.count() == 0 && !kept.incomplete) {
         QStringList folders;
         for (const QString &directory : store.directories())
             folders << shownPath(directory);
@@ -419,6 +423,9 @@ int showCommand(
     if (folderMissing(store, err))
         return ExitFailure;
     const RecordStore::Loaded loaded = store.loadMatching(rest.first());
+    // What could not be read may hold it, or another copy of it.
+    if (loaded.incomplete)
+        return reportDamaged(err, loaded);
     QString error;
     const Record *record = RecordStore::find(loaded.records, rest.first(), error);
     if (!record) {
@@ -437,7 +444,9 @@ int showCommand(
                                u"не была сохранена; прочитана из журнала"_s
                    : record->complete
                    ? u"завершена"_s
-                   : u"не завершена, отвечено %1 из %2 пунктов; суммы только по ним"_s
+                   : u"%1, отвечено %2\u00A0из\u00A0%3 пунктов; суммы только по ним"_s
+                         .arg(record->running ? u"идет оценка (тест открыт в окне программы)"_s
+                                              : u"не завершена"_s)
                          .arg(record->answeredCount())
                          .arg(Scoring::ItemCount))
         << u'\n';
@@ -458,9 +467,9 @@ int showCommand(
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
         const ScaleProfile::ScaleScore &score = scores[std::size_t(scale)];
         rows << QStringList { QString(Scoring::scaleLetter(scale)),
-            ReportText::scaleName(scale).mid(2), QString::number(score.total),
+            ReportText::scaleName(scale).mid(2), ReportText::total(score.total),
             QString::number(score.items), QString::number(score.answered),
-            score.mean ? QString::number(*score.mean, 'f', 2) : u"-"_s };
+            score.mean ? ReportText::decimal(*score.mean, ReportText::Style::Terminal) : u"-"_s };
     }
     printTable(out, rows, { false, false, true, true, true, true });
     return ExitOk;
@@ -484,6 +493,9 @@ int exportCsv(
         QFileInfo(outputs.first().path).absolutePath());
     if (!kept.failure().isEmpty())
         return orderFailed(err, kept);
+    // No table of part of the assessments is written as if it were all of them.
+    if (kept.incomplete)
+        return reportDamaged(err, kept.errors);
     const auto failed = [&](const QString &error) {
         err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
         reportDamaged(err, kept.errors);
@@ -561,6 +573,8 @@ int exportCommand(const RecordStore &store, const QStringList &rest, QTextStream
     if (!xlsxWanted)
         return exportCsv(store, outputs, out, err);
     const RecordStore::Loaded loaded = store.load();
+    if (loaded.incomplete)
+        return reportDamaged(err, loaded);
     const ExportTable table = ExportTable::ofRecords(loaded.records);
     for (const ExportFile &output : std::as_const(outputs)) {
         QString error;

@@ -3,8 +3,9 @@
 # NSIS and ZIP generators). Both hold one folder: the three programs (and
 # kvir-results-pages, which kvir-results starts for its pages), the Qt
 # DLLs and plugins they load, Qt's own Russian texts, the MinGW runtime DLLs,
-# the licence and the notices of the libraries. Windows looks for a program's DLLs beside it first, and Qt
-# for its plugins in folders beside the program, so nothing else is set up.
+# libpq's and OpenSSL's DLLs, the licence and the notices of the libraries.
+# Windows looks for a program's DLLs beside it first, and Qt for its plugins
+# in folders beside the program, so nothing else is set up.
 
 set(kvir_qt_bin ${KVIR_WINDOWS_QT}/bin)
 set(kvir_qt_plugins ${KVIR_WINDOWS_QT}/plugins)
@@ -13,6 +14,11 @@ install(FILES
     ${kvir_qt_bin}/Qt6PrintSupport.dll
     ${kvir_qt_bin}/libgcc_s_seh-1.dll ${kvir_qt_bin}/libstdc++-6.dll
     ${kvir_qt_bin}/libwinpthread-1.dll
+    DESTINATION .)
+# libpq, which reaches the results store on a server, and the OpenSSL it
+# speaks TLS through.
+install(FILES ${PostgreSQL_ROOT}/bin/libpq.dll
+    ${KVIR_WINDOWS_OPENSSL}/bin/libcrypto-3-x64.dll ${KVIR_WINDOWS_OPENSSL}/bin/libssl-3-x64.dll
     DESTINATION .)
 # The window program on the desktop, and kvir-results drawing its report pages
 # with no window at all.
@@ -25,14 +31,16 @@ install(FILES ${KVIR_QTBASE_RU} DESTINATION translations)
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 set(kvir_notices ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
-# The .xlsx export links libxlsxwriter and zlib into the programs.
-set(kvir_xlsxwriter_copyright "")
+# libsodium is linked into the programs, libpq and OpenSSL ship as DLLs; the
+# .xlsx export links libxlsxwriter and zlib into the programs.
+set(kvir_notices_libraries --sodium ${SODIUM_ROOT} --libpq ${PostgreSQL_ROOT}
+    --openssl ${KVIR_WINDOWS_OPENSSL})
 if(TARGET XlsxWriter::XlsxWriter)
-    set(kvir_xlsxwriter_copyright ${XLSXWRITER_ROOT}/share/doc/copyright)
+    list(APPEND kvir_notices_libraries --xlsxwriter ${XLSXWRITER_ROOT})
 endif()
 execute_process(
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-notices.sh ${kvir_notices} ${Qt6_VERSION}
-        ${kvir_xlsxwriter_copyright}
+        ${kvir_notices_libraries}
     RESULT_VARIABLE kvir_notices_result)
 if(NOT kvir_notices_result EQUAL 0)
     message(FATAL_ERROR "Cannot write the licence notices of the Windows libraries")

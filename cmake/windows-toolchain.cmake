@@ -46,25 +46,41 @@ endif()
 
 list(APPEND CMAKE_PREFIX_PATH "${KVIR_WINDOWS_QT}")
 
-# libxlsxwriter for the .xlsx export, as scripts/build-windows-xlsxwriter.sh
-# builds it: from the variable XLSXWRITER_ROOT when given, else where that
-# script keeps it. Without it the build goes on without the .xlsx export.
-if(NOT XLSXWRITER_ROOT)
-  if(DEFINED ENV{XLSXWRITER_ROOT} AND NOT "$ENV{XLSXWRITER_ROOT}" STREQUAL "")
-    set(_kvir_xlsxwriter "$ENV{XLSXWRITER_ROOT}")
-  else()
-    execute_process(
-      COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/build-windows-xlsxwriter.sh" --print-path
-      OUTPUT_VARIABLE _kvir_xlsxwriter
-      OUTPUT_STRIP_TRAILING_WHITESPACE)
+# The libraries cross-built from Debian's sources into the same cache as Qt:
+# each from its variable when given (cache or environment), else where its
+# script keeps it (which is there only once its build is complete).
+macro(kvir_windows_library var script description)
+  if(NOT ${var})
+    if(DEFINED ENV{${var}} AND NOT "$ENV{${var}}" STREQUAL "")
+      set(_kvir_library "$ENV{${var}}")
+    else()
+      execute_process(
+        COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/${script}" --print-path
+        OUTPUT_VARIABLE _kvir_library
+        OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    set(${var} "${_kvir_library}" CACHE PATH "${description}, as installed by scripts/${script}")
   endif()
-  set(XLSXWRITER_ROOT "${_kvir_xlsxwriter}"
-      CACHE PATH "libxlsxwriter for Windows, as installed by scripts/build-windows-xlsxwriter.sh")
-endif()
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES XLSXWRITER_ROOT)
-if(EXISTS "${XLSXWRITER_ROOT}/lib/libxlsxwriter.a")
-  list(APPEND CMAKE_PREFIX_PATH "${XLSXWRITER_ROOT}")
-endif()
+  list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ${var})
+  if(IS_DIRECTORY "${${var}}")
+    list(APPEND CMAKE_PREFIX_PATH "${${var}}")
+  elseif(NOT _kvir_in_try_compile)
+    get_property(_kvir_warned GLOBAL PROPERTY KVIR_${var}_WARNED)
+    if(NOT _kvir_warned)
+      set_property(GLOBAL PROPERTY KVIR_${var}_WARNED TRUE)
+      message(WARNING "No ${description} in '${${var}}': run `make windows-qt` first")
+    endif()
+  endif()
+endmacro()
+
+# libxlsxwriter for the .xlsx export; without it the build goes on without
+# the export.
+kvir_windows_library(XLSXWRITER_ROOT build-windows-xlsxwriter.sh "libxlsxwriter for Windows")
+# libsodium (static) and libpq (a DLL, with OpenSSL's two DLLs for its TLS),
+# which the build needs.
+kvir_windows_library(SODIUM_ROOT build-windows-sodium.sh "libsodium for Windows")
+kvir_windows_library(PostgreSQL_ROOT build-windows-libpq.sh "libpq for Windows")
+kvir_windows_library(KVIR_WINDOWS_OPENSSL build-windows-openssl.sh "OpenSSL for Windows")
 # Headers and libraries only from the MinGW tree and Qt; programs (moc, rcc,
 # uic) from the host. Without the prefix path in the find root,
 # find_package(Qt6) finds nothing.

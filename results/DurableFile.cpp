@@ -46,6 +46,11 @@ bool DurableFile::open(QString &error)
     // The mode is ours before any content is in the file.
     if (!m_file->open() || !m_file->setPermissions(m_permissions))
         return fail(error);
+    // Held while it is written, so that a reading of the folder meanwhile
+    // never takes it for a leftover of a write that was stopped. Where the
+    // file system has no locks its age alone tells.
+    QString unlocked;
+    FileSystem::lockFile(*m_file, unlocked);
     return true;
 }
 
@@ -132,7 +137,7 @@ bool DurableFile::finish(QString &error)
         || back.result() != m_written.result()) {
         error = m_path + u": "_s
             + (read == FileSystem::ReadOutcome::Read
-                    ? u"файл, прочитанный после записи, не совпадает с записанным (%1 Б из %2)"_s
+                    ? u"файл, прочитанный после записи, не совпадает с записанным (%1\u00A0Б из\u00A0%2)"_s
                           .arg(backSize)
                           .arg(m_size)
                     : read == FileSystem::ReadOutcome::Vanished ? u"файл исчез сразу после записи"_s

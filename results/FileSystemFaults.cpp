@@ -5,23 +5,35 @@
 #include <QFileInfo>
 #include <QList>
 #include <QMutex>
+#include <QThread>
 #include <QWaitCondition>
+
+#include <array>
+#include <atomic>
 
 namespace FileSystemFaults {
 
 namespace {
 
+    constexpr int StepCount = int(Step::Read) + 1;
+
     struct Fault
     {
         Step step;
         QString folder;
-        int errorCode;
+        int errorCode; // 0 for a delay only
+        int delayMs;
     };
 
     QMutex mutex;
     QList<Fault> faults;
     QString heldFolder;
+    Step heldStep = Step::Write;
     QWaitCondition released;
+    std::array<int, StepCount> takenCounts {};
+    // Whether anything is asked for at all: every read of a large folder asks,
+    // and should not queue for the mutex to hear that nothing is.
+    std::atomic<bool> active = false;
 
     QString absolute(const QString &path)
     {
@@ -33,13 +45,23 @@ namespace {
 void inject(Step step, const QString &folder, int errorCode)
 {
     const QMutexLocker lock(&mutex);
-    faults.append({ step, absolute(folder), errorCode });
+    faults.append({ step, absolute(folder), errorCode, 0 });
+    active = true;
 }
 
-void hold(const QString &folder)
+void delay(Step step, const QString &folder, int milliseconds)
+{
+    const QMutexLocker lock(&mutex);
+    faults.append({ step, absolute(folder), 0, milliseconds });
+    active = true;
+}
+
+void hold(const QString &folder, Step step)
 {
     const QMutexLocker lock(&mutex);
     heldFolder = absolute(folder);
+    heldStep = step;
+    active = true;
 }
 
 void release()
@@ -54,11 +76,21 @@ void clear()
     const QMutexLocker lock(&mutex);
     faults.clear();
     heldFolder.clear();
+    takenCounts.fill(0);
+    active = false;
     released.wakeAll();
+}
+
+int taken(Step step)
+{
+    const QMutexLocker lock(&mutex);
+    return takenCounts[std::size_t(step)];
 }
 
 int injected(Step step, const QString &path)
 {
+    if (!active.load(std::memory_order_relaxed))
+        return 0;
     QMutexLocker lock(&mutex);
     if (faults.isEmpty() && heldFolder.isEmpty())
         return 0;
@@ -66,13 +98,30 @@ int injected(Step step, const QString &path)
     const auto within = [&where](const QString &folder) {
         return where == folder || where.startsWith(folder + QLatin1Char('/'));
     };
-    while (step == Step::Write && !heldFolder.isEmpty() && within(heldFolder))
+    bool counted = false;
+    while (step == heldStep && !heldFolder.isEmpty() && within(heldFolder)) {
+        counted = true;
         released.wait(&mutex);
-    for (const Fault &fault : std::as_const(faults)) {
-        if (fault.step == step && within(fault.folder))
-            return fault.errorCode;
     }
-    return 0;
+    int delayMs = 0;
+    int errorCode = 0;
+    for (const Fault &fault : std::as_const(faults)) {
+        if (fault.step != step || !within(fault.folder))
+            continue;
+        counted = true;
+        delayMs += fault.delayMs;
+        if (fault.errorCode != 0) {
+            errorCode = fault.errorCode;
+            break;
+        }
+    }
+    if (counted)
+        ++takenCounts[std::size_t(step)];
+    if (delayMs > 0) {
+        lock.unlock();
+        QThread::msleep(ulong(delayMs));
+    }
+    return errorCode;
 }
 
 } // namespace FileSystemFaults

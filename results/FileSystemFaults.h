@@ -3,24 +3,33 @@
 
 #include <QString>
 
-// Failures made on purpose, for tests: a step of writing results fails, under
-// a given folder, with a given system error, as a full disk, a read-only disk
-// or a pulled USB stick would make it fail. Nothing is injected unless a test
-// asks; the program itself never does.
+// Failures made on purpose, for tests: a step of writing or reading results
+// fails, under a given folder, with a given system error, as a full disk, a
+// read-only disk, a pulled USB stick or a folder the user may not read would
+// make it fail; or it waits, as on a slow or stalled disk. Nothing is injected
+// unless a test asks; the program itself never does.
 namespace FileSystemFaults {
 
-enum class Step { Write, Flush, SyncFile, SyncFolder, Rename, MakeFolder };
+enum class Step { Write, Flush, SyncFile, SyncFolder, Rename, MakeFolder, List, Read };
 
 // From now on `step` fails with `errorCode` (an errno value) for every path
 // in or under `folder`, until clear().
 void inject(Step step, const QString &folder, int errorCode);
-// From now on a write to a file in or under `folder` waits until release() or
-// clear(), as on a disk that has stopped answering for a while.
-void hold(const QString &folder);
+// From now on `step` takes `milliseconds` longer for every path in or under
+// `folder`, as on a slow disk, until clear().
+void delay(Step step, const QString &folder, int milliseconds);
+// From now on `step` (a write unless told otherwise) for a file in or under
+// `folder` waits until release() or clear(), as on a disk that has stopped
+// answering for a while.
+void hold(const QString &folder, Step step = Step::Write);
 void release();
 void clear();
+// How many times `step` has gone ahead, or failed, under a folder given to
+// inject(), delay() or hold() since the last clear().
+int taken(Step step);
 
 // The error the step is to fail with for `path`; 0 when it is to go ahead.
+// Waits first where the step is held or delayed.
 int injected(Step step, const QString &path);
 
 } // namespace FileSystemFaults

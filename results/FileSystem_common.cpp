@@ -46,22 +46,47 @@ bool flush(QFileDevice &file, QString &error)
         error = systemError(file.fileName(), injected);
         return false;
     }
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        error = file.fileName() + u": "_s + file.errorString();
-        return false;
+    // A short write is no failure yet, and Qt has no reason for it: what is
+    // left is tried again, until a write takes nothing and the system says
+    // why (a full disk, a file size limit).
+    for (;;) {
+        const qint64 waiting = file.bytesToWrite();
+        if (file.flush() && file.error() == QFileDevice::NoError)
+            return true;
+        const qint64 left = file.bytesToWrite();
+        if (left == 0 || left >= waiting)
+            break;
+        file.unsetError();
     }
-    return true;
+    error = file.fileName() + u": "_s + file.errorString();
+    return false;
 }
 
-QStringList entryNamesThroughQt(const QString &folder, const KeepName &keep)
+// QDirIterator says nothing of a folder it cannot read: it is asked first.
+QStringList entryNamesThroughQt(
+    const QString &folder, const KeepName &keep, const SeeName &hidden, QString *failure)
 {
     QStringList names;
-    QDirIterator entries(folder, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    QString reason;
+    if (folderAccess(folder, reason) != FolderAccess::Listable) {
+        if (failure)
+            *failure = reason;
+        return names;
+    }
+    // Wine takes a name that begins with a dot for hidden, Windows only a
+    // file marked so: those wanted as hidden are asked for, and told apart here.
+    const QDir::Filters filters = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot
+        | (hidden ? QDir::Hidden : QDir::Filters());
+    QDirIterator entries(folder, filters);
     while (entries.hasNext()) {
         entries.next();
         QString name = entries.fileName();
-        if (keep(name))
+        if (name.startsWith(u'.') || (hidden && entries.fileInfo().isHidden())) {
+            if (hidden)
+                hidden(name);
+        } else if (keep(name)) {
             names << std::move(name);
+        }
     }
     return names;
 }

@@ -8,8 +8,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,10 +31,23 @@ QString systemError(const QString &path, int error)
     return path + u": "_s + qt_error_string(error);
 }
 
+// The mode of a folder made in `parent`. A team's shared folder (setgid, so
+// that what goes in it belongs to the team's group, and writable by that
+// group) passes on the group's access: a folder shut to the group there
+// would shut the other members out. Anywhere else only the owner may look.
+mode_t newFolderMode(const QByteArray &parent, const struct stat &made)
+{
+    struct stat above = {};
+    if (::stat(parent.constData(), &above) == 0 && (above.st_mode & S_ISGID)
+        && (above.st_mode & S_IWGRP))
+        return FolderMode | (above.st_mode & S_IRWXG) | S_ISGID;
+    return FolderMode | (made.st_mode & S_ISGID);
+}
+
 // Makes one folder whose parent exists. The umask is no guide to what is
 // private: the mode is set outright, so that even umask 000 gives 0700. A
-// folder made inside a shared, setgid folder keeps the setgid bit the system
-// gave it, so that what goes in it stays in the team's group.
+// folder made inside a setgid folder keeps the setgid bit the system gave
+// it, so that what goes in it stays in that group.
 bool makeFolder(const QString &folder, QString &error)
 {
     const QByteArray path = QFile::encodeName(folder);
@@ -44,7 +59,9 @@ bool makeFolder(const QString &folder, QString &error)
     struct stat info = {};
     if (::mkdir(path.constData(), FolderMode) == 0) {
         if (::stat(path.constData(), &info) != 0
-            || ::chmod(path.constData(), FolderMode | (info.st_mode & S_ISGID)) != 0) {
+            || ::chmod(path.constData(),
+                   newFolderMode(QFile::encodeName(QFileInfo(folder).path()), info))
+                != 0) {
             error = systemError(folder, errno);
             return false;
         }
@@ -80,7 +97,8 @@ QString fileKind(mode_t mode)
 
 QString tooLarge(qint64 size, qint64 sizeLimit)
 {
-    return u"%1 Б, больше, чем может занимать запись (не более %2 Б)"_s.arg(size).arg(sizeLimit);
+    return u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size)
+        .arg(sizeLimit);
 }
 
 // The file's kind and size as the checks need them; false with `reason` set
@@ -96,6 +114,15 @@ bool acceptable(const struct stat &info, qint64 sizeLimit, QString &reason)
         return false;
     }
     return true;
+}
+
+// Whether another open of the file behind `fd` holds its lock (lockFile()).
+bool lockedElsewhere(int fd)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 } // namespace
@@ -171,6 +198,73 @@ QFileDevice::Permissions newFilePermissions(const QString &folder)
     return permissions;
 }
 
+FolderAccess folderAccess(const QString &folder, QString &reason)
+{
+    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::List, folder)) {
+        reason = qt_error_string(injected);
+        return FolderAccess::Refused;
+    }
+    DIR *dir = ::opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
+    if (dir) {
+        ::closedir(dir);
+        return FolderAccess::Listable;
+    }
+    const int failure = errno;
+    reason = qt_error_string(failure);
+    if (failure == ENOENT)
+        return FolderAccess::Missing;
+    if (failure == ENOTDIR)
+        return FolderAccess::NotAFolder;
+    return FolderAccess::Refused;
+}
+
+// An open file description's lock (Linux's OFD lock): unlike a classic POSIX
+// lock it is not dropped when the process closes some other descriptor of the
+// same file (a reader of its own journal), and two opens in one process
+// exclude each other as two processes do. Network file systems pass it to the
+// server as a byte-range lock.
+Lock lockFile(QFileDevice &file, QString &error)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(file.handle(), F_OFD_SETLK, &lock) == 0)
+        return Lock::Taken;
+    const int failure = errno;
+    if (failure == EAGAIN || failure == EACCES)
+        return Lock::HeldElsewhere;
+    error = systemError(file.fileName(), failure);
+    return Lock::Unavailable;
+}
+
+bool removeIfAbandoned(const QString &path, qint64 quietMs)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat named = {};
+    if (::lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 quietFor = (qint64(now.tv_sec) - qint64(named.st_mtim.tv_sec)) * 1000
+        + (now.tv_nsec - named.st_mtim.tv_nsec) / 1000000;
+    if (quietFor < quietMs)
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat open = {};
+    const bool abandoned = ::fstat(fd, &open) == 0 && open.st_dev == named.st_dev
+        && open.st_ino == named.st_ino && !lockedElsewhere(fd);
+    const bool removed = abandoned && ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 bool isReplaceable(const QString &path, QString &error)
 {
     struct stat info = {};
@@ -218,6 +312,10 @@ namespace {
         const QString &path, qint64 sizeLimit, int &fd, struct stat &info, QString &reason)
     {
         fd = -1;
+        if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::Read, path)) {
+            reason = qt_error_string(injected);
+            return ReadOutcome::Refused;
+        }
         const QByteArray name = QFile::encodeName(path);
         if (::stat(name.constData(), &info) != 0) {
             const int error = errno;
@@ -254,7 +352,7 @@ namespace {
 } // namespace
 
 ReadOutcome readRegularFile(
-    const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason)
+    const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason, bool *locked)
 {
     content.clear();
     int fd = -1;
@@ -262,6 +360,8 @@ ReadOutcome readRegularFile(
     ReadOutcome outcome = openRegular(path, sizeLimit, fd, info, reason);
     if (outcome != ReadOutcome::Read)
         return outcome;
+    if (locked)
+        *locked = lockedElsewhere(fd);
     // A journal may still grow while it is read: read to its end, but never
     // past the limit.
     qint64 done = 0;
@@ -324,16 +424,38 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
     return outcome;
 }
 
-QStringList entryNames(const QString &folder, const KeepName &keep, const PassOverBytes &passOver)
+QStringList entryNames(const QString &folder, const KeepName &keep, const PassOverBytes &passOver,
+    const SeeName &hidden, QString *failure)
 {
     QStringList names;
+    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::List, folder)) {
+        if (failure)
+            *failure = qt_error_string(injected);
+        return names;
+    }
     // QDir takes an empty path for the current folder.
     DIR *dir = opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
-    if (!dir)
+    if (!dir) {
+        if (failure)
+            *failure = qt_error_string(errno);
         return names;
-    while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
+    }
+    for (;;) {
+        // What `keep` does between two entries may set errno.
+        errno = 0;
+        const dirent *entry = readdir(dir);
+        if (!entry) {
+            if (errno != 0 && failure)
+                *failure = qt_error_string(errno);
+            break;
+        }
+        if (entry->d_name[0] == '.') {
+            const bool dots
+                = entry->d_name[1] == '\0' || (entry->d_name[1] == '.' && entry->d_name[2] == '\0');
+            if (hidden && !dots)
+                hidden(QFile::decodeName(entry->d_name));
             continue;
+        }
         if (passOver && passOver(entry->d_name, std::strlen(entry->d_name)))
             continue;
         QString name = QFile::decodeName(entry->d_name);

@@ -99,12 +99,47 @@ bool createPrivateFolder(const QString &folder, DWORD &error)
 
 QString tooLarge(qint64 size, qint64 sizeLimit)
 {
-    return u"%1 Б, больше, чем может занимать запись (не более %2 Б)"_s.arg(size).arg(sizeLimit);
+    return u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size)
+        .arg(sizeLimit);
 }
 
 bool isGone(DWORD error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The lock is taken on one byte far beyond any end of file, not on the
+// content: Windows' locks are mandatory, and a lock on the content would
+// keep everyone else from reading it.
+constexpr DWORD LockOffsetLow = 0xfffffffe;
+constexpr DWORD LockOffsetHigh = 0x7fffffff;
+
+bool lockRange(HANDLE handle, DWORD flags)
+{
+    OVERLAPPED where = {};
+    where.Offset = LockOffsetLow;
+    where.OffsetHigh = LockOffsetHigh;
+    return LockFileEx(handle, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where);
+}
+
+void unlockRange(HANDLE handle)
+{
+    OVERLAPPED where = {};
+    where.Offset = LockOffsetLow;
+    where.OffsetHigh = LockOffsetHigh;
+    UnlockFileEx(handle, 0, 1, 0, &where);
+}
+
+// Whether another handle holds the lock of the file `handle` is open on: a
+// shared lock of the same byte cannot be had then, and is let go at once
+// otherwise.
+bool lockedElsewhere(HANDLE handle)
+{
+    if (lockRange(handle, 0)) {
+        unlockRange(handle);
+        return false;
+    }
+    return GetLastError() == ERROR_LOCK_VIOLATION;
 }
 
 } // namespace
@@ -191,6 +226,79 @@ QFileDevice::Permissions newFilePermissions(const QString &)
     return QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 }
 
+FolderAccess folderAccess(const QString &folder, QString &reason)
+{
+    if (injectedFault(FileSystemFaults::Step::List, folder, reason)) {
+        reason = reason.mid(folder.size() + 2);
+        return FolderAccess::Refused;
+    }
+    const QString native = QDir::toNativeSeparators(folder.isEmpty() ? u"."_s : folder);
+    const DWORD attributes = GetFileAttributesW(wide(native));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD failure = GetLastError();
+        reason = qt_error_string(int(failure));
+        return isGone(failure) ? FolderAccess::Missing : FolderAccess::Refused;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        reason = qt_error_string(int(ERROR_DIRECTORY));
+        return FolderAccess::NotAFolder;
+    }
+    WIN32_FIND_DATAW found = {};
+    HANDLE search = FindFirstFileW(wide(native + u"\\*"_s), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD failure = GetLastError();
+        if (failure == ERROR_FILE_NOT_FOUND)
+            return FolderAccess::Listable;
+        reason = qt_error_string(int(failure));
+        return FolderAccess::Refused;
+    }
+    FindClose(search);
+    return FolderAccess::Listable;
+}
+
+Lock lockFile(QFileDevice &file, QString &error)
+{
+    const intptr_t handle = _get_osfhandle(file.handle());
+    if (handle == -1) {
+        error = systemError(file.fileName(), ERROR_INVALID_HANDLE);
+        return Lock::Unavailable;
+    }
+    if (lockRange(reinterpret_cast<HANDLE>(handle), LOCKFILE_EXCLUSIVE_LOCK))
+        return Lock::Taken;
+    const DWORD failure = GetLastError();
+    if (failure == ERROR_LOCK_VIOLATION)
+        return Lock::HeldElsewhere;
+    error = systemError(file.fileName(), failure);
+    return Lock::Unavailable;
+}
+
+bool removeIfAbandoned(const QString &path, qint64 quietMs)
+{
+    // Opened for reading with every sharing allowed: a writer that did not
+    // allow it is still at work.
+    HANDLE handle = CreateFileW(wide(QDir::toNativeSeparators(path)), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME &time) {
+        return (qint64(time.dwHighDateTime) << 32) | qint64(time.dwLowDateTime);
+    };
+    const bool abandoned = GetFileInformationByHandle(handle, &info)
+        && !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        && GetFileType(handle) == FILE_TYPE_DISK
+        && (ticks(now) - ticks(info.ftLastWriteTime)) / 10000 >= quietMs
+        && !lockedElsewhere(handle);
+    CloseHandle(handle);
+    return abandoned && DeleteFileW(wide(QDir::toNativeSeparators(path)));
+}
+
+// Windows has no limit on the size of a process's files.
+void ignoreFileSizeSignal() { }
+
 bool isReplaceable(const QString &path, QString &error)
 {
     const DWORD attributes = GetFileAttributesW(wide(QDir::toNativeSeparators(path)));
@@ -249,6 +357,10 @@ namespace {
         const QString &path, qint64 sizeLimit, HANDLE &file, LARGE_INTEGER &size, QString &reason)
     {
         file = INVALID_HANDLE_VALUE;
+        if (injectedFault(FileSystemFaults::Step::Read, path, reason)) {
+            reason = reason.mid(path.size() + 2);
+            return ReadOutcome::Refused;
+        }
         const QString native = QDir::toNativeSeparators(path);
         const DWORD attributes = GetFileAttributesW(wide(native));
         if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -291,7 +403,7 @@ namespace {
 } // namespace
 
 ReadOutcome readRegularFile(
-    const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason)
+    const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason, bool *locked)
 {
     content.clear();
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -299,6 +411,8 @@ ReadOutcome readRegularFile(
     ReadOutcome outcome = openRegular(path, sizeLimit, file, size, reason);
     if (outcome != ReadOutcome::Read)
         return outcome;
+    if (locked)
+        *locked = lockedElsewhere(file);
     // A journal may still grow while it is read: read to its end, but never
     // past the limit.
     qint64 done = 0;
@@ -365,9 +479,10 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
 // that is there, in the same step as the move itself.
 // Qt's listing serves here. `passOver` is not asked: `keep` refuses the
 // names it would have passed over.
-QStringList entryNames(const QString &folder, const KeepName &keep, const PassOverBytes &)
+QStringList entryNames(const QString &folder, const KeepName &keep, const PassOverBytes &,
+    const SeeName &hidden, QString *failure)
 {
-    return entryNamesThroughQt(folder, keep);
+    return entryNamesThroughQt(folder, keep, hidden, failure);
 }
 
 bool renameWithoutReplacing(const QString &from, const QString &to, QString &error)

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that build Windows libraries into the cache
-# (build-windows-qt.sh, build-windows-xlsxwriter.sh): the steps they share.
+# (build-windows-qt.sh, build-windows-xlsxwriter.sh, build-windows-sodium.sh,
+# build-windows-openssl.sh, build-windows-libpq.sh): the steps they share.
 # They expect `say` and `die`, and the cache folder in `prefix`, its
 # completion stamp in `stamp` and the cache root in `cache_root`.
 
@@ -38,8 +39,8 @@ end_cached_build() {
 }
 
 # debian_source PACKAGE VERSION WORK LOG unpacks Debian's source package
-# PACKAGE (at VERSION when the archive still has it, else the release's
-# current one) under WORK/src and prints the path of the unpacked folder;
+# PACKAGE (at VERSION when the archive still has it, else, or when VERSION is
+# empty, the release's current one, security updates included) under WORK/src and prints the path of the unpacked folder;
 # apt-get's output goes to LOG. The Windows libraries are built from Debian's
 # own sources because nothing else may be fetched.
 #
@@ -105,7 +106,7 @@ debian_source() {
     [ "$(id -u)" -ne 0 ] || apt_opts+=(-o APT::Sandbox::User=root)
     apt-get "${apt_opts[@]}" update >>"$log" 2>&1 || return 1
     mkdir -p "$work/src"
-    (cd "$work/src" && { apt-get "${apt_opts[@]}" source "$package=$version" ||
+    (cd "$work/src" && { { [ -n "$version" ] && apt-get "${apt_opts[@]}" source "$package=$version"; } ||
         apt-get "${apt_opts[@]}" source "$package"; }) >>"$log" 2>&1 || return 1
     rm -rf "$apt_dir" "$work"/src/*.orig.tar.* "$work"/src/*.debian.tar.*
     local folder

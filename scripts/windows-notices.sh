@@ -1,27 +1,60 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# windows-notices.sh OUTPUT QT_VERSION [XLSXWRITER_COPYRIGHT]
+# windows-notices.sh OUTPUT QT_VERSION [--sodium DIR] [--libpq DIR] [--openssl DIR] [--xlsxwriter DIR]
 # Writes the licence notices of the libraries the Windows installer ships
 # beside the program: Qt (LGPL-3, with the libraries bundled in its DLLs) and
 # the MinGW-w64 runtime (libgcc and libstdc++ under the GCC Runtime Library
-# Exception, winpthreads under the MIT/Expat licence), and, when the build has
-# the .xlsx export, libxlsxwriter and zlib linked into the programs
-# (XLSXWRITER_COPYRIGHT is the copyright file of Debian's libxlsxwriter source,
-# which build-windows-xlsxwriter.sh keeps). Every text is taken from the
-# Debian packages that provide those libraries, so the notices match what was
-# built.
+# Exception, winpthreads under the MIT/Expat licence), and those of the
+# libraries cross-built from Debian's sources that the build uses, each given
+# by the cache folder its build script made (which keeps the licence texts
+# and names the version in its stamp): libsodium (ISC) linked into the
+# programs, libpq (the PostgreSQL licence) and OpenSSL (Apache 2.0) as DLLs,
+# and, when the build has the .xlsx export, libxlsxwriter and zlib linked
+# into the programs. Every text is taken from the Debian packages that
+# provide those libraries, so the notices match what was built.
 set -euo pipefail
 
+usage() {
+    sed -n '3p' "$0" | sed 's/^# //' >&2
+    exit 2
+}
+[ $# -ge 2 ] || usage
 out="$1"
 qt_version="$2"
-xlsxwriter_copyright="${3:-}"
-zlib_copyright=/usr/share/doc/libz-mingw-w64-dev/copyright
-mpl=/usr/share/common-licenses/MPL-2.0
-if [ -n "$xlsxwriter_copyright" ]; then
-    for file in "$xlsxwriter_copyright" "$zlib_copyright" "$mpl"; do
+shift 2
+sodium="" libpq="" openssl="" xlsxwriter=""
+while [ $# -gt 0 ]; do
+    [ $# -ge 2 ] || usage
+    case "$1" in
+    --sodium) sodium=$2 ;;
+    --libpq) libpq=$2 ;;
+    --openssl) openssl=$2 ;;
+    --xlsxwriter) xlsxwriter=$2 ;;
+    *) usage ;;
+    esac
+    shift 2
+done
+
+need() {
+    for file in "$@"; do
         [ -r "$file" ] || { echo "windows-notices: $file is missing" >&2; exit 1; }
     done
+}
+# The version a cache folder's stamp names: "NAME VERSION for TARGET ...".
+built_version() {
+    need "$1/.kvirqel-complete"
+    awk 'NR == 1 { print $2 }' "$1/.kvirqel-complete"
+}
+
+xlsxwriter_copyright=${xlsxwriter:+$xlsxwriter/share/doc/copyright}
+zlib_copyright=/usr/share/doc/libz-mingw-w64-dev/copyright
+mpl=/usr/share/common-licenses/MPL-2.0
+if [ -n "$xlsxwriter" ]; then
+    need "$xlsxwriter_copyright" "$zlib_copyright" "$mpl"
 fi
+[ -z "$sodium" ] || { need "$sodium/share/doc/copyright"; sodium_version=$(built_version "$sodium"); }
+[ -z "$libpq" ] || { need "$libpq/share/doc/COPYRIGHT"; libpq_version=$(built_version "$libpq"); }
+[ -z "$openssl" ] || { need "$openssl/share/doc/LICENSE.txt"; openssl_version=$(built_version "$openssl"); }
 qt_copyright=/usr/share/doc/libqt6core6/copyright
 gcc_copyright=/usr/share/doc/gcc-12-base/copyright
 mingw_copyright=/usr/share/doc/mingw-w64-common/copyright
@@ -58,7 +91,29 @@ libraries made by others, each under its own licence:
 - libwinpthread-1.dll, MinGW-w64's winpthreads, under the MIT (Expat)
   licence (below).
 TEXT
-    if [ -n "$xlsxwriter_copyright" ]; then
+    if [ -n "$sodium" ]; then
+        cat <<TEXT
+- libsodium ${sodium_version}, which seals the answers, linked into the programs,
+  built unchanged from Debian's libsodium source package, under the ISC
+  licence (below, in Debian's copyright file for it, which also names the
+  few parts under other permissive terms).
+TEXT
+    fi
+    if [ -n "$libpq" ]; then
+        cat <<TEXT
+- libpq.dll, the client library of PostgreSQL ${libpq_version}, built
+  unchanged from Debian's postgresql-15 source package, under the
+  PostgreSQL Licence (below).
+TEXT
+    fi
+    if [ -n "$openssl" ]; then
+        cat <<TEXT
+- libcrypto-3-x64.dll and libssl-3-x64.dll, OpenSSL ${openssl_version}, through which
+  libpq encrypts its connections, built unchanged from Debian's openssl
+  source package, under the Apache License, Version 2.0 (below).
+TEXT
+    fi
+    if [ -n "$xlsxwriter" ]; then
         cat <<TEXT
 - libxlsxwriter, which writes the .xlsx export, linked into the programs,
   built unchanged from Debian's libxlsxwriter source package, under the
@@ -92,7 +147,25 @@ TEXT
     awk '/^License: expat$/ { on = 1; next }
          on && /^$/ { exit }
          on { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }' "$mingw_copyright"
-    if [ -n "$xlsxwriter_copyright" ]; then
+    if [ -n "$sodium" ]; then
+        rule
+        echo "libsodium: copyright and licence statements (Debian's copyright file)"
+        echo
+        cat "$sodium/share/doc/copyright"
+    fi
+    if [ -n "$libpq" ]; then
+        rule
+        echo "libpq: the PostgreSQL Licence (PostgreSQL's COPYRIGHT file)"
+        echo
+        cat "$libpq/share/doc/COPYRIGHT"
+    fi
+    if [ -n "$openssl" ]; then
+        rule
+        echo "OpenSSL: the Apache License, Version 2.0 (OpenSSL's LICENSE.txt)"
+        echo
+        cat "$openssl/share/doc/LICENSE.txt"
+    fi
+    if [ -n "$xlsxwriter" ]; then
         rule
         echo "libxlsxwriter: copyright and licence statements (Debian's copyright file)"
         echo

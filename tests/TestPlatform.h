@@ -55,4 +55,12 @@ void useFontStandIns();
 bool limitFileSize(qint64 bytes, QString &why);
 void liftFileSizeLimit();
 
+// The most memory this process has held at once since the last
+// resetPeakMemory() (Linux's VmHWM, reset through clear_refs), and what it
+// holds now, in KiB. -1, with `why`, where that cannot be told: Windows keeps
+// no peak that can be reset, and AddressSanitizer holds on to what is freed.
+qint64 peakMemoryKiB(QString &why);
+qint64 memoryNowKiB();
+void resetPeakMemory();
+
 } // namespace TestPlatform

@@ -96,4 +96,45 @@ void liftFileSizeLimit()
     std::signal(SIGXFSZ, g_savedHandler);
 }
 
+namespace {
+
+    qint64 statusKiB(const QByteArray &field)
+    {
+        QFile status(u"/proc/self/status"_s);
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith(field + ':'))
+                return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+        }
+        return -1;
+    }
+
+} // namespace
+
+qint64 peakMemoryKiB(QString &why)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    why = u"AddressSanitizer keeps freed memory in quarantine"_s;
+    return -1;
+#else
+    const qint64 peak = statusKiB("VmHWM");
+    if (peak < 0)
+        why = u"no /proc/self/status here"_s;
+    return peak;
+#endif
+}
+
+qint64 memoryNowKiB()
+{
+    return statusKiB("VmRSS");
+}
+
+void resetPeakMemory()
+{
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 } // namespace TestPlatform

@@ -91,4 +91,17 @@ bool limitFileSize(qint64, QString &why)
 
 void liftFileSizeLimit() { }
 
+qint64 peakMemoryKiB(QString &why)
+{
+    why = u"Windows keeps no peak of a process's memory that can be started again"_s;
+    return -1;
+}
+
+qint64 memoryNowKiB()
+{
+    return -1;
+}
+
+void resetPeakMemory() { }
+
 } // namespace TestPlatform

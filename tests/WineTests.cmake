@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build's tests run under Wine: wine-run.sh is the emulator CTest
 # puts in front of every .exe, in a Wine prefix of the tests' own inside the
-# build folder. Qt's DLLs and the MinGW runtime come from the cross-built Qt.
+# build folder. Qt's DLLs and the MinGW runtime come from the cross-built Qt,
+# libpq's and OpenSSL's from their cross builds.
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/wine-run.sh)
 set(KVIR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(KVIR_WINE_DLL_DIRS "${KVIR_WINDOWS_QT}/bin:${PostgreSQL_ROOT}/bin:${KVIR_WINDOWS_OPENSSL}/bin")
 set(KVIR_WINE_TEST_ENVIRONMENT
     "WINEPREFIX=${KVIR_WINE_PREFIX}"
-    "KVIR_WINE_DLL_DIRS=${KVIR_WINDOWS_QT}/bin"
+    "KVIR_WINE_DLL_DIRS=${KVIR_WINE_DLL_DIRS}"
     "KVIR_WINE_FONTDIR=${CMAKE_CURRENT_BINARY_DIR}/wine-fonts")
 
 # The offscreen platform takes its fonts from one folder; the faces the windows
@@ -41,7 +43,7 @@ function(kvir_add_wine_tests)
         "The Linux kvir-results that reads back the record the Windows program writes")
     add_test(NAME e2e_wine COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-in-xvfb.sh
         ${CMAKE_CURRENT_SOURCE_DIR}/e2e-wine.sh $<TARGET_FILE:kvirqel> $<TARGET_FILE:kvir-results>
-        ${KVIR_WINDOWS_QT}/bin ${KVIR_LINUX_RESULTS} ${CMAKE_CURRENT_BINARY_DIR}/e2e-wine)
+        ${KVIR_WINE_DLL_DIRS} ${KVIR_LINUX_RESULTS} ${CMAKE_CURRENT_BINARY_DIR}/e2e-wine)
     set_tests_properties(e2e_wine PROPERTIES SKIP_RETURN_CODE 77)
 
     # The installer `make windows` built, installed and uninstalled silently.

@@ -41,13 +41,15 @@ folder="$WINEPREFIX/drive_c/Program Files/KVIR.QEL"
 [ -d "$folder" ] || fail "nothing installed in C:\\Program Files\\KVIR.QEL"
 for file in kvirqel.exe kvir-results.exe kvir-results-pages.exe kvir-results-gui.exe Qt6Core.dll Qt6Gui.dll \
     Qt6Widgets.dll Qt6PrintSupport.dll translations/qtbase_ru.qm libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll \
-    platforms/qoffscreen.dll styles/qwindowsvistastyle.dll LICENSE.txt \
+    platforms/qoffscreen.dll styles/qwindowsvistastyle.dll libpq.dll libcrypto-3-x64.dll \
+    libssl-3-x64.dll LICENSE.txt \
     THIRD-PARTY-NOTICES.txt Uninstall.exe; do
     [ -f "$folder/$file" ] || fail "$file is not installed"
 done
 grep -q "GNU GENERAL PUBLIC LICENSE" "$folder/LICENSE.txt" || fail "LICENSE.txt is not the GPL"
 for notice in "GNU LESSER GENERAL PUBLIC LICENSE" "GCC RUNTIME LIBRARY EXCEPTION" \
-    "Permission is hereby granted, free of charge"; do
+    "Permission is hereby granted, free of charge" "Upstream-Name: sodium" \
+    "PostgreSQL Database Management System" "Apache License"; do
     grep -q "$notice" "$folder/THIRD-PARTY-NOTICES.txt" || fail "the notices lack \"$notice\""
 done
 if [ "$xlsx" = xlsx ]; then

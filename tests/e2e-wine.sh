@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# e2e-wine.sh KVIRQEL.exe KVIR-RESULTS.exe QT_BIN LINUX_KVIR_RESULTS ARTIFACTS
+# e2e-wine.sh KVIRQEL.exe KVIR-RESULTS.exe DLL_DIRS LINUX_KVIR_RESULTS ARTIFACTS
 # The Windows program under Wine on the X server run-in-xvfb.sh gives it,
 # driven with xdotool: the system menu's "О программе" (Alt+Space, the last
 # entry) opens the About dialog, its OK reveals the choice of form, a form
 # is chosen, the names typed, the 145 items answered with the digit keys, and
 # the record the program wrote is read back by the Linux kvir-results, which
 # must show the same as the Windows one. Screenshots go to ARTIFACTS.
+# DLL_DIRS: the folders of the DLLs the programs load (Qt's, libpq's,
+# OpenSSL's), colon-separated.
 set -euo pipefail
 
 program=$1
 windows_tool=$2
-qt_bin=$3
+dll_dirs=$3
 linux_tool=$4
 artifacts=$5
 
@@ -25,7 +27,12 @@ mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 work=$(mktemp -d)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPATH="Z:$(printf '%s' "$qt_bin" | tr / '\\')"
+WINEPATH=
+IFS=: read -r -a dirs <<<"$dll_dirs"
+for dir in "${dirs[@]}"; do
+    WINEPATH+="${WINEPATH:+;}Z:$(printf '%s' "$dir" | tr / '\\')"
+done
+export WINEPATH
 export WINEQT_FORCE_STDERR_LOGGING=1
 timeout_s=${KVIR_E2E_TIMEOUT:-60}
 main_title="KVIR - Опросник Тиворан"
@@ -132,7 +139,7 @@ expected=0
 for item in $(seq 1 145); do
     expected=$((expected + (item - 1) % 7 + 1))
 done
-sums=$(echo "$linux_show" | awk '$NF ~ /^[0-9]+\.[0-9]+$/ && $(NF-1) ~ /^[0-9]+$/ && $(NF-2) ~ /^[0-9]+$/ && $(NF-3) ~ /^[0-9]+$/ { total += $(NF-3); items += $(NF-2); scales++ }
+sums=$(echo "$linux_show" | awk '$NF ~ /^[0-9]+,[0-9]+$/ && $(NF-1) ~ /^[0-9]+$/ && $(NF-2) ~ /^[0-9]+$/ && $(NF-3) ~ /^[0-9]+$/ { total += $(NF-3); items += $(NF-2); scales++ }
     END { print scales, items, total }')
 [ "$sums" = "23 145 $expected" ] || fail "scales, items and total sum are $sums, not 23 145 $expected"
 echo "record $id, as Linux kvir-results shows it:"

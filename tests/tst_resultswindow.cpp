@@ -264,7 +264,7 @@ void tst_ResultsWindow::listsTheFolder()
             QCOMPARE(model.index(row, RecordListModel::Assessor).data().toString(),
                 record->assessorName);
     }
-    QCOMPARE(stopped, QStringList { u"не завершена (40 из 145)"_s });
+    QCOMPARE(stopped, QStringList { u"не завершена (40\u00A0из\u00A0145)"_s });
     QCOMPARE(selfAssessor, QStringList(2, u"—"_s));
     QCOMPARE(
         model.headerData(RecordListModel::Assessor, Qt::Horizontal).toString(), u"Оценивающий"_s);
@@ -368,7 +368,7 @@ void tst_ResultsWindow::groupsByManager()
     QCOMPARE(column(filter, RecordListModel::Subject),
         (QStringList { Subject, u"Петрова Пётр Петрович"_s, u"Сидорова Анна"_s }));
     QCOMPARE(filter.rowCount(filter.index(0, 0)), 8);
-    QCOMPARE(filter.index(2, RecordListModel::Status).data().toString(), u"завершено 1 из 2"_s);
+    QCOMPARE(filter.index(2, RecordListModel::Status).data().toString(), u"завершено 1\u00A0из\u00A02"_s);
 
     // The manager's row stands for their assessments, and opens the comparison.
     auto *view = window.findChild<QTreeView *>(u"records"_s);
@@ -467,10 +467,10 @@ void tst_ResultsWindow::damagedLines_data()
     QTest::addColumn<QString>("reason");
     // A reason may itself hold ": "; a file name never does.
     QTest::newRow("damaged, one folder")
-        << u"повреждён файл a.json: не запись JSON: garbage at the end"_s << u"/r"_s
+        << u"поврежден файл a.json: не запись JSON: garbage at the end"_s << u"/r"_s
         << u"/r/a.json"_s << u"повреждена: не запись JSON: garbage at the end"_s;
     QTest::newRow("damaged, several folders")
-        << u"повреждён файл /r/a.json: пустой журнал"_s << QString() << u"/r/a.json"_s
+        << u"поврежден файл /r/a.json: пустой журнал"_s << QString() << u"/r/a.json"_s
         << u"повреждена: пустой журнал"_s;
     QTest::newRow("refused") << u"big.json не прочитан: больше 1 МБ"_s << u"/r"_s
                              << u"/r/big.json"_s << u"не прочитан: больше 1 МБ"_s;
@@ -623,7 +623,7 @@ void tst_ResultsWindow::exportsTheSelection()
     window.exportRecords(false);
     QCOMPARE(m_dialogs.messages.size(), 1);
     QVERIFY(m_dialogs.messages.first().error);
-    QVERIFY(m_dialogs.messages.first().text.contains(u"не изменён"_s));
+    QVERIFY(m_dialogs.messages.first().text.contains(u"не изменен"_s));
 }
 
 void tst_ResultsWindow::exportCancelledWritesNothing()
@@ -758,7 +758,7 @@ void tst_ResultsWindow::savesTheComparisonPdf()
     window.openComparison(u"петров петр петрович"_s);
     auto *comparisonSummary = window.findChild<QLabel *>(u"comparisonSummary"_s);
     QVERIFY2(comparisonSummary, "comparisonSummary missing");
-    QVERIFY(comparisonSummary->text().startsWith(u"Учтено завершённых оценок: 8"_s));
+    QVERIFY(comparisonSummary->text().startsWith(u"Учтено завершенных оценок: 8"_s));
     m_dialogs.saveAs = opened.dir->filePath(u"сравнение"_s);
     m_dialogs.messages.clear();
     auto *savePdf = window.findChild<QAction *>(u"actionSavePdf"_s);
@@ -802,7 +802,7 @@ void tst_ResultsWindow::importsWithSummary()
     const ScriptedDialogs::Message &summary = m_dialogs.messages.first();
     QVERIFY(summary.error);
     // The differing copy is no damaged file: it is counted apart, and named.
-    QVERIFY2(summary.text.contains(u"добавлено 2, уже были 1, повреждённых 1, различаются 1."_s),
+    QVERIFY2(summary.text.contains(u"добавлено 2, уже были 1, поврежденных 1, различаются 1."_s),
         qPrintable(summary.text));
     QVERIFY2(summary.text.contains(u"разные копии одной оценки: %1"_s.arg(differing.id)),
         qPrintable(summary.text));
@@ -820,7 +820,7 @@ void tst_ResultsWindow::importsWithSummary()
     QCOMPARE(m_dialogs.messages.size(), 1);
     QVERIFY(!m_dialogs.messages.first().error);
     QVERIFY(
-        m_dialogs.messages.first().text.endsWith(u"добавлено 0, уже были 3, повреждённых 0."_s));
+        m_dialogs.messages.first().text.endsWith(u"добавлено 0, уже были 3, поврежденных 0."_s));
 
     // A folder that is gone by then: nothing is copied, and the message says so.
     m_dialogs.folders = { other.filePath(u"gone"_s) };
@@ -890,7 +890,7 @@ void tst_ResultsWindow::exportsToExcel()
     all->trigger();
     QCOMPARE(m_dialogs.messages.size(), 1);
     QVERIFY(m_dialogs.messages.first().error);
-    QVERIFY(m_dialogs.messages.first().text.contains(u"не изменён"_s));
+    QVERIFY(m_dialogs.messages.first().text.contains(u"не изменен"_s));
 }
 
 // The managers selected, side by side on the team page: each once, however
