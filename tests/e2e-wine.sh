@@ -4,9 +4,15 @@
 # The Windows program under Wine on the X server run-in-xvfb.sh gives it,
 # driven with xdotool: the system menu's "О программе" (Alt+Space, the last
 # entry) opens the About dialog, its OK reveals the choice of form, a form
-# is chosen, the names typed, the 145 items answered with the digit keys, and
-# the record the program wrote is read back by the Linux kvir-results, which
-# must show the same as the Windows one. Screenshots go to ARTIFACTS.
+# is chosen, the names typed, the 145 items answered with the digit keys, the
+# program closed while its closing sound plays, and the record the program
+# wrote is read back by the Linux kvir-results, which must show the same as
+# the Windows one. Screenshots go to ARTIFACTS.
+#
+# Run beside a PulseAudio server (with-pulseaudio.sh), as a desktop has one,
+# Wine's audio driver plays the sounds to it: a sound still playing as the
+# process exits once crashed that driver, which a run with no server to play
+# to never shows.
 set -euo pipefail
 
 program=$1
@@ -113,6 +119,11 @@ records=("$results"/*.json)
 for detail in "Petrov P.P." "Head of unit" "Sidorova A.B." "Manager" "Оценка коллеги"; do
     grep -qF "\"$detail\"" "${records[0]}" || fail "the record lacks \"$detail\""
 done
+
+# Closed (Alt+F4) while the closing sound still plays: the program ends, and
+# cleanly.
+xdotool key --window "$main" alt+F4
+expect_clean_exit "Alt+F4 after the finish"
 
 # The record made on Windows, read by both tools: the same list, the same
 # totals.
