@@ -122,7 +122,7 @@ done
 
 # Closed (Alt+F4) while the closing sound still plays: the program ends, and
 # cleanly.
-xdotool key --window "$main" alt+F4
+xdotool key alt+F4
 expect_clean_exit "Alt+F4 after the finish"
 
 # The record made on Windows, read by both tools: the same list, the same
