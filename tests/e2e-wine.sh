@@ -55,7 +55,17 @@ expect_caption() { until_ok "the caption \"$1\"" caption_is "$1"; }
 wineboot --init >/dev/null 2>&1 || true
 wineserver --wait
 cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# Now and then the first program of a new prefix fails to start (exit code
+# 53); tried again, it starts. Without this setting every later step fails.
+managed_off=
+for _ in 1 2 3; do
+    if wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1; then
+        managed_off=1
+        break
+    fi
+    wineserver --wait
+done
+[ -n "$managed_off" ] || fail "could not tell Wine to frame its windows itself (reg add failed)"
 wineserver --wait
 
 wine "$program" >"$artifacts/program.log" 2>&1 &
