@@ -2,11 +2,13 @@
 #include "ArtworkResources.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
+#include "ErrorText.h"
 #include "FileSystem.h"
 #include "FontWarmUp.h"
 #include "QtTranslation.h"
 #include "ResultsKeeper.h"
 #include "ResultsLocation.h"
+#include "ResultsStore.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TaskbarTitle.h"
@@ -162,23 +164,23 @@ int main(int argc, char *argv[])
     // Every answer goes to disk as it is given; where it cannot, the window's
     // dialogs ask for another folder.
     const QString folder = ResultsLocation::find(givenFolder).path;
-    ResultsKeeper results(folder, Form1);
+    ResultsKeeper results(ResultsStore::open(folder));
     Form1.setResultsKeeper(&results);
 
     // An interrupted assessment is found and its journal reopened before any
     // window shows; one that cannot go on starts nothing.
     ResultsKeeper::Resumable resumable;
     if (!resumeId.isEmpty()) {
-        QString message;
-        using Refusal = ResultsKeeper::ResumeRefusal;
-        Refusal refusal = Refusal::None;
-        if (!ResultsKeeper::findResumable(folder, resumeId, resumable, message, &refusal)
-            || !results.resume(resumable, message, &refusal)) {
+        using Refusal = ResultsKeeper::ResumeRefusal::Reason;
+        ResultsKeeper::ResumeRefusal refusal;
+        if (!results.store().findResumable(resumeId, resumable, refusal)
+            || !results.resume(resumable, refusal)) {
+            const QString message = ErrorText::resumeRefusal(refusal);
             std::fprintf(stderr, "kvirqel: cannot resume: %s\n",
                 qPrintable(TerminalText::printable(message)));
             const QString where = QDir::toNativeSeparators(folder);
             QString why;
-            switch (refusal) {
+            switch (refusal.reason) {
             case Refusal::NoFolder:
                 why = u"Папки с результатами «%1» нет."_s.arg(where);
                 break;

@@ -2,16 +2,16 @@
 #include "ImportCommand.h"
 
 #include "CliSupport.h"
-#include "RecordImport.h"
-#include "RecordStore.h"
+#include "ErrorText.h"
+#include "ResultsStore.h"
 
 #include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Cli;
 
-// The copying is RecordImport's, shared with the practitioner's window; this
-// is the command's part: its arguments, its messages and its exit code.
+// The copying is the store's, shared with the practitioner's window; this is
+// the command's part: its arguments, its messages and its exit code.
 int runImportCommand(
     const QString &target, const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
@@ -26,12 +26,13 @@ int runImportCommand(
             return ExitUsage;
         }
     }
-    if (folderMissing(RecordStore(arguments), err))
+    if (folderMissing(*ResultsStore::open(arguments), err))
         return ExitFailure;
-    QString error;
-    RecordImport::Summary summary;
-    if (!RecordImport::run(target, arguments, summary, error)) {
-        err << u"kvir-results: ничего не импортировано: "_s << printable(error) << u'\n';
+    QList<ResultsError> failure;
+    ResultsStore::ImportSummary summary;
+    if (!ResultsStore::open(target)->importFrom(arguments, summary, failure)) {
+        err << u"kvir-results: ничего не импортировано: "_s
+            << printable(ErrorText::lines(failure, u"; "_s)) << u'\n';
         return ExitFailure;
     }
     reportDamaged(err, summary.errors);

@@ -6,7 +6,7 @@
 
 class ExportTable;
 class QTextStream;
-class RecordStore;
+class ResultsStore;
 
 // The commands that draw pages (report, compare, team) and the workbook of
 // export --xlsx. They need Qt Gui and libxlsxwriter, which the other commands
@@ -14,8 +14,8 @@ class RecordStore;
 // kvir-results does not and hands such a command to it (pagesRequested()).
 struct PageCommands
 {
-    using Command = int (*)(
-        const RecordStore &store, const QStringList &arguments, QTextStream &out, QTextStream &err);
+    using Command = int (*)(const ResultsStore &store, const QStringList &arguments,
+        QTextStream &out, QTextStream &err);
     Command report = nullptr;
     Command compare = nullptr;
     Command team = nullptr;

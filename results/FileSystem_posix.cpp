@@ -26,10 +26,7 @@ namespace {
 // A folder made here holds people's names and ratings: only its owner may read it.
 constexpr mode_t FolderMode = 0700;
 
-QString systemError(const QString &path, int error)
-{
-    return path + u": "_s + qt_error_string(error);
-}
+using FileSystem::systemError;
 
 // The mode of a folder made in `parent`. A team's shared folder (setgid, so
 // that what goes in it belongs to the team's group, and writable by that
@@ -48,7 +45,7 @@ mode_t newFolderMode(const QByteArray &parent, const struct stat &made)
 // private: the mode is set outright, so that even umask 000 gives 0700. A
 // folder made inside a setgid folder keeps the setgid bit the system gave
 // it, so that what goes in it stays in that group.
-bool makeFolder(const QString &folder, QString &error)
+bool makeFolder(const QString &folder, ResultsError &error)
 {
     const QByteArray path = QFile::encodeName(folder);
     if (const int injected
@@ -95,22 +92,38 @@ QString fileKind(mode_t mode)
     return u"особый файл"_s;
 }
 
-QString tooLarge(qint64 size, qint64 sizeLimit)
+// What a file of `size` bytes is refused for when no file may have more than
+// `sizeLimit`.
+ResultsError tooLarge(const QString &path, qint64 size, qint64 sizeLimit)
 {
-    return u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size)
-        .arg(sizeLimit);
+    ResultsError error;
+    error.kind = ResultsError::Kind::TooLarge;
+    error.path = path;
+    error.detail
+        = u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size).arg(
+            sizeLimit);
+    return error;
 }
 
-// The file's kind and size as the checks need them; false with `reason` set
+ResultsError notRegular(const QString &path, const QString &detail)
+{
+    ResultsError error;
+    error.kind = ResultsError::Kind::NotRegularFile;
+    error.path = path;
+    error.detail = detail;
+    return error;
+}
+
+// The file's kind and size as the checks need them; false with `error` set
 // when it is anything but a regular file no larger than `sizeLimit`.
-bool acceptable(const struct stat &info, qint64 sizeLimit, QString &reason)
+bool acceptable(const QString &path, const struct stat &info, qint64 sizeLimit, ResultsError &error)
 {
     if (!S_ISREG(info.st_mode)) {
-        reason = fileKind(info.st_mode) + u", а не обычный файл"_s;
+        error = notRegular(path, fileKind(info.st_mode) + u", а не обычный файл"_s);
         return false;
     }
     if (info.st_size > sizeLimit) {
-        reason = tooLarge(info.st_size, sizeLimit);
+        error = tooLarge(path, info.st_size, sizeLimit);
         return false;
     }
     return true;
@@ -129,7 +142,12 @@ bool lockedElsewhere(int fd)
 
 namespace FileSystem {
 
-bool syncFile(QFileDevice &file, QString &error)
+int lastError()
+{
+    return errno;
+}
+
+bool syncFile(QFileDevice &file, ResultsError &error)
 {
     if (const int injected
         = FileSystemFaults::injected(FileSystemFaults::Step::SyncFile, file.fileName())) {
@@ -142,7 +160,7 @@ bool syncFile(QFileDevice &file, QString &error)
     return false;
 }
 
-bool syncFolder(const QString &folder, QString &error)
+bool syncFolder(const QString &folder, ResultsError &error)
 {
     if (const int injected
         = FileSystemFaults::injected(FileSystemFaults::Step::SyncFolder, folder)) {
@@ -162,13 +180,13 @@ bool syncFolder(const QString &folder, QString &error)
 
 void syncFolder(const QString &folder)
 {
-    QString ignored;
+    ResultsError ignored;
     syncFolder(folder, ignored);
 }
 
 // Every folder that is missing on the way is made, each owner-only; a folder
 // that exists is left exactly as it is.
-bool prepareFolder(const QString &folder, QString &error)
+bool prepareFolder(const QString &folder, ResultsError &error)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     QStringList missing;
@@ -198,10 +216,10 @@ QFileDevice::Permissions newFilePermissions(const QString &folder)
     return permissions;
 }
 
-FolderAccess folderAccess(const QString &folder, QString &reason)
+FolderAccess folderAccess(const QString &folder, ResultsError &error)
 {
     if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::List, folder)) {
-        reason = qt_error_string(injected);
+        error = systemError(folder, injected);
         return FolderAccess::Refused;
     }
     DIR *dir = ::opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
@@ -210,7 +228,7 @@ FolderAccess folderAccess(const QString &folder, QString &reason)
         return FolderAccess::Listable;
     }
     const int failure = errno;
-    reason = qt_error_string(failure);
+    error = systemError(folder, failure);
     if (failure == ENOENT)
         return FolderAccess::Missing;
     if (failure == ENOTDIR)
@@ -223,7 +241,7 @@ FolderAccess folderAccess(const QString &folder, QString &reason)
 // same file (a reader of its own journal), and two opens in one process
 // exclude each other as two processes do. Network file systems pass it to the
 // server as a byte-range lock.
-Lock lockFile(QFileDevice &file, QString &error)
+Lock lockFile(QFileDevice &file, ResultsError &error)
 {
     struct flock lock = {};
     lock.l_type = F_WRLCK;
@@ -265,7 +283,7 @@ void ignoreFileSizeSignal()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool isReplaceable(const QString &path, QString &error)
+bool isReplaceable(const QString &path, ResultsError &error)
 {
     struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
@@ -287,7 +305,7 @@ bool isReplaceable(const QString &path, QString &error)
             return u"это сокет"_s;
         return u"это особый файл"_s;
     };
-    error = path + u": "_s + what() + u", а не обычный файл; ничего не изменено"_s;
+    error = notRegular(path, what() + u", а не обычный файл; ничего не изменено"_s);
     return false;
 }
 
@@ -309,39 +327,40 @@ namespace {
     // Opens `path` for reading when it is a regular file (or a link to one) of at
     // most `sizeLimit` bytes; `fd` is then open and `info` is its own.
     ReadOutcome openRegular(
-        const QString &path, qint64 sizeLimit, int &fd, struct stat &info, QString &reason)
+        const QString &path, qint64 sizeLimit, int &fd, struct stat &info, ResultsError &error)
     {
         fd = -1;
         if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::Read, path)) {
-            reason = qt_error_string(injected);
+            error = systemError(path, injected);
             return ReadOutcome::Refused;
         }
         const QByteArray name = QFile::encodeName(path);
         if (::stat(name.constData(), &info) != 0) {
-            const int error = errno;
+            const int failure = errno;
             // Nothing there, or only a link that leads nowhere. A file that is
             // there again by now was made anew after the listing: passed over too.
             struct stat link = {};
             const bool dangling = ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode);
-            if (error == ENOENT && !dangling)
+            if (failure == ENOENT && !dangling)
                 return ReadOutcome::Vanished;
-            reason = error == ENOENT ? u"ссылка на несуществующий файл"_s : qt_error_string(error);
+            error = failure == ENOENT ? notRegular(path, u"ссылка на несуществующий файл"_s)
+                                      : systemError(path, failure);
             return ReadOutcome::Refused;
         }
-        if (!acceptable(info, sizeLimit, reason))
+        if (!acceptable(path, info, sizeLimit, error))
             return ReadOutcome::Refused;
 
         fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
-            const int error = errno;
-            if (error == ENOENT)
+            const int failure = errno;
+            if (failure == ENOENT)
                 return ReadOutcome::Vanished;
-            reason = qt_error_string(error);
+            error = systemError(path, failure);
             return ReadOutcome::Refused;
         }
         if (::fstat(fd, &info) != 0) {
-            reason = qt_error_string(errno);
-        } else if (acceptable(info, sizeLimit, reason)) {
+            error = systemError(path, errno);
+        } else if (acceptable(path, info, sizeLimit, error)) {
             return ReadOutcome::Read;
         }
         ::close(fd);
@@ -352,12 +371,12 @@ namespace {
 } // namespace
 
 ReadOutcome readRegularFile(
-    const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason, bool *locked)
+    const QString &path, qint64 sizeLimit, QByteArray &content, ResultsError &error, bool *locked)
 {
     content.clear();
     int fd = -1;
     struct stat info = {};
-    ReadOutcome outcome = openRegular(path, sizeLimit, fd, info, reason);
+    ReadOutcome outcome = openRegular(path, sizeLimit, fd, info, error);
     if (outcome != ReadOutcome::Read)
         return outcome;
     if (locked)
@@ -369,7 +388,7 @@ ReadOutcome readRegularFile(
     while (outcome == ReadOutcome::Read) {
         if (done == content.size()) {
             if (done > sizeLimit) {
-                reason = tooLarge(done, sizeLimit);
+                error = tooLarge(path, done, sizeLimit);
                 outcome = ReadOutcome::Refused;
                 break;
             }
@@ -381,7 +400,7 @@ ReadOutcome readRegularFile(
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
-            reason = qt_error_string(errno);
+            error = systemError(path, errno);
             outcome = ReadOutcome::Refused;
         }
     }
@@ -394,11 +413,11 @@ ReadOutcome readRegularFile(
 }
 
 ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
-    const std::function<void(QByteArrayView block)> &block, QString &reason)
+    const std::function<void(QByteArrayView block)> &block, ResultsError &error)
 {
     int fd = -1;
     struct stat info = {};
-    ReadOutcome outcome = openRegular(path, sizeLimit, fd, info, reason);
+    ReadOutcome outcome = openRegular(path, sizeLimit, fd, info, error);
     if (outcome != ReadOutcome::Read)
         return outcome;
     QByteArray buffer(qsizetype(BlockSize), Qt::Uninitialized);
@@ -408,7 +427,7 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
         if (got > 0) {
             done += got;
             if (done > sizeLimit) {
-                reason = tooLarge(done, sizeLimit);
+                error = tooLarge(path, done, sizeLimit);
                 outcome = ReadOutcome::Refused;
                 break;
             }
@@ -416,7 +435,7 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
-            reason = qt_error_string(errno);
+            error = systemError(path, errno);
             outcome = ReadOutcome::Refused;
         }
     }
@@ -425,19 +444,19 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
 }
 
 QStringList entryNames(const QString &folder, const KeepName &keep, const PassOverBytes &passOver,
-    const SeeName &hidden, QString *failure)
+    const SeeName &hidden, ResultsError *failure)
 {
     QStringList names;
     if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::List, folder)) {
         if (failure)
-            *failure = qt_error_string(injected);
+            *failure = systemError(folder, injected);
         return names;
     }
     // QDir takes an empty path for the current folder.
     DIR *dir = opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
     if (!dir) {
         if (failure)
-            *failure = qt_error_string(errno);
+            *failure = systemError(folder, errno);
         return names;
     }
     for (;;) {
@@ -446,7 +465,7 @@ QStringList entryNames(const QString &folder, const KeepName &keep, const PassOv
         const dirent *entry = readdir(dir);
         if (!entry) {
             if (errno != 0 && failure)
-                *failure = qt_error_string(errno);
+                *failure = systemError(folder, errno);
             break;
         }
         if (entry->d_name[0] == '.') {
@@ -466,7 +485,7 @@ QStringList entryNames(const QString &folder, const KeepName &keep, const PassOv
     return names;
 }
 
-bool renameWithoutReplacing(const QString &from, const QString &to, QString &error)
+bool renameWithoutReplacing(const QString &from, const QString &to, ResultsError &error)
 {
     if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::Rename, to)) {
         error = systemError(to, injected);
@@ -493,7 +512,7 @@ bool renameWithoutReplacing(const QString &from, const QString &to, QString &err
     return false;
 }
 
-bool renameReplacing(const QString &from, const QString &to, QString &error)
+bool renameReplacing(const QString &from, const QString &to, ResultsError &error)
 {
     if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::Rename, to)) {
         error = systemError(to, injected);

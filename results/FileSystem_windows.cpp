@@ -19,9 +19,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString systemError(const QString &path, DWORD error)
+ResultsError systemError(const QString &path, DWORD code)
 {
-    return path + u": "_s + qt_error_string(int(error));
+    return FileSystem::systemError(path, int(code));
 }
 
 const wchar_t *wide(const QString &text)
@@ -30,12 +30,12 @@ const wchar_t *wide(const QString &text)
 }
 
 // A failure a test asked for, as the C runtime's error number it gave.
-bool injectedFault(FileSystemFaults::Step step, const QString &path, QString &error)
+bool injectedFault(FileSystemFaults::Step step, const QString &path, ResultsError &error)
 {
     const int injected = FileSystemFaults::injected(step, path);
     if (injected == 0)
         return false;
-    error = path + u": "_s + qt_error_string(injected);
+    error = FileSystem::systemError(path, injected);
     return true;
 }
 
@@ -97,10 +97,26 @@ bool createPrivateFolder(const QString &folder, DWORD &error)
     return made;
 }
 
-QString tooLarge(qint64 size, qint64 sizeLimit)
+// What a file of `size` bytes is refused for when no file may have more than
+// `sizeLimit`.
+ResultsError tooLarge(const QString &path, qint64 size, qint64 sizeLimit)
 {
-    return u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size)
-        .arg(sizeLimit);
+    ResultsError error;
+    error.kind = ResultsError::Kind::TooLarge;
+    error.path = path;
+    error.detail
+        = u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size).arg(
+            sizeLimit);
+    return error;
+}
+
+ResultsError notRegular(const QString &path, const QString &detail)
+{
+    ResultsError error;
+    error.kind = ResultsError::Kind::NotRegularFile;
+    error.path = path;
+    error.detail = detail;
+    return error;
 }
 
 bool isGone(DWORD error)
@@ -146,7 +162,12 @@ bool lockedElsewhere(HANDLE handle)
 
 namespace FileSystem {
 
-bool syncFile(QFileDevice &file, QString &error)
+int lastError()
+{
+    return int(GetLastError());
+}
+
+bool syncFile(QFileDevice &file, ResultsError &error)
 {
     if (injectedFault(FileSystemFaults::Step::SyncFile, file.fileName(), error))
         return false;
@@ -162,7 +183,7 @@ bool syncFile(QFileDevice &file, QString &error)
 // folder; a folder's handle can still be flushed where the user may write in
 // it. Where it cannot be opened so, or the file system knows no such flush,
 // there is nothing more to be done and the folder counts as synced.
-bool syncFolder(const QString &folder, QString &error)
+bool syncFolder(const QString &folder, ResultsError &error)
 {
     if (injectedFault(FileSystemFaults::Step::SyncFolder, folder, error))
         return false;
@@ -186,7 +207,7 @@ bool syncFolder(const QString &folder, QString &error)
 
 void syncFolder(const QString &folder)
 {
-    QString ignored;
+    ResultsError ignored;
     syncFolder(folder, ignored);
 }
 
@@ -195,7 +216,7 @@ void syncFolder(const QString &folder)
 // alone; a folder made here gets a private access list in any case. One that
 // exists keeps the access its owner gave it, so that a folder prepared for a
 // team stays open to the team.
-bool prepareFolder(const QString &folder, QString &error)
+bool prepareFolder(const QString &folder, ResultsError &error)
 {
     const QFileInfo info(folder);
     if (info.isDir())
@@ -226,21 +247,19 @@ QFileDevice::Permissions newFilePermissions(const QString &)
     return QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 }
 
-FolderAccess folderAccess(const QString &folder, QString &reason)
+FolderAccess folderAccess(const QString &folder, ResultsError &error)
 {
-    if (injectedFault(FileSystemFaults::Step::List, folder, reason)) {
-        reason = reason.mid(folder.size() + 2);
+    if (injectedFault(FileSystemFaults::Step::List, folder, error))
         return FolderAccess::Refused;
-    }
     const QString native = QDir::toNativeSeparators(folder.isEmpty() ? u"."_s : folder);
     const DWORD attributes = GetFileAttributesW(wide(native));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD failure = GetLastError();
-        reason = qt_error_string(int(failure));
+        error = systemError(folder, failure);
         return isGone(failure) ? FolderAccess::Missing : FolderAccess::Refused;
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        reason = qt_error_string(int(ERROR_DIRECTORY));
+        error = systemError(folder, ERROR_DIRECTORY);
         return FolderAccess::NotAFolder;
     }
     WIN32_FIND_DATAW found = {};
@@ -249,14 +268,14 @@ FolderAccess folderAccess(const QString &folder, QString &reason)
         const DWORD failure = GetLastError();
         if (failure == ERROR_FILE_NOT_FOUND)
             return FolderAccess::Listable;
-        reason = qt_error_string(int(failure));
+        error = systemError(folder, failure);
         return FolderAccess::Refused;
     }
     FindClose(search);
     return FolderAccess::Listable;
 }
 
-Lock lockFile(QFileDevice &file, QString &error)
+Lock lockFile(QFileDevice &file, ResultsError &error)
 {
     const intptr_t handle = _get_osfhandle(file.handle());
     if (handle == -1) {
@@ -299,7 +318,7 @@ bool removeIfAbandoned(const QString &path, qint64 quietMs)
 // Windows has no limit on the size of a process's files.
 void ignoreFileSizeSignal() { }
 
-bool isReplaceable(const QString &path, QString &error)
+bool isReplaceable(const QString &path, ResultsError &error)
 {
     const DWORD attributes = GetFileAttributesW(wide(QDir::toNativeSeparators(path)));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -323,7 +342,7 @@ bool isReplaceable(const QString &path, QString &error)
     }
     if (what.isEmpty())
         return true;
-    error = path + u": "_s + what + u", а не обычный файл; ничего не изменено"_s;
+    error = notRegular(path, what + u", а не обычный файл; ничего не изменено"_s);
     return false;
 }
 
@@ -353,25 +372,23 @@ namespace {
 
     // Opens `path` for reading when it is a regular file (or a link to one) of at
     // most `sizeLimit` bytes; `file` is then open and `size` is its size.
-    ReadOutcome openRegular(
-        const QString &path, qint64 sizeLimit, HANDLE &file, LARGE_INTEGER &size, QString &reason)
+    ReadOutcome openRegular(const QString &path, qint64 sizeLimit, HANDLE &file,
+        LARGE_INTEGER &size, ResultsError &error)
     {
         file = INVALID_HANDLE_VALUE;
-        if (injectedFault(FileSystemFaults::Step::Read, path, reason)) {
-            reason = reason.mid(path.size() + 2);
+        if (injectedFault(FileSystemFaults::Step::Read, path, error))
             return ReadOutcome::Refused;
-        }
         const QString native = QDir::toNativeSeparators(path);
         const DWORD attributes = GetFileAttributesW(wide(native));
         if (attributes == INVALID_FILE_ATTRIBUTES) {
-            const DWORD error = GetLastError();
-            if (isGone(error))
+            const DWORD failure = GetLastError();
+            if (isGone(failure))
                 return ReadOutcome::Vanished;
-            reason = qt_error_string(int(error));
+            error = systemError(path, failure);
             return ReadOutcome::Refused;
         }
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            reason = u"папка, а не обычный файл"_s;
+            error = notRegular(path, u"папка, а не обычный файл"_s);
             return ReadOutcome::Refused;
         }
 
@@ -379,19 +396,19 @@ namespace {
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            if (isGone(error))
+            const DWORD failure = GetLastError();
+            if (isGone(failure))
                 return ReadOutcome::Vanished;
-            reason = qt_error_string(int(error));
+            error = systemError(path, failure);
             return ReadOutcome::Refused;
         }
         size = {};
         if (GetFileType(file) != FILE_TYPE_DISK) {
-            reason = u"устройство, а не обычный файл"_s;
+            error = notRegular(path, u"устройство, а не обычный файл"_s);
         } else if (!GetFileSizeEx(file, &size)) {
-            reason = qt_error_string(int(GetLastError()));
+            error = systemError(path, GetLastError());
         } else if (size.QuadPart > sizeLimit) {
-            reason = tooLarge(size.QuadPart, sizeLimit);
+            error = tooLarge(path, size.QuadPart, sizeLimit);
         } else {
             return ReadOutcome::Read;
         }
@@ -403,12 +420,12 @@ namespace {
 } // namespace
 
 ReadOutcome readRegularFile(
-    const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason, bool *locked)
+    const QString &path, qint64 sizeLimit, QByteArray &content, ResultsError &error, bool *locked)
 {
     content.clear();
     HANDLE file = INVALID_HANDLE_VALUE;
     LARGE_INTEGER size = {};
-    ReadOutcome outcome = openRegular(path, sizeLimit, file, size, reason);
+    ReadOutcome outcome = openRegular(path, sizeLimit, file, size, error);
     if (outcome != ReadOutcome::Read)
         return outcome;
     if (locked)
@@ -420,7 +437,7 @@ ReadOutcome readRegularFile(
     while (outcome == ReadOutcome::Read) {
         if (done == content.size()) {
             if (done > sizeLimit) {
-                reason = tooLarge(done, sizeLimit);
+                error = tooLarge(path, done, sizeLimit);
                 outcome = ReadOutcome::Refused;
                 break;
             }
@@ -429,7 +446,7 @@ ReadOutcome readRegularFile(
         const DWORD wanted = DWORD(std::min<qint64>(content.size() - done, 1 << 20));
         DWORD got = 0;
         if (!ReadFile(file, content.data() + done, wanted, &got, nullptr)) {
-            reason = qt_error_string(int(GetLastError()));
+            error = systemError(path, GetLastError());
             outcome = ReadOutcome::Refused;
         } else if (got == 0) {
             break;
@@ -445,11 +462,11 @@ ReadOutcome readRegularFile(
 }
 
 ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
-    const std::function<void(QByteArrayView block)> &block, QString &reason)
+    const std::function<void(QByteArrayView block)> &block, ResultsError &error)
 {
     HANDLE file = INVALID_HANDLE_VALUE;
     LARGE_INTEGER size = {};
-    ReadOutcome outcome = openRegular(path, sizeLimit, file, size, reason);
+    ReadOutcome outcome = openRegular(path, sizeLimit, file, size, error);
     if (outcome != ReadOutcome::Read)
         return outcome;
     QByteArray buffer(qsizetype(BlockSize), Qt::Uninitialized);
@@ -457,14 +474,14 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
     while (outcome == ReadOutcome::Read) {
         DWORD got = 0;
         if (!ReadFile(file, buffer.data(), DWORD(buffer.size()), &got, nullptr)) {
-            reason = qt_error_string(int(GetLastError()));
+            error = systemError(path, GetLastError());
             outcome = ReadOutcome::Refused;
         } else if (got == 0) {
             break;
         } else {
             done += got;
             if (done > sizeLimit) {
-                reason = tooLarge(done, sizeLimit);
+                error = tooLarge(path, done, sizeLimit);
                 outcome = ReadOutcome::Refused;
                 break;
             }
@@ -480,12 +497,12 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
 // Qt's listing serves here. `passOver` is not asked: `keep` refuses the
 // names it would have passed over.
 QStringList entryNames(const QString &folder, const KeepName &keep, const PassOverBytes &,
-    const SeeName &hidden, QString *failure)
+    const SeeName &hidden, ResultsError *failure)
 {
     return entryNamesThroughQt(folder, keep, hidden, failure);
 }
 
-bool renameWithoutReplacing(const QString &from, const QString &to, QString &error)
+bool renameWithoutReplacing(const QString &from, const QString &to, ResultsError &error)
 {
     if (injectedFault(FileSystemFaults::Step::Rename, to, error))
         return false;
@@ -496,7 +513,7 @@ bool renameWithoutReplacing(const QString &from, const QString &to, QString &err
     return false;
 }
 
-bool renameReplacing(const QString &from, const QString &to, QString &error)
+bool renameReplacing(const QString &from, const QString &to, ResultsError &error)
 {
     if (injectedFault(FileSystemFaults::Step::Rename, to, error))
         return false;

@@ -2,9 +2,9 @@
 #include "Comparison.h"
 #include "PageWriter.h"
 #include "Record.h"
-#include "RecordStore.h"
 #include "ReportCommands.h"
 #include "ReportFixtures.h"
+#include "ResultsStore.h"
 #include "TestPlatform.h"
 
 #include <QImage>
@@ -51,7 +51,8 @@ Run run(const QString &command, const QString &folder, const QStringList &argume
     Run result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
-    const RecordStore store(folder);
+    const std::unique_ptr<ResultsStore> opened = ResultsStore::open(folder);
+    const ResultsStore &store = *opened;
     result.code = command == u"report"_s ? runReportCommand(store, arguments, out, err)
         : command == u"team"_s           ? runTeamCommand(store, arguments, out, err)
                                          : runCompareCommand(store, arguments, out, err);

@@ -5,6 +5,7 @@
 #include "QtTranslation.h"
 #include "Record.h"
 #include "ResultsKeeper.h"
+#include "ResultsStore.h"
 #include "TForm1.h"
 
 #include <QAbstractButton>
@@ -121,7 +122,7 @@ private:
 struct Window
 {
     explicit Window(const QString &folder)
-        : keeper(folder, form)
+        : keeper(ResultsStore::open(folder))
     {
         form.setResultsKeeper(&keeper);
         form.setControlVisible(ViewControl::gbForm, true);
@@ -303,7 +304,7 @@ void tst_SaveDialogs::startRefused()
     }
     QCOMPARE(window.form.Tag(), 2);
     QCOMPARE(window.form.windowTitle(), u"KVIR.QEL - Самооценка"_s);
-    QCOMPARE(window.keeper.directory(), usb);
+    QCOMPARE(window.keeper.location(), usb);
     QCOMPARE(entriesOf(usb), QStringList { QFileInfo(window.keeper.journalPath()).fileName() });
 }
 
@@ -371,7 +372,7 @@ void tst_SaveDialogs::finishNotSaved()
         QVERIFY(QFileInfo::exists(journal));
         return;
     }
-    QCOMPARE(window.keeper.directory(), usb);
+    QCOMPARE(window.keeper.location(), usb);
     QCOMPARE(window.form.windowTitle(), u"KVIR.QEL - Самооценка"_s);
     QCOMPARE(window.closingLines().last(), u"Спасибо за работу."_s);
     QCOMPARE(entriesOf(usb), QStringList { recordName });

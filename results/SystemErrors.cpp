@@ -3,13 +3,13 @@
 
 namespace SystemErrors {
 
-Kind kindOf(const QString &reason)
+ResultsError::Kind kindOf(int code)
 {
     for (const Known &known : knownErrors()) {
-        if (reason.endsWith(qt_error_string(known.error)))
+        if (code != 0 && code == known.error)
             return known.kind;
     }
-    return Kind::Other;
+    return ResultsError::Kind::Other;
 }
 
 } // namespace SystemErrors
