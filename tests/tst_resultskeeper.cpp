@@ -149,6 +149,28 @@ struct Session
 
 using Refusal = ResultsKeeper::ResumeRefusal::Reason;
 
+// What the keeper tells its listener, in order, with the failures as it
+// reports them: all that the window has to decide by.
+struct RecordedOutcomes : ResultsKeeper::Listener
+{
+    void journalSaved() override { told << u"journal saved"_s; }
+    void journalFailed(const ResultsError &error) override
+    {
+        told << u"journal failed"_s;
+        errors << error;
+    }
+    void recordSaved() override { told << u"record saved"_s; }
+    void recordFailed(const ResultsError &error) override
+    {
+        told << u"record failed"_s;
+        errors << error;
+    }
+    void givenUp() override { told << u"given up"_s; }
+
+    QStringList told;
+    QList<ResultsError> errors;
+};
+
 // What the program does with --resume ID: the assessment looked for in
 // `folder`, and the refusal in the words the program prints.
 bool findResumable(const QString &folder, const QString &id, ResultsKeeper::Resumable &found,
@@ -383,6 +405,8 @@ private Q_SLOTS:
     void killOnASlowDiskLosesOnlyTheSyncUnderWay_data();
     void killOnASlowDiskLosesOnlyTheSyncUnderWay();
     void leftoverOfAKillAtTheRenameGoes();
+    void outcomesTellTheKindOfFailure_data();
+    void outcomesTellTheKindOfFailure();
 
 private:
     int m_umask = 0;
@@ -1840,6 +1864,101 @@ void tst_ResultsKeeper::leftoverOfAKillAtTheRenameGoes()
     session.keeper.waitForWrites();
     QVERIFY(!QFileInfo::exists(another));
     QCOMPARE(entriesOf(folder).size(), 2);
+}
+
+// The keeper words nothing: a write that fails is told to the listener as a
+// value, its kind decided by the system's code and never by the system's
+// message, with the code and the file; once the disk takes the write again,
+// that is told too.
+void tst_ResultsKeeper::outcomesTellTheKindOfFailure_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("atFinish");
+
+    using Step = FileSystemFaults::Step;
+    using Kind = ResultsError::Kind;
+    QTest::newRow("full disk during the test")
+        << int(Step::Write) << ENOSPC << int(Kind::DiskFull) << false;
+    QTest::newRow("no right to the file during the test")
+        << int(Step::SyncFile) << EACCES << int(Kind::NoPermission) << false;
+    QTest::newRow("full disk at the finish")
+        << int(Step::Flush) << ENOSPC << int(Kind::DiskFull) << true;
+    // Windows gives these C runtime numbers other meanings (5 is its "Access
+    // is denied"): there the file-system layer never reports them so.
+#ifndef Q_OS_WIN
+    QTest::newRow("read-only disk during the test")
+        << int(Step::Write) << EROFS << int(Kind::WriteProtected) << false;
+    QTest::newRow("disk error at the journal's sync")
+        << int(Step::SyncFile) << EIO << int(Kind::DiskError) << false;
+    QTest::newRow("read-only disk at the finish's rename")
+        << int(Step::Rename) << EROFS << int(Kind::WriteProtected) << true;
+    QTest::newRow("a code the program does not know")
+        << int(Step::Write) << EXDEV << int(Kind::Other) << false;
+#endif
+}
+
+void tst_ResultsKeeper::outcomesTellTheKindOfFailure()
+{
+    QFETCH(int, step);
+    QFETCH(int, error);
+    QFETCH(int, kind);
+    QFETCH(bool, atFinish);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    InjectedFaults faults;
+    ResultsKeeper keeper(ResultsStore::open(folder.path()));
+    RecordedOutcomes outcomes;
+    keeper.setListener(&outcomes);
+    AssessmentState state;
+    state.form = 0;
+    state.formText = assessmentFormText(0);
+    state.subjectName = u"Петров П.П."_s;
+    state.subjectJob = u"Директор"_s;
+    QVERIFY(keeper.start(state));
+    keeper.itemShown();
+    keeper.answer(1, 4);
+    keeper.waitForWrites();
+    QCOMPARE(outcomes.told, QStringList { u"journal saved"_s });
+
+    faults.inject(FileSystemFaults::Step(step), folder.path(), error);
+    QString failedFile;
+    if (atFinish) {
+        for (int item = 1; item <= Scoring::ItemCount; ++item)
+            state.Answers[std::size_t(item - 1)] = item % 7 + 1;
+        Scoring::ComputeScaleTotals(state.Answers, state.ScaleTotals);
+        keeper.finish(state);
+        failedFile = keeper.recordPath();
+    } else {
+        keeper.answer(1, 5);
+        keeper.waitForWrites();
+        failedFile = keeper.journalPath();
+    }
+    QCOMPARE(outcomes.told.last(), atFinish ? u"record failed"_s : u"journal failed"_s);
+    QCOMPARE(outcomes.errors.size(), 1);
+    const ResultsError &told = outcomes.errors.first();
+    QCOMPARE(int(told.kind), kind);
+    QCOMPARE(told.code, error);
+    QCOMPARE(told.path, failedFile);
+    QCOMPARE(told.detail, qt_error_string(error));
+    QCOMPARE(int(keeper.lastError().kind), kind);
+    QVERIFY(keeper.hasUnsavedAnswers());
+
+    FileSystemFaults::clear();
+    if (atFinish) {
+        QVERIFY(keeper.saveTo(ResultsStore::open(folder.path())));
+        QCOMPARE(outcomes.told.last(), u"record saved"_s);
+        QCOMPARE(int(keeper.stage()), int(ResultsKeeper::Stage::Saved));
+    } else {
+        keeper.answer(1, 6);
+        keeper.waitForWrites();
+        QCOMPARE(outcomes.told.last(), u"journal saved"_s);
+    }
+    QVERIFY(!keeper.lastError().failed());
+    QVERIFY(!keeper.hasUnsavedAnswers());
+    keeper.setListener(nullptr);
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsKeeper)
