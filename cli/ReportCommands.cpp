@@ -337,7 +337,7 @@ QStringList similarSubjects(const QList<Record> &records, const QString &subject
 namespace {
 
 // Every record of the folder whose subject's name holds `subject`'s, as
-// load() would have them; the rest are never held. False, said on err, when
+// read() would have them; the rest are never held. False, said on err, when
 // the records could not be put in order.
 bool loadAbout(const ResultsStore &store, const QString &subject, ResultsStore::Reading &loaded,
     QTextStream &err)

@@ -763,7 +763,7 @@ void tst_Record::keptInOrderWhateverTheBudget_data()
 }
 
 // A command that keeps only part of each record, whatever its memory allows,
-// is given the records load() counts, in load()'s order, with its errors:
+// is given the records a whole reading counts, in its order, with its errors:
 // copies across the folders and within one, a journal and its record,
 // copies that differ, damaged files, and many records started at once.
 void tst_Record::keptInOrderWhateverTheBudget()
