@@ -46,15 +46,14 @@ struct Run
     QString err;
 };
 
+// One command on one folder, in process, as kvir-results-pages runs it.
 Run run(const QString &command, const QString &folder, const QStringList &arguments)
 {
     Run result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
-    const RecordStore store(folder);
-    result.code = command == u"report"_s ? runReportCommand(store, arguments, out, err)
-        : command == u"team"_s           ? runTeamCommand(store, arguments, out, err)
-                                         : runCompareCommand(store, arguments, out, err);
+    result.code = runResultsCli(
+        QStringList { u"--dir"_s, folder, command } + arguments, out, err, pageCommands());
     out.flush();
     err.flush();
     return result;
