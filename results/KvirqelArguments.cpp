@@ -44,7 +44,8 @@ KvirqelArguments KvirqelArguments::parse(const QStringList &arguments)
         const ArgumentParser::Problem &problem = parser.problem();
         switch (problem.fault) {
         case ArgumentParser::Fault::UnknownOption:
-            parsed.error = u"unknown option %1 (kvirqel --help lists the options)"_s.arg(problem.argument);
+            parsed.error
+                = u"unknown option %1 (kvirqel --help lists the options)"_s.arg(problem.argument);
             break;
         case ArgumentParser::Fault::MissingValue:
             parsed.error = problem.name == u"resume"_s

@@ -192,14 +192,13 @@ void tst_ReportCommands::errors_data()
         << u"report"_s << QStringList { u"$COMPLETE"_s, u"--svg=$OUT"_s } << 2
         << u"неизвестный параметр --svg="_s << false;
     QTest::newRow("a switch given a value")
-        << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--norms=yes"_s, u"--pdf=$OUT"_s }
-        << 2 << u"неизвестный параметр --norms=yes"_s << false;
+        << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--norms=yes"_s, u"--pdf=$OUT"_s } << 2
+        << u"неизвестный параметр --norms=yes"_s << false;
     QTest::newRow("compare does not hide the assessor")
         << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--show-assessor"_s } << 2
         << u"неизвестный параметр --show-assessor (вызов: kvir-results [--dir DIR] compare"_s
         << false;
-    QTest::newRow("team has no norms") << u"team"_s << QStringList { u"--all"_s, u"--norms"_s }
-                                       << 2
+    QTest::newRow("team has no norms") << u"team"_s << QStringList { u"--all"_s, u"--norms"_s } << 2
                                        << u"неизвестный параметр --norms (вызов: kvir-results "_s
                                           u"[--dir DIR] team"_s
                                        << false;
@@ -307,9 +306,8 @@ void tst_ReportCommands::kvirResultsCommandLine_data()
     QTest::newRow("--dir after the command")
         << QStringList { u"compare"_s, u"Сидоров"_s, u"--dir=$MISSING"_s } << 1 << QString()
         << u"kvir-results: нет папки результатов "_s;
-    QTest::newRow("--png without a file, at the end")
-        << QStringList { u"compare"_s, u"Сидоров"_s, u"--png"_s } << 2 << QString()
-        << u"kvir-results: после --png укажите имя файла (вызов: "_s;
+    QTest::newRow("--png without a file, at the end") << QStringList { u"compare"_s, u"Сидоров"_s,
+        u"--png"_s } << 2 << QString() << u"kvir-results: после --png укажите имя файла (вызов: "_s;
 }
 
 void tst_ReportCommands::kvirResultsCommandLine()

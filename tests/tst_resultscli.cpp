@@ -306,18 +306,15 @@ void tst_ResultsCli::commands_data()
     QTest::newRow("unknown option of export, --opt=value form")
         << QStringList { u"export"_s, u"--tsv=%HOME/out.tsv"_s } << 2 << QString()
         << u"у export нет параметра --tsv=%HOME/out.tsv "_s + usage;
-    QTest::newRow("unknown option of import")
-        << QStringList { u"import"_s, u"--move"_s, u"%GOOD"_s } << 2 << QString()
-        << u"у import нет параметра --move "_s + usage;
-    QTest::newRow("a switch given a value") << QStringList { u"--help=yes"_s, u"list"_s } << 2
-                                            << QString()
-                                            << u"неизвестный параметр --help=yes "_s + usage;
+    QTest::newRow("unknown option of import") << QStringList { u"import"_s, u"--move"_s,
+        u"%GOOD"_s } << 2 << QString() << u"у import нет параметра --move "_s + usage;
+    QTest::newRow("a switch given a value") << QStringList { u"--help=yes"_s,
+        u"list"_s } << 2 << QString() << u"неизвестный параметр --help=yes "_s + usage;
     QTest::newRow("export file missing at the end")
         << QStringList { u"export"_s, u"--csv=%HOME/a.csv"_s, u"--xlsx"_s } << 2 << QString()
         << u"^kvir-results: после --xlsx укажите файл "_s + usage;
-    QTest::newRow("export file name empty after =")
-        << QStringList { u"export"_s, u"--csv="_s } << 2 << QString()
-        << u"^kvir-results: после --csv укажите файл "_s + usage;
+    QTest::newRow("export file name empty after =") << QStringList { u"export"_s,
+        u"--csv="_s } << 2 << QString() << u"^kvir-results: после --csv укажите файл "_s + usage;
     QTest::newRow("--dir missing after a page command's options")
         << QStringList { u"report"_s, u"%ID"_s, u"--pdf=%HOME/a.pdf"_s, u"--dir"_s } << 2
         << QString() << u"^kvir-results: после --dir укажите папку "_s + usage;

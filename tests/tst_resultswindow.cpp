@@ -368,7 +368,8 @@ void tst_ResultsWindow::groupsByManager()
     QCOMPARE(column(filter, RecordListModel::Subject),
         (QStringList { Subject, u"Петрова Пётр Петрович"_s, u"Сидорова Анна"_s }));
     QCOMPARE(filter.rowCount(filter.index(0, 0)), 8);
-    QCOMPARE(filter.index(2, RecordListModel::Status).data().toString(), u"завершено 1\u00A0из\u00A02"_s);
+    QCOMPARE(filter.index(2, RecordListModel::Status).data().toString(),
+        u"завершено 1\u00A0из\u00A02"_s);
 
     // The manager's row stands for their assessments, and opens the comparison.
     auto *view = window.findChild<QTreeView *>(u"records"_s);
