@@ -57,9 +57,4 @@ struct Command
     int (*run)(const Call &call) = nullptr;
 };
 
-// The command word of kvir-results' arguments (without the program name),
-// read as the dispatcher reads it: after the program's own options. Empty when
-// there is none or the program's options are wrong.
-QString commandWord(const QStringList &arguments);
-
 } // namespace Cli

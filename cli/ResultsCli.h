@@ -32,3 +32,12 @@ int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &e
 // Whether the arguments (without the program name) ask for one of the page
 // commands: report, compare, team, or export with --xlsx.
 bool pagesRequested(const QStringList &arguments);
+
+namespace Cli {
+
+// The command word of kvir-results' arguments (without the program name), as
+// the dispatcher reads it: after the program's own options. Empty when there
+// is none, or when those options are wrong or ask for the program's help.
+QString commandWord(const QStringList &arguments);
+
+} // namespace Cli
