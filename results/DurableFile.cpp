@@ -43,7 +43,7 @@ bool DurableFile::open(ResultsError &error)
             return false;
         }
     } else {
-        if (!FileSystem::isReplaceable(m_path, error))
+        if (!FileSystem::isReplaceable(m_path, into(error)))
             return false;
         if (given.exists()) {
             // The file a link leads to is the one replaced, and it keeps its
@@ -63,7 +63,7 @@ bool DurableFile::open(ResultsError &error)
     // Held while it is written, so that a reading of the folder meanwhile
     // never takes it for a leftover of a write that was stopped. Where the
     // file system has no locks its age alone tells.
-    ResultsError unlocked;
+    FileError unlocked;
     FileSystem::lockFile(*m_file, unlocked);
     return true;
 }
@@ -88,7 +88,8 @@ bool DurableFile::append(QByteArrayView piece, ResultsError &error)
         return false;
     }
     const QByteArray bytes = QByteArray::fromRawData(piece.data(), piece.size());
-    if (!FileSystem::writeAll(*m_file, bytes, error) || !FileSystem::flush(*m_file, error)) {
+    if (!FileSystem::writeAll(*m_file, bytes, into(error))
+        || !FileSystem::flush(*m_file, into(error))) {
         error.path = m_path;
         m_file.reset();
         m_broken = true;
@@ -113,7 +114,7 @@ bool DurableFile::finish(ResultsError &error)
         return false;
     }
     m_broken = true; // one commit only, whatever comes of it
-    if (!FileSystem::syncFile(*m_file, error)) {
+    if (!FileSystem::syncFile(*m_file, into(error))) {
         error.path = m_path;
         m_file.reset();
         return false;
@@ -128,13 +129,13 @@ bool DurableFile::finish(ResultsError &error)
     m_file->setAutoRemove(false);
     m_file.reset();
     const bool renamed = m_existing == Existing::Refuse
-        ? FileSystem::renameWithoutReplacing(written, m_target, error)
-        : FileSystem::renameReplacing(written, m_target, error);
+        ? FileSystem::renameWithoutReplacing(written, m_target, into(error))
+        : FileSystem::renameReplacing(written, m_target, into(error));
     if (!renamed) {
         QFile::remove(written);
         return false;
     }
-    if (!FileSystem::syncFolder(QFileInfo(m_target).absolutePath(), error))
+    if (!FileSystem::syncFolder(QFileInfo(m_target).absolutePath(), into(error)))
         return false;
 
     QCryptographicHash back(QCryptographicHash::Blake2b_256);
@@ -146,7 +147,7 @@ bool DurableFile::finish(ResultsError &error)
             back.addData(block);
             backSize += block.size();
         },
-        refused);
+        into(refused));
     if (read == FileSystem::ReadOutcome::Refused) {
         error = refused;
         error.path = m_path;

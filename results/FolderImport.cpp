@@ -42,7 +42,7 @@ bool FolderStore::importFrom(const QStringList &sources, ImportSummary &summary,
     failure.clear();
     const QString target = m_directories.value(0);
     ResultsError error;
-    if (!FileSystem::prepareFolder(target, error)) {
+    if (!FileSystem::prepareFolder(target, into(error))) {
         error.step = ResultsError::Step::Prepare;
         failure << error;
         return false;

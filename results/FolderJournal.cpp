@@ -48,7 +48,7 @@ QString FolderJournal::path() const
 std::unique_ptr<FolderJournal> FolderJournal::start(
     const QString &folder, const Record &record, ResultsError &error)
 {
-    if (!FileSystem::prepareFolder(folder, error))
+    if (!FileSystem::prepareFolder(folder, into(error)))
         return nullptr;
     std::unique_ptr<FolderJournal> made(new FolderJournal(folder, record));
     auto journal = std::make_unique<QFile>(made->path());
@@ -63,10 +63,11 @@ std::unique_ptr<FolderJournal> FolderJournal::start(
             journal->remove();
         return nullptr;
     }
-    ResultsError unlocked;
+    FileError unlocked;
     FileSystem::lockFile(*journal, unlocked);
-    if (!FileSystem::writeAll(*journal, RecordFormat::journalHeaderLine(record), error)
-        || !FileSystem::syncFile(*journal, error) || !FileSystem::syncFolder(folder, error)) {
+    if (!FileSystem::writeAll(*journal, RecordFormat::journalHeaderLine(record), into(error))
+        || !FileSystem::syncFile(*journal, into(error))
+        || !FileSystem::syncFolder(folder, into(error))) {
         journal->remove();
         return nullptr;
     }
@@ -94,7 +95,7 @@ std::unique_ptr<FolderJournal> FolderJournal::resume(const QString &folder,
         refusal.errors = { FileSystem::fileError(*journal) };
         return nullptr;
     }
-    ResultsError unlocked;
+    FileError unlocked;
     if (FileSystem::lockFile(*journal, unlocked) == FileSystem::Lock::HeldElsewhere) {
         ResultsError running;
         running.kind = ResultsError::Kind::RunningTest;
@@ -108,7 +109,8 @@ std::unique_ptr<FolderJournal> FolderJournal::resume(const QString &folder,
     QByteArray text;
     ResultsError refused;
     if (!FileSystem::isStillAt(*journal, found.journalPath)
-        || FileSystem::readRegularFile(found.journalPath, FolderStore::LargestFile, text, refused)
+        || FileSystem::readRegularFile(
+               found.journalPath, FolderStore::LargestFile, text, into(refused))
             != FileSystem::ReadOutcome::Read) {
         if (!refused.failed())
             refused = journalFailure(
@@ -207,11 +209,11 @@ bool FolderJournal::appendToFile(ResultsError &error)
     }
     const QByteArray missing
         = QByteArray::fromRawData(m_text.constData() + m_size, m_text.size() - m_size);
-    if (!FileSystem::writeAll(*m_file, missing, error)) {
+    if (!FileSystem::writeAll(*m_file, missing, into(error))) {
         m_torn = true;
         return false;
     }
-    if (!FileSystem::syncFile(*m_file, error))
+    if (!FileSystem::syncFile(*m_file, into(error)))
         return false;
     // Lines written to a journal whose folder was removed or replaced reach no one.
     if (!FileSystem::isStillAt(*m_file, m_onDisk)) {
@@ -227,14 +229,14 @@ bool FolderJournal::appendToFile(ResultsError &error)
 // folder had gone) is replaced whole.
 bool FolderJournal::makeAnew(ResultsError &error)
 {
-    if (!FileSystem::prepareFolder(m_folder, error))
+    if (!FileSystem::prepareFolder(m_folder, into(error)))
         return false;
     const QString target = path();
     const QFileDevice::Permissions permissions = FileSystem::newFilePermissions(m_folder);
     auto journal = std::make_unique<QFile>(target);
     // Made on the writer's thread, it is the keeper's all the same.
     journal->moveToThread(m_home);
-    ResultsError unlocked;
+    FileError unlocked;
     if (journal->open(
             QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, permissions)) {
         FileSystem::lockFile(*journal, unlocked);
@@ -243,8 +245,9 @@ bool FolderJournal::makeAnew(ResultsError &error)
             journal->remove();
             return false;
         }
-        if (!FileSystem::writeAll(*journal, m_text, error) || !FileSystem::syncFile(*journal, error)
-            || !FileSystem::syncFolder(m_folder, error)) {
+        if (!FileSystem::writeAll(*journal, m_text, into(error))
+            || !FileSystem::syncFile(*journal, into(error))
+            || !FileSystem::syncFolder(m_folder, into(error))) {
             journal->remove();
             return false;
         }
@@ -276,7 +279,7 @@ void FolderJournal::cutBack()
 {
     if (!m_file || !m_file->isOpen())
         return;
-    ResultsError ignored;
+    FileError ignored;
     m_torn = !m_file->resize(m_size);
     if (!m_torn)
         FileSystem::syncFile(*m_file, ignored);

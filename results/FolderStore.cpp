@@ -50,7 +50,7 @@ Read readOne(const QString &path, const QString &shownName, bool journal, Record
 {
     bool locked = false;
     switch (FileSystem::readRegularFile(
-        path, FolderStore::LargestFile, content, error, journal ? &locked : nullptr)) {
+        path, FolderStore::LargestFile, content, into(error), journal ? &locked : nullptr)) {
     case FileSystem::ReadOutcome::Vanished:
         return Read::PassedOver;
     case FileSystem::ReadOutcome::Refused:
@@ -452,7 +452,7 @@ void FolderStore::readById(ById &read, NameFilter filter, const QString &wanted,
                 if (isLeftoverName(name))
                     leftovers << name;
             },
-            &failure);
+            into(failure));
         readBatch();
         if (failure.failed()) {
             failure.step = ResultsError::Step::List;
@@ -688,7 +688,7 @@ QList<ResultsError> FolderStore::unreachable() const
     QList<ResultsError> unreachable;
     for (const QString &directory : m_directories) {
         ResultsError error;
-        const FileSystem::FolderAccess access = FileSystem::folderAccess(directory, error);
+        const FileSystem::FolderAccess access = FileSystem::folderAccess(directory, into(error));
         if (access == FileSystem::FolderAccess::Listable)
             continue;
         if (access == FileSystem::FolderAccess::Refused) {
@@ -750,7 +750,7 @@ bool FolderStore::takeOver(Journal &journal, ResultsError &error)
 bool FolderStore::writeRecord(const Record &record, ResultsError &error)
 {
     const QString folder = QDir::cleanPath(m_directories.value(0));
-    if (!FileSystem::prepareFolder(folder, error))
+    if (!FileSystem::prepareFolder(folder, into(error)))
         return false;
     const QString path = pathIn(folder, record, u".json"_s);
     const QByteArray json = record.toJson();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FileError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,8 @@
 // found. It holds no sentence: what is shown is worded from it where it is
 // shown (ErrorText.h has the lines kvir-results prints), and whatever decides
 // what to do next looks at the kind, never at the words, which change with the
-// system's language.
+// system's language. The file-system layer's failure (FileError) is taken up
+// whole: its kinds are the first of these, with the same names.
 struct ResultsError
 {
     enum class Kind {
@@ -22,17 +25,18 @@ struct ResultsError
         FolderMissing, // a stick or a network drive gone, or no folder there at all
         FileInTheWay, // a plain file where the folder should be
         DiskError,
-        // What the program found.
+        // What the file-system layer found.
         NotRegularFile, // a folder, a FIFO, a device or a broken link where a file should be
         TooLarge, // larger than any record or journal
         Vanished, // gone since the folder was listed, or since it was written
+        Other, // anything else: `code` and `detail` say what
+        // What the results found.
         Damaged, // read, but not a valid record or journal; `detail` says why
         ReadBack, // written, but what was read back is not what was written
         DifferingCopies, // copies of the assessment `id` that differ: `copies`
         RunningTest, // the assessment `id` is open in a window: its journal is locked
         UnknownId, // no assessment has the id `id`, nor begins with it
         AmbiguousId, // several assessments begin with `id`
-        Other, // anything else: `code` and `detail` say what
     };
 
     // What was being done, which the words for it name.
@@ -59,5 +63,59 @@ struct ResultsError
     QString id; // the assessment it concerns, where there is one
     QStringList copies; // DifferingCopies: the files, as messages name them
 
+    ResultsError() = default;
+    // The file-system layer's failure, as it was, a write's.
+    ResultsError(const FileError &error)
+        : kind(Kind(int(error.kind)))
+        , code(error.code)
+        , path(error.path)
+        , detail(error.detail)
+    { }
+
     bool failed() const { return kind != Kind::None; }
 };
+
+// The failure a call of the file-system layer tells, for a caller that keeps
+// a ResultsError: the call fills in a FileError of its own, which is taken up
+// into `error` at the end of the call's full expression when the call failed,
+// as std::out_ptr hands a pointer back. `error` is left as it was otherwise.
+//     if (!FileSystem::syncFile(file, into(error)))
+class FileErrorInto
+{
+public:
+    explicit FileErrorInto(ResultsError &error)
+        : m_into(error)
+    { }
+    ~FileErrorInto()
+    {
+        if (m_told.failed())
+            m_into = m_told;
+    }
+    FileErrorInto(const FileErrorInto &) = delete;
+    FileErrorInto &operator=(const FileErrorInto &) = delete;
+
+    operator FileError &() { return m_told; }
+    operator FileError *() { return &m_told; }
+
+private:
+    ResultsError &m_into;
+    FileError m_told;
+};
+
+inline FileErrorInto into(ResultsError &error)
+{
+    return FileErrorInto(error);
+}
+
+// The file-system layer's kinds are the first of ours, in the same order.
+static_assert(int(ResultsError::Kind::None) == int(FileError::Kind::None));
+static_assert(int(ResultsError::Kind::DiskFull) == int(FileError::Kind::DiskFull));
+static_assert(int(ResultsError::Kind::WriteProtected) == int(FileError::Kind::WriteProtected));
+static_assert(int(ResultsError::Kind::NoPermission) == int(FileError::Kind::NoPermission));
+static_assert(int(ResultsError::Kind::FolderMissing) == int(FileError::Kind::FolderMissing));
+static_assert(int(ResultsError::Kind::FileInTheWay) == int(FileError::Kind::FileInTheWay));
+static_assert(int(ResultsError::Kind::DiskError) == int(FileError::Kind::DiskError));
+static_assert(int(ResultsError::Kind::NotRegularFile) == int(FileError::Kind::NotRegularFile));
+static_assert(int(ResultsError::Kind::TooLarge) == int(FileError::Kind::TooLarge));
+static_assert(int(ResultsError::Kind::Vanished) == int(FileError::Kind::Vanished));
+static_assert(int(ResultsError::Kind::Other) == int(FileError::Kind::Other));

@@ -195,7 +195,7 @@ void tst_DurableFile::leftoversRemoved()
         QVERIFY(holder.flush());
         QVERIFY(holder.setFileTime(
             QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
-        ResultsError error;
+        FileError error;
         if (locked)
             QCOMPARE(FileSystem::lockFile(holder, error), FileSystem::Lock::Taken);
         else

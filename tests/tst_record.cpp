@@ -619,7 +619,7 @@ void tst_Record::journalRemovedWhileReadIsPassedOver()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QByteArray content;
-    ResultsError reason;
+    FileError reason;
     QCOMPARE(FileSystem::readRegularFile(dir.filePath(u"gone.journal"_s), 1024, content, reason),
         FileSystem::ReadOutcome::Vanished);
 

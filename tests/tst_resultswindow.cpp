@@ -1050,6 +1050,14 @@ void tst_ResultsWindow::arguments_data()
     QTest::newRow("--dir= without a folder")
         << QStringList { u"--dir="_s } << QStringList() << true;
     QTest::newRow("a stray word") << QStringList { u"list"_s } << QStringList() << true;
+    QTest::newRow("--dir with an empty name")
+        << QStringList { u"--dir"_s, QString() } << QStringList() << true;
+    QTest::newRow("a folder named like an option")
+        << QStringList { u"--dir"_s, u"--help"_s } << QStringList { u"--help"_s } << false;
+    QTest::newRow("an unknown option")
+        << QStringList { u"--dir=a"_s, u"--recursive"_s } << QStringList() << true;
+    QTest::newRow("Qt's own options are not the window's")
+        << QStringList { u"-platform"_s, u"offscreen"_s } << QStringList() << true;
 }
 
 void tst_ResultsWindow::arguments()
