@@ -19,11 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-FileError systemError(const QString &path, DWORD code)
-{
-    return FileSystem::systemError(path, int(code));
-}
-
 const wchar_t *wide(const QString &text)
 {
     return reinterpret_cast<const wchar_t *>(text.utf16());
