@@ -148,7 +148,7 @@ int main(int argc, char *argv[])
                 break;
             case Refusal::NoJournal:
             case Refusal::None:
-                why = u"Записи этого теста в папке «%1» нет или в неё нельзя писать."_s.arg(where);
+                why = u"Записи этого теста в папке «%1» нет или в нее нельзя писать."_s.arg(where);
                 break;
             }
             QMessageBox box(QMessageBox::Warning, ApplicationTitle,

@@ -19,7 +19,7 @@ id=$(sed -n 's/^id=//p' "$work/info")
     { cat "$work/errors" >&2; echo "FAIL: kvir-results list did not read the folder" >&2; exit 1; }
 # A row ends in its id; the hint on how to resume names an id as well.
 rows=$(grep -v -e '--resume' "$work/list" | grep -c '[0-9a-f]\{32\}$' || true)
-incomplete=$(grep -c 'не завершена ([0-9]* из 145)' "$work/list" || true)
+incomplete=$(grep -c 'не завершена ([0-9]*.\{1,2\}из.\{1,2\}145)' "$work/list" || true)
 [ "$rows" -eq 20 ] || { cat "$work/list" >&2; echo "FAIL: $rows of 20 records listed" >&2; exit 1; }
 [ "$incomplete" -eq 1 ] || { cat "$work/list" >&2; echo "FAIL: $incomplete unfinished, not 1" >&2; exit 1; }
 

@@ -36,7 +36,7 @@ int runImportCommand(
     }
     reportDamaged(err, summary.errors);
     out << u"Импорт в папку "_s << shownPath(target) << u": добавлено "_s << summary.added
-        << u", уже были "_s << summary.present << u", повреждённых "_s << summary.damaged;
+        << u", уже были "_s << summary.present << u", поврежденных "_s << summary.damaged;
     if (summary.failed > 0)
         out << u", не скопировано "_s << summary.failed;
     out << u'\n';

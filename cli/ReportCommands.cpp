@@ -33,35 +33,38 @@ const QString CompareUsage = u"вызов: kvir-results [--dir DIR] compare SUBJ
 const QString TeamUsage = u"вызов: kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] "
                           u"[--png FILE] [--csv FILE] [--exclude-flagged]"_s;
 
+// The help texts are raw: where a number must not be parted from its word by a
+// line break, they hold a no-break space (U+00A0) typed as itself.
 const QString PagesHelp = uR"(
 --pdf и --png можно указать вместе; существующий FILE заменяется. В PDF две
 страницы: сам отчет и что означают шкалы. В PNG одна страница, поэтому вторая
-ложится рядом с FILE, с "-2" перед расширением (page.png, page-2.png).
+ложится рядом с FILE, под тем же именем с добавкой перед расширением
+(page.png, page-2.png).
 )"_s;
 
 const QString ReportHelp = uR"(
-Рисует профиль по шкалам одной завершённой оценки: 23 шкалы, от A до O и от P
+Рисует профиль по шкалам одной завершенной оценки: 23 шкалы, от A до O и от P
 до W, столбиками среднего по пункту на оси от 1 до 7, с суммой и числом пунктов
-рядом с каждой, и признаки качества данных под диаграммой.
+рядом с каждой, и признаки для проверки качества данных под диаграммой.
 ID — id целиком или его первые шесть и более знаков (см. kvir-results list).
 Страницу отдают оцениваемому, поэтому в оценке другим человеком не указаны
 имя и должность оценивающего, а время окончания дано только днем;
 --show-assessor указывает их (для собственных файлов специалиста).
 --norms добавляет процентиль каждой шкалы среди руководителей этой папки
-результатов (не меньше 10, у которых в сравнении «все другие» видны по всем
+результатов (не меньше 10, у которых в сравнении «все другие» видны по всем
 шкалам; иначе команда завершается ошибкой и ничего не рисует).
 )"_s;
 
 const QString CompareHelp = uR"(
-Сравнивает все завершённые оценки одного руководителя по шкалам: самооценку,
+Сравнивает все завершенные оценки одного руководителя по шкалам: самооценку,
 подчиненных, руководителя, коллег, подчиненных и коллег вместе и всех других,
 и отмечает разницу между самооценкой и другими, если она достигает одного
 балла. SUBJECT — имя руководителя, как оно набрано в оценках; пробелы по краям
-и двойные, регистр букв и ё вместо е не важны. Без --pdf и --png сравнение
+и двойные, регистр букв и «ё» вместо «е» не важны. Без --pdf и --png сравнение
 печатается таблицей.
 Со страницы нельзя узнать среднее менее чем 3 подчиненных и коллег;
 слишком малые группы показаны вместе.
-Оценка с признаком качества данных учитывается с отметкой (▲);
+Оценка с признаками для проверки учитывается с отметкой ⚑;
 --exclude-flagged не учитывает такие оценки, и страница говорит, сколько их.
 --norms добавляет процентиль каждой шкалы среди руководителей этой папки
 результатов, как для report.
@@ -71,7 +74,7 @@ const QString TeamHelp = uR"(
 По строке на руководителя, по столбцу на шкалу: среднее всех других и мелко
 самооценка, тоном от светлого (слабо) до темного (сильно). Руководители — это
 указанные имена SUBJECT (каждое одним аргументом, в кавычках) или, с --all, все
-оцениваемые в завершённых записях, по алфавиту. Правила анонимности те же, что
+оцениваемые в завершенных записях, по алфавиту. Правила анонимности те же, что
 у compare; --exclude-flagged — как у compare. --csv записывает ту же таблицу
 для электронной таблицы. Без файла таблица печатается здесь. На странице
 умещаются шестнадцать руководителей; остальные идут на следующих страницах.
@@ -224,21 +227,21 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
         QString count
             = groups.at(group) + u' ' + QString::number(result.records[std::size_t(group)]);
         if (const int flagged = result.flagged[std::size_t(group)])
-            count += u" (с ▲: %1)"_s.arg(flagged);
+            count += u" (с %1: %2)"_s.arg(ReportText::flagMark()).arg(flagged);
         counts << count;
         if (const int excluded = result.flaggedLeftOut[std::size_t(group)])
             leftOut << groups.at(group) + u' ' + QString::number(excluded);
     }
-    out << u"Завершённые записи: "_s << counts.join(u", "_s) << u" (всего "_s
+    out << u"Завершенные записи: "_s << counts.join(u", "_s) << u" (всего "_s
         << result.recordCount() << u')';
     if (result.unsealed > 0)
         out << u"; из них восстановлено по журналу: "_s << result.unsealed;
     if (!leftOut.isEmpty()) {
-        out << u"; не учтено записей с ▲: "_s << result.flaggedLeftOutCount() << u" ("_s
-            << leftOut.join(u", "_s) << u')';
+        out << u"; не учтено записей с "_s << ReportText::flagMark() << u": "_s
+            << result.flaggedLeftOutCount() << u" ("_s << leftOut.join(u", "_s) << u')';
     }
     if (result.incompleteLeftOut > 0)
-        out << u"; незавершённых не учтено: "_s << result.incompleteLeftOut;
+        out << u"; незавершенных не учтено: "_s << result.incompleteLeftOut;
     out << u"\n\n"_s;
 
     QList<int> widths { 7, 12, 13, 14, 11, 11, 12, 9 };
@@ -265,7 +268,7 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
         cells << ReportText::cell(row.together, true, Style::Terminal);
         cells << ReportText::cell(row.others, true, Style::Terminal);
         cells << (row.gap ? ReportText::signedDecimal(*row.gap, Style::Terminal)
-                    + (row.gapMarked ? u" *"_s : u""_s)
+                    + (row.gapMarked ? u' ' + ReportText::gapMark(*row.gap) : QString())
                           : u"-"_s);
         if (norm)
             cells << percentCell(percentiles[std::size_t(scale)]);
@@ -274,14 +277,16 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
         // The name as stored opens with its letter, already in the first column.
         out << ReportText::scaleName(scale).mid(2);
         if (ScaleMeanings::higherIsUnfavourable(scale))
-            out << u" (выше — хуже)"_s;
+            out << u" ("_s << ReportText::unfavourableMark() << u')';
         out << u'\n';
     }
-    out << u"\nРазница: самооценка минус все другие, отмечена *, если достигает 1.00 в любую "_s
-           u"сторону. Каждый оценщик учтен один раз, со средним своих оценок по пунктам.\n"_s
+    out << u"\nРазница: самооценка минус все другие, отмечена ▲ (самооценка выше) или ▼ "_s
+           u"(ниже), если достигает 1,00. Каждый оценщик учтен один раз, со средним своих "_s
+           u"оценок по пунктам.\n"_s
+        << ReportText::tensionReading(true, norm != nullptr) << u'\n'
         << u"Из этой таблицы нельзя узнать среднее менее чем 3 подчиненных и коллег ни прямо, "_s
            u"ни вычитанием одного среднего из другого.\n"_s
-        << u"<3: меньше 3 оценщиков. вместе: показано только в столбце «Вместе», потому что "_s
+        << u"<3: меньше\u00A03 оценщиков. вместе: показано только в столбце «Вместе», потому что "_s
            u"в другой группе 1 или 2 оценщика"_s
         << (std::any_of(result.rows.begin(), result.rows.end(),
                 [](const Comparison::Row &row) { return row.heldForNewest; })
@@ -291,7 +296,8 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
         << u". скрыто: все другие за вычетом руководителя выдали бы среднее одного или двух "_s
            u"человек.\n"_s;
     if (result.flaggedCount() > 0 || result.flaggedLeftOutCount() > 0) {
-        out << u"▲: оценка с признаком качества данных (как на странице ее профиля); "_s
+        out << ReportText::flagMark()
+            << u": оценка с признаками для проверки (как на странице ее профиля); "_s
                u"--exclude-flagged не учитывает такие оценки.\n"_s;
     }
     if (norm) {
@@ -413,7 +419,7 @@ bool loadNorm(const QList<Record> &records, const Comparison::Options &options, 
     if (norm.managers >= Norms::SmallestNorm)
         return true;
     failure(err,
-        u"для --norms нужно не меньше %1 руководителей, у которых в сравнении все другие "_s
+        u"для --norms нужно не меньше\u00A0%1 руководителей, у которых в сравнении все другие "_s
         u"видны по всем шкалам; в этой папке результатов их %2"_s.arg(Norms::SmallestNorm)
             .arg(norm.managers));
     return false;
@@ -458,8 +464,8 @@ int runReportCommand(
     }
     if (!record->complete) {
         return failure(err,
-            u"оценка %1 не завершена (отвечено %2 из %3 пунктов); отчет строится только по "_s
-            u"завершённой оценке"_s.arg(record->id)
+            u"оценка %1 не завершена (отвечено %2\u00A0из\u00A0%3 пунктов); отчет строится только по "_s
+            u"завершенной оценке"_s.arg(record->id)
                 .arg(record->answeredCount())
                 .arg(Scoring::ItemCount));
     }
@@ -511,9 +517,9 @@ int runCompareCommand(
     options.excludeFlagged = parsed.excludeFlagged;
     const Comparison::Result result = Comparison::compare(loaded.records, subject, options);
     if (result.recordCount() == 0 && result.flaggedLeftOutCount() == 0) {
-        QString problem = u"нет завершённых оценок оцениваемого «%1»"_s.arg(subject);
+        QString problem = u"нет завершенных оценок оцениваемого «%1»"_s.arg(subject);
         if (result.incompleteLeftOut > 0)
-            problem += u" (незавершённых: %1)"_s.arg(result.incompleteLeftOut);
+            problem += u" (незавершенных: %1)"_s.arg(result.incompleteLeftOut);
         const QStringList similar = similarSubjects(loaded.records, subject);
         if (!similar.isEmpty())
             problem += u"; имена, в которых оно есть: "_s + similar.join(u", "_s);
@@ -596,13 +602,13 @@ int runTeamCommand(
         QStringList quoted;
         for (const QString &name : std::as_const(unknown))
             quoted << u'«' + name + u'»';
-        return failure(err, u"нет завершённых оценок оцениваемых "_s + quoted.join(u", "_s));
+        return failure(err, u"нет завершенных оценок оцениваемых "_s + quoted.join(u", "_s));
     }
     if (managers.isEmpty()) {
         QStringList folders;
         for (const QString &directory : store.directories())
             folders << Cli::shownPath(directory);
-        return failure(err, u"нет завершённых оценок в "_s + folders.join(u", "_s));
+        return failure(err, u"нет завершенных оценок в "_s + folders.join(u", "_s));
     }
 
     if (parsed.pdf.isEmpty() && parsed.png.isEmpty() && parsed.csv.isEmpty()) {

@@ -51,10 +51,10 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
   export             все оценки, по строке на оценку, для электронной таблицы:
                      --csv FILE (UTF-8, ячейки через «;»), --xlsx FILE (Excel)
                      или оба
-  report ID          профиль по шкалам одной завершённой оценки и что означают
+  report ID          профиль по шкалам одной завершенной оценки и что означают
                      шкалы, в PDF или PNG (можно оба); оценивающий не указан,
                      если нет --show-assessor
-  compare SUBJECT    все завершённые оценки одного руководителя: самооценка,
+  compare SUBJECT    все завершенные оценки одного руководителя: самооценка,
                      подчиненные, руководитель, коллеги и все другие, по шкалам;
                      таблицей здесь или страницами с --pdf или --png
   team SUBJECT...    несколько руководителей (или --all) рядом: среднее всех
@@ -63,7 +63,7 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
   import SRC...      копирует записи и журналы из папок SRC (флешка, папка
                      результатов другого компьютера) в папку результатов:
                      каждый файл сначала проверяется, уже имеющиеся не
-                     копируются повторно, повреждённые называются и пропускаются
+                     копируются повторно, поврежденные называются и пропускаются
 
 Оценка учитывается один раз, сколько бы ее копий ни было в папках;
 различающиеся копии с одним id называются, и ни одна из них не учитывается.
@@ -154,7 +154,8 @@ QString status(const Record &record)
         return u"завершена (по журналу)"_s;
     if (record.complete)
         return u"завершена"_s;
-    return u"не завершена (%1 из %2)"_s.arg(record.answeredCount()).arg(Scoring::ItemCount);
+    return u"не завершена (%1\u00A0из\u00A0%2)"_s.arg(record.answeredCount())
+        .arg(Scoring::ItemCount);
 }
 
 // Columns two spaces apart; `rightAligned` holds one flag per column.
@@ -333,8 +334,8 @@ void printResumeCommands(QTextStream &out, const RecordStore &store, const QList
     }
     if (commands.isEmpty())
         return;
-    out << (commands.size() == 1 ? u"\nЧтобы продолжить незавершённую оценку:\n"_s
-                                 : u"\nЧтобы продолжить одну из незавершённых оценок:\n"_s)
+    out << (commands.size() == 1 ? u"\nЧтобы продолжить незавершенную оценку:\n"_s
+                                 : u"\nЧтобы продолжить одну из незавершенных оценок:\n"_s)
         << commands.join(u'\n') << u'\n';
 }
 
@@ -430,7 +431,7 @@ int showCommand(
                                u"не была сохранена; прочитана из журнала"_s
                    : record->complete
                    ? u"завершена"_s
-                   : u"не завершена, отвечено %1 из %2 пунктов; суммы только по ним"_s
+                   : u"не завершена, отвечено %1\u00A0из\u00A0%2 пунктов; суммы только по ним"_s
                          .arg(record->answeredCount())
                          .arg(Scoring::ItemCount))
         << u'\n';
@@ -451,9 +452,9 @@ int showCommand(
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
         const ScaleProfile::ScaleScore &score = scores[std::size_t(scale)];
         rows << QStringList { QString(Scoring::scaleLetter(scale)),
-            ReportText::scaleName(scale).mid(2), QString::number(score.total),
+            ReportText::scaleName(scale).mid(2), ReportText::total(score.total),
             QString::number(score.items), QString::number(score.answered),
-            score.mean ? QString::number(*score.mean, 'f', 2) : u"-"_s };
+            score.mean ? ReportText::decimal(*score.mean, ReportText::Style::Terminal) : u"-"_s };
     }
     printTable(out, rows, { false, false, true, true, true, true });
     return ExitOk;

@@ -34,7 +34,7 @@ QString csvNumber(double value)
 {
     if (value == std::floor(value) && std::abs(value) < 1e15)
         return QString::number(qint64(value));
-    return u'"' + ReportText::decimal(value) + u'"';
+    return u'"' + ReportText::decimal(value, ReportText::Style::Data) + u'"';
 }
 
 QString csvTime(const QDateTime &time)

@@ -160,9 +160,6 @@ QString blockTitle(int firstScale)
         + u"   Мотивация и настрой коллектива (пункты 101–145)"_s;
 }
 
-// Said wherever T's value is printed: its high end is the unfavourable one.
-const QString UnfavourableMark = u"выше — хуже"_s;
-
 void drawScaleName(
     Sheet &sheet, int scale, double x, double y, double width, double height, double points)
 {
@@ -170,9 +167,10 @@ void drawScaleName(
     double room = width;
     if (ScaleMeanings::higherIsUnfavourable(scale)) {
         sheet.setFont(points - 1.5, false, true);
-        const double markWidth = sheet.textWidth(UnfavourableMark) + 1;
+        const QString mark = ReportText::unfavourableMark();
+        const double markWidth = sheet.textWidth(mark) + 1;
         sheet.text(x + width - markWidth, y, markWidth, height, Qt::AlignRight | Qt::AlignVCenter,
-            UnfavourableMark, SecondInk);
+            mark, SecondInk);
         room -= markWidth + 1;
     }
     sheet.fitFont(name, room, points, points - 1.5, false);
@@ -201,7 +199,7 @@ void drawFooter(
     sheet.setFont(7);
     QString leftText = u"KVIR.QEL %1 · %2"_s.arg(QStringLiteral(KVIR_VERSION), what);
     if (pages > 1)
-        leftText += u" · страница %1 из %2"_s.arg(page).arg(pages);
+        leftText += u" · страница %1\u00A0из\u00A0%2"_s.arg(page).arg(pages);
     sheet.text(left, y, right - left, 4, Qt::AlignLeft | Qt::AlignVCenter, leftText, SecondInk);
     sheet.text(left, y, right - left, 4, Qt::AlignRight | Qt::AlignVCenter,
         u"Страница создана %1"_s.arg(ReportText::dateTime(QDateTime::currentDateTime())),
@@ -365,7 +363,7 @@ double drawProfileChart(
                 = ReportText::total(score.total) + u" / "_s + QString::number(score.items);
             if (score.answered < score.items) {
                 totalText += u'*';
-                partial << u"%1 — %2 из %3"_s.arg(Scoring::scaleLetter(scale))
+                partial << u"%1 — %2\u00A0из\u00A0%3"_s.arg(Scoring::scaleLetter(scale))
                                .arg(score.answered)
                                .arg(score.items);
             }
@@ -392,7 +390,7 @@ void drawFlagLine(Sheet &sheet, double y, bool flagged, const QString &text)
     using namespace ProfileLayout;
     if (flagged) {
         sheet.setFont(9, true);
-        sheet.text(Left, y, 5, 5, Qt::AlignLeft | Qt::AlignVCenter, u"▲"_s);
+        sheet.text(Left, y, 5, 5, Qt::AlignLeft | Qt::AlignVCenter, ReportText::flagMark());
     }
     sheet.fitFont(text, Right - Left - 5, 9, 7, flagged);
     sheet.text(Left + 5, y, Right - Left - 5, 5, Qt::AlignLeft | Qt::AlignVCenter, text);
@@ -400,7 +398,7 @@ void drawFlagLine(Sheet &sheet, double y, bool flagged, const QString &text)
 
 QString flagThresholds()
 {
-    return u"от %1 ответов быстрее 1 с, от %2 одинаковых оценок подряд, от %3 % крайних оценок"_s
+    return u"от %1 ответов быстрее 1\u00A0с, от %2 одинаковых оценок подряд, от %3\u00A0% крайних оценок"_s
         .arg(ScaleProfile::FastAnswersFlagged)
         .arg(ScaleProfile::RunFlagged)
         .arg(ScaleProfile::ExtremePercentFlagged);
@@ -422,9 +420,10 @@ double drawQualityFlags(Sheet &sheet, const Record &record, double top)
     if (flags.timed == 0) {
         fast = u"Время ответов не записано."_s;
     } else {
-        fast = u"Ответы быстрее 1 с (от показа пункта до нажатия «Продолжение»): %1 из %2 пунктов"_s
-                   .arg(flags.fast)
-                   .arg(flags.timed);
+        fast
+            = u"Ответы быстрее 1\u00A0с (от показа пункта до нажатия «Продолжение»): %1\u00A0из\u00A0%2 пунктов"_s
+                  .arg(flags.fast)
+                  .arg(flags.timed);
         if (flags.timed < Scoring::ItemCount)
             fast += u" с известным временем"_s;
     }
@@ -441,7 +440,8 @@ double drawQualityFlags(Sheet &sheet, const Record &record, double top)
     y += 5;
 
     drawFlagLine(sheet, y, flags.extremeFlagged(),
-        u"Крайние оценки (1 или 7): %1 из %2 оценённых пунктов (%3 %)"_s.arg(flags.extreme)
+        u"Крайние оценки (1 или 7): %1\u00A0из\u00A0%2 оцененных пунктов (%3\u00A0%)"_s
+            .arg(flags.extreme)
             .arg(flags.scored)
             .arg(flags.extremePercent()));
     y += 5;
@@ -451,7 +451,8 @@ double drawQualityFlags(Sheet &sheet, const Record &record, double top)
 
     sheet.setFont(7.5);
     sheet.text(Left, y, Right - Left, 4, Qt::AlignLeft | Qt::AlignVCenter,
-        u"▲ отмечено: "_s + flagThresholds() + u'.', SecondInk);
+        ReportText::flagMark() + u" — признак для проверки: "_s + flagThresholds() + u'.',
+        SecondInk);
     return y + 5;
 }
 
@@ -517,14 +518,14 @@ void drawMarker(Sheet &sheet, Marker marker, double x, double y)
     painter.setBrush(Qt::NoBrush);
 }
 
-// "подчиненные — 3 (▲ 1)": the count of a group, and how many of its ratings
+// "подчиненные — 3 (⚑ 1)": the count of a group, and how many of its ratings
 // raised a data-quality flag.
 QString groupCount(const Comparison::Result &result, int group)
 {
     QString text = u"%1 — %2"_s.arg(ReportText::groupTitle(group).toLower())
                        .arg(result.records[std::size_t(group)]);
     if (const int flagged = result.flagged[std::size_t(group)])
-        text += u" (▲ %1)"_s.arg(flagged);
+        text += u" (%1 %2)"_s.arg(ReportText::flagMark()).arg(flagged);
     return text;
 }
 
@@ -554,7 +555,7 @@ double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
     QStringList counts;
     for (int group = 0; group < Comparison::GroupCount; ++group)
         counts << groupCount(result, group);
-    QString countLine = u"Учтено завершённых записей: %1 (всего %2)"_s.arg(counts.join(u", "_s))
+    QString countLine = u"Учтено завершенных записей: %1 (всего %2)"_s.arg(counts.join(u", "_s))
                             .arg(result.recordCount());
     if (result.unsealed > 0)
         countLine += u"; восстановлено по журналу: %1"_s.arg(result.unsealed);
@@ -564,10 +565,12 @@ double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
             if (const int count = result.flaggedLeftOut[std::size_t(group)])
                 groups << u"%1 — %2"_s.arg(ReportText::groupTitle(group).toLower()).arg(count);
         }
-        countLine += u"; не учтено записей с ▲: %1 (%2)"_s.arg(leftOut).arg(groups.join(u", "_s));
+        countLine += u"; не учтено записей с %1: %2 (%3)"_s.arg(ReportText::flagMark())
+                         .arg(leftOut)
+                         .arg(groups.join(u", "_s));
     }
     if (result.incompleteLeftOut > 0)
-        countLine += u"; незавершённых не учтено: %1"_s.arg(result.incompleteLeftOut);
+        countLine += u"; незавершенных не учтено: %1"_s.arg(result.incompleteLeftOut);
     sheet.fitFont(countLine, Right - Left, 9, 6.5, false);
     sheet.text(Left, 22.5, Right - Left, 5, Qt::AlignLeft | Qt::AlignVCenter, countLine, SecondInk);
     sheet.line(Left, 28.5, Right, 28.5, 0.3, Ink);
@@ -662,7 +665,7 @@ double drawComparisonTable(Sheet &sheet, const Comparison::Result &result,
             if (row.gap) {
                 QString gap = ReportText::signedDecimal(*row.gap);
                 if (row.gapMarked) {
-                    gap += *row.gap > 0 ? u" ▲"_s : u" ▼"_s;
+                    gap += u' ' + ReportText::gapMark(*row.gap);
                     sheet.box(
                         gapLeft + 1.5, rowTop + 0.5, gapWidth - 3, RowHeight - 1, MarkFill, 0.3);
                 }
@@ -714,37 +717,42 @@ double drawComparisonLegend(Sheet &sheet, const Comparison::Result &result,
     }
     sheet.box(x, top + 0.6, 9, 3.8, MarkFill, 0.3);
     sheet.setFont(7.5, true);
-    sheet.text(x, top, 9, 5, Qt::AlignCenter, u"▲ ▼"_s);
+    sheet.text(
+        x, top, 9, 5, Qt::AlignCenter, ReportText::gapMark(1) + u' ' + ReportText::gapMark(-1));
     x += 10.5;
     sheet.setFont(7.5);
-    label(u"разница не меньше 1,00: выше / ниже"_s);
+    label(u"разница от 1,00: самооценка выше / ниже других"_s);
 
     QStringList notes {
         u"Разница — самооценка минус «все другие». «Все другие» — все оценщики, кроме самого "
         u"оцениваемого; каждый входит в среднее один раз, со средним своих оценок по пунктам "
-        u"шкалы, без пунктов, оставленных без оценки (0 или −1)."_s,
+        u"шкалы, без пунктов, оставленных без оценки (0 или −1). "_s
+            + ReportText::tensionReading(true, options.norm != nullptr),
     };
     QString anonymity
         = u"Анонимность: никакое среднее на странице, ни прямо, ни вычитанием одного из другого, "
           u"не относится к менее чем 3 подчиненным и коллегам. Группа показана своим столбцом, "
-          u"если в ней не меньше 3 оценщиков, а в другой группе никого или тоже не меньше 3; "
-          u"иначе подчиненные и коллеги видны только вместе («вместе»; «менее 3» — в группе "
-          u"меньше 3 человек). «Скрыто»: «все другие» за вычетом руководителя выдали бы среднее "
+          u"если в ней не меньше\u00A03 оценщиков, а в другой группе никого или тоже не "
+          u"меньше\u00A03; "
+          u"иначе подчиненные и коллеги видны только вместе («вместе»; «менее\u00A03» — в группе "
+          u"меньше\u00A03 человек). «Скрыто»: «все другие» за вычетом руководителя выдали бы "
+          u"среднее "
           u"одного или двух человек. Руководитель показан как есть."_s;
     const bool held = std::any_of(result.rows.begin(), result.rows.end(),
         [](const Comparison::Row &row) { return row.heldForNewest; });
     if (held) {
-        anonymity += u" Здесь группы показаны вместе ещё на одну оценку: последняя оценка дала "
+        anonymity += u" Здесь группы показаны вместе еще на одну оценку: последняя оценка дала "
                      u"одной из них третьего человека, и раздельные столбцы вместе с предыдущей "
                      u"страницей выдали бы среднее двух человек."_s;
     }
     anonymity += u" Две страницы, сделанные до и после одной новой оценки, вместе выдают ее: "
                  u"выдавайте страницу, когда собраны все оценки."_s;
     notes << anonymity;
-    QString flags = u"▲ у числа записей — сколько из них с признаками качества данных ("_s
-        + flagThresholds() + u")."_s;
+    QString flags = ReportText::flagMark()
+        + u" у числа записей — сколько из них с признаками для проверки ("_s + flagThresholds()
+        + u")."_s;
     if (result.flaggedLeftOutCount() > 0)
-        flags += u" Записи с ▲ в этом сравнении не учтены."_s;
+        flags += u" Записи с %1 в этом сравнении не учтены."_s.arg(ReportText::flagMark());
     if (options.norm)
         flags += u' ' + normNote(*options.norm, u"у этого руководителя"_s);
     notes << flags;
@@ -804,7 +812,7 @@ void drawMeanings(Sheet &sheet, double left, double right, double top, double bo
                 sheet.setFont(points - 0.5, true, true);
                 // Ends with the text beside it, inside the highlight box.
                 sheet.text(left, y + height / 2, nameWidth, height / 2,
-                    Qt::AlignLeft | Qt::AlignBottom, u"▲ "_s + UnfavourableMark);
+                    Qt::AlignLeft | Qt::AlignBottom, ReportText::unfavourableMark());
             }
             sheet.setFont(points);
             sheet.text(textLeft, y, textWidth, height + 1,
@@ -885,7 +893,7 @@ double drawTeamTable(Sheet &sheet, const QList<Comparison::Result> &managers, in
         if (ScaleMeanings::higherIsUnfavourable(scale)) {
             sheet.setFont(5, false, true);
             sheet.text(x - 1, y + HeadHeight - 2.5, CellWidth + 2, 2.5, Qt::AlignCenter,
-                UnfavourableMark, SecondInk);
+                ReportText::unfavourableMark(), SecondInk);
         }
     }
     y += HeadHeight + 0.5;
@@ -908,7 +916,7 @@ double drawTeamTable(Sheet &sheet, const QList<Comparison::Result> &managers, in
         const int flagged = manager.flaggedCount() - manager.flagged[Comparison::Self];
         QString count = QString::number(othersCount);
         if (flagged > 0)
-            count += u"\n▲ %1"_s.arg(flagged);
+            count += u"\n%1 %2"_s.arg(ReportText::flagMark()).arg(flagged);
         sheet.setFont(7.5);
         sheet.text(Left + NameWidth, y, CountWidth, RowHeight, Qt::AlignCenter, count);
 
@@ -953,10 +961,11 @@ void drawTeamLegend(Sheet &sheet, double top)
         x += 7.3;
     }
     x += 2;
-    const QString shades = u"Тон клетки — среднее «всех других»: темнее — сильнее; в столбце T "
-                           u"(выше — хуже) наоборот: темнее — ниже напряженность. Пустая клетка: "
-                           u"«менее 3», «скрыто» — как в сравнении оценок, по тем же правилам "
-                           u"анонимности; ▲ — оценок с признаками качества данных."_s;
+    const QString shades
+        = u"Тон клетки — среднее «всех других»: темнее — сильнее; в столбце T "
+          u"(выше — хуже) наоборот: темнее — ниже напряженность. Пустая клетка: "
+          u"«менее\u00A03», «скрыто» — как в сравнении оценок, по тем же правилам "
+          u"анонимности; %1 — оценок с признаками для проверки."_s.arg(ReportText::flagMark());
     paragraph(sheet, x, top - 0.5, Right - x, shades, SecondInk);
 
     QStringList names;
@@ -981,13 +990,14 @@ void paintProfile(
     y = drawQualityFlags(sheet, record, y);
 
     sheet.setFont(7.5);
-    QString method = u"Среднее — сумма оценок от 1 до 7, делённая на число оценённых пунктов "
-                     u"шкалы; пункты без оценки (0 или −1) в среднее не входят. Сумма — как её "
-                     u"подсчитала программа. На шкале T высокие оценки неблагоприятны."_s;
+    QString method = u"Среднее — сумма оценок от 1 до 7, деленная на число оцененных пунктов "
+                     u"шкалы; пункты без оценки (0 или −1) в среднее не входят. Сумма — как ее "
+                     u"подсчитала программа."_s;
     if (!partial.isEmpty())
         method += u" * Оценены не все пункты: "_s + partial.join(u"; "_s) + u'.';
     if (options.norm)
         method += u' ' + normNote(*options.norm, u"в этой оценке"_s);
+    method += u' ' + ReportText::tensionReading(false, options.norm != nullptr);
     paragraph(sheet, Left, y, Right - Left, method, SecondInk);
     drawFooter(sheet, Left, Right, 288, u"профиль одной записи"_s, 1, PagesPerReport);
 }
@@ -1023,9 +1033,11 @@ void paintScaleMeanings(
     sheet.setFont(8);
     double y = 23;
     y += paragraph(sheet, left, y, right - left,
-        u"Каждая шкала — среднее оценок ее пунктов от 1 («совершенно не согласен») до 7 "
-        u"(«полностью согласен»); 4 — середина. На всех шкалах, кроме T, чем выше, тем "
-        u"благоприятнее; на шкале T «Уровень напряженности» высокие оценки неблагоприятны (▲)."_s,
+        u"Каждая шкала — среднее оценок ее пунктов от 1 («совершенно неверно»: высказывание "
+        u"совсем не характеризует оцениваемого) до 7 («совершенно верно»: характеризует его "
+        u"полностью); 4 — середина шкалы. На всех шкалах, кроме T, чем выше, тем "
+        u"благоприятнее; на шкале T «Уровень напряженности» выше — хуже: высокие оценки "
+        u"неблагоприятны."_s,
         SecondInk);
     y += 1.5;
     sheet.line(left, y, right, y, 0.3, Ink);

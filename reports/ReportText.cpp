@@ -17,8 +17,21 @@ namespace {
 
     const QLocale &russian()
     {
-        static const QLocale locale(QLocale::Russian, QLocale::Russia);
+        static const QLocale locale = [] {
+            QLocale russian(QLocale::Russian, QLocale::Russia);
+            russian.setNumberOptions(QLocale::OmitGroupSeparator);
+            return russian;
+        }();
         return locale;
+    }
+
+    // A text for people writes a negative number with the minus sign; a file
+    // that other programs read keeps the hyphen-minus they parse.
+    QString withMinusSign(QString number)
+    {
+        if (number.startsWith(u'-'))
+            number[0] = u'−';
+        return number;
     }
 
     // Rounded to the hundredth first, so that -0.004 reads as 0,00 and not -0,00.
@@ -32,8 +45,8 @@ namespace {
 
 QString decimal(double value, Style style)
 {
-    return style == Style::Page ? russian().toString(hundredths(value), 'f', 2)
-                                : QString::number(hundredths(value), 'f', 2);
+    const QString number = russian().toString(hundredths(value), 'f', 2);
+    return style == Style::Data ? number : withMinusSign(number);
 }
 
 QString signedDecimal(double value, Style style)
@@ -45,7 +58,7 @@ QString signedDecimal(double value, Style style)
 QString total(double value)
 {
     if (value == std::floor(value) && std::abs(value) < 1e9)
-        return QString::number(qint64(value));
+        return withMinusSign(QString::number(qint64(value)));
     return decimal(value);
 }
 
@@ -94,9 +107,40 @@ QString nameAndJob(const QString &name, const QString &job)
     return cleanName.isEmpty() ? cleanJob : cleanName + u", "_s + cleanJob;
 }
 
+QString flagMark()
+{
+    return u"⚑"_s;
+}
+
+QString gapMark(double gap)
+{
+    return gap > 0 ? u"▲"_s : u"▼"_s;
+}
+
+QString unfavourableMark()
+{
+    return u"выше — хуже"_s;
+}
+
+QString tensionReading(bool gaps, bool percentiles)
+{
+    QString text = u"На шкале T «Уровень напряженности» выше — хуже"_s;
+    if (gaps) {
+        text += u", и разница читается наоборот: ▲ значит, что сам оцениваемый видит в "
+                u"коллективе больше напряженности, чем другие, ▼ — меньше"_s;
+    }
+    if (percentiles) {
+        text += (gaps ? u"; "_s : u": "_s)
+            + u"высокий процентиль на ней значит, что напряженность выше, чем у большинства "
+              u"руководителей"_s;
+    }
+    return text + u'.';
+}
+
 QString cell(const Comparison::Cell &cell, bool showCount, Style style)
 {
     const bool page = style == Style::Page;
+    const QString fewer = QString::number(Comparison::SmallestAnonymousGroup);
     switch (cell.shown) {
     case Comparison::Shown::Yes:
         if (cell.mean) {
@@ -105,7 +149,9 @@ QString cell(const Comparison::Cell &cell, bool showCount, Style style)
         }
         break;
     case Comparison::Shown::TooFew:
-        return page ? u"менее 3"_s : u"<3"_s;
+        if (style == Style::Terminal)
+            return u'<' + fewer;
+        return (page ? u"менее\u00A0"_s : u"менее "_s) + fewer;
     case Comparison::Shown::OnlyTogether:
         return u"вместе"_s;
     case Comparison::Shown::WouldExpose:

@@ -11,16 +11,18 @@ struct Cell;
 struct Row;
 } // namespace Comparison
 
-// How numbers, dates and names appear on the report pages, which follow Russian
-// conventions (decimal comma, day first), and in the terminal table, which
-// speaks like the rest of kvir-results (decimal point, English labels).
+// How numbers, dates and names appear on the report pages and in the terminal
+// table, which follow Russian conventions (decimal comma, the minus sign, day
+// first), and in the files other programs read (decimal comma, hyphen-minus).
 namespace ReportText {
 
-enum class Style { Page, Terminal };
+// The terminal table has short words of its own where a cell has no number
+// ("<3", "-"); a file keeps the page's words with plain spaces.
+enum class Style { Page, Terminal, Data };
 
-QString decimal(double value, Style style = Style::Page); // "4,25" / "4.25"
-QString signedDecimal(double value, Style style = Style::Page); // "+1,25", "-0,50", "0,00"
-QString total(double value); // "37", or "36,50" should a total not be whole
+QString decimal(double value, Style style = Style::Page); // "4,25", "−0,50"; "-0,50" as Data
+QString signedDecimal(double value, Style style = Style::Page); // "+1,25", "−0,50", "0,00"
+QString total(double value); // "37", "−5", or "36,50" should a total not be whole
 QString dateTime(const QDateTime &when); // "22.12.2026 10:20"
 QString date(const QDateTime &when); // "22.12.2026"
 QString groupTitle(int group); // "Самооценка", "Подчиненные", ...
@@ -28,10 +30,20 @@ QString scaleName(int scale); // as the questionnaire stores it, letter first
 QString scaleRange(int firstScale, int lastScale); // "А–O"
 QString nameAndJob(const QString &name, const QString &job);
 
+// One mark for each meaning, the same on the pages, in the practitioner's
+// window and on the command line, each explained where it is used.
+QString flagMark(); // "⚑": a rating whose data-quality flags are raised
+QString gapMark(double gap); // "▲" self a point or more above all others, "▼" below
+QString unfavourableMark(); // "выше — хуже", said beside T wherever its value shows
+
+// How T reads where gaps or percentiles are shown: a positive gap and a high
+// percentile mean the opposite of what they mean on every other scale.
+QString tensionReading(bool gaps, bool percentiles);
+
 // A cell of the comparison: "4,25 (3)", "4,25" without the count, "менее 3"
-// ("<3" in a terminal) for too few raters, "вместе" for a group shown only with
-// the other anonymous group, "скрыто" for an "all others" that would give a
-// small group away, "—" ("-") for none.
+// (with a no-break space; "<3" in a terminal) for too few raters, "вместе" for a group shown only
+// with the other anonymous group, "скрыто" for an "all others" that would give a small group away,
+// "—" ("-") for none.
 QString cell(const Comparison::Cell &cell, bool showCount, Style style = Style::Page);
 
 } // namespace ReportText

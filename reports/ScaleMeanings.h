@@ -7,7 +7,7 @@
 // scales to the person handed the report.
 namespace ScaleMeanings {
 
-// "Уровень напряженности": agreeing with its items means more tension.
+// "Уровень напряженности": a high rating of its items means more tension.
 inline constexpr int TensionScale = 19;
 
 // One or two sentences of Russian, written to match the scale's items.

@@ -11,8 +11,8 @@ bool isScore(qint32 answer)
 }
 
 // A 0 (never answered) or -1 (the choice taken back before Continue) is not a
-// rating. Counting it as a score would pull the mean towards "strongly
-// disagree" for no reason the participant gave, so means are taken over the
+// rating. Counting it as a score would pull the mean towards "completely
+// untrue" for no reason the participant gave, so means are taken over the
 // scored items only and the page says how many those were. The total stays as
 // the program summed it, so that it matches every other place it is shown.
 std::array<ScaleScore, Scoring::ScaleCount> scaleScores(const Record &record)

@@ -34,7 +34,7 @@ namespace {
             return *cell.mean;
         if (cell.shown == Comparison::Shown::NoRaters)
             return QString();
-        return ReportText::cell(cell, false);
+        return ReportText::cell(cell, false, ReportText::Style::Data);
     }
 
 } // namespace

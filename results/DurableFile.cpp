@@ -132,7 +132,7 @@ bool DurableFile::finish(QString &error)
         || back.result() != m_written.result()) {
         error = m_path + u": "_s
             + (read == FileSystem::ReadOutcome::Read
-                    ? u"файл, прочитанный после записи, не совпадает с записанным (%1 Б из %2)"_s
+                    ? u"файл, прочитанный после записи, не совпадает с записанным (%1\u00A0Б из\u00A0%2)"_s
                           .arg(backSize)
                           .arg(m_size)
                     : read == FileSystem::ReadOutcome::Vanished ? u"файл исчез сразу после записи"_s

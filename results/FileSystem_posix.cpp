@@ -80,7 +80,8 @@ QString fileKind(mode_t mode)
 
 QString tooLarge(qint64 size, qint64 sizeLimit)
 {
-    return u"%1 Б, больше, чем может занимать запись (не более %2 Б)"_s.arg(size).arg(sizeLimit);
+    return u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size)
+        .arg(sizeLimit);
 }
 
 // The file's kind and size as the checks need them; false with `reason` set

@@ -99,7 +99,8 @@ bool createPrivateFolder(const QString &folder, DWORD &error)
 
 QString tooLarge(qint64 size, qint64 sizeLimit)
 {
-    return u"%1 Б, больше, чем может занимать запись (не более %2 Б)"_s.arg(size).arg(sizeLimit);
+    return u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size)
+        .arg(sizeLimit);
 }
 
 bool isGone(DWORD error)

@@ -58,7 +58,7 @@ Read readOne(const QString &path, const QString &shownName, bool journal, Record
     const bool ok = journal ? RecordFormat::fromJournal(content, record, reason)
                             : RecordFormat::fromJson(content, record, reason);
     if (!ok) {
-        error = u"повреждён файл "_s + shownName + u": "_s + reason;
+        error = u"поврежден файл "_s + shownName + u": "_s + reason;
         return Read::Refused;
     }
     record.fileName = shownName;

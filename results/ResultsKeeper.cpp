@@ -512,7 +512,7 @@ bool ResultsKeeper::writeRecord(const QString &folder, QString &error)
     QString readError;
     if (onDisk != json || !RecordFormat::fromJson(onDisk, read, readError) || read.id != m_record.id
         || read.answers != m_record.answers || read.totals != m_record.totals) {
-        error = path + u": запись, прочитанная после сохранения, не совпадает с сохранённой"_s
+        error = path + u": запись, прочитанная после сохранения, не совпадает с сохраненной"_s
             + (readError.isEmpty() ? QString() : u" ("_s + readError + u')');
         return false;
     }

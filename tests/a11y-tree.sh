@@ -92,7 +92,7 @@ until_tree "the form choice" 'panel: "Укажите форму оценки" �
 # Down twice: "Оценка руководителя".
 xdotool key Down Down
 until_tree "the details of another person's assessment" \
-    'combo box: "Оценка руководителя" — Самооценка, оценка руководителя, оценка подчиненного или оценка коллеги' \
+    'combo box: "Оценка руководителя" — Вы подчиненный и оцениваете своего руководителя' \
     'panel: "Данные оцениваемого"' \
     'text: "Фамилия и инициалы оцениваемого"' \
     'text: "Должность оцениваемого"' \
@@ -112,19 +112,20 @@ xdotool key Tab
 xdotool type "Engineer"
 xdotool key Return
 xdotool key 7
+# "1 из 145": the number and "из" are joined by no-break spaces (U+00A0).
 until_tree "the test page with 7 chosen" \
-    'text: "Утверждение 1 из 145" — Оцените утверждение по шкале от 1 до 7' \
+    'text: "Высказывание 1 из 145" — Оцените высказывание по шкале от 1 до 7' \
     'radio button: "1 — совершенно неверно" — Шкала от 1 (совершенно неверно) до 7 (совершенно верно). Клавиша 1.' \
     'radio button: "4" — Шкала от 1 (совершенно неверно) до 7 (совершенно верно). Клавиша 4.' \
     'radio button: "7 — совершенно верно" — Шкала от 1 (совершенно неверно) до 7 (совершенно верно). Клавиша 7. [checked]' \
-    'push button: "Enter — Продолжение" — Перейти к следующему утверждению, когда ответ выбран. Клавиша Enter' \
+    'push button: "Enter — Продолжение" — Перейти к следующему высказыванию, когда ответ выбран. Клавиша Enter' \
     'filler: "Ось шкалы"'
 grep -q '\[checked\]' <(grep -v '"7 — совершенно верно"' "$work/tree") && fail "another answer is checked too"
 # Both pages' edits were named apart; the test page shows none of the start page.
 grep -q 'text: "Ваши фамилия и инициалы"' "$work/tree" && fail "the start page is still in the tree"
 
 xdotool key Return
-until_tree "item 2" 'text: "Утверждение 2 из 145" — Оцените утверждение по шкале от 1 до 7'
+until_tree "item 2" 'text: "Высказывание 2 из 145" — Оцените высказывание по шкале от 1 до 7'
 grep -q '\[checked\]' "$work/tree" && fail "an answer is still checked on the next item"
 # The scale, which has the focus, leads its description with the new item.
 grep -q '^panel: "Шкала" — 2\. .* — Ответ — клавиши 1–7' "$work/tree" ||

@@ -103,7 +103,7 @@ text=$(pdftotext -layout -enc UTF-8 "$pdf" - | tr -s ' ')
 grep -qF "Петров Пётр Петрович" <<<"$text" || fail "the PDF does not name the manager: $text"
 # Scale A: the manager rates themself 3, all seven others 4 (the fixture);
 # the other manager of a like name (Петрова) is not counted.
-grep -E "^А Разъяснение целей.* 3,00 .* 4,00 \(7\) -1,00" <<<"$text" >/dev/null ||
+grep -E "^А Разъяснение целей.* 3,00 .* 4,00 \(7\) −1,00" <<<"$text" >/dev/null ||
     fail "the PDF's scale A is not self 3,00, all others 4,00 (7): $(grep "Разъяснение" <<<"$text")"
 grep -qF "Петрова" <<<"$text" && fail "the PDF counts another manager"
 # The second page, as in the window: what the scales mean.

@@ -139,7 +139,7 @@ expected=0
 for item in $(seq 1 145); do
     expected=$((expected + (item - 1) % 7 + 1))
 done
-sums=$(echo "$linux_show" | awk '$NF ~ /^[0-9]+\.[0-9]+$/ && $(NF-1) ~ /^[0-9]+$/ && $(NF-2) ~ /^[0-9]+$/ && $(NF-3) ~ /^[0-9]+$/ { total += $(NF-3); items += $(NF-2); scales++ }
+sums=$(echo "$linux_show" | awk '$NF ~ /^[0-9]+,[0-9]+$/ && $(NF-1) ~ /^[0-9]+$/ && $(NF-2) ~ /^[0-9]+$/ && $(NF-3) ~ /^[0-9]+$/ { total += $(NF-3); items += $(NF-2); scales++ }
     END { print scales, items, total }')
 [ "$sums" = "23 145 $expected" ] || fail "scales, items and total sum are $sums, not 23 145 $expected"
 echo "record $id, as Linux kvir-results shows it:"

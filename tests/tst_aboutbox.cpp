@@ -87,6 +87,7 @@ private Q_SLOTS:
     void frame();
     void controls_data();
     void controls();
+    void shippersTextsAreNoPlaceholders();
     void okRevealsFormChoice_data();
     void okRevealsFormChoice();
     void closingOnlyHides_data();
@@ -175,7 +176,7 @@ void tst_AboutBox::controls_data()
                              << u"Click twice here!"_s << false;
     QTest::newRow("Label3") << u"Label3"_s << QRect(77, 22, 171, 65) << true
                             << u"Диагностика навыков и умений,\nнеобходимых менеджерам.\n"
-                               u"Опросник \"Тиворан\"\n"_s
+                               u"Опросник «Тиворан»\n"_s
             + AboutTexts::author() + u"\n("_s + AboutTexts::edition() + u")"_s
                             << QString() << true;
     QTest::newRow("Label1") << u"Label1"_s << QRect(13, 76, 62, 13) << true << u" Version 2.01"_s
@@ -232,6 +233,26 @@ void tst_AboutBox::controls()
         QCOMPARE(button->text(), text);
         QVERIFY(button->isDefault());
     }
+}
+
+// What the build settings put in the dialog reads as the program's own, never
+// as an example left in: a build that sets nothing names the project and its
+// licence, and a contact that is not given stays empty after its prefix.
+void tst_AboutBox::shippersTextsAreNoPlaceholders()
+{
+    static const QRegularExpression placeholder(
+        u"example|YYYY|\\.\\.\\."_s, QRegularExpression::CaseInsensitiveOption);
+    Fixture f;
+    for (const QString &name : { u"Label3"_s, u"Label2"_s, u"Label5"_s, u"Label6"_s }) {
+        auto *label = f.dialog.findChild<QLabel *>(name);
+        QVERIFY2(label, qPrintable(name + u" missing"_s));
+        QVERIFY2(!label->text().contains(placeholder), qPrintable(label->text()));
+        // Within the bevelled panel, as the dialog has a fixed size.
+        QVERIFY2(label->geometry().right() < label->parentWidget()->width(), qPrintable(name));
+    }
+    for (const QString &text :
+        { AboutTexts::author(), AboutTexts::edition(), AboutTexts::rights() })
+        QVERIFY2(!text.isEmpty() && text.size() <= 40, qPrintable(text));
 }
 
 void tst_AboutBox::okRevealsFormChoice_data()

@@ -7,6 +7,7 @@
 #include "TAboutBox.h"
 #include "TForm1.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -124,6 +125,8 @@ private Q_SLOTS:
     void labelsTiedToTheirControls();
     void detailEditsToldApart_data();
     void detailEditsToldApart();
+    void formsSayWhoRatesWhom_data();
+    void formsSayWhoRatesWhom();
     void answerButtonsAreOneGroupOfRadioButtons();
     void newItemAnnounced();
     void chosenAnswerStandsOut_data();
@@ -181,8 +184,8 @@ void tst_Accessibility::controls_data()
     QTest::newRow("gbInstr") << OnTestPage << u"gbInstr"_s << group << u"Инструкция"_s << false;
     QTest::newRow("mInstruction") << OnTestPage << u"mInstruction"_s << edit << u"Инструкция"_s
                                   << false;
-    QTest::newRow("mQuestion") << OnTestPage << u"mQuestion"_s << edit << u"Утверждение 1 из 145"_s
-                               << true;
+    QTest::newRow("mQuestion") << OnTestPage << u"mQuestion"_s << edit
+                               << u"Высказывание 1\u00A0из\u00A0145"_s << true;
     QTest::newRow("gbAnswer") << OnTestPage << u"gbAnswer"_s << group << u"Шкала"_s << true;
     QTest::newRow("scale axis") << OnTestPage << u"shAxis"_s << int(QAccessible::Client)
                                 << u"Ось шкалы"_s << false;
@@ -293,6 +296,65 @@ void tst_Accessibility::detailEditsToldApart()
     QCOMPARE(names.size(), edits);
 }
 
+// The form names read either way round ("Оценка руководителя": the boss's
+// rating, or a rating of the boss?), so each item says who rates whom, in its
+// tooltip and to a screen reader reading the open list; the names stay as
+// they are. A subordinate rating their boss fills in form 1, which the
+// comparison counts under the subordinates; the boss rating a subordinate
+// fills in form 2.
+void tst_Accessibility::formsSayWhoRatesWhom_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("explanation");
+    QTest::newRow("self") << 0 << u"Самооценка"_s << u"Вы оцениваете себя"_s;
+    QTest::newRow("subordinate rates the boss")
+        << 1 << u"Оценка руководителя"_s << u"Вы подчиненный и оцениваете своего руководителя"_s;
+    QTest::newRow("boss rates a subordinate")
+        << 2 << u"Оценка подчиненного"_s << u"Вы руководитель и оцениваете своего подчиненного"_s;
+    QTest::newRow("colleague") << 3 << u"Оценка коллеги"_s << u"Вы оцениваете коллегу"_s;
+}
+
+void tst_Accessibility::formsSayWhoRatesWhom()
+{
+    QFETCH(int, form);
+    QFETCH(QString, text);
+    QFETCH(QString, explanation);
+
+    Program program;
+    auto *combo = program.find<QComboBox>(u"cbForm"_s);
+    QVERIFY2(combo, "cbForm missing");
+    QCOMPARE(combo->itemText(form), text);
+    const QString tip = combo->itemData(form, Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith(explanation), qPrintable(tip));
+
+    // The open list, as a screen reader's bridge walks it.
+    QTest::keyClick(combo, Qt::Key_F4);
+    QTRY_VERIFY(combo->view()->isVisible());
+    QAccessibleInterface *list = accessible(combo->view());
+    QVERIFY(list);
+    QAccessibleInterface *item = nullptr;
+    for (int index = 0; index < list->childCount() && !item; ++index) {
+        QAccessibleInterface *child = list->child(index);
+        if (child && child->text(QAccessible::Name) == text)
+            item = child;
+    }
+    QVERIFY2(item, "the form is not in the open list");
+    QCOMPARE(item->text(QAccessible::Description), tip);
+    combo->hidePopup();
+
+    // The closed combo tells the direction of the two forms that read both
+    // ways while none is chosen, and of the one chosen once it is.
+    const QString whole = accessible(combo)->text(QAccessible::Description);
+    QVERIFY2(whole.contains(u"руководителя (вы его подчиненный)"_s)
+            && whole.contains(u"подчиненного (вы его руководитель)"_s),
+        qPrintable(whole));
+    QCOMPARE(combo->toolTip(), whole);
+    program.chooseForm(form);
+    QCOMPARE(accessible(combo)->text(QAccessible::Description), tip);
+    QCOMPARE(combo->toolTip(), tip);
+}
+
 // The seven are radio buttons, not check boxes, named with their digit, the
 // ends with their meaning; a digit key checks one and unchecks the others,
 // and Continue leaves all seven unchecked.
@@ -333,7 +395,7 @@ void tst_Accessibility::answerButtonsAreOneGroupOfRadioButtons()
 void tst_Accessibility::newItemAnnounced()
 {
     Program program;
-    auto itemName = [](int item) { return u"Утверждение %1 из 145"_s.arg(item); };
+    auto itemName = [](int item) { return u"Высказывание %1\u00A0из\u00A0145"_s.arg(item); };
 
     program.startSelfAssessment();
     auto *mQuestion = program.find<QPlainTextEdit>(u"mQuestion"_s);

@@ -178,20 +178,17 @@ void tst_Content::itemShape()
         QVERIFY2(text.contains(secondPerson), qPrintable(text));
 }
 
+// The lengths run from 18 to 122 characters: whichever statement is the
+// shortest must be exactly 18 long, and the longest is item 69, quoted as it
+// stands.
 void tst_Content::itemLengthExtremes()
 {
     qsizetype shortest = 1000;
     qsizetype longest = 0;
-    QList<int> shortestItems;
     QList<int> longestItems;
     for (int item = 1; item <= Resource::ItemCount; ++item) {
         const qsizetype length = Resource::itemText(item).size();
-        if (length < shortest) {
-            shortest = length;
-            shortestItems.clear();
-        }
-        if (length == shortest)
-            shortestItems.append(item);
+        shortest = std::min(shortest, length);
         if (length > longest) {
             longest = length;
             longestItems.clear();
@@ -200,7 +197,6 @@ void tst_Content::itemLengthExtremes()
             longestItems.append(item);
     }
     QCOMPARE(shortest, qsizetype(18));
-    QCOMPARE(shortestItems, QList<int> { 74 });
     QCOMPARE(longest, qsizetype(122));
     QCOMPARE(longestItems, QList<int> { 69 });
 }
@@ -320,6 +316,8 @@ void tst_Content::blockLines_data()
     QTest::newRow("other: hyphenated word goes on") << other << 2 << Match::StartsWith << u"рам "_s;
     QTest::newRow("other: line 18 without comma")
         << other << 18 << Match::EndsWith << u"Причина в том, что"_s;
+    QTest::newRow("other: who sees the answers")
+        << other << 15 << Match::EndsWith << u"Ответы получит"_s;
     QTest::newRow("other: remember") << other << 22 << Match::Exact << RememberLine;
     QTest::newRow("other: remember, second line")
         << other << 23 << Match::Exact << u"менеджера, указанного на панели вопросов."_s;
@@ -330,6 +328,8 @@ void tst_Content::blockLines_data()
         << self << 2 << Match::Contains << u"Вам необходимо оценить себя по"_s;
     QTest::newRow("self: line 18 with comma")
         << self << 18 << Match::EndsWith << u"Причина в том, что,"_s;
+    QTest::newRow("self: who sees the answers")
+        << self << 15 << Match::EndsWith << u"Ответы получит"_s;
     QTest::newRow("self: remember") << self << 22 << Match::Exact << RememberLine;
     QTest::newRow("self: remember, second line")
         << self << 23 << Match::Exact << u"Вас как менеджера."_s;

@@ -240,7 +240,7 @@ void tst_Record::storeSkipsDamagedFilesAndPrefersRecords()
     QCOMPARE(loaded.records.at(1).id, finished.id);
     QVERIFY(loaded.records.at(1).complete);
     QCOMPARE(loaded.errors.size(), 1);
-    QVERIFY(loaded.errors.at(0).startsWith(u"повреждён файл 20261201-000000-broken.json: "_s));
+    QVERIFY(loaded.errors.at(0).startsWith(u"поврежден файл 20261201-000000-broken.json: "_s));
 
     QString error;
     QCOMPARE(RecordStore::find(loaded.records, finished.id.left(8).toUpper(), error),
@@ -396,7 +396,7 @@ void tst_Record::storeRefusesWhatIsNotARecord_data()
     QTest::newRow("folder so named")
         << u"folder"_s << u"20261201-000000-a.journal"_s << u"папка, а не обычный файл"_s;
     QTest::newRow("200 MB file") << u"large"_s << u"20261201-000000-a.json"_s
-                                 << u"209715200 Б, больше, чем может занимать запись"_s;
+                                 << u"209715200\u00A0Б, больше, чем может занимать запись"_s;
     QTest::newRow("link to nothing")
         << u"dangling link"_s << u"20261201-000000-a.json"_s << u"ссылка на несуществующий файл"_s;
 }

@@ -93,12 +93,12 @@ void tst_ReportCommands::textTableShowsNoHiddenMeans()
     const auto rowD = std::find_if(
         lines.begin(), lines.end(), [](const QString &line) { return line.startsWith(u"D "_s); });
     QVERIFY(rowD != lines.end());
-    QCOMPARE(rowD->simplified(), u"D 4.00 <3 6.00 (1) - - скрыто - Компетенция менеджера."_s);
-    QVERIFY(!result.out.contains(u"2.00"_s));
-    QVERIFY(!result.out.contains(u"4.67"_s)); // (2 + 2 + 6) / 3
+    QCOMPARE(rowD->simplified(), u"D 4,00 <3 6,00 (1) - - скрыто - Компетенция менеджера."_s);
+    QVERIFY(!result.out.contains(u"2,00"_s));
+    QVERIFY(!result.out.contains(u"4,67"_s)); // (2 + 2 + 6) / 3
     // Everybody answers one score throughout, which raises the run flag.
-    QVERIFY2(result.out.contains(u"самооценка 1 (с ▲: 1), подчиненные 2 (с ▲: 2), "_s
-                                 u"руководитель 1 (с ▲: 1), коллеги 0 (всего 4)"_s),
+    QVERIFY2(result.out.contains(u"самооценка 1 (с ⚑: 1), подчиненные 2 (с ⚑: 2), "_s
+                                 u"руководитель 1 (с ⚑: 1), коллеги 0 (всего 4)"_s),
         qPrintable(result.out));
 }
 
@@ -116,7 +116,7 @@ void tst_ReportCommands::compareNamesDamagedFilesAndFails()
     const Run result = run(u"compare"_s, folder, { Subject });
     QCOMPARE(result.code, 1);
     QVERIFY2(result.out.startsWith(u"Сравнение оценок: "_s + Subject), qPrintable(result.out));
-    QVERIFY2(result.err.contains(u"повреждён файл 20261201-000000-broken.json"_s),
+    QVERIFY2(result.err.contains(u"поврежден файл 20261201-000000-broken.json"_s),
         qPrintable(result.err));
 }
 
@@ -135,7 +135,7 @@ void tst_ReportCommands::errors_data()
                                 << u"kvir-results: нет оценки с id abcdef123456"_s << false;
     QTest::newRow("incomplete record")
         << u"report"_s << QStringList { u"$INCOMPLETE"_s, u"--png"_s, u"$OUT"_s } << 1
-        << u"не завершена (отвечено 0 из 145 пунктов)"_s << false;
+        << u"не завершена (отвечено 0\u00A0из\u00A0145 пунктов)"_s << false;
     QTest::newRow("report without a file")
         << u"report"_s << QStringList { u"$COMPLETE"_s } << 2
         << u"report: укажите --pdf FILE или --png FILE"_s << false;
@@ -155,13 +155,13 @@ void tst_ReportCommands::errors_data()
         << u"нет папки результатов "_s << true;
     QTest::newRow("subject without records")
         << u"compare"_s << QStringList { u"Сидоров"_s, u"--pdf"_s, u"$OUT"_s } << 1
-        << u"kvir-results: нет завершённых оценок оцениваемого «Сидоров»\n"_s << false;
+        << u"kvir-results: нет завершенных оценок оцениваемого «Сидоров»\n"_s << false;
     QTest::newRow("surname alone")
         << u"compare"_s << QStringList { u"петров"_s } << 1
-        << u"нет завершённых оценок оцениваемого «петров»; имена, в которых оно есть: «Петров Пётр»"_s
+        << u"нет завершенных оценок оцениваемого «петров»; имена, в которых оно есть: «Петров Пётр»"_s
         << false;
     QTest::newRow("subject with only an unfinished record")
-        << u"compare"_s << QStringList { u"Иванов"_s, u"И."_s } << 1 << u"(незавершённых: 1)"_s
+        << u"compare"_s << QStringList { u"Иванов"_s, u"И."_s } << 1 << u"(незавершенных: 1)"_s
         << false;
     QTest::newRow("compare without a subject")
         << u"compare"_s << QStringList { u"--png"_s, u"$OUT"_s } << 2 << u"compare: укажите имя"_s
@@ -176,10 +176,10 @@ void tst_ReportCommands::errors_data()
         << u"team: укажите имена или --all"_s << false;
     QTest::newRow("team with an unknown name")
         << u"team"_s << QStringList { u"Петров Пётр"_s, u"Сидоров"_s, u"--csv"_s, u"$OUT"_s } << 1
-        << u"нет завершённых оценок оцениваемых «Сидоров»"_s << false;
+        << u"нет завершенных оценок оцениваемых «Сидоров»"_s << false;
     QTest::newRow("norms from too few managers")
         << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--norms"_s, u"--pdf"_s, u"$OUT"_s }
-        << 1 << u"для --norms нужно не меньше 10 руководителей"_s << false;
+        << 1 << u"для --norms нужно не меньше\u00A010 руководителей"_s << false;
     QTest::newRow("report does not leave out flagged")
         << u"report"_s
         << QStringList { u"$COMPLETE"_s, u"--exclude-flagged"_s, u"--pdf"_s, u"$OUT"_s } << 2
@@ -250,15 +250,30 @@ void tst_ReportCommands::kvirResultsCommandLine_data()
 
     QTest::newRow("comparison table")
         << QStringList { u"compare"_s, u"петров пётр петрович"_s } << 0
-        << u"D      5.00        4.00 (3)     6.00 (1)      3.33 (3)   3.67 (6)   4.00 (7)    +1.00 *  Компетенция менеджера.\n"_s
+        << u"D      5,00        4,00 (3)     6,00 (1)      3,33 (3)   3,67 (6)   4,00 (7)    +1,00 ▲  Компетенция менеджера.\n"_s
         << QString();
+    // Each mark of the table is told under it, as on the page.
+    QTest::newRow("comparison table: gap marks")
+        << QStringList { u"compare"_s, Subject } << 0
+        << u"\nРазница: самооценка минус все другие, отмечена ▲ (самооценка выше) или ▼ (ниже), "_s
+           u"если достигает 1,00."_s
+        << QString();
+    QTest::newRow("comparison table: T read the other way")
+        << QStringList { u"compare"_s, Subject } << 0
+        << u"\nНа шкале T «Уровень напряженности» выше — хуже, и разница читается наоборот: ▲ "_s
+           u"значит, что сам оцениваемый видит в коллективе больше напряженности, чем другие, ▼ "_s
+           u"— меньше.\n"_s
+        << QString();
+    QTest::newRow("comparison table: flag mark")
+        << QStringList { u"compare"_s, Subject } << 0
+        << u"\n⚑: оценка с признаками для проверки (как на странице ее профиля)"_s << QString();
     QTest::newRow("help") << QStringList { u"report"_s, u"--help"_s } << 0
                           << u"вызов: kvir-results [--dir DIR] report ID"_s << QString();
     QTest::newRow("incomplete record") << QStringList { u"report"_s, u"$INCOMPLETE"_s, u"--png"_s,
         u"x.png"_s } << 1 << QString() << u"не завершена"_s;
     QTest::newRow("nobody of that name")
         << QStringList { u"compare"_s, u"Сидоров"_s } << 1 << QString()
-        << u"kvir-results: нет завершённых оценок оцениваемого «Сидоров»\n"_s;
+        << u"kvir-results: нет завершенных оценок оцениваемого «Сидоров»\n"_s;
     QTest::newRow("report of nothing") << QStringList { u"report"_s } << 2 << QString()
                                        << u"report: укажите ровно один id оценки"_s;
 }
@@ -359,7 +374,7 @@ void tst_ReportCommands::flaggedAndNormsOptions()
     const Run refused = run(u"compare"_s, writeFolder(dir, records.mid(0, records.size() - 3)),
         { Subject, u"--norms"_s });
     QCOMPARE(refused.code, 1);
-    QVERIFY2(refused.err.contains(u"не меньше 10 руководителей"_s)
+    QVERIFY2(refused.err.contains(u"не меньше\u00A010 руководителей"_s)
             && refused.err.contains(u"в этой папке результатов их 9\n"_s),
         qPrintable(refused.err));
     QCOMPARE(refused.out, QString());
@@ -370,7 +385,7 @@ void tst_ReportCommands::flaggedAndNormsOptions()
     QVERIFY2(left.code == 0, qPrintable(left.err));
     // Everybody in the fixture answers one score throughout: every rating is flagged.
     QVERIFY2(
-        left.out.contains(u"(всего 0); не учтено записей с ▲: 8 (самооценка 1, подчиненные 3, "_s
+        left.out.contains(u"(всего 0); не учтено записей с ⚑: 8 (самооценка 1, подчиненные 3, "_s
                           u"руководитель 1, коллеги 3)"_s),
         qPrintable(left.out));
 
@@ -389,7 +404,7 @@ void tst_ReportCommands::flaggedAndNormsOptions()
     const auto rowD = std::find_if(
         lines.begin(), lines.end(), [](const QString &line) { return line.startsWith(u"D "_s); });
     QVERIFY(rowD != lines.end());
-    QVERIFY2(rowD->contains(u"4.00 (7)    +1.00 *  36 "_s), qPrintable(*rowD));
+    QVERIFY2(rowD->contains(u"4,00 (7)    +1,00 ▲  36 "_s), qPrintable(*rowD));
     // The headings are Cyrillic and wider than most cells: each still stands
     // over its column, counted in characters.
     const auto header = std::find_if(lines.begin(), lines.end(),
@@ -447,11 +462,11 @@ void tst_ReportCommands::copiesCountOnce()
         { u"--dir"_s, folder, u"compare"_s, Subject, u"--dir"_s, second, u"--dir"_s, folder });
     QCOMPARE(result.code, 0);
     QCOMPARE(result.err, QString());
-    QVERIFY2(result.out.contains(u"самооценка 1 (с ▲: 1), подчиненные 3 (с ▲: 3), "_s
-                                 u"руководитель 1 (с ▲: 1), коллеги 3 (с ▲: 3) (всего 8)\n"_s),
+    QVERIFY2(result.out.contains(u"самооценка 1 (с ⚑: 1), подчиненные 3 (с ⚑: 3), "_s
+                                 u"руководитель 1 (с ⚑: 1), коллеги 3 (с ⚑: 3) (всего 8)\n"_s),
         qPrintable(result.out));
-    QVERIFY(result.out.contains(u"D      5.00        4.00 (3)     6.00 (1)      3.33 (3)   "_s
-                                u"3.67 (6)   4.00 (7)    +1.00 *  Компетенция менеджера.\n"_s));
+    QVERIFY(result.out.contains(u"D      5,00        4,00 (3)     6,00 (1)      3,33 (3)   "_s
+                                u"3,67 (6)   4,00 (7)    +1,00 ▲  Компетенция менеджера.\n"_s));
 }
 
 // The report's pages are drawn ahead from the first file named for the id,
@@ -510,7 +525,7 @@ void tst_ReportCommands::unsealedRecordCountsAndIsMarked()
     QCOMPARE(table.code, 0);
     QVERIFY2(
         table.out.contains(
-            u"подчиненные 3 (с ▲: 3), руководитель 1 (с ▲: 1), коллеги 3 (с ▲: 3) (всего 8); "_s
+            u"подчиненные 3 (с ⚑: 3), руководитель 1 (с ⚑: 1), коллеги 3 (с ⚑: 3) (всего 8); "_s
             u"из них восстановлено по журналу: 1\n"_s),
         qPrintable(table.out));
 

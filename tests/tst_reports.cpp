@@ -8,6 +8,7 @@
 #include "ReportText.h"
 #include "ScaleMeanings.h"
 #include "ScaleProfile.h"
+#include "TeamOverview.h"
 #include "TestPlatform.h"
 
 #include <QImage>
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void secondPageExplainsTheScales_data();
     void secondPageExplainsTheScales();
     void comparePdfCarriesGroupsAndGaps();
+    void marksExplainedOnEveryPage_data();
+    void marksExplainedOnEveryPage();
     void pngPages_data();
     void pngPages();
 };
@@ -137,7 +140,7 @@ void tst_Reports::comparisonNumbersAndGapMarks()
         QString printed;
         bool marked;
     };
-    for (const Gap &expected : { Gap { ScaleD, u"+1,00"_s, true }, Gap { ScaleA, u"-1,00"_s, true },
+    for (const Gap &expected : { Gap { ScaleD, u"+1,00"_s, true }, Gap { ScaleA, u"−1,00"_s, true },
              Gap { ScaleB, u"0,00"_s, false }, Gap { ScaleC, u"+0,83"_s, false } }) {
         const Comparison::Row &row = result.rows[std::size_t(expected.scale)];
         QVERIFY2(row.gap, qPrintable(ReportText::scaleName(expected.scale)));
@@ -206,15 +209,15 @@ void tst_Reports::raterMixes_data()
     const int colleague = Comparison::Colleagues;
     QTest::newRow("1 boss + 3 subordinates + 2 colleagues: joined, gap shown")
         << 1 << 3 << 2 << boss
-        << QStringList { u"вместе"_s, u"<3"_s, u"3.20 (5)"_s, u"3.67 (6)"_s };
+        << QStringList { u"вместе"_s, u"<3"_s, u"3,20 (5)"_s, u"3,67 (6)"_s };
     QTest::newRow("2 subordinates + 2 colleagues")
-        << 0 << 2 << 2 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3.50 (4)"_s, u"3.50 (4)"_s };
+        << 0 << 2 << 2 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3,50 (4)"_s, u"3,50 (4)"_s };
     QTest::newRow("2 subordinates + 1 colleague")
-        << 0 << 2 << 1 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3.00 (3)"_s, u"3.00 (3)"_s };
+        << 0 << 2 << 1 << -1 << QStringList { u"<3"_s, u"<3"_s, u"3,00 (3)"_s, u"3,00 (3)"_s };
     QTest::newRow("1 boss + 1 subordinate + 1 colleague: others minus boss is two people")
         << 1 << 1 << 1 << -1 << QStringList { u"<3"_s, u"<3"_s, u"<3"_s, u"скрыто"_s };
     QTest::newRow("0 boss + 5 subordinates")
-        << 0 << 5 << 0 << -1 << QStringList { u"2.00 (5)"_s, u"-"_s, u"-"_s, u"2.00 (5)"_s };
+        << 0 << 5 << 0 << -1 << QStringList { u"2,00 (5)"_s, u"-"_s, u"-"_s, u"2,00 (5)"_s };
     QTest::newRow("1 boss + 2 subordinates: no gap can be given")
         << 1 << 2 << 0 << -1 << QStringList { u"<3"_s, u"-"_s, u"-"_s, u"скрыто"_s };
     QTest::newRow("1 boss + 1 subordinate")
@@ -222,21 +225,21 @@ void tst_Reports::raterMixes_data()
     QTest::newRow("1 boss alone") << 1 << 0 << 0 << -1
                                   << QStringList { u"-"_s, u"-"_s, u"-"_s, u"<3"_s };
     QTest::newRow("3 bosses") << 3 << 0 << 0 << -1
-                              << QStringList { u"-"_s, u"-"_s, u"-"_s, u"6.00 (3)"_s };
+                              << QStringList { u"-"_s, u"-"_s, u"-"_s, u"6,00 (3)"_s };
     QTest::newRow("1 boss + 2 subordinates + 3 colleagues")
-        << 1 << 2 << 3 << -1 << QStringList { u"<3"_s, u"вместе"_s, u"3.80 (5)"_s, u"4.17 (6)"_s };
+        << 1 << 2 << 3 << -1 << QStringList { u"<3"_s, u"вместе"_s, u"3,80 (5)"_s, u"4,17 (6)"_s };
     QTest::newRow("1 boss + 3 subordinates + 1 colleague, the colleague last")
         << 1 << 3 << 1 << colleague
-        << QStringList { u"вместе"_s, u"<3"_s, u"2.75 (4)"_s, u"3.40 (5)"_s };
+        << QStringList { u"вместе"_s, u"<3"_s, u"2,75 (4)"_s, u"3,40 (5)"_s };
     QTest::newRow("1 boss + 3 + 3, the boss last: apart")
         << 1 << 3 << 3 << boss
-        << QStringList { u"2.00 (3)"_s, u"5.00 (3)"_s, u"3.50 (6)"_s, u"3.86 (7)"_s };
+        << QStringList { u"2,00 (3)"_s, u"5,00 (3)"_s, u"3,50 (6)"_s, u"3,86 (7)"_s };
     QTest::newRow("1 boss + 3 + 3, the third colleague last: together one rating more")
         << 1 << 3 << 3 << colleague
-        << QStringList { u"вместе"_s, u"вместе"_s, u"3.50 (6)"_s, u"3.86 (7)"_s };
+        << QStringList { u"вместе"_s, u"вместе"_s, u"3,50 (6)"_s, u"3,86 (7)"_s };
     QTest::newRow("1 boss + 4 + 3, the fourth subordinate last: apart")
         << 1 << 4 << 3 << sub
-        << QStringList { u"2.00 (4)"_s, u"5.00 (3)"_s, u"3.29 (7)"_s, u"3.63 (8)"_s };
+        << QStringList { u"2,00 (4)"_s, u"5,00 (3)"_s, u"3,29 (7)"_s, u"3,63 (8)"_s };
 }
 
 void tst_Reports::raterMixes()
@@ -255,7 +258,7 @@ void tst_Reports::raterMixes()
                      terminal(row.others) }),
             shown);
         QCOMPARE(terminal(row.groups[Comparison::Boss]),
-            bosses > 0 ? u"6.00 (%1)"_s.arg(bosses) : u"-"_s);
+            bosses > 0 ? u"6,00 (%1)"_s.arg(bosses) : u"-"_s);
         QCOMPARE(bool(row.gap), bool(row.others.mean));
         if (row.gap)
             QCOMPARE(*row.gap, 4.0 - *row.others.mean);
@@ -547,10 +550,10 @@ void tst_Reports::flaggedRatingsMarkedOrLeftOut()
             QSKIP(qPrintable(skip));
         QVERIFY2(text.contains(exclude
                          ? u"подчиненные — 3, руководитель — 1, коллеги — 3"_s
-                         : u"подчиненные — 4 (▲ 1), руководитель — 1, коллеги — 4 (▲ 1)"_s),
+                         : u"подчиненные — 4 (⚑ 1), руководитель — 1, коллеги — 4 (⚑ 1)"_s),
             qPrintable(text));
         QCOMPARE(
-            text.contains(u"не учтено записей с ▲: 2 (подчиненные — 1, коллеги — 1)"_s), exclude);
+            text.contains(u"не учтено записей с ⚑: 2 (подчиненные — 1, коллеги — 1)"_s), exclude);
     }
 }
 
@@ -685,7 +688,12 @@ void tst_Reports::secondPageExplainsTheScales()
         const QString name = ReportText::scaleName(scale).section(u' ', 0, 1);
         QVERIFY2(page.contains(name), qPrintable(name));
     }
-    QVERIFY(page.contains(u"▲ выше — хуже"_s));
+    QVERIFY(page.contains(u"выше — хуже"_s));
+    // The answer scale in the questionnaire's own words, not as agreement.
+    QVERIFY2(page.contains(u"от 1 («совершенно неверно»: высказывание совсем не характеризует "_s)
+            && page.contains(u"до 7 («совершенно верно»: характеризует его полностью)"_s),
+        qPrintable(page));
+    QVERIFY(!page.contains(u"согласен"_s));
     QVERIFY(ScaleMeanings::meaning(ScaleMeanings::TensionScale)
                 .startsWith(u"Высокие оценки здесь неблагоприятны"_s));
 }
@@ -706,12 +714,150 @@ void tst_Reports::comparePdfCarriesGroupsAndGaps()
     QVERIFY2(rowD.endsWith(u"5,00 4,00 (3) 6,00 (1) 3,33 (3) 3,67 (6) 4,00 (7) +1,00 ▲"_s),
         qPrintable(rowD));
     const QString rowA = lineOfScale(lines, ScaleA);
-    QVERIFY2(rowA.endsWith(u"3,00 4,00 (3) 6,00 (1) 3,33 (3) 3,67 (6) 4,00 (7) -1,00 ▼"_s),
+    QVERIFY2(rowA.endsWith(u"3,00 4,00 (3) 6,00 (1) 3,33 (3) 3,67 (6) 4,00 (7) −1,00 ▼"_s),
         qPrintable(rowA));
     const QString rowB = lineOfScale(lines, ScaleB);
     QVERIFY2(rowB.endsWith(u"4,00 (7) 0,00"_s), qPrintable(rowB));
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
         QVERIFY2(!lineOfScale(lines, scale).isEmpty(), qPrintable(ReportText::scaleName(scale)));
+}
+
+// Each mark has one meaning on every page, and each page that shows a mark
+// says what it means: ⚑ a rating whose data-quality flags are raised, ▲ and ▼
+// a gap of a point or more, and T's reversed reading in words wherever gaps or
+// percentiles are shown. The legends are read back from the PDF.
+enum class Page { Profile, ProfileWithNorms, Comparison, ComparisonWithNorms, Meanings, Team };
+Q_DECLARE_METATYPE(Page)
+
+namespace {
+
+// The subject rates themself 6 and 7, but 1 and 2 on A, and is rated 3 and 4
+// by three subordinates (one of them in a hurry), a boss and three colleagues:
+// gaps of about +2,5 on every scale but A. Around them, eleven managers rated
+// by three subordinates each, for a norm.
+QList<Record> markedRecords()
+{
+    Record self = careful(Comparison::Self, 6);
+    for (int index = 0; index < Scoring::scaleItemCount(ScaleA); ++index) {
+        const int item = Scoring::ScaleItems[ScaleA][std::size_t(index)];
+        self.answers[std::size_t(item - 1)] = 1 + item % 2;
+    }
+    Scoring::ComputeScaleTotals(self.answers, self.totals);
+    QList<Record> records { self, rushed(Comparison::Subordinates, 3) };
+    for (int form : { 1, 1, 2, 3, 3, 3 })
+        records << careful(form, 3);
+    for (int manager = 0; manager < 11; ++manager) {
+        for (int rating = 0; rating < 3; ++rating)
+            records << rater(Comparison::Subordinates, u"Руководитель %1"_s.arg(manager),
+                1 + (manager + rating) % 7);
+    }
+    return records;
+}
+
+QString pageText(Page page, const QString &pdf, QString &skip)
+{
+    const QList<Record> records = markedRecords();
+    const Norms::Norm norm = Norms::build(records);
+    const Comparison::Result result = Comparison::compare(records, Subject);
+    PageWriter::Painting painting;
+    QPageLayout::Orientation orientation = QPageLayout::Landscape;
+    Record self = rushed(Comparison::Self, 5);
+    switch (page) {
+    case Page::Profile:
+    case Page::ProfileWithNorms:
+        orientation = QPageLayout::Portrait;
+        painting = [&](QPainter &painter, double dpi) {
+            ReportPainter::paintProfile(
+                painter, dpi, self, { false, page == Page::Profile ? nullptr : &norm });
+        };
+        break;
+    case Page::Comparison:
+    case Page::ComparisonWithNorms:
+        painting = [&](QPainter &painter, double dpi) {
+            ReportPainter::paintComparison(
+                painter, dpi, result, { page == Page::Comparison ? nullptr : &norm });
+        };
+        break;
+    case Page::Meanings:
+        painting = [](QPainter &painter, double dpi) {
+            ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Landscape, u"x"_s);
+        };
+        break;
+    case Page::Team: {
+        QStringList unknown;
+        const QList<Comparison::Result> managers
+            = TeamOverview::build(records, { Subject, u"Руководитель 3"_s }, {}, unknown);
+        painting = [managers](QPainter &painter, double dpi) {
+            ReportPainter::paintTeam(painter, dpi, managers, 0, 1, 1);
+        };
+        break;
+    }
+    }
+    QString error;
+    if (!PageWriter::write(
+            pdf, PageWriter::Format::Pdf, orientation, u"marks"_s, { painting }, error))
+        return error;
+    return pdfLines(pdf, skip).join(u' ');
+}
+
+} // namespace
+
+void tst_Reports::marksExplainedOnEveryPage_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QStringList>("unused");
+
+    const QString flagLegend = u"⚑ — признак для проверки: от 10 ответов быстрее 1 с"_s;
+    const QString gapLegend = u"▲ ▼ разница от 1,00: самооценка выше / ниже других"_s;
+    const QString tension = u"На шкале T «Уровень напряженности» выше — хуже"_s;
+    const QString tensionGaps = u"разница читается наоборот: ▲ значит, что сам оцениваемый видит "
+                                u"в коллективе больше напряженности, чем другие, ▼ — меньше"_s;
+    const QString tensionNorms
+        = u"высокий процентиль на ней значит, что напряженность выше, чем у большинства"_s;
+    const QString countLegend = u"⚑ у числа записей — сколько из них с признаками для проверки"_s;
+
+    QTest::newRow("profile") << Page::Profile
+                             << QStringList { u"⚑ Ответы быстрее 1 с"_s, flagLegend, tension }
+                             << QStringList { u"▲"_s, u"▼"_s, tensionNorms };
+    QTest::newRow("profile with norms")
+        << Page::ProfileWithNorms << QStringList { flagLegend, tension + u": "_s + tensionNorms }
+        << QStringList { u"▲"_s, u"▼"_s };
+    QTest::newRow("comparison") << Page::Comparison
+                                << QStringList { u"подчиненные — 3 (⚑ 1)"_s, u"+3,00 ▲"_s,
+                                       u"−1,57 ▼"_s, gapLegend, countLegend,
+                                       tension + u", и "_s + tensionGaps + u'.' }
+                                << QStringList { u"(▲"_s, tensionNorms };
+    QTest::newRow("comparison with norms")
+        << Page::ComparisonWithNorms
+        << QStringList { gapLegend, countLegend, tensionGaps + u"; "_s + tensionNorms }
+        << QStringList { u"(▲"_s };
+    QTest::newRow("what the scales mean") << Page::Meanings << QStringList { u"выше — хуже"_s }
+                                          << QStringList { u"▲"_s, u"▼"_s, u"⚑"_s };
+    QTest::newRow("team") << Page::Team
+                          << QStringList { u"Начальник отдела ⚑ 1"_s,
+                                 u"⚑ — оценок с признаками для проверки"_s,
+                                 u"(выше — хуже) наоборот"_s }
+                          << QStringList { u"▲"_s, u"▼"_s };
+}
+
+void tst_Reports::marksExplainedOnEveryPage()
+{
+    QFETCH(Page, page);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, unused);
+
+    QTemporaryDir dir;
+    QString skip;
+    const QString text = pageText(page, dir.filePath(u"page.pdf"_s), skip);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    // The text as laid out spaces a mark from its neighbours as it pleases.
+    const auto squeezed = [](QString words) { return words.remove(u' '); };
+    for (const QString &words : std::as_const(said))
+        QVERIFY2(squeezed(text).contains(squeezed(words)), qPrintable(words + u"\n\n"_s + text));
+    for (const QString &words : std::as_const(unused))
+        QVERIFY2(!squeezed(text).contains(squeezed(words)), qPrintable(words + u"\n\n"_s + text));
 }
 
 void tst_Reports::pngPages_data()

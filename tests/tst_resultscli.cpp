@@ -298,7 +298,7 @@ void tst_ResultsCli::commands_data()
 
     QTest::newRow("list, default folder")
         << QStringList { u"list"_s } << 0
-        << u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d  -\\s+Оценка руководителя  Иванов И.И.\\s+не завершена \\(3 из 145\\)  %OTHER$"_s
+        << u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d  -\\s+Оценка руководителя  Иванов И.И.\\s+не завершена \\(3\u00A0из\u00A0145\\)  %OTHER$"_s
         << QString();
     QTest::newRow("list, --dir= form") << QStringList { u"--dir=%GOOD"_s, u"list"_s } << 0
                                        << u"Петров П.П.\\s+завершена\\s+%ID$"_s << QString();
@@ -312,23 +312,23 @@ void tst_ResultsCli::commands_data()
     QTest::newRow("two folders read as one, files named by path")
         << QStringList { u"--dir"_s, u"%GOOD"_s, u"--dir"_s, u"%DAMAGED"_s, u"list"_s } << 1
         << u"\\sзавершена\\s+%ID$"_s
-        << u"^kvir-results: повреждён файл %DAMAGED/20261201-000000-broken.json: "_s;
+        << u"^kvir-results: поврежден файл %DAMAGED/20261201-000000-broken.json: "_s;
     QTest::newRow("damaged file named, the rest listed")
         << QStringList { u"list"_s, u"--dir"_s, u"%DAMAGED"_s } << 1
-        << u"\\sзавершена\\s+%ID$[\\s\\S]*не завершена \\(3 из 145\\)  %OTHER$"_s
-        << u"^kvir-results: повреждён файл 20261201-000000-broken.json: "_s;
+        << u"\\sзавершена\\s+%ID$[\\s\\S]*не завершена \\(3\u00A0из\u00A0145\\)  %OTHER$"_s
+        << u"^kvir-results: поврежден файл 20261201-000000-broken.json: "_s;
     QTest::newRow("show by id prefix, upper case")
         << QStringList { u"show"_s, u"%PREFIX"_s } << 0
-        << u"^M\\s+Создание команды\\.\\s+12\\s+6\\s+6\\s+2\\.00$"_s << QString();
+        << u"^M\\s+Создание команды\\.\\s+12\\s+6\\s+6\\s+2,00$"_s << QString();
     QTest::newRow("show keeps other scales apart")
         << QStringList { u"show"_s, u"%ID"_s } << 0
-        << u"^L\\s+Ориентация на людей\\.\\s+5\\s+5\\s+5\\s+1\\.00$"_s << QString();
+        << u"^L\\s+Ориентация на людей\\.\\s+5\\s+5\\s+5\\s+1,00$"_s << QString();
     QTest::newRow("show unfinished")
         << QStringList { u"show"_s, u"%OTHER"_s } << 0
-        << u"^Состояние:    не завершена, отвечено 3 из 145 пунктов"_s << QString();
+        << u"^Состояние:    не завершена, отвечено 3\u00A0из\u00A0145 пунктов"_s << QString();
     QTest::newRow("show unfinished: means of the answered items only")
         << QStringList { u"show"_s, u"%OTHER"_s } << 0
-        << u"^В\\s+Взаимоотношения с подчиненными\\.\\s+5\\s+8\\s+1\\s+5\\.00$[\\s\\S]*^D\\s+Компетенция менеджера\\.\\s+0\\s+7\\s+0\\s+-$"_s
+        << u"^В\\s+Взаимоотношения с подчиненными\\.\\s+5\\s+8\\s+1\\s+5,00$[\\s\\S]*^D\\s+Компетенция менеджера\\.\\s+0\\s+7\\s+0\\s+-$"_s
         << QString();
 }
 
@@ -666,7 +666,7 @@ void tst_ResultsCli::largeFolderReadInOrder()
         const QString name = u"%1-%2.json"_s.arg(Count - index, 4, 10, QChar(u'0')).arg(record.id);
         if (index % 97 == 5) {
             writeFile(many + u'/' + name, "{ \"format\": 1");
-            expectedErrors.prepend(u"kvir-results: повреждён файл "_s + name + u": "_s);
+            expectedErrors.prepend(u"kvir-results: поврежден файл "_s + name + u": "_s);
             continue;
         }
         writeFile(many + u'/' + name, record.toJson());
@@ -736,7 +736,7 @@ void tst_ResultsCli::specialFilesNeverHang_data()
     QTest::newRow("report") << QStringList { u"report"_s, u"%ID"_s, u"--pdf"_s, u"%PDF"_s } << 0
                             << QString() << false;
     QTest::newRow("import") << QStringList { u"import"_s, u"%SPECIAL"_s } << 1
-                            << u": добавлено 0, уже были 1, повреждённых 7"_s << true;
+                            << u": добавлено 0, уже были 1, поврежденных 7"_s << true;
 }
 
 // A FIFO, a device, a folder or a huge file named like a record, or a link to
@@ -794,7 +794,7 @@ void tst_ResultsCli::specialFilesNeverHang()
             u"link-to-fifo.journal не прочитан: FIFO"_s, u"zero.json не прочитан: устройство"_s,
             u"folder-link.json не прочитан: папка"_s, u"folder.journal не прочитан: папка"_s,
             u"dangling.json не прочитан: ссылка на несуществующий файл"_s,
-            u"large.json не прочитан: 209715200 Б"_s }) {
+            u"large.json не прочитан: 209715200\u00A0Б"_s }) {
         QVERIFY2(result.err.contains(line), qPrintable(result.err));
     }
 }
@@ -876,23 +876,23 @@ void tst_ResultsCli::import_data()
 
     QTest::newRow("a new record, a duplicate and a damaged file")
         << QStringList { u"1:new"_s, u"1:present"_s, u"1:damaged"_s } << 1
-        << u"добавлено 1, уже были 1, повреждённых 1"_s
-        << u"^kvir-results: повреждён файл %SRC1/20261201-000000-broken.json: "_s << 3;
+        << u"добавлено 1, уже были 1, поврежденных 1"_s
+        << u"^kvir-results: поврежден файл %SRC1/20261201-000000-broken.json: "_s << 3;
     QTest::newRow("new ones only")
         << QStringList { u"1:new"_s, u"1:new journal"_s } << 0
-        << u"добавлено 2, уже были 0, повреждённых 0"_s << QString() << 4;
+        << u"добавлено 2, уже были 0, поврежденных 0"_s << QString() << 4;
     QTest::newRow("a conflicting copy")
-        << QStringList { u"1:conflict"_s } << 1 << u"добавлено 0, уже были 0, повреждённых 1"_s
+        << QStringList { u"1:conflict"_s } << 1 << u"добавлено 0, уже были 0, поврежденных 1"_s
         << u"^kvir-results: разные копии оценки %ID \\(%GOOD/\\S+\\.json, %SRC1/\\S+\\.json\\): они различаются, ни одна не скопирована$"_s
         << 2;
     QTest::newRow("a journal whose record is present")
         << QStringList { u"1:journal of present"_s } << 0
-        << u"добавлено 0, уже были 1, повреждённых 0"_s << QString() << 2;
+        << u"добавлено 0, уже были 1, поврежденных 0"_s << QString() << 2;
     QTest::newRow("one new record in two sources")
         << QStringList { u"1:new"_s, u"2:new"_s } << 0
-        << u"добавлено 1, уже были 1, повреждённых 0"_s << QString() << 3;
+        << u"добавлено 1, уже были 1, поврежденных 0"_s << QString() << 3;
     QTest::newRow("a renamed copy")
-        << QStringList { u"1:renamed"_s } << 0 << u"добавлено 1, уже были 0, повреждённых 0"_s
+        << QStringList { u"1:renamed"_s } << 0 << u"добавлено 1, уже были 0, поврежденных 0"_s
         << QString() << 3;
 }
 
@@ -997,7 +997,7 @@ void tst_ResultsCli::listShowsHowToResume()
 {
     const Result here = run({ u"list"_s });
     QCOMPARE(here.exitCode, 0);
-    QVERIFY2(here.out.contains(u"\nЧтобы продолжить незавершённую оценку:\n  kvirqel --resume "_s
+    QVERIFY2(here.out.contains(u"\nЧтобы продолжить незавершенную оценку:\n  kvirqel --resume "_s
                  + m_unfinished.id + u'\n'),
         qPrintable(here.out));
     QVERIFY(!here.out.contains(u"--resume "_s + m_finished.id));
@@ -1040,7 +1040,7 @@ void tst_ResultsCli::listColumnsLineUp()
                 qPrintable(heading + u": "_s + line));
         }
     }
-    QVERIFY2(lines.at(2).contains(u"не завершена (3 из 145)  "_s + m_unfinished.id),
+    QVERIFY2(lines.at(2).contains(u"не завершена (3\u00A0из\u00A0145)  "_s + m_unfinished.id),
         qPrintable(lines.at(2)));
 }
 

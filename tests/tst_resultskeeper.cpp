@@ -1007,7 +1007,7 @@ void tst_ResultsKeeper::killedRunKeepsEveryRecordedAnswer()
     const QString listed = QString::fromUtf8(list.readAllStandardOutput());
     QCOMPARE(list.exitCode(), 0);
     QCOMPARE(list.readAllStandardError(), QByteArray());
-    const QString expected = u"не завершена (%1 из 145)  %2"_s.arg(Answered).arg(left.id);
+    const QString expected = u"не завершена (%1\u00A0из\u00A0145)  %2"_s.arg(Answered).arg(left.id);
     QVERIFY2(listed.contains(expected), qPrintable(listed));
     QVERIFY2(listed.contains(u"Ковалёва Н. Н."_s), qPrintable(listed));
 }

@@ -260,7 +260,7 @@ void tst_ResultsWindow::listsTheFolder()
             QCOMPARE(model.index(row, RecordListModel::Assessor).data().toString(),
                 record->assessorName);
     }
-    QCOMPARE(stopped, QStringList { u"не завершена (40 из 145)"_s });
+    QCOMPARE(stopped, QStringList { u"не завершена (40\u00A0из\u00A0145)"_s });
     QCOMPARE(selfAssessor, QStringList(2, u"—"_s));
     QCOMPARE(
         model.headerData(RecordListModel::Assessor, Qt::Horizontal).toString(), u"Оценивающий"_s);
@@ -360,7 +360,7 @@ void tst_ResultsWindow::groupsByManager()
     QCOMPARE(column(filter, RecordListModel::Subject),
         (QStringList { Subject, u"Петрова Пётр Петрович"_s, u"Сидорова Анна"_s }));
     QCOMPARE(filter.rowCount(filter.index(0, 0)), 8);
-    QCOMPARE(filter.index(2, RecordListModel::Status).data().toString(), u"завершено 1 из 2"_s);
+    QCOMPARE(filter.index(2, RecordListModel::Status).data().toString(), u"завершено 1\u00A0из\u00A02"_s);
 
     // The manager's row stands for their assessments, and opens the comparison.
     auto *view = window.findChild<QTreeView *>(u"records"_s);
@@ -418,10 +418,10 @@ void tst_ResultsWindow::damagedLines_data()
     QTest::addColumn<QString>("reason");
     // A reason may itself hold ": "; a file name never does.
     QTest::newRow("damaged, one folder")
-        << u"повреждён файл a.json: не запись JSON: garbage at the end"_s << u"/r"_s
+        << u"поврежден файл a.json: не запись JSON: garbage at the end"_s << u"/r"_s
         << u"/r/a.json"_s << u"повреждена: не запись JSON: garbage at the end"_s;
     QTest::newRow("damaged, several folders")
-        << u"повреждён файл /r/a.json: пустой журнал"_s << QString() << u"/r/a.json"_s
+        << u"поврежден файл /r/a.json: пустой журнал"_s << QString() << u"/r/a.json"_s
         << u"повреждена: пустой журнал"_s;
     QTest::newRow("refused") << u"big.json не прочитан: больше 1 МБ"_s << u"/r"_s
                              << u"/r/big.json"_s << u"не прочитан: больше 1 МБ"_s;
@@ -570,7 +570,7 @@ void tst_ResultsWindow::exportsTheSelection()
     window.exportRecords(false);
     QCOMPARE(m_dialogs.messages.size(), 1);
     QVERIFY(m_dialogs.messages.first().error);
-    QVERIFY(m_dialogs.messages.first().text.contains(u"не изменён"_s));
+    QVERIFY(m_dialogs.messages.first().text.contains(u"не изменен"_s));
 }
 
 void tst_ResultsWindow::exportCancelledWritesNothing()
@@ -705,7 +705,7 @@ void tst_ResultsWindow::savesTheComparisonPdf()
     window.openComparison(u"петров петр петрович"_s);
     QVERIFY(window.findChild<QLabel *>(u"comparisonSummary"_s)
                 ->text()
-                .startsWith(u"Учтено завершённых оценок: 8"_s));
+                .startsWith(u"Учтено завершенных оценок: 8"_s));
     m_dialogs.saveAs = opened.dir->filePath(u"сравнение"_s);
     m_dialogs.messages.clear();
     window.findChild<QAction *>(u"actionSavePdf"_s)->trigger();
@@ -739,7 +739,7 @@ void tst_ResultsWindow::importsWithSummary()
     QCOMPARE(m_dialogs.messages.size(), 1);
     const ScriptedDialogs::Message &summary = m_dialogs.messages.first();
     QVERIFY(summary.error);
-    QVERIFY2(summary.text.contains(u"добавлено 2, уже были 1, повреждённых 1."_s),
+    QVERIFY2(summary.text.contains(u"добавлено 2, уже были 1, поврежденных 1."_s),
         qPrintable(summary.text));
     QVERIFY2(summary.text.contains(QDir::toNativeSeparators(source + u"/broken.json"_s)
                  + u" — повреждена: не запись JSON"_s),
@@ -753,7 +753,7 @@ void tst_ResultsWindow::importsWithSummary()
     QCOMPARE(m_dialogs.messages.size(), 1);
     QVERIFY(!m_dialogs.messages.first().error);
     QVERIFY(
-        m_dialogs.messages.first().text.endsWith(u"добавлено 0, уже были 3, повреждённых 0."_s));
+        m_dialogs.messages.first().text.endsWith(u"добавлено 0, уже были 3, поврежденных 0."_s));
 
     // A folder that is gone by then: nothing is copied, and the message says so.
     m_dialogs.folders = { other.filePath(u"gone"_s) };
@@ -820,7 +820,7 @@ void tst_ResultsWindow::exportsToExcel()
     all->trigger();
     QCOMPARE(m_dialogs.messages.size(), 1);
     QVERIFY(m_dialogs.messages.first().error);
-    QVERIFY(m_dialogs.messages.first().text.contains(u"не изменён"_s));
+    QVERIFY(m_dialogs.messages.first().text.contains(u"не изменен"_s));
 }
 
 // The managers selected, side by side on the team page: each once, however

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AccessibleNames.h"
 
+#include "AssessmentForm.h"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -11,7 +13,7 @@ namespace {
 // How the scale is used; during the test the item on screen comes first.
 constexpr const char16_t *ScaleHelp
     = u"Ответ — клавиши 1–7 или кнопки шкалы: 1 совершенно неверно, 7 совершенно верно. "
-      u"Enter — следующее утверждение";
+      u"Enter — следующее высказывание";
 
 struct Description
 {
@@ -29,8 +31,8 @@ constexpr Description Descriptions[] = {
     { u"SystemMenu", u"Меню окна", u"Alt — перейти в меню" },
     { u"PaPassword", u"Начало оценки", u"" },
     { u"gbForm", u"Укажите форму оценки", u"Стрелки вверх и вниз выбирают форму" },
-    { u"cbForm", u"Форма оценки",
-        u"Самооценка, оценка руководителя, оценка подчиненного или оценка коллеги" },
+    // Described by describeFormChoice, as the choice changes.
+    { u"cbForm", u"Форма оценки", nullptr },
     { u"edAssessorName", u"Ваши фамилия и инициалы", u"" },
     { u"edAssessorJob", u"Ваша должность", u"" },
     { u"BtnEnter", u"Enter — Ввод", u"Проверить данные и начать оценку. Клавиша Enter" },
@@ -38,7 +40,7 @@ constexpr Description Descriptions[] = {
     { u"paTest", u"Оценка", u"" },
     { u"gbInstr", u"Инструкция", u"" },
     { u"mInstruction", u"Инструкция", u"" },
-    { u"mQuestion", u"Утверждение", u"Оцените утверждение по шкале от 1 до 7" },
+    { u"mQuestion", u"Высказывание", u"Оцените высказывание по шкале от 1 до 7" },
     { u"gbAnswer", u"Шкала", ScaleHelp },
     // The thin lines of the scale drawing; unnamed, they would each be
     // announced by the scale's own name.
@@ -46,7 +48,7 @@ constexpr Description Descriptions[] = {
     { u"lbCompletelyFalse", u"Совершенно неверно", u"Ответ 1" },
     { u"lbCompletelyTrue", u"Совершенно верно", u"Ответ 7" },
     { u"bbContinue", u"Enter — Продолжение",
-        u"Перейти к следующему утверждению, когда ответ выбран. Клавиша Enter" },
+        u"Перейти к следующему высказыванию, когда ответ выбран. Клавиша Enter" },
     { u"sbShotInstr", u"Подсказка", u"" },
     // The About dialog.
     { u"AppIcon", u"Значок программы", u"" },
@@ -81,7 +83,8 @@ void AccessibleNames::describe(QWidget *window)
     for (const Description &entry : Descriptions) {
         if (QWidget *widget = child(window, entry.objectName)) {
             widget->setAccessibleName(QString::fromUtf16(entry.name));
-            widget->setAccessibleDescription(QString::fromUtf16(entry.description));
+            if (entry.description)
+                widget->setAccessibleDescription(QString::fromUtf16(entry.description));
         }
     }
     for (const auto &pair : LabelledEdits) {
@@ -95,6 +98,16 @@ void AccessibleNames::describe(QWidget *window)
             line->setAccessibleName(u"Деление %1"_s.arg(tick));
     }
     nameSubjectDetails(window, false);
+}
+
+void AccessibleNames::describeFormChoice(QWidget *window, int form)
+{
+    if (QWidget *forms = child(window, u"cbForm")) {
+        const QString description
+            = form < 0 ? assessmentFormChoiceExplanation() : assessmentFormExplanation(form);
+        if (forms->accessibleDescription() != description)
+            forms->setAccessibleDescription(description);
+    }
 }
 
 void AccessibleNames::nameSubjectDetails(QWidget *window, bool participantsOwn)
@@ -112,7 +125,7 @@ void AccessibleNames::nameSubjectDetails(QWidget *window, bool participantsOwn)
 void AccessibleNames::announceItem(QWidget *window, int item, int count, const QString &text)
 {
     if (QWidget *memo = child(window, u"mQuestion"))
-        setName(memo, u"Утверждение %1 из %2"_s.arg(item).arg(count));
+        setName(memo, u"Высказывание %1\u00A0из\u00A0%2"_s.arg(item).arg(count));
     if (QWidget *scale = child(window, u"gbAnswer"))
         scale->setAccessibleDescription(
             text.simplified() + u" — "_s + QString::fromUtf16(ScaleHelp));

@@ -14,6 +14,10 @@ namespace AccessibleNames {
 // the table, found by object name, and ties each edit to its label.
 void describe(QWidget *window);
 
+// The form combo tells who rates whom: in the form chosen (0 to 3), or in
+// each of the four while none is (-1).
+void describeFormChoice(QWidget *window, int form);
+
 // The subject's edits hold the participant's own details in a
 // self-assessment and the assessed manager's otherwise.
 void nameSubjectDetails(QWidget *window, bool participantsOwn);

@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -65,7 +64,7 @@ QString because(const QString &reason)
         case Kind::DiskFull:
             return u"на диске нет места"_s;
         case Kind::WriteProtected:
-            return u"диск защищён от записи"_s;
+            return u"диск защищен от записи"_s;
         case Kind::NoPermission:
             return u"нет прав на запись в эту папку"_s;
         case Kind::FolderMissing:
@@ -73,7 +72,7 @@ QString because(const QString &reason)
         case Kind::FileInTheWay:
             return u"на месте папки находится файл"_s;
         case Kind::DiskError:
-            return u"ошибка записи: диск, возможно, отключён"_s;
+            return u"ошибка записи: диск, возможно, отключен"_s;
         case Kind::Other:
             break;
         }

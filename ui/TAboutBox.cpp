@@ -165,7 +165,7 @@ TAboutBox::TAboutBox(QWidget *formChoice, QWidget *parent)
     const QStringList title {
         u"Диагностика навыков и умений,"_s,
         u"необходимых менеджерам."_s,
-        u"Опросник \"Тиворан\""_s,
+        u"Опросник «Тиворан»"_s,
         AboutTexts::author(),
         u"("_s + AboutTexts::edition() + u")"_s,
     };

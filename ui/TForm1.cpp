@@ -516,14 +516,26 @@ void TForm1::createStartPanel()
     for (int form = 0; form < AssessmentFormCount; ++form)
         forms << assessmentFormText(form);
     cbForm->addItems(forms);
+    for (int form = 0; form < AssessmentFormCount; ++form) {
+        const QString explanation = assessmentFormExplanation(form);
+        cbForm->setItemData(form, explanation, Qt::ToolTipRole);
+        cbForm->setItemData(form, explanation, Qt::AccessibleDescriptionRole);
+    }
     design.bind(cbForm, [this](const DesignScale &scale) {
         for (int form = 0; form < cbForm->count(); ++form)
             cbForm->setItemData(form, scale.size({ 0, 20 }), Qt::SizeHintRole);
     });
     cbForm->setCurrentIndex(-1);
     cbForm->setEditText(u"Форма оценки"_s);
-    connect(cbForm, &QComboBox::editTextChanged, this, [this] { m_controller.cbFormChange(); });
-    connect(cbForm, &QComboBox::currentIndexChanged, this, [this] { m_controller.cbFormChange(); });
+    explainFormChoice();
+    connect(cbForm, &QComboBox::editTextChanged, this, [this] {
+        explainFormChoice();
+        m_controller.cbFormChange();
+    });
+    connect(cbForm, &QComboBox::currentIndexChanged, this, [this] {
+        explainFormChoice();
+        m_controller.cbFormChange();
+    });
 
     gbSubject = createGroup(design, u"gbSubject"_s, u"Данные оцениваемого"_s,
         { 319, 208, 338, 170 }, groupFont, PaPassword);
@@ -911,6 +923,16 @@ QString TForm1::assessorName() const
 QString TForm1::assessorJob() const
 {
     return edAssessorJob->text();
+}
+
+// The names of the forms read either way round: the combo says who rates
+// whom in the form it shows, or in each while it shows none.
+void TForm1::explainFormChoice()
+{
+    const int form = formIndex();
+    cbForm->setToolTip(
+        form < 0 ? assessmentFormChoiceExplanation() : assessmentFormExplanation(form));
+    AccessibleNames::describeFormChoice(this, form);
 }
 
 // A form counts as chosen only while the combo shows exactly the chosen item's

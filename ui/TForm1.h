@@ -108,6 +108,7 @@ private:
     void fitToScreen();
     void resizeToDesign();
     void createStartPanel();
+    void explainFormChoice();
     void ensureTestPanel();
     void createTestPanel();
     void createScale();

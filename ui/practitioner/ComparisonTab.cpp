@@ -35,7 +35,7 @@ QStringList anonymityNotes(const Comparison::Result &result)
     }
     for (int group : { int(Comparison::Subordinates), int(Comparison::Colleagues) }) {
         if (tooFew[std::size_t(group)]) {
-            notes << u"%1: меньше %2 оценщиков, их среднее не показано («менее %2»)."_s
+            notes << u"%1: меньше\u00A0%2 оценщиков, их среднее не показано («менее\u00A0%2»)."_s
                          .arg(ReportText::groupTitle(group))
                          .arg(Comparison::SmallestAnonymousGroup);
         } else if (onlyTogether[std::size_t(group)]) {
@@ -44,7 +44,7 @@ QStringList anonymityNotes(const Comparison::Result &result)
         }
     }
     if (heldForNewest) {
-        notes << u"Подчинённые и коллеги остаются вместе ещё на одну оценку: иначе по этой и "
+        notes << u"Подчиненные и коллеги остаются вместе еще на одну оценку: иначе по этой и "
                  u"прежней странице можно было бы вычислить оценки отдельных людей."_s;
     }
     if (othersHidden) {
@@ -52,14 +52,14 @@ QStringList anonymityNotes(const Comparison::Result &result)
                  u"можно было бы вычислить среднее скрытой группы."_s;
     }
     if (!notes.isEmpty()) {
-        notes << u"Чтобы показать все столбцы, нужны не меньше %1 оценок от каждой группы."_s.arg(
-            Comparison::SmallestAnonymousGroup);
+        notes << u"Чтобы показать все столбцы, нужно не меньше\u00A0%1 оценок от каждой группы."_s
+                     .arg(Comparison::SmallestAnonymousGroup);
     }
     const int flagged = result.flaggedCount();
     if (flagged > 0) {
-        notes
-            << u"С признаками недостоверности (▲) учтено оценок: %1; на странице их число стоит у каждой группы после ▲."_s
-                   .arg(flagged);
+        notes << u"С признаками для проверки (%1) учтено оценок: %2; на странице их число стоит "
+                 u"у каждой группы после %1."_s.arg(ReportText::flagMark())
+                     .arg(flagged);
     }
     return notes;
 }
@@ -98,20 +98,20 @@ void ComparisonTab::setRecords(const QList<Record> &records, int damagedFiles)
         counts << u"%1: %2"_s.arg(ReportText::groupTitle(group))
                       .arg(m_result.records[std::size_t(group)]);
     }
-    QStringList lines { u"Учтено завершённых оценок: %1 (%2)."_s.arg(m_result.recordCount())
+    QStringList lines { u"Учтено завершенных оценок: %1 (%2)."_s.arg(m_result.recordCount())
                             .arg(counts.join(u", "_s)) };
     if (m_result.incompleteLeftOut > 0)
-        lines << u"Незавершённых не учтено: %1."_s.arg(m_result.incompleteLeftOut);
+        lines << u"Незавершенных не учтено: %1."_s.arg(m_result.incompleteLeftOut);
     lines << anonymityNotes(m_result);
     if (damagedFiles > 0) {
-        lines << u"В папках есть повреждённые файлы (%1, список на вкладке «Оценки»); если среди "
+        lines << u"В папках есть поврежденные файлы (%1, список на вкладке «Оценки»); если среди "
                  u"них оценки этого руководителя, они не учтены."_s.arg(damagedFiles);
     }
     m_summary->setText(lines.join(u'\n'));
     m_summary->setAccessibleName(lines.join(u' '));
 
     if (m_result.recordCount() == 0) {
-        showNoPage(u"Завершённых оценок этого руководителя нет."_s);
+        showNoPage(u"Завершенных оценок этого руководителя нет."_s);
         return;
     }
     const auto shown = std::make_shared<Comparison::Result>(m_result);

@@ -28,7 +28,7 @@ PageView::PageView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
     setObjectName(u"pageView"_s);
-    setAccessibleName(u"Страница отчёта"_s);
+    setAccessibleName(u"Страница отчета"_s);
     setFocusPolicy(Qt::StrongFocus);
     // Always there, so that fitting the page to the width cannot make it
     // appear and vanish in turn.

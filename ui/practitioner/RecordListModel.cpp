@@ -5,9 +5,7 @@
 #include "ReportText.h"
 #include "ScaleProfile.h"
 
-#include <QApplication>
 #include <QHash>
-#include <QStyle>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,14 +26,14 @@ QString status(const Record &record)
         return u"завершена (по журналу)"_s;
     if (record.complete)
         return u"завершена"_s;
-    return u"не завершена (%1 из %2)"_s.arg(record.answeredCount()).arg(Scoring::ItemCount);
+    return u"не завершена (%1\u00A0из\u00A0%2)"_s.arg(record.answeredCount())
+        .arg(Scoring::ItemCount);
 }
 
 } // namespace
 
 RecordListModel::RecordListModel(QObject *parent)
     : QAbstractItemModel(parent)
-    , m_flagIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning))
 { }
 
 void RecordListModel::setRecords(const QList<Record> &records)
@@ -46,7 +44,8 @@ void RecordListModel::setRecords(const QList<Record> &records)
     for (const Record &record : std::as_const(m_records)) {
         const ScaleProfile::QualityFlags flags = ScaleProfile::qualityFlags(record);
         Flags shown;
-        const auto mark = [](bool raised) { return raised ? u" ▲"_s : QString(); };
+        const auto mark
+            = [](bool raised) { return raised ? u' ' + ReportText::flagMark() : QString(); };
         if (flags.fastFlagged())
             shown.raised << u"быстрые ответы"_s;
         if (flags.runFlagged())
@@ -55,13 +54,14 @@ void RecordListModel::setRecords(const QList<Record> &records)
             shown.raised << u"крайние оценки"_s;
         QStringList lines;
         if (flags.timed > 0) {
-            lines << u"Ответы быстрее 1 с: %1 из %2%3"_s.arg(flags.fast)
+            lines << u"Ответы быстрее 1\u00A0с: %1\u00A0из\u00A0%2%3"_s.arg(flags.fast)
                          .arg(flags.timed)
                          .arg(mark(flags.fastFlagged()));
         }
         lines << u"Самая длинная серия одинаковых оценок подряд: %1%2"_s.arg(flags.longestRun)
                      .arg(mark(flags.runFlagged()));
-        lines << u"Крайние оценки (1 или 7): %1 % оценённых пунктов%2"_s.arg(flags.extremePercent())
+        lines << u"Крайние оценки (1 или 7): %1\u00A0% оцененных пунктов%2"_s
+                     .arg(flags.extremePercent())
                      .arg(mark(flags.extremeFlagged()));
         lines << u"Пункты без оценки: %1"_s.arg(flags.unscored);
         shown.details = lines.join(u'\n');
@@ -165,10 +165,6 @@ QVariant RecordListModel::data(const QModelIndex &index, int role) const
     const Record *shown = record(index);
     if (!shown)
         return {};
-    if (role == Qt::DecorationRole && index.column() == Quality) {
-        const qsizetype row = shown - m_records.constData();
-        return m_flags.at(row).raised.isEmpty() ? QVariant() : QVariant(m_flagIcon);
-    }
     return recordData(*shown, index.column(), role);
 }
 
@@ -212,7 +208,9 @@ QVariant RecordListModel::recordData(const Record &record, int column, int role)
     case Quality:
         if (sorting)
             return int(flags.raised.size());
-        return flags.raised.isEmpty() ? u"нет"_s : flags.raised.join(u", "_s);
+        // The pages' mark, so that the list and the pages say it alike.
+        return flags.raised.isEmpty() ? u"нет"_s
+                                      : ReportText::flagMark() + u' ' + flags.raised.join(u", "_s);
     default:
         return {};
     }
@@ -224,8 +222,7 @@ QVariant RecordListModel::managerData(const Manager &manager, int column, int ro
         return manager.key;
     if (role == RecordIdRole)
         return QString();
-    if (role != Qt::DisplayRole && role != SortRole && role != Qt::AccessibleTextRole
-        && role != Qt::DecorationRole)
+    if (role != Qt::DisplayRole && role != SortRole && role != Qt::AccessibleTextRole)
         return {};
     const bool sorting = role == SortRole;
     QDateTime first;
@@ -242,8 +239,6 @@ QVariant RecordListModel::managerData(const Manager &manager, int column, int ro
         flagged += m_flags.at(row).raised.isEmpty() ? 0 : 1;
     }
     const int count = int(manager.records.size());
-    if (role == Qt::DecorationRole)
-        return column == Quality && flagged > 0 ? QVariant(m_flagIcon) : QVariant();
     switch (column) {
     case Started:
         return sorting ? QVariant(first) : ReportText::dateTime(first);
@@ -256,10 +251,13 @@ QVariant RecordListModel::managerData(const Manager &manager, int column, int ro
     case Assessor:
         return sorting ? QVariant(QString()) : QVariant();
     case Status:
-        return sorting ? QVariant(complete) : u"завершено %1 из %2"_s.arg(complete).arg(count);
+        return sorting ? QVariant(complete)
+                       : u"завершено %1\u00A0из\u00A0%2"_s.arg(complete).arg(count);
     case Quality:
-        return sorting ? QVariant(flagged)
-                       : (flagged == 0 ? u"нет"_s : u"с признаками: %1"_s.arg(flagged));
+        return sorting
+            ? QVariant(flagged)
+            : (flagged == 0 ? u"нет"_s
+                            : u"%1 с признаками: %2"_s.arg(ReportText::flagMark()).arg(flagged));
     default:
         return {};
     }

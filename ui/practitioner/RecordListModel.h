@@ -4,7 +4,6 @@
 #include "Record.h"
 
 #include <QAbstractItemModel>
-#include <QIcon>
 #include <QList>
 
 // The assessments of the results folders, one row each: start and finish,
@@ -68,5 +67,4 @@ private:
     QList<Flags> m_flags; // one per record
     QList<Manager> m_managers;
     bool m_grouped = false;
-    QIcon m_flagIcon;
 };

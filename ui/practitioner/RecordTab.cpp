@@ -54,10 +54,11 @@ RecordTab::RecordTab(const Record &record, const QList<QAction *> &pageActions, 
                     ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Portrait, title);
                 } } });
     } else {
-        showNoPage(u"Оценка не завершена: отвечено %1 из %2 пунктов. Профиль по шкалам строится "
-                   u"только по завершённой оценке; суммы слева — по данным ответам."_s
-                       .arg(m_record.answeredCount())
-                       .arg(Scoring::ItemCount));
+        showNoPage(
+            u"Оценка не завершена: отвечено %1\u00A0из\u00A0%2 пунктов. Профиль по шкалам строится "
+            u"только по завершенной оценке; суммы слева — по данным ответам."_s
+                .arg(m_record.answeredCount())
+                .arg(Scoring::ItemCount));
     }
 }
 
@@ -97,18 +98,19 @@ QWidget *RecordTab::makeDetails()
     add(u"Состояние"_s,
         m_record.complete
             ? u"завершена"_s
-            : u"не завершена, отвечено %1 из %2 пунктов"_s.arg(m_record.answeredCount())
+            : u"не завершена, отвечено %1\u00A0из\u00A0%2 пунктов"_s.arg(m_record.answeredCount())
                   .arg(Scoring::ItemCount));
     const ScaleProfile::QualityFlags flags = ScaleProfile::qualityFlags(m_record);
     QStringList raised;
     if (flags.fastFlagged())
-        raised << u"ответов быстрее 1 с: %1"_s.arg(flags.fast);
+        raised << u"ответов быстрее 1\u00A0с: %1"_s.arg(flags.fast);
     if (flags.runFlagged())
         raised << u"серия одинаковых оценок: %1"_s.arg(flags.longestRun);
     if (flags.extremeFlagged())
-        raised << u"крайних оценок: %1 %"_s.arg(flags.extremePercent());
+        raised << u"крайних оценок: %1\u00A0%"_s.arg(flags.extremePercent());
     add(u"Качество данных"_s,
-        raised.isEmpty() ? u"признаков нет"_s : u"▲ "_s + raised.join(u"; "_s));
+        raised.isEmpty() ? u"признаков нет"_s
+                         : ReportText::flagMark() + u' ' + raised.join(u"; "_s));
     add(u"Запись"_s, m_record.id);
     add(u"Файл"_s, m_record.fileName);
     layout->addLayout(form);

@@ -36,7 +36,7 @@ ResultsFolders::Damaged ResultsFolders::damagedFrom(const QString &error, const 
     const auto named = [&](const QString &file, const QString &reason) {
         return Damaged { onlyFolder.isEmpty() ? file : QDir(onlyFolder).filePath(file), reason };
     };
-    static const QString damagedPrefix = u"повреждён файл "_s;
+    static const QString damagedPrefix = u"поврежден файл "_s;
     static const QString conflictPrefix = u"разные копии оценки "_s;
     if (error.startsWith(damagedPrefix)) {
         const QString rest = error.mid(damagedPrefix.size());

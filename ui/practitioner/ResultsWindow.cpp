@@ -50,7 +50,7 @@ QString safeFileName(const QString &stem)
     }
     while (name.endsWith(u'.') || name.endsWith(u' '))
         name.chop(1);
-    return name.isEmpty() ? u"отчёт"_s : name;
+    return name.isEmpty() ? u"отчет"_s : name;
 }
 
 QToolButton *actionButton(QAction *action, QWidget *parent)
@@ -219,7 +219,7 @@ void ResultsWindow::makeActions()
         });
     m_about = make(u"actionAbout"_s, u"&О программе"_s, {}, [this] {
         m_dialogs.information(this, u"О программе"_s,
-            u"%1, версия %2.\n\nОценки, сохранённые опросом KVIR.QEL: список, профили по шкалам, "
+            u"%1, версия %2.\n\nОценки, сохраненные опросом KVIR.QEL: список, профили по шкалам, "
             u"сравнение оценок руководителя и экспорт. Программа — свободное ПО под лицензией "
             u"GNU GPL версии 3 или более поздней."_s.arg(
                 windowTitleText(), QStringLiteral(KVIR_VERSION)));
@@ -327,12 +327,12 @@ QWidget *ResultsWindow::makeListTab()
     splitter->addWidget(m_list);
 
     m_damagedBox
-        = new QGroupBox(u"Повреждённые файлы: не прочитаны, в список не вошли"_s, splitter);
+        = new QGroupBox(u"Поврежденные файлы: не прочитаны, в список не вошли"_s, splitter);
     m_damagedBox->setObjectName(u"damagedPanel"_s);
     auto *damagedLayout = new QVBoxLayout(m_damagedBox);
     m_damaged = new QTableWidget(0, 2, m_damagedBox);
     m_damaged->setObjectName(u"damagedFiles"_s);
-    m_damaged->setAccessibleName(u"Повреждённые файлы"_s);
+    m_damaged->setAccessibleName(u"Поврежденные файлы"_s);
     m_damaged->setHorizontalHeaderLabels({ u"Файл"_s, u"Причина"_s });
     m_damaged->verticalHeader()->hide();
     m_damaged->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -382,8 +382,8 @@ void ResultsWindow::reportMissing(const QStringList &missing)
     for (const QString &folder : missing)
         names << u"«"_s + QDir::toNativeSeparators(folder) + u"»"_s;
     m_dialogs.error(this, u"Папка не найдена"_s,
-        u"Не удаётся прочитать %1: такой папки нет, она недоступна или это не папка.\n\n"
-        u"Проверьте, подключён ли диск или сетевая папка, и выберите папку результатов: "
+        u"Не удается прочитать %1: такой папки нет, она недоступна или это не папка.\n\n"
+        u"Проверьте, подключен ли диск или сетевая папка, и выберите папку результатов: "
         u"Файл → Открыть папку (Ctrl+O)."_s.arg(names.join(u", "_s)));
 }
 
@@ -419,7 +419,7 @@ void ResultsWindow::showFolders()
     for (const QString &folder : m_folders.folders()) {
         QString line = QDir::toNativeSeparators(folder);
         if (m_folders.missing().contains(folder))
-            line += m_lookedUp ? u" (пока нет: оценок на этом компьютере ещё не было)"_s
+            line += m_lookedUp ? u" (пока нет: оценок на этом компьютере еще не было)"_s
                                : u" (не найдена)"_s;
         shown << line;
     }
@@ -603,7 +603,7 @@ void ResultsWindow::updateActions()
     if (shown != all)
         status += u", показано: %1"_s.arg(shown);
     if (!m_folders.damaged().isEmpty())
-        status += u"; повреждённых файлов: %1"_s.arg(m_folders.damaged().size());
+        status += u"; поврежденных файлов: %1"_s.arg(m_folders.damaged().size());
     statusBar()->showMessage(status);
 }
 
@@ -651,7 +651,7 @@ void ResultsWindow::openTeam(const QStringList &managers)
         m_dialogs.information(this, u"Обзор по коллективу"_s,
             u"Не выбран ни один руководитель. Выберите в списке оценки нужных руководителей "
             u"(Shift или Ctrl со стрелками или мышью; Ctrl+G группирует список по руководителю) "
-            u"и откройте обзор ещё раз."_s);
+            u"и откройте обзор еще раз."_s);
         return;
     }
     if (PageTab *open = findTab(TeamTab::keyFor(chosen))) {
@@ -717,10 +717,10 @@ void ResultsWindow::savePage(bool pdf)
         = PageWriter::write(path, pdf ? PageWriter::Format::Pdf : PageWriter::Format::Png,
             page.orientation, page.title, page.pages, error);
     if (!written) {
-        m_dialogs.error(this, u"Файл не сохранён"_s,
-            u"Не удалось сохранить «%1». Прежний файл с этим именем, если он был, не изменён.\n\n"
+        m_dialogs.error(this, u"Файл не сохранен"_s,
+            u"Не удалось сохранить «%1». Прежний файл с этим именем, если он был, не изменен.\n\n"
             u"Выберите другую папку или имя, проверьте, есть ли место на диске и можно ли писать "
-            u"в эту папку, и сохраните ещё раз.\n\nПодробности: %2"_s.arg(
+            u"в эту папку, и сохраните еще раз.\n\nПодробности: %2"_s.arg(
                 QDir::toNativeSeparators(path), error));
         return;
     }
@@ -741,8 +741,8 @@ void ResultsWindow::printPage()
     QString error;
     if (!PagePrinter::print(this, tab->pageView()->page(), error)) {
         m_dialogs.error(this, u"Страница не напечатана"_s,
-            u"Печать не удалась: %1.\n\nПроверьте принтер и попробуйте ещё раз или сохраните "
-            u"страницу в PDF (Ctrl+S) и напечатайте её оттуда."_s.arg(error));
+            u"Печать не удалась: %1.\n\nПроверьте принтер и попробуйте еще раз или сохраните "
+            u"страницу в PDF (Ctrl+S) и напечатайте ее оттуда."_s.arg(error));
     }
 }
 
@@ -791,11 +791,11 @@ void ResultsWindow::exportRecords(bool selectionOnly, RecordExport::Format forma
     progress.reset();
     switch (outcome) {
     case RecordExport::Outcome::Cancelled:
-        statusBar()->showMessage(u"Экспорт отменён; файл не записан."_s, 10000);
+        statusBar()->showMessage(u"Экспорт отменен; файл не записан."_s, 10000);
         return;
     case RecordExport::Outcome::Failed:
         m_dialogs.error(this, u"Экспорт не выполнен"_s,
-            u"Не удалось записать «%1». Прежний файл с этим именем, если он был, не изменён.\n\n"
+            u"Не удалось записать «%1». Прежний файл с этим именем, если он был, не изменен.\n\n"
             u"Выберите другую папку или имя, проверьте, есть ли место на диске и можно ли писать "
             u"в эту папку, и повторите экспорт.\n\nПодробности: %2"_s.arg(
                 QDir::toNativeSeparators(path), error));
@@ -814,7 +814,7 @@ void ResultsWindow::importFolders()
     const QString target = m_folders.folders().value(0);
     if (target.isEmpty()) {
         m_dialogs.error(this, u"Импорт"_s,
-            u"Не выбрана папка результатов, в которую копировать. Откройте её: Файл → Открыть "
+            u"Не выбрана папка результатов, в которую копировать. Откройте ее: Файл → Открыть "
             u"папку (Ctrl+O)."_s);
         return;
     }
@@ -829,8 +829,8 @@ void ResultsWindow::importFolders()
     }
     if (!missing.isEmpty()) {
         m_dialogs.error(this, u"Импорт не выполнен"_s,
-            u"Не удаётся прочитать %1: такой папки нет или это не папка. Ничего не скопировано.\n\n"
-            u"Проверьте, подключён ли диск, и выберите папки ещё раз."_s.arg(
+            u"Не удается прочитать %1: такой папки нет или это не папка. Ничего не скопировано.\n\n"
+            u"Проверьте, подключен ли диск, и выберите папки еще раз."_s.arg(
                 missing.join(u", "_s)));
         return;
     }
@@ -839,14 +839,14 @@ void ResultsWindow::importFolders()
     QString error;
     if (!RecordImport::run(target, sources, summary, error)) {
         m_dialogs.error(this, u"Импорт не выполнен"_s,
-            u"Не удаётся подготовить папку результатов «%1»: %2. Ничего не скопировано.\n\n"
+            u"Не удается подготовить папку результатов «%1»: %2. Ничего не скопировано.\n\n"
             u"Проверьте, можно ли писать в эту папку, или откройте другую."_s.arg(
                 QDir::toNativeSeparators(target), error));
         return;
     }
     m_folders.reload();
 
-    QString text = u"Импорт в папку «%1»: добавлено %2, уже были %3, повреждённых %4"_s
+    QString text = u"Импорт в папку «%1»: добавлено %2, уже были %3, поврежденных %4"_s
                        .arg(QDir::toNativeSeparators(target))
                        .arg(summary.added)
                        .arg(summary.present)
@@ -871,5 +871,5 @@ void ResultsWindow::importFolders()
     if (summary.failed > 0)
         text += u"\nПроверьте, есть ли место на диске и можно ли писать в папку результатов, и "
                 u"повторите импорт: уже скопированное не повторится."_s;
-    m_dialogs.error(this, u"Импорт: не всё скопировано"_s, text);
+    m_dialogs.error(this, u"Импорт: не все скопировано"_s, text);
 }

@@ -46,7 +46,7 @@ void TeamTab::setRecords(const QList<Record> &records, int damagedFiles)
 
     QStringList lines;
     lines << u"Руководителей в обзоре: %1. В клетке — среднее «всех других» по шкале, под ним — "
-             u"самооценка; «менее %2» и «скрыто» — по тем же правилам анонимности, что в "
+             u"самооценка; «менее\u00A0%2» и «скрыто» — по тем же правилам анонимности, что в "
              u"сравнении оценок."_s.arg(m_results.size())
                  .arg(Comparison::SmallestAnonymousGroup);
     if (!unknown.isEmpty()) {
@@ -62,17 +62,17 @@ void TeamTab::setRecords(const QList<Record> &records, int damagedFiles)
             }
             spelled << shown;
         }
-        lines << u"Без завершённых оценок, в обзор не вошли: %1."_s.arg(spelled.join(u", "_s));
+        lines << u"Без завершенных оценок, в обзор не вошли: %1."_s.arg(spelled.join(u", "_s));
     }
     if (damagedFiles > 0) {
-        lines << u"В папках есть повреждённые файлы (%1, список на вкладке «Оценки»); если среди "
+        lines << u"В папках есть поврежденные файлы (%1, список на вкладке «Оценки»); если среди "
                  u"них оценки этих руководителей, они не учтены."_s.arg(damagedFiles);
     }
     m_summary->setText(lines.join(u'\n'));
     m_summary->setAccessibleName(lines.join(u' '));
 
     if (m_results.isEmpty()) {
-        showNoPage(u"Ни у одного из выбранных руководителей нет завершённых оценок."_s);
+        showNoPage(u"Ни у одного из выбранных руководителей нет завершенных оценок."_s);
         return;
     }
     const auto shown = std::make_shared<QList<Comparison::Result>>(m_results);
