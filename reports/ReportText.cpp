@@ -155,6 +155,7 @@ QString cell(const Comparison::Cell &cell, bool showCount, Style style)
     case Comparison::Shown::OnlyTogether:
         return u"вместе"_s;
     case Comparison::Shown::WouldExpose:
+    case Comparison::Shown::GivenEarlier:
         return u"скрыто"_s;
     case Comparison::Shown::NoRaters:
         break;
