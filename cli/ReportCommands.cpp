@@ -220,26 +220,13 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
     if (!result.subjectJob.isEmpty())
         out << u" ("_s << Cli::printable(result.subjectJob).simplified() << u')';
     out << u'\n';
-    const QStringList groups { u"самооценка"_s, u"подчиненные"_s, u"руководитель"_s, u"коллеги"_s };
-    QStringList counts;
-    QStringList leftOut;
-    for (int group = 0; group < Comparison::GroupCount; ++group) {
-        QString count
-            = groups.at(group) + u' ' + QString::number(result.records[std::size_t(group)]);
-        if (const int flagged = result.flagged[std::size_t(group)])
-            count += u" (с %1: %2)"_s.arg(ReportText::flagMark()).arg(flagged);
-        counts << count;
-        if (const int excluded = result.flaggedLeftOut[std::size_t(group)])
-            leftOut << groups.at(group) + u' ' + QString::number(excluded);
-    }
-    out << u"Завершенные записи: "_s << counts.join(u", "_s) << u" (всего "_s
+    out << u"Завершенные записи: "_s
+        << ReportText::raterCounts(result, Style::Terminal).join(u", "_s) << u" (всего "_s
         << result.recordCount() << u')';
     if (result.unsealed > 0)
         out << u"; из них восстановлено по журналу: "_s << result.unsealed;
-    if (!leftOut.isEmpty()) {
-        out << u"; не учтено записей с "_s << ReportText::flagMark() << u": "_s
-            << result.flaggedLeftOutCount() << u" ("_s << leftOut.join(u", "_s) << u')';
-    }
+    for (const QString &note : ReportText::leftOutNotes(result, Style::Terminal))
+        out << u"; "_s << note;
     if (result.incompleteLeftOut > 0)
         out << u"; незавершенных не учтено: "_s << result.incompleteLeftOut;
     out << u"\n\n"_s;

@@ -518,17 +518,6 @@ void drawMarker(Sheet &sheet, Marker marker, double x, double y)
     painter.setBrush(Qt::NoBrush);
 }
 
-// "подчиненные — 3 (⚑ 1)": the count of a group, and how many of its ratings
-// raised a data-quality flag.
-QString groupCount(const Comparison::Result &result, int group)
-{
-    QString text = u"%1 — %2"_s.arg(ReportText::groupTitle(group).toLower())
-                       .arg(result.records[std::size_t(group)]);
-    if (const int flagged = result.flagged[std::size_t(group)])
-        text += u" (%1 %2)"_s.arg(ReportText::flagMark()).arg(flagged);
-    return text;
-}
-
 double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
 {
     using namespace CompareLayout;
@@ -552,23 +541,13 @@ double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
     }
     sheet.text(Left, 17, Right - Left, 5.5, Qt::AlignLeft | Qt::AlignVCenter, subtitle);
 
-    QStringList counts;
-    for (int group = 0; group < Comparison::GroupCount; ++group)
-        counts << groupCount(result, group);
-    QString countLine = u"Учтено завершенных записей: %1 (всего %2)"_s.arg(counts.join(u", "_s))
+    QString countLine = u"Учтено завершенных записей: %1 (всего %2)"_s
+                            .arg(ReportText::raterCounts(result).join(u", "_s))
                             .arg(result.recordCount());
     if (result.unsealed > 0)
         countLine += u"; восстановлено по журналу: %1"_s.arg(result.unsealed);
-    if (const int leftOut = result.flaggedLeftOutCount()) {
-        QStringList groups;
-        for (int group = 0; group < Comparison::GroupCount; ++group) {
-            if (const int count = result.flaggedLeftOut[std::size_t(group)])
-                groups << u"%1 — %2"_s.arg(ReportText::groupTitle(group).toLower()).arg(count);
-        }
-        countLine += u"; не учтено записей с %1: %2 (%3)"_s.arg(ReportText::flagMark())
-                         .arg(leftOut)
-                         .arg(groups.join(u", "_s));
-    }
+    for (const QString &note : ReportText::leftOutNotes(result))
+        countLine += u"; "_s + note;
     if (result.incompleteLeftOut > 0)
         countLine += u"; незавершенных не учтено: %1"_s.arg(result.incompleteLeftOut);
     sheet.fitFont(countLine, Right - Left, 9, 6.5, false);

@@ -96,8 +96,9 @@ void tst_ReportCommands::textTableShowsNoHiddenMeans()
     QCOMPARE(rowD->simplified(), u"D 4,00 <3 6,00 (1) - - скрыто - Компетенция менеджера."_s);
     QVERIFY(!result.out.contains(u"2,00"_s));
     QVERIFY(!result.out.contains(u"4,67"_s)); // (2 + 2 + 6) / 3
-    // Everybody answers one score throughout, which raises the run flag.
-    QVERIFY2(result.out.contains(u"самооценка 1 (с ⚑: 1), подчиненные 2 (с ⚑: 2), "_s
+    // Everybody answers one score throughout, which raises the run flag; the
+    // two subordinates' marks are not told, or each would be known to have it.
+    QVERIFY2(result.out.contains(u"самооценка 1 (с ⚑: 1), подчиненные 2, "_s
                                  u"руководитель 1 (с ⚑: 1), коллеги 0 (всего 4)"_s),
         qPrintable(result.out));
 }
