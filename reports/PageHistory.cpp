@@ -12,6 +12,8 @@
 #include <QLockFile>
 #include <QMap>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -52,59 +54,77 @@ PageHistory::PageHistory() = default;
 
 PageHistory::~PageHistory()
 {
-    close();
+    unlock();
 }
 
 bool PageHistory::open(const QString &folder, QString &error)
 {
-    close();
-    if (!FileSystem::prepareFolder(folder, error))
-        return false;
-    const QString path = QDir(folder).filePath(QString::fromLatin1(FileName));
-    auto lock = std::make_unique<QLockFile>(path + u".lock"_s);
-    if (!lock->tryLock(LockWaitMs)) {
-        error = lock->error() == QLockFile::LockFailedError
-            ? u"%1 занят другой программой"_s.arg(QDir::toNativeSeparators(path))
-            : u"%1 нельзя заблокировать"_s.arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    QString reason;
-    if (!FileSystem::isReplaceable(path, reason)) {
-        error = QDir::toNativeSeparators(path) + u": "_s + reason;
-        return false;
-    }
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered,
-            DurableFile::OwnerOnly)) {
-        error = QDir::toNativeSeparators(path) + u": "_s + file->errorString();
-        return false;
-    }
-    file->seek(0);
-    const QByteArray content = file->readAll();
+    unlock();
+    m_path.clear();
+    m_readSize = -1;
     m_seen.clear();
     m_released.clear();
-    if (!readAll(content, error)) {
-        error = QDir::toNativeSeparators(path) + u": "_s + error;
-        m_seen.clear();
-        m_released.clear();
+    if (!FileSystem::prepareFolder(folder, error))
         return false;
-    }
-    // A line torn by a crash is cut away, so that what follows starts a line
-    // of its own.
-    const qsizetype whole = content.lastIndexOf('\n') + 1;
-    if (whole != content.size() && !file->resize(whole)) {
-        error = QDir::toNativeSeparators(path) + u": "_s + file->errorString();
+    m_path = QDir(folder).filePath(QString::fromLatin1(FileName));
+    return refresh(error);
+}
+
+bool PageHistory::lock(QString &error)
+{
+    if (m_path.isEmpty() || m_lock)
+        return true;
+    auto lock = std::make_unique<QLockFile>(m_path + u".lock"_s);
+    if (!lock->tryLock(LockWaitMs)) {
+        error = lock->error() == QLockFile::LockFailedError
+            ? u"%1 занят другой программой"_s.arg(QDir::toNativeSeparators(m_path))
+            : u"%1 нельзя заблокировать"_s.arg(QDir::toNativeSeparators(m_path));
         return false;
     }
     m_lock = std::move(lock);
-    m_file = std::move(file);
+    if (!refresh(error)) {
+        unlock();
+        return false;
+    }
     return true;
 }
 
-void PageHistory::close()
+void PageHistory::unlock()
 {
-    m_file.reset();
     m_lock.reset();
+}
+
+bool PageHistory::refresh(QString &error)
+{
+    const QString shown = QDir::toNativeSeparators(m_path);
+    QString reason;
+    if (!FileSystem::isReplaceable(m_path, reason)) {
+        error = shown + u": "_s + reason;
+        return false;
+    }
+    QFile file(m_path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = shown + u": "_s + file.errorString();
+        return false;
+    }
+    if (file.size() == m_readSize)
+        return true;
+    const QByteArray content = file.readAll();
+    // A line torn by a crash is passed over; the next one written starts
+    // on a line of its own.
+    m_seen.clear();
+    m_released.clear();
+    if (!readAll(content, reason)) {
+        error = shown + u": "_s + reason;
+        m_seen.clear();
+        m_released.clear();
+        m_readSize = -1;
+        return false;
+    }
+    m_readSize = content.lastIndexOf('\n') + 1;
+    return true;
 }
 
 bool PageHistory::readAll(const QByteArray &content, QString &error)
@@ -177,14 +197,32 @@ bool PageHistory::apply(const QByteArray &line, QString &error)
     return true;
 }
 
+// Only under the lock, so that two programs never write at once; a torn
+// last line is ended first.
 bool PageHistory::append(const QByteArray &line, QString &error)
 {
-    if (!m_file)
+    if (m_path.isEmpty())
         return true;
-    if (!FileSystem::writeAll(*m_file, line, error) || !FileSystem::syncFile(*m_file, error)) {
-        error = QDir::toNativeSeparators(m_file->fileName()) + u": "_s + error;
+    if (!m_lock) {
+        error = QDir::toNativeSeparators(m_path) + u": журнал не заблокирован"_s;
         return false;
     }
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered,
+            DurableFile::OwnerOnly)) {
+        error = QDir::toNativeSeparators(m_path) + u": "_s + file.errorString();
+        return false;
+    }
+    const qint64 whole = std::max<qint64>(m_readSize, 0);
+    if (file.size() > whole && !file.resize(whole)) {
+        error = QDir::toNativeSeparators(m_path) + u": "_s + file.errorString();
+        return false;
+    }
+    if (!FileSystem::writeAll(file, line, error) || !FileSystem::syncFile(file, error)) {
+        error = QDir::toNativeSeparators(m_path) + u": "_s + error;
+        return false;
+    }
+    m_readSize = file.size();
     return true;
 }
 

@@ -11,7 +11,6 @@
 
 #include <memory>
 
-class QFile;
 class QLockFile;
 
 // The practitioner's record of the pages handed out for managers, so that no
@@ -24,7 +23,8 @@ class QLockFile;
 // participants reach: one file of JSON lines, appended to and synced as each
 // page is released, readable by its owner only. Several programs of the
 // practitioner's may use it at once: it is locked while one of them decides
-// and releases a page, and read again under the lock.
+// and releases a page, and read again under the lock. The log only grows, so
+// a size that changed means lines to read.
 class PageHistory : public Comparison::History
 {
 public:
@@ -35,20 +35,22 @@ public:
     PageHistory(const PageHistory &) = delete;
     PageHistory &operator=(const PageHistory &) = delete;
 
-    // "pages.log" in `folder`, made with the folder if missing. Holds the lock
-    // until close() or the end of this object, so that what is decided from
-    // it stays true until it is released. False, with the reason, when it
-    // cannot be read or locked, or is damaged: then no page may be drawn for
-    // a manager.
+    // "pages.log" in `folder`, made with the folder if missing, read as it is
+    // now. False, with the reason, when it cannot be read or is damaged: then
+    // no page may be drawn for a manager.
     bool open(const QString &folder, QString &error);
-    void close();
+    // While a page is decided and released, no other program may release one:
+    // the log is locked and read again if another changed it. Unlocked by
+    // unlock(), or with this object.
+    bool lock(QString &error);
+    void unlock();
 
     // The ratings first seen now, if not seen before.
     bool see(const QStringList &ids, const QDateTime &at, QString &error);
     // A page drawn for the manager of `result` is handed out: what it tells is
     // added, and its ratings count as seen.
-    bool release(const Comparison::Result &result, const QString &page, const QDateTime &at,
-        QString &error);
+    bool release(
+        const Comparison::Result &result, const QString &page, const QDateTime &at, QString &error);
 
     Disclosure released(const QString &manager, int scale) const override;
     QDateTime firstSeen(const QString &id) const override;
@@ -56,12 +58,14 @@ public:
     static constexpr auto FileName = "pages.log";
 
 private:
+    bool refresh(QString &error);
     bool readAll(const QByteArray &content, QString &error);
     bool apply(const QByteArray &line, QString &error);
     bool append(const QByteArray &line, QString &error);
 
+    QString m_path; // empty: in memory only
     std::unique_ptr<QLockFile> m_lock;
-    std::unique_ptr<QFile> m_file;
+    qint64 m_readSize = -1; // how much of the file the state below was read from
     QHash<QString, QDateTime> m_seen;
     // By manager, then scale (History::Marks last).
     QHash<QString, std::array<Disclosure, Scoring::ScaleCount + 1>> m_released;

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Disclosure.h"
+#include "PageHistory.h"
+#include "ReportFixtures.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest/QtTest>
 
 #include <algorithm>
@@ -17,6 +21,8 @@ private Q_SLOTS:
     void revealed();
     void wouldRevealLeavesTheReleasedAsTheyWere();
     void agreesWithAnIndependentRankTest();
+    void historyKeptAcrossPrograms();
+    void damagedHistoryDrawsNothing();
 };
 
 namespace {
@@ -189,6 +195,86 @@ void tst_Disclosure::agreesWithAnIndependentRankTest()
     // The random systems are a mix of both answers.
     QVERIFY(revealing > 100);
     QVERIFY(revealing < 1400);
+}
+
+namespace {
+
+// A comparison with three subordinates and three colleagues apart.
+Comparison::Result pageOf(const QList<Record> &records, const PageHistory *history)
+{
+    return Comparison::compare(records, ReportFixtures::Subject, { false, history });
+}
+
+QList<Record> threeAndThree()
+{
+    using namespace ReportFixtures;
+    QList<Record> records { rater(0, Subject, 4) };
+    for (int score : { 2, 3, 4 })
+        records << rater(Comparison::Subordinates, Subject, score);
+    for (int score : { 5, 6, 7 })
+        records << rater(Comparison::Colleagues, Subject, score);
+    return records;
+}
+
+} // namespace
+
+// What one program released, another (the window beside kvir-results) finds
+// under the lock, and both find it again after a restart; a line torn by a
+// crash is passed over and written over.
+void tst_Disclosure::historyKeptAcrossPrograms()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"practitioner"_s);
+    QList<Record> records = threeAndThree();
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    QString error;
+    {
+        PageHistory first;
+        QVERIFY2(first.open(folder, error), qPrintable(error));
+        PageHistory second;
+        QVERIFY2(second.open(folder, error), qPrintable(error));
+        QVERIFY2(first.lock(error), qPrintable(error));
+        QVERIFY(first.release(pageOf(records, &first), u"compare"_s, at, error));
+        first.unlock();
+
+        records << ReportFixtures::rater(Comparison::Colleagues, ReportFixtures::Subject, 1);
+        QVERIFY2(second.lock(error), qPrintable(error));
+        const Comparison::Result page = pageOf(records, &second);
+        // The newest colleague cannot show beside the page released before.
+        QVERIFY(!page.rows[0].others.mean);
+        QVERIFY(page.rows[0].heldForEarlierPages);
+        QVERIFY(second.release(page, u"compare"_s, at.addSecs(60), error));
+    }
+    QFile log(folder + u"/pages.log"_s);
+    QVERIFY(log.open(QIODevice::Append));
+    log.write(R"({"at":"2026-12-01T09:00:00Z","seen":["tor)");
+    log.close();
+    QCOMPARE(QFile::permissions(log.fileName()) & (QFile::ReadOther | QFile::ReadGroup),
+        QFile::Permissions());
+
+    PageHistory again;
+    QVERIFY2(again.open(folder, error), qPrintable(error));
+    QVERIFY(again.firstSeen(records.last().id).isValid());
+    QVERIFY(!pageOf(records, &again).rows[0].others.mean);
+    QVERIFY(again.lock(error));
+    QVERIFY(again.see({ u"another"_s }, at, error));
+    again.unlock();
+    PageHistory last;
+    QVERIFY2(last.open(folder, error), qPrintable(error));
+    QVERIFY(last.firstSeen(u"another"_s).isValid());
+}
+
+void tst_Disclosure::damagedHistoryDrawsNothing()
+{
+    QTemporaryDir dir;
+    QFile log(dir.filePath(u"pages.log"_s));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.write("{\"at\":\"2026-12-01T09:00:00Z\",\"seen\":[\"a\"]}\nnot json\n");
+    log.close();
+    PageHistory history;
+    QString error;
+    QVERIFY(!history.open(dir.path(), error));
+    QVERIFY2(error.contains(u"строка 2 повреждена"_s), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(tst_Disclosure)
