@@ -256,11 +256,15 @@ double drawProfileHeader(
     Sheet &sheet, const Record &record, const ReportPainter::ProfileOptions &options)
 {
     using namespace ProfileLayout;
+    // One subordinate's or colleague's answers are theirs alone: their page is
+    // the practitioner's, and says so where it cannot be missed.
+    const bool practitionersOnly = ReportPainter::isPractitionersOnly(record);
     sheet.setFont(15, true);
     sheet.text(Left, 12, Right - Left, 9, Qt::AlignLeft | Qt::AlignVCenter, u"Профиль по шкалам"_s);
-    sheet.setFont(9);
-    sheet.text(
-        Left, 12, Right - Left, 9, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
+    sheet.setFont(9, practitionersOnly);
+    sheet.text(Left, 12, Right - Left, 9, Qt::AlignRight | Qt::AlignVCenter,
+        practitionersOnly ? ReportPainter::PractitionersOnlyMark : u"KVIR.QEL"_s,
+        practitionersOnly ? Ink : SecondInk);
 
     const QString formText = record.formText.simplified().isEmpty() ? u"форма %1"_s.arg(record.form)
                                                                     : record.formText.simplified();
@@ -282,7 +286,10 @@ double drawProfileHeader(
     lines.append({ u"Завершено"_s,
         (anonymous ? ReportText::date(record.finished) : ReportText::dateTime(record.finished))
             + (record.unsealed ? u" (восстановлено по журналу)"_s : QString()) });
-    lines.append({ u"Запись"_s, record.id });
+    // The id joins the page to the file it came from: only on the
+    // practitioner's own copies.
+    if (practitionersOnly || options.showAssessor)
+        lines.append({ u"Запись"_s, record.id });
 
     double y = 23;
     for (const auto &[label, value] : std::as_const(lines)) {
@@ -291,7 +298,8 @@ double drawProfileHeader(
         if (value.isEmpty()) {
             sheet.setFont(9, false, true);
             sheet.text(Left + 31, y, Right - Left - 31, 5, Qt::AlignLeft | Qt::AlignVCenter,
-                u"не указан (страница для оцениваемого)"_s, SecondInk);
+                practitionersOnly ? u"не указан"_s : u"не указан (страница для оцениваемого)"_s,
+                SecondInk);
         } else {
             sheet.fitFont(value, Right - Left - 31, 10, 7.5, label != u"Запись"_s);
             sheet.text(Left + 31, y, Right - Left - 31, 5, Qt::AlignLeft | Qt::AlignVCenter,
@@ -957,6 +965,11 @@ void drawTeamLegend(Sheet &sheet, double top)
 } // namespace
 
 namespace ReportPainter {
+
+bool isPractitionersOnly(const Record &record)
+{
+    return record.form == Comparison::Subordinates || record.form == Comparison::Colleagues;
+}
 
 void paintProfile(
     QPainter &painter, double dpi, const Record &record, const ProfileOptions &options)

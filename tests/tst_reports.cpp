@@ -844,29 +844,48 @@ void tst_Reports::reportPdfCarriesScalesAndValues()
 // A page of someone else's rating goes back to the person rated: without
 // --show-assessor it neither names the assessor nor gives the minute it was
 // finished.
+// Whom each profile page is for: a boss's rating and a self-assessment go back
+// to the person rated, without the assessor, the minute or the record id; one
+// subordinate's or colleague's rating is the practitioner's page alone, and
+// says so. The practitioner's copy (--show-assessor) has everything.
 void tst_Reports::reportLeavesTheAssessorOut_data()
 {
+    QTest::addColumn<int>("form");
     QTest::addColumn<bool>("showAssessor");
-    QTest::newRow("handed back") << false;
-    QTest::newRow("practitioner's copy") << true;
+    QTest::addColumn<bool>("practitionersOnly");
+
+    QTest::newRow("a subordinate's rating") << 1 << false << true;
+    QTest::newRow("a colleague's rating") << 3 << false << true;
+    QTest::newRow("a subordinate's rating, the assessor shown") << 1 << true << true;
+    QTest::newRow("the boss's rating, handed back") << 2 << false << false;
+    QTest::newRow("the boss's rating, the practitioner's copy") << 2 << true << false;
+    QTest::newRow("a self-assessment") << 0 << false << false;
 }
 
 void tst_Reports::reportLeavesTheAssessorOut()
 {
+    QFETCH(int, form);
     QFETCH(bool, showAssessor);
+    QFETCH(bool, practitionersOnly);
     QTemporaryDir dir;
-    const Record rating = threeSixtyFixture().at(1);
+    const Record rating = rater(form, Subject, 4);
     const QString pdf = dir.filePath(u"rating.pdf"_s);
     QVERIFY(writeProfile(rating, pdf, PageWriter::Format::Pdf, { showAssessor, nullptr }));
     QString skip;
     const QString text = pdfLines(pdf, skip).join(u'\n');
     if (!skip.isEmpty())
         QSKIP(qPrintable(skip));
+    const bool someoneElses = form != 0;
     QVERIFY(text.contains(rating.finished.toString(u"dd.MM.yyyy"_s)));
+    QCOMPARE(text.contains(u"только для практика"_s), practitionersOnly);
+    QCOMPARE(text.contains(rating.id), practitionersOnly || showAssessor);
+    if (!someoneElses)
+        return;
     QCOMPARE(text.contains(rating.assessorName), showAssessor);
     QCOMPARE(text.contains(u"Инженер"_s), showAssessor);
     QCOMPARE(text.contains(rating.finished.toString(u"dd.MM.yyyy HH:mm"_s)), showAssessor);
-    QCOMPARE(text.contains(u"не указан (страница для оцениваемого)"_s), !showAssessor);
+    QCOMPARE(text.contains(u"не указан (страница для оцениваемого)"_s),
+        !showAssessor && !practitionersOnly);
 }
 
 void tst_Reports::secondPageExplainsTheScales_data()
