@@ -128,8 +128,8 @@ namespace {
     // How many of `group` were seen before the newest ratings.
     int seenBefore(const QStringList &group, const QSet<QString> &newest)
     {
-        return int(std::count_if(group.begin(), group.end(),
-            [&](const QString &id) { return !newest.contains(id); }));
+        return int(std::count_if(
+            group.begin(), group.end(), [&](const QString &id) { return !newest.contains(id); }));
     }
 
     // The groups could stand apart only since the ratings seen last.
@@ -272,8 +272,8 @@ namespace {
 
     // How the marks of subordinates and colleagues may be told, given every
     // rating of theirs (flagged or not) and what earlier pages told of them.
-    MarksTold marksTold(const std::array<QStringList, GroupCount> &ids,
-        const QSet<QString> &newest, const History *history, const QString &subject)
+    MarksTold marksTold(const std::array<QStringList, GroupCount> &ids, const QSet<QString> &newest,
+        const History *history, const QString &subject)
     {
         const QStringList &subordinates = ids[Subordinates];
         const QStringList &colleagues = ids[Colleagues];
@@ -347,32 +347,54 @@ std::array<QList<QStringList>, Scoring::ScaleCount + 1> Result::released() const
     return sets;
 }
 
+Managers byManager(const QList<Record> &records)
+{
+    Managers managers;
+    for (const Record &record : records) {
+        if (record.form < 0 || record.form >= GroupCount)
+            continue;
+        const QString name = normalizedName(record.subjectName);
+        if (!name.isEmpty())
+            managers[name] << &record;
+    }
+    return managers;
+}
+
 Result compare(const QList<Record> &records, const QString &subject, const Options &options)
+{
+    const QString wanted = normalizedName(subject);
+    QList<const Record *> about;
+    for (const Record &record : records) {
+        if (record.form >= 0 && record.form < GroupCount
+            && normalizedName(record.subjectName) == wanted)
+            about << &record;
+    }
+    return compare(about, subject, options);
+}
+
+Result compare(
+    const QList<const Record *> &aboutSubject, const QString &subject, const Options &options)
 {
     Result result;
     const QString wanted = normalizedName(subject);
     result.subject = wanted;
 
     QList<const Record *> about;
-    for (const Record &record : records) {
-        if (record.form < 0 || record.form >= GroupCount
-            || normalizedName(record.subjectName) != wanted)
-            continue;
-        if (!record.complete) {
+    for (const Record *record : aboutSubject) {
+        if (!record->complete) {
             ++result.incompleteLeftOut;
             continue;
         }
-        about << &record;
-        if (anonymousGroup(record.form))
-            result.anonymousIds[std::size_t(record.form)] << record.id;
+        about << record;
+        if (anonymousGroup(record->form))
+            result.anonymousIds[std::size_t(record->form)] << record->id;
     }
     const QSet<QString> newest = newestOf(about, options.history);
     result.marksTold = marksTold(result.anonymousIds, newest, options.history, wanted);
     // Where the marks cannot be told, neither can how many were left out:
     // then the flagged ratings of subordinates and colleagues stay in.
     const bool anonymousLeftOut = result.marksTold != MarksTold::Withheld;
-    result.countsOnlyTogether
-        = options.excludeFlagged && result.marksTold == MarksTold::Together;
+    result.countsOnlyTogether = options.excludeFlagged && result.marksTold == MarksTold::Together;
     result.flaggedKept = options.excludeFlagged && !anonymousLeftOut
         && !(result.anonymousIds[Subordinates].isEmpty()
             && result.anonymousIds[Colleagues].isEmpty());
@@ -441,20 +463,24 @@ Result compare(const QList<Record> &records, const QString &subject, const Optio
 
 QStringList subjects(const QList<Record> &records)
 {
-    QMap<QString, QString> spelled; // by normalized name
-    for (const Record &record : records) {
-        const QString name = normalizedName(record.subjectName);
-        if (!record.complete || record.form < 0 || record.form >= GroupCount || name.isEmpty())
-            continue;
-        if (record.form == Self)
-            spelled.insert(name, record.subjectName.simplified());
-        else if (!spelled.contains(name))
-            spelled.insert(name, capitalised(name));
+    return subjects(byManager(records));
+}
+
+QStringList subjects(const Managers &managers)
+{
+    QMap<QString, QString> spelled; // by normalized name, so in alphabetical order
+    for (auto it = managers.cbegin(); it != managers.cend(); ++it) {
+        const Record *self = nullptr;
+        bool complete = false;
+        for (const Record *record : it.value()) {
+            complete |= record->complete;
+            if (record->complete && record->form == Self)
+                self = record;
+        }
+        if (complete)
+            spelled.insert(it.key(), self ? self->subjectName.simplified() : capitalised(it.key()));
     }
-    QStringList names;
-    for (auto it = spelled.cbegin(); it != spelled.cend(); ++it)
-        names << it.value();
-    return names;
+    return spelled.values();
 }
 
 } // namespace Comparison

@@ -5,6 +5,7 @@
 #include "Record.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -36,7 +37,8 @@ enum class Shown {
     TooFew, // fewer than SmallestAnonymousGroup raters
     OnlyTogether, // enough raters, but shown only within "subordinates and colleagues"
     WouldExpose, // "all others": with the cells shown it would give a small group away
-    GivenEarlier, // with the pages released before for this manager it would give a small group away
+    GivenEarlier, // with the pages released before for this manager it would give a small group
+                  // away
 };
 
 struct Cell
@@ -143,10 +145,20 @@ struct Result
 // released before, let anyone work out the mean of fewer than
 // SmallestAnonymousGroup subordinates and colleagues.
 Result compare(const QList<Record> &records, const QString &subject, const Options &options = {});
+// The same of the records about `subject` already picked out (byManager()).
+Result compare(
+    const QList<const Record *> &aboutSubject, const QString &subject, const Options &options = {});
+
+// Each manager's records, by normalizedName(), made in one pass: a norm or a
+// team overview of every manager compares each without reading all records
+// again for each.
+using Managers = QHash<QString, QList<const Record *>>;
+Managers byManager(const QList<Record> &records);
 
 // Everyone assessed in a complete record, once each, in alphabetical order:
 // as spelled in their self-assessment, else their normalized name with each
 // word capitalised (never one rater's own spelling).
 QStringList subjects(const QList<Record> &records);
+QStringList subjects(const Managers &managers);
 
 } // namespace Comparison
