@@ -7,7 +7,11 @@
 #     bare Qt window and a window whose label shows each key;
 #   - the steps offscreen (Qt Test benchmarks, bench_steps.cpp);
 #   - kvir-results on generated folders of 1,000, 10,000 and 100,000 records,
-#     against reading the one file a command needs or `cat` of every file.
+#     against reading the one file a command needs or `cat` of every file;
+#     import against `cp` of every file, and its peak memory against export's;
+#   - the answers a kill loses while the participant answers an item every
+#     20 ms on a disk whose every sync takes 0, 100 or 300 ms longer (the
+#     tests' results driver, killing itself at a random moment).
 # Prints one table and writes it to build/bench/results.md. It never fails on
 # a time: it exits non-zero only when a figure could not be taken, and says
 # which and why.
@@ -31,10 +35,10 @@ commit=$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)
 trap 'rm -rf "$work"' EXIT
 
 if [ $quick -eq 1 ]; then
-    startup_runs=3 step_runs=1 offscreen_runs=3 cli_runs=2 big_cli_runs=1
+    startup_runs=3 step_runs=1 offscreen_runs=3 cli_runs=2 big_cli_runs=1 kills=3
     sizes=(1000 10000)
 else
-    startup_runs=15 step_runs=5 offscreen_runs=9 cli_runs=5 big_cli_runs=3
+    startup_runs=15 step_runs=5 offscreen_runs=9 cli_runs=5 big_cli_runs=3 kills=20
     sizes=(1000 10000 100000)
 fi
 # A folder of 100,000 records is about 800 MB; it is made only with room to spare.
@@ -152,17 +156,20 @@ for old in "$out_dir"/records-*; do
 done
 
 # timed SIZE MEASURE BASELINE_TEXT COMMAND... --vs BASELINE...
+# Leaves the command's peak memory in last_kib (empty when not measured).
 timed() {
     local size=$1 measure=$2 baseline=$3
     shift 3
     local runs=$cli_runs
     [ "$size" -ge "$big_size" ] && runs=$big_cli_runs
     local line
+    last_kib=
     if ! line=$("$runner" "$runs" "$@" 2>>"$logs/results.log"); then
         not_measured "$measure: $(tail -n1 "$logs/results.log") (see $logs/results.log)"
         return
     fi
     read -r now now_kib base base_kib <<<"$line"
+    last_kib=$now_kib
     row "$measure" "$(ms "$now"), $(mib "$now_kib")" "$baseline: $(ms "$base")" \
         "$(ratio "$now" "$base")"
 }
@@ -204,7 +211,70 @@ for size in "${sizes[@]}"; do
         "$results" --dir "$folder" compare "$subject" --vs "${all[@]}"
     timed "$size" "\`export --csv\`, $shown_size records" "\`cat\` of every file" \
         "$results" --dir "$folder" export --csv "$work/export.csv" --vs "${all[@]}"
+    export_kib=$last_kib
+    # Each run into an empty folder, so that every record is copied.
+    timed "$size" "\`import\`, $shown_size records" "\`cp\` of every file" \
+        sh -c 'rm -rf "$1" && exec "$2" --dir "$1" import "$3"' sh "$work/imported" "$results" \
+        "$folder" --vs sh -c \
+        'rm -rf "$1" && mkdir "$1" && find "$2" -maxdepth 1 -type f -exec cp -t "$1" -- {} +' \
+        sh "$work/copied" "$folder"
+    if [ -n "$export_kib" ] && [ -n "$last_kib" ]; then
+        row "peak memory of \`import\` against \`export --csv\`, $shown_size records" \
+            "$(mib "$last_kib")" "\`export --csv\`: $(mib "$export_kib")" \
+            "$(ratio "$last_kib" "$export_kib")"
+    fi
+    rm -rf "$work/imported" "$work/copied"
 done
+
+# --- what a kill loses on a slow disk ---
+# An answer every 20 ms (far quicker than anyone reads an item), killed at a
+# random moment of the first 145 items' 2.9 s; "shown" is when the answer was
+# on screen, "kept" what the journal held after the kill. A lost answer
+# counts as late when it was shown more than one sync (the added delay and a
+# 50 ms allowance for the disk's own sync and the scheduler) before the kill.
+driver=$build/tests/resultsdriver
+pace=20
+if [ ! -x "$driver" ]; then
+    not_measured "answers lost per kill: the results driver was not built"
+else
+    for delay in 0 100 300; do
+        say "answers lost per kill, fsync +$delay ms, $kills kills"
+        one_sync=$((delay + 50))
+        stats=$work/kills-$delay.txt
+        : >"$stats"
+        for run in $(seq 1 "$kills"); do
+            folder=$work/kill-$delay-$run
+            kill_at=$((400 + RANDOM % 2400))
+            if ! "$driver" 145 --results "$folder" --pace "$pace" --sync-delay "$delay" \
+                --kill-after "$kill_at" >"$work/driver.out" 2>>"$logs/kills.log" \
+                && ! grep -q '^killed ' "$work/driver.out"; then
+                not_measured "answers lost per kill, fsync +$delay ms: the driver failed (see $logs/kills.log)"
+                continue 2
+            fi
+            kept=$("$results" --dir "$folder" list 2>>"$logs/kills.log" |
+                sed -n 's/.*не завершена (\([0-9]*\) из 145).*/\1/p')
+            [ -n "$kept" ] || kept=0
+            # shown, lost, the oldest lost answer's age at the kill, and how
+            # many lost were shown more than one sync before it.
+            awk -v kept="$kept" -v sync="$one_sync" '
+                $1 == "shown" { shown = $2; at[$2] = $3 }
+                $1 == "killed" { killed = $2 }
+                END { lost = shown - kept; oldest = 0; late = 0
+                    for (i = kept + 1; i <= shown; ++i) {
+                        age = killed - at[i]; if (age > oldest) oldest = age; if (age > sync) ++late }
+                    print shown, lost, oldest, late }' "$work/driver.out" >>"$stats"
+            rm -rf "$folder"
+        done
+        read -r runs mean most oldest late shown < <(awk '
+            { ++n; lost += $2; if ($2 > most) most = $2; if ($3 > oldest) oldest = $3; late += $4; shown += $1 }
+            END { if (n) printf "%d %.1f %d %d %d %d\n", n, lost / n, most, oldest, late, shown / n }' "$stats")
+        if [ "${runs:-0}" -gt 0 ]; then
+            row "answers lost per kill, fsync +$delay ms, an answer every $pace ms" \
+                "$mean on average, at most $most (of about $shown shown); the oldest shown $oldest ms before the kill; $late shown longer than one sync before it" \
+                "one sync: $one_sync ms" "$(ratio "$oldest" "$one_sync")"
+        fi
+    done
+fi
 [ $quick -eq 1 ] && notes+=("quick run (BENCH_QUICK=1): fewer runs, no 100,000-record folder")
 
 # --- the table ---
@@ -219,7 +289,8 @@ done
     echo "Release build, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit;"
     echo "$(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo);" \
         "medians over runs (start-up $startup_runs, 145 items on X $step_runs, offscreen $offscreen_runs," \
-        "each kvir-results command $cli_runs, or $big_cli_runs at 100,000 records), each run alternating with its baseline."
+        "each kvir-results command $cli_runs, or $big_cli_runs at 100,000 records), each run alternating with its baseline;" \
+        "$kills kills at each fsync delay."
     for note in "${notes[@]}"; do
         echo "- $note"
     done

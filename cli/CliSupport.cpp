@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliSupport.h"
 
+#include "FileSystem.h"
+#include "TerminalText.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -9,15 +12,21 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace Cli {
 
+// A folder that is there but cannot be read is no empty folder: it is named,
+// with the system's reason, and the command reads nothing.
 bool folderMissing(const RecordStore &store, QTextStream &err)
 {
     bool missing = false;
     for (const QString &directory : store.directories()) {
-        const QFileInfo info(directory);
-        if (info.isDir())
+        QString reason;
+        const FileSystem::FolderAccess access = FileSystem::folderAccess(directory, reason);
+        if (access == FileSystem::FolderAccess::Listable)
             continue;
         missing = true;
-        if (info.exists())
+        if (access == FileSystem::FolderAccess::Refused)
+            err << u"kvir-results: папка "_s << shownPath(directory) << u" не прочитана: "_s
+                << printable(reason) << u'\n';
+        else if (QFileInfo(directory).exists())
             err << u"kvir-results: "_s << shownPath(directory) << u" — не папка\n"_s;
         else
             err << u"kvir-results: нет папки результатов "_s << shownPath(directory) << u'\n';
@@ -51,22 +60,12 @@ int reportDamaged(QTextStream &err, const RecordStore::Loaded &loaded)
 
 QString printable(const QString &text)
 {
-    QString result = text;
-    for (QChar &character : result) {
-        if (character.category() == QChar::Other_Control)
-            character = u' ';
-    }
-    return result;
+    return TerminalText::printable(text);
 }
 
 QString printableLines(const QString &text)
 {
-    QString result = text;
-    for (QChar &character : result) {
-        if (character != u'\n' && character.category() == QChar::Other_Control)
-            character = u' ';
-    }
-    return result;
+    return TerminalText::printableLines(text);
 }
 
 QString shownPath(const QString &path)

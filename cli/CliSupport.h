@@ -15,7 +15,8 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailure = 1;
 inline constexpr int ExitUsage = 2;
 
-// Says so, one line per folder, when a folder is missing or is not a folder.
+// Says so, one line per folder, when a folder is missing, is not a folder or
+// cannot be read (with the system's reason).
 bool folderMissing(const RecordStore &store, QTextStream &err);
 
 // Names every damaged, refused or conflicting file of the folders. A command
@@ -29,7 +30,8 @@ int orderFailed(QTextStream &err, const QString &failure, const QStringList &err
 
 // What people typed, or what a file held, goes to a terminal: a control
 // character (a line break, an escape sequence) would break a table or drive
-// the terminal.
+// the terminal, and a bidirectional control reorder the line
+// (TerminalText::printable()).
 QString printable(const QString &text);
 
 // The same for a whole output of several lines: only its line breaks are kept.

@@ -31,14 +31,19 @@ int runImportCommand(
     QString error;
     RecordImport::Summary summary;
     if (!RecordImport::run(target, arguments, summary, error)) {
-        err << u"kvir-results: не удалось импортировать в папку "_s << printable(error) << u'\n';
+        err << u"kvir-results: ничего не импортировано: "_s << printable(error) << u'\n';
         return ExitFailure;
     }
     reportDamaged(err, summary.errors);
     out << u"Импорт в папку "_s << shownPath(target) << u": добавлено "_s << summary.added
         << u", уже были "_s << summary.present << u", поврежденных "_s << summary.damaged;
+    if (summary.differing > 0)
+        out << u", различаются "_s << summary.differing;
     if (summary.failed > 0)
         out << u", не скопировано "_s << summary.failed;
+    // A test still going on is no fault: its journal comes with a later import.
+    if (summary.running > 0)
+        out << u", пропущено (идет оценка) "_s << summary.running;
     out << u'\n';
     return summary.clean() ? ExitOk : ExitFailure;
 }

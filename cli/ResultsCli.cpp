@@ -7,12 +7,10 @@
 #include "ImportCommand.h"
 #include "Record.h"
 #include "RecordStore.h"
-#include "ReportCommands.h"
 #include "ReportText.h"
 #include "Resource.h"
 #include "ResultsLocation.h"
 #include "ScaleProfile.h"
-#include "XlsxExport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -76,6 +75,14 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                      все папки читаются как одна (import пишет только в одну)
   --help             показать этот текст
 )"_s;
+
+// A page command where this program has none: kvir-results hands them on
+// before it gets here, so only a caller that gave no PageCommands meets it.
+int pageCommandElsewhere(QTextStream &err, const QString &command)
+{
+    err << u"kvir-results: %1 выполняет программа kvir-results-pages\n"_s.arg(command);
+    return ExitFailure;
+}
 
 struct Invocation
 {
@@ -154,7 +161,8 @@ QString status(const Record &record)
         return u"завершена (по журналу)"_s;
     if (record.complete)
         return u"завершена"_s;
-    return u"не завершена (%1\u00A0из\u00A0%2)"_s.arg(record.answeredCount())
+    return u"%1 (%2\u00A0из\u00A0%3)"_s.arg(record.running ? u"идет оценка"_s : u"не завершена"_s)
+        .arg(record.answeredCount())
         .arg(Scoring::ItemCount);
 }
 
@@ -322,7 +330,8 @@ void printResumeCommands(QTextStream &out, const RecordStore &store, const QList
     QStringList commands;
     const QString usual = QDir::cleanPath(ResultsLocation::find().path);
     for (const Record &record : records) {
-        if (record.complete)
+        // A running test goes on in its own window.
+        if (record.complete || record.running)
             continue;
         const QString folder = QDir::cleanPath(store.directories().size() == 1
                 ? QFileInfo(store.directories().first()).absoluteFilePath()
@@ -362,16 +371,17 @@ int listCommand(const RecordStore &store, const QStringList &rest, QTextStream &
                     elided(printable(record.formText), TextWidth),
                     elided(printable(record.subjectName), TextWidth), status(record),
                     printable(record.id) }));
-            ExternalSort::appendField(fields, record.complete ? QByteArray() : record.id.toUtf8());
-            ExternalSort::appendField(
-                fields, record.complete ? QByteArray() : record.fileName.toUtf8());
+            const bool resumable = !record.complete && !record.running;
+            ExternalSort::appendField(fields, resumable ? record.id.toUtf8() : QByteArray());
+            ExternalSort::appendField(fields, resumable ? record.fileName.toUtf8() : QByteArray());
             return fields;
         },
         QDir::tempPath(),
         [&](QByteArrayView fields) { widths.measure(ExternalSort::field(fields, Row)); });
     if (!kept.failure().isEmpty())
         return orderFailed(err, kept);
-    if (kept.count() == 0) {
+    // A folder that could not be read is no empty one: it is named among the errors.
+    if (kept.count() == 0 && !kept.incomplete) {
         QStringList folders;
         for (const QString &directory : store.directories())
             folders << shownPath(directory);
@@ -413,6 +423,9 @@ int showCommand(
     if (folderMissing(store, err))
         return ExitFailure;
     const RecordStore::Loaded loaded = store.loadMatching(rest.first());
+    // What could not be read may hold it, or another copy of it.
+    if (loaded.incomplete)
+        return reportDamaged(err, loaded);
     QString error;
     const Record *record = RecordStore::find(loaded.records, rest.first(), error);
     if (!record) {
@@ -431,7 +444,9 @@ int showCommand(
                                u"не была сохранена; прочитана из журнала"_s
                    : record->complete
                    ? u"завершена"_s
-                   : u"не завершена, отвечено %1\u00A0из\u00A0%2 пунктов; суммы только по ним"_s
+                   : u"%1, отвечено %2\u00A0из\u00A0%3 пунктов; суммы только по ним"_s
+                         .arg(record->running ? u"идет оценка (тест открыт в окне программы)"_s
+                                              : u"не завершена"_s)
                          .arg(record->answeredCount())
                          .arg(Scoring::ItemCount))
         << u'\n';
@@ -478,6 +493,9 @@ int exportCsv(
         QFileInfo(outputs.first().path).absolutePath());
     if (!kept.failure().isEmpty())
         return orderFailed(err, kept);
+    // No table of part of the assessments is written as if it were all of them.
+    if (kept.incomplete)
+        return reportDamaged(err, kept.errors);
     const auto failed = [&](const QString &error) {
         err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
         reportDamaged(err, kept.errors);
@@ -518,8 +536,8 @@ int exportCsv(
     return reportDamaged(err, kept.errors);
 }
 
-int exportCommand(
-    const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
+int exportCommand(const RecordStore &store, const QStringList &rest, QTextStream &out,
+    QTextStream &err, const PageCommands &pages)
 {
     QList<ExportFile> outputs;
     for (qsizetype index = 0; index < rest.size(); ++index) {
@@ -541,9 +559,11 @@ int exportCommand(
     // Said before anything is read or written, so that no CSV is left half done.
     const bool xlsxWanted = std::any_of(
         outputs.cbegin(), outputs.cend(), [](const ExportFile &file) { return file.xlsx; });
-    if (xlsxWanted && !XlsxExport::available()) {
+    if (xlsxWanted && !pages.workbook)
+        return pageCommandElsewhere(err, u"export --xlsx"_s);
+    if (xlsxWanted && !pages.xlsxAvailable()) {
         QString error;
-        XlsxExport::workbook(ExportTable({}), QString(), error);
+        pages.workbook(ExportTable({}), QString(), error);
         err << u"kvir-results: "_s << error << u'\n';
         return ExitFailure;
     }
@@ -553,11 +573,13 @@ int exportCommand(
     if (!xlsxWanted)
         return exportCsv(store, outputs, out, err);
     const RecordStore::Loaded loaded = store.load();
+    if (loaded.incomplete)
+        return reportDamaged(err, loaded);
     const ExportTable table = ExportTable::ofRecords(loaded.records);
     for (const ExportFile &output : std::as_const(outputs)) {
         QString error;
         const QByteArray content
-            = output.xlsx ? XlsxExport::workbook(table, u"Оценки"_s, error) : table.toCsv();
+            = output.xlsx ? pages.workbook(table, u"Оценки"_s, error) : table.toCsv();
         if (content.isEmpty()) {
             err << u"kvir-results: "_s << printable(error) << u'\n';
             reportDamaged(err, loaded);
@@ -575,7 +597,8 @@ int exportCommand(
     return reportDamaged(err, loaded);
 }
 
-int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, DirectOut &direct)
+int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, DirectOut &direct,
+    const PageCommands &pages)
 {
     const Invocation invocation = parseArguments(arguments);
     if (!invocation.error.isEmpty())
@@ -597,19 +620,20 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, D
         return runImportCommand(directories.first(), invocation.rest, out, err);
     }
     const RecordStore store(directories);
-    if (invocation.command == u"report"_s)
-        return runReportCommand(store, invocation.rest, out, err);
-    if (invocation.command == u"compare"_s)
-        return runCompareCommand(store, invocation.rest, out, err);
-    if (invocation.command == u"team"_s)
-        return runTeamCommand(store, invocation.rest, out, err);
+    for (const auto &[name, command] : { std::pair { u"report"_s, pages.report },
+             std::pair { u"compare"_s, pages.compare }, std::pair { u"team"_s, pages.team } }) {
+        if (invocation.command != name)
+            continue;
+        return command ? command(store, invocation.rest, out, err)
+                       : pageCommandElsewhere(err, name);
+    }
 
     if (invocation.command == u"list"_s)
         return listCommand(store, invocation.rest, out, err, direct);
     if (invocation.command == u"show"_s)
         return showCommand(store, invocation.rest, out, err);
     if (invocation.command == u"export"_s)
-        return exportCommand(store, invocation.rest, out, err);
+        return exportCommand(store, invocation.rest, out, err, pages);
     return usageError(err, u"неизвестная команда %1"_s.arg(printable(invocation.command)));
 }
 
@@ -618,7 +642,8 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, D
 // Everything a command says passes through printableLines() on its way out, so
 // that no text from a file or from the command line, wherever a message quotes
 // it, can reach the terminal as a control sequence.
-int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int runResultsCli(
+    const QStringList &arguments, QTextStream &out, QTextStream &err, const PageCommands &pages)
 {
     // The output is held as UTF-8, and passed on in pieces of whole lines: a
     // listing of a large folder is not held again as it goes out.
@@ -629,7 +654,7 @@ int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &e
         QTextStream bufferedOut(&outText, QIODevice::WriteOnly);
         QTextStream bufferedErr(&errText);
         DirectOut direct(out, err, bufferedErr, errText);
-        code = dispatch(arguments, bufferedOut, bufferedErr, direct);
+        code = dispatch(arguments, bufferedOut, bufferedErr, direct, pages);
         direct.finish();
     }
     // Errors first, as they come when both streams reach one terminal: a
@@ -646,4 +671,18 @@ int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &e
     }
     out.flush();
     return code;
+}
+
+bool pagesRequested(const QStringList &arguments)
+{
+    const Invocation invocation = parseArguments(arguments);
+    if (!invocation.error.isEmpty() || invocation.help)
+        return false;
+    if (invocation.command == u"report"_s || invocation.command == u"compare"_s
+        || invocation.command == u"team"_s)
+        return true;
+    return invocation.command == u"export"_s
+        && std::any_of(invocation.rest.cbegin(), invocation.rest.cend(), [](const QString &word) {
+               return word == u"--xlsx"_s || word.startsWith(u"--xlsx="_s);
+           });
 }

@@ -46,6 +46,11 @@ bool DurableFile::open(QString &error)
     // The mode is ours before any content is in the file.
     if (!m_file->open() || !m_file->setPermissions(m_permissions))
         return fail(error);
+    // Held while it is written, so that a reading of the folder meanwhile
+    // never takes it for a leftover of a write that was stopped. Where the
+    // file system has no locks its age alone tells.
+    QString unlocked;
+    FileSystem::lockFile(*m_file, unlocked);
     return true;
 }
 

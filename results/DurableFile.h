@@ -16,7 +16,8 @@ class QTemporaryFile;
 // is as it was.
 //
 // The content goes to a temporary file beside the target (a hidden name that
-// the folder's readers pass over, should a crash leave it behind); it is
+// the folder's readers pass over, locked while it is written; should a crash
+// leave it behind, the next reading of the folder removes it); it is
 // written, flushed and checked, synced, and only then renamed to the target;
 // the folder is synced after it, and the file read back and compared (in
 // blocks, against a hash of what was written). A target

@@ -56,8 +56,7 @@ bool isIsoForm(QStringView text)
     // yyyy-MM-ddTHH:mm:ss
     if (text.size() < 19 || !digitsAt(text, 0, 4) || text[4] != u'-' || !digitsAt(text, 5, 2)
         || text[7] != u'-' || !digitsAt(text, 8, 2) || text[10] != u'T' || !digitsAt(text, 11, 2)
-        || text[13] != u':' || !digitsAt(text, 14, 2) || text[16] != u':'
-        || !digitsAt(text, 17, 2))
+        || text[13] != u':' || !digitsAt(text, 14, 2) || text[16] != u':' || !digitsAt(text, 17, 2))
         return false;
     qsizetype at = 19;
     // .z, .zz or .zzz
@@ -98,9 +97,8 @@ bool validId(const QString &id)
 {
     if (id.size() != 32)
         return false;
-    return std::all_of(id.begin(), id.end(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-    });
+    return std::all_of(id.begin(), id.end(),
+        [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
 // The text of one JSON string token, `raw` with its quotes.
@@ -114,10 +112,51 @@ QByteArray keyText(QByteArrayView raw)
     return QJsonDocument::fromJson(array).array().at(0).toString().toUtf8();
 }
 
-// QJsonDocument keeps one of two equal keys of an object and says nothing, so
-// a record could carry two answers to the same question. `json` has already
-// been parsed, so it is well formed: only strings and brackets need telling apart.
-bool hasDuplicateKeys(QByteArrayView json)
+// Whether `token` is a number as JSON writes it: Qt's parser also takes "5."
+// and ".5", which nothing of ours ever wrote.
+bool isJsonNumber(QByteArrayView token)
+{
+    qsizetype at = 0;
+    const auto digits = [&] {
+        const qsizetype from = at;
+        while (at < token.size() && token.at(at) >= '0' && token.at(at) <= '9')
+            ++at;
+        return at - from;
+    };
+    if (at < token.size() && token.at(at) == '-')
+        ++at;
+    const qsizetype whole = digits();
+    if (whole == 0 || (whole > 1 && token.at(at - whole) == '0'))
+        return false;
+    if (at < token.size() && token.at(at) == '.') {
+        ++at;
+        if (digits() == 0)
+            return false;
+    }
+    if (at < token.size() && (token.at(at) == 'e' || token.at(at) == 'E')) {
+        ++at;
+        if (at < token.size() && (token.at(at) == '+' || token.at(at) == '-'))
+            ++at;
+        if (digits() == 0)
+            return false;
+    }
+    return at == token.size();
+}
+
+bool isNumberCharacter(char character)
+{
+    return (character >= '0' && character <= '9') || character == '-' || character == '+'
+        || character == '.' || character == 'e' || character == 'E';
+}
+
+// What Qt's parser lets through that no file of ours ever held, checked on the
+// text it has already parsed (so it is well formed: only strings, numbers and
+// brackets need telling apart): a field given twice (QJsonDocument keeps one
+// of two equal keys and says nothing, so a record could carry two answers to
+// the same question), a control character or NUL written raw inside a string
+// (Qt takes them, JSON does not; QJsonDocument escapes every one), NUL even
+// escaped, and a number written "5." or ".5". Empty when none is there.
+QString textDamage(QByteArrayView json)
 {
     struct Level
     {
@@ -139,8 +178,16 @@ bool hasDuplicateKeys(QByteArrayView json)
         } else if (character == '"') {
             const qsizetype begin = index;
             for (++index; index < json.size() && json.at(index) != '"'; ++index) {
-                if (json.at(index) == '\\')
+                const auto byte = static_cast<unsigned char>(json.at(index));
+                if (byte == 0)
+                    return u"символ NUL внутри строки"_s;
+                if (byte < 0x20)
+                    return u"управляющий символ внутри строки"_s;
+                if (byte == '\\') {
                     ++index;
+                    if (index < json.size() && json.sliced(index).startsWith("u0000"))
+                        return u"символ NUL внутри строки"_s;
+                }
             }
             if (levels.isEmpty() || !levels.last().expectingKey)
                 continue;
@@ -148,14 +195,25 @@ bool hasDuplicateKeys(QByteArrayView json)
             level.expectingKey = false;
             const QByteArray key = keyText(json.sliced(begin, index - begin + 1));
             if (level.keys.contains(key))
-                return true;
+                return u"одно поле указано дважды"_s;
             level.keys.insert(key);
+        } else if ((character >= '0' && character <= '9') || character == '-' || character == '+'
+            || character == '.') {
+            const qsizetype begin = index;
+            while (index + 1 < json.size() && isNumberCharacter(json.at(index + 1)))
+                ++index;
+            const QByteArrayView token = json.sliced(begin, index - begin + 1);
+            if (!isJsonNumber(token))
+                return u"число «%1» записано не по правилам JSON"_s.arg(
+                    QString::fromLatin1(token.toByteArray()));
+        } else if (character == '\0') {
+            return u"символ NUL"_s;
         }
     }
-    return false;
+    return {};
 }
 
-// Parses one JSON object, refusing one that names a field twice.
+// Parses one JSON object, refusing one that holds what textDamage() finds.
 bool parseObject(QByteArrayView json, QJsonObject &object, QString &error)
 {
     QJsonParseError parseError;
@@ -165,11 +223,23 @@ bool parseObject(QByteArrayView json, QJsonObject &object, QString &error)
                                                              : parseError.errorString();
         return false;
     }
-    if (hasDuplicateKeys(json)) {
-        error = u"одно поле указано дважды"_s;
+    error = textDamage(json);
+    if (!error.isEmpty())
+        return false;
+    object = document.object();
+    return true;
+}
+
+// A text field of the header: every file the program has written has each
+// of them, as a string (empty where nothing was typed).
+bool readText(const QJsonObject &object, const QString &key, QString &text, QString &error)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString()) {
+        error = u"поле %1 отсутствует или не строка"_s.arg(key);
         return false;
     }
-    object = document.object();
+    text = value.toString();
     return true;
 }
 
@@ -182,15 +252,10 @@ bool readHeader(const QJsonObject &object, Record &record, QString &error)
         return false;
     }
     record.format = Record::FormatVersion;
-    record.programVersion = object.value(u"program"_s).toString();
     record.id = object.value(u"id"_s).toString();
     record.form
         = int(wholeNumber(object.value(u"form"_s), 0, AssessmentFormCount - 1).value_or(-1));
     record.formText = object.value(u"formText"_s).toString();
-    record.subjectName = object.value(u"subjectName"_s).toString();
-    record.subjectJob = object.value(u"subjectJob"_s).toString();
-    record.assessorName = object.value(u"assessorName"_s).toString();
-    record.assessorJob = object.value(u"assessorJob"_s).toString();
     record.started = isoTime(object.value(u"started"_s));
     if (record.id.isEmpty() || record.form < 0 || !record.started.isValid()) {
         error = u"в заголовке нет id, формы или времени начала"_s;
@@ -204,7 +269,11 @@ bool readHeader(const QJsonObject &object, Record &record, QString &error)
         error = u"текст формы не совпадает с формой %1"_s.arg(record.form);
         return false;
     }
-    return true;
+    return readText(object, u"program"_s, record.programVersion, error)
+        && readText(object, u"subjectName"_s, record.subjectName, error)
+        && readText(object, u"subjectJob"_s, record.subjectJob, error)
+        && readText(object, u"assessorName"_s, record.assessorName, error)
+        && readText(object, u"assessorJob"_s, record.assessorJob, error);
 }
 
 // Qt writes no offset for a local time; converting first makes every stamp
@@ -354,6 +423,10 @@ bool fromJson(const QByteArray &json, Record &record, QString &error)
         error = u"в записи нет времени окончания, 145 ответов или 23 сумм по шкалам"_s;
         return false;
     }
+    if (record.finished < record.started) {
+        error = u"время окончания раньше времени начала"_s;
+        return false;
+    }
     for (int index = 0; index < Scoring::ItemCount; ++index) {
         const auto answer = answerValue(answerArray.at(index));
         if (!answer) {
@@ -418,8 +491,11 @@ bool fromJournal(const QByteArray &journal, Record &record, QString &error)
         return false;
     }
     QJsonObject header;
-    if (!parseObject(lines.first(), header, error)
-        || header.value(u"type"_s).toString() != u"header"_s) {
+    if (!parseObject(lines.first(), header, error)) {
+        error = u"в журнале нет заголовка: "_s + error;
+        return false;
+    }
+    if (header.value(u"type"_s).toString() != u"header"_s) {
         error = u"в журнале нет заголовка"_s;
         return false;
     }
@@ -431,7 +507,7 @@ bool fromJournal(const QByteArray &journal, Record &record, QString &error)
         const QString damaged = u"повреждена строка %1 журнала"_s.arg(index + 1);
         QJsonObject entry;
         if (!parseObject(lines.at(index), entry, error)) {
-            error = damaged;
+            error = damaged + u": "_s + error;
             return false;
         }
         const QString type = entry.value(u"type"_s).toString();

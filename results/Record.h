@@ -52,6 +52,9 @@ struct Record
     // the record file was never written. Its totals are computed from the
     // answers and its finish time from the item times.
     bool unsealed = false;
+    // Read from a journal that a window holds open (its lock is taken): the
+    // test is going on as it is read. Not part of the content.
+    bool running = false;
     // When the assessment was taken up again after an interruption (kvirqel
     // --resume), each time; empty for one done in one go.
     QList<QDateTime> resumed;
@@ -63,7 +66,8 @@ struct Record
     // The first item not yet left with Continue: where an interrupted
     // assessment goes on. ItemCount + 1 once every item has been left.
     int nextItem() const;
-    // The same assessment, field by field (where it was read from aside).
+    // The same assessment, field by field (where it was read from, and
+    // whether it is running, aside).
     bool sameContent(const Record &other) const;
 
     // The journal's first line: every field known at the start.

@@ -6,9 +6,9 @@
 #include "RecordStore.h"
 
 #include <QDir>
-#include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,92 +16,130 @@ namespace {
 
 // The copy gets the name the program itself would have given it, whatever the
 // file was renamed to on its way here.
-QString targetName(const RecordStore::File &file)
+QString targetName(const Record &record, bool journal)
 {
-    return RecordFormat::fileStem(file.record.started, file.record.id)
-        + (file.journal ? u".journal"_s : u".json"_s);
+    return RecordFormat::fileStem(record.started, record.id)
+        + (journal ? u".journal"_s : u".json"_s);
 }
 
-// Which copies of one assessment count, as RecordStore::load() decides it: the
-// records when there is one, the journals otherwise.
-QList<const RecordStore::File *> candidates(const QList<const RecordStore::File *> &copies)
+// One copy of the assessment being decided, read again.
+struct Candidate
 {
-    QList<const RecordStore::File *> records;
-    for (const RecordStore::File *file : copies) {
-        if (!file->journal)
-            records << file;
-    }
-    return records.isEmpty() ? copies : records;
-}
+    const RecordStore::Copy *copy;
+    Record record;
+    QByteArray content;
+};
 
 } // namespace
 
 namespace RecordImport {
 
-bool run(const QString &target, const QStringList &sources, Summary &summary, QString &error)
+bool run(const QString &target, const QStringList &sources, Summary &summary, QString &error,
+    qsizetype budget)
 {
     summary = {};
-    if (!FileSystem::prepareFolder(target, error))
+    if (!FileSystem::prepareFolder(target, error)) {
+        error = u"папка результатов "_s + error;
         return false;
-
-    const RecordStore::Scan present = RecordStore::scan(target, true);
-    QList<RecordStore::Scan> scans;
-    for (const QString &source : sources) {
-        scans << RecordStore::scan(source, true);
-        summary.errors << scans.last().errors;
     }
-    summary.damaged = int(summary.errors.size());
 
-    QStringList ids;
-    QHash<QString, QList<const RecordStore::File *>> inTarget;
-    QHash<QString, QList<const RecordStore::File *>> toImport;
-    for (const RecordStore::File &file : present.files)
-        inTarget[file.record.id] << &file;
-    for (const RecordStore::Scan &scanned : std::as_const(scans)) {
-        for (const RecordStore::File &file : scanned.files) {
-            if (!toImport.contains(file.record.id))
-                ids << file.record.id;
-            toImport[file.record.id] << &file;
+    // The target first: its copies are what the results folder already has.
+    const RecordStore store(QStringList { target } + sources);
+    constexpr qsizetype InTarget = 0;
+    QStringList decided; // conflicts and failed copies, in the order of the ids
+    const auto decide = [&](const QList<RecordStore::Copy> &copies) {
+        std::vector<const RecordStore::Copy *> incoming;
+        for (const RecordStore::Copy &copy : copies) {
+            if (copy.folder == InTarget)
+                continue;
+            if (copy.running)
+                ++summary.running;
+            else
+                incoming.push_back(&copy);
         }
-    }
-
-    for (const QString &id : std::as_const(ids)) {
-        const QList<const RecordStore::File *> &incoming = toImport[id];
-        const QList<const RecordStore::File *> counted = candidates(inTarget.value(id) + incoming);
-        const Record &first = counted.first()->record;
+        if (incoming.empty())
+            return;
+        // Which copies count, as RecordStore::load() decides it: the records
+        // when there is one, the journals otherwise. A running test's journal
+        // in the target holds the assessment there, but changes as it is read:
+        // it is compared with nothing.
+        const bool records = std::any_of(copies.begin(), copies.end(),
+            [](const RecordStore::Copy &copy) { return !copy.journal; });
+        bool held = false;
+        std::vector<Candidate> counted;
+        for (const RecordStore::Copy &copy : copies) {
+            if (copy.journal == records || (copy.running && copy.folder != InTarget))
+                continue;
+            if (copy.folder == InTarget)
+                held = true;
+            if (copy.running)
+                continue;
+            Candidate candidate { &copy, {}, {} };
+            QString reason;
+            // A file damaged or gone since it was listed counts as it now is.
+            if (!RecordStore::readCopy(copy, candidate.record, candidate.content, reason)) {
+                if (copy.folder != InTarget) {
+                    decided << reason;
+                    ++summary.damaged;
+                    incoming.erase(std::find(incoming.begin(), incoming.end(), &copy));
+                }
+                continue;
+            }
+            counted.push_back(std::move(candidate));
+        }
+        if (counted.empty()) {
+            summary.present += int(incoming.size());
+            return;
+        }
+        const Record &first = counted.front().record;
         const bool agree = std::all_of(counted.begin(), counted.end(),
-            [&first](const RecordStore::File *file) { return file->record.sameContent(first); });
+            [&first](const Candidate &candidate) { return candidate.record.sameContent(first); });
         if (!agree) {
             QStringList names;
-            for (const RecordStore::File *file : counted)
-                names << file->shownName;
-            summary.errors
-                << u"разные копии оценки %1 (%2): они различаются, ни одна не скопирована"_s.arg(
-                       id, names.join(u", "_s));
-            summary.damaged += int(incoming.size());
-            continue;
+            for (const Candidate &candidate : counted)
+                names << candidate.copy->shownName;
+            decided << u"разные копии оценки %1 (%2): они различаются, ни одна не скопирована"_s
+                           .arg(first.id, names.join(u", "_s));
+            summary.differing += int(incoming.size());
+            return;
         }
         // The first copy that counts is copied, unless the target has it.
-        const bool held = std::any_of(counted.begin(), counted.end(),
-            [&incoming](const RecordStore::File *file) { return !incoming.contains(file); });
         bool copied = false;
-        for (const RecordStore::File *file : incoming) {
-            if (held || copied || !counted.contains(file)) {
+        for (const RecordStore::Copy *copy : incoming) {
+            const auto found = std::find_if(counted.begin(), counted.end(),
+                [copy](const Candidate &candidate) { return candidate.copy == copy; });
+            if (held || copied || found == counted.end()) {
                 ++summary.present;
                 continue;
             }
             copied = true;
-            const QString path = QDir(target).filePath(targetName(*file));
+            const QString path = QDir(target).filePath(targetName(found->record, copy->journal));
             QString writeError;
-            if (DurableFile::writeNew(path, file->content, writeError)) {
+            if (DurableFile::writeNew(path, found->content, writeError)) {
                 ++summary.added;
             } else {
-                summary.errors << u"не удалось скопировать %1: %2"_s.arg(
-                    file->shownName, writeError);
+                decided << u"не удалось скопировать %1: %2"_s.arg(copy->shownName, writeError);
                 ++summary.failed;
             }
         }
+    };
+    const RecordStore::Visited visited = store.forEachAssessment(decide, QDir::tempPath(), budget);
+    if (!visited.unlisted.isEmpty()) {
+        error = visited.unlisted.join(u"; "_s);
+        return false;
     }
+    if (!visited.failure.isEmpty()) {
+        error = u"не удалось упорядочить оценки: "_s + visited.failure;
+        return false;
+    }
+    for (const RecordStore::Visited::Error &found : visited.errors) {
+        // The target's own damage is not the import's to report.
+        if (found.folder != InTarget) {
+            summary.errors << found.line;
+            ++summary.damaged;
+        }
+    }
+    summary.errors << decided;
     return true;
 }
 

@@ -44,7 +44,9 @@ Read readOne(const QString &path, const QString &shownName, bool journal, Record
     QByteArray &content, QString &error)
 {
     QString reason;
-    switch (FileSystem::readRegularFile(path, RecordStore::LargestFile, content, reason)) {
+    bool locked = false;
+    switch (FileSystem::readRegularFile(
+        path, RecordStore::LargestFile, content, reason, journal ? &locked : nullptr)) {
     case FileSystem::ReadOutcome::Vanished:
         return Read::PassedOver;
     case FileSystem::ReadOutcome::Refused:
@@ -62,6 +64,7 @@ Read readOne(const QString &path, const QString &shownName, bool journal, Record
         return Read::Refused;
     }
     record.fileName = shownName;
+    record.running = locked;
     return Read::Kept;
 }
 
@@ -186,39 +189,63 @@ bool heldByAnother(const char *name, std::size_t length, const QByteArray &wante
     return stemInProgramForm(name) && !QByteArrayView(name + IdAt, IdLength).startsWith(wanted);
 }
 
+// Whether a hidden name is one that DurableFile gives the temporary copy of a
+// record or journal: "." + "<stamp>-<id>.json" or ".journal" + "." + the six
+// letters or digits QTemporaryFile puts in. Nothing of another program is
+// named so.
+bool isLeftoverName(const QString &name)
+{
+    constexpr qsizetype Random = 6;
+    if (name.size() < 1 + StemLength || name.at(0) != u'.' || !stemInProgramForm(name.utf16() + 1))
+        return false;
+    const QStringView rest = QStringView(name).sliced(1 + StemLength);
+    QStringView random;
+    if (rest.startsWith(u".json."))
+        random = rest.sliced(6);
+    else if (rest.startsWith(u".journal."))
+        random = rest.sliced(9);
+    else
+        return false;
+    return random.size() == Random && std::all_of(random.begin(), random.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    });
+}
+
+// Where a file was found, for the order of the errors and of records started
+// at once: the folders in the order given, and a folder's files by name (a
+// folder's own error, with no name, first).
+struct FoundAt
+{
+    qint64 folder;
+    QString name;
+    QString error;
+
+    bool operator<(const FoundAt &other) const
+    {
+        return folder != other.folder ? folder < other.folder : name < other.name;
+    }
+};
+
+// The fields of the sort by id; its key is the first three.
+enum ByIdField { Id, Folder, Name, Started, Journal, Value };
+// What the Journal field holds: nothing for a record.
+constexpr QByteArrayView JournalMark = "j";
+constexpr QByteArrayView RunningMark = "r";
+
 } // namespace
 
-RecordStore::Scan RecordStore::scan(const QString &folder, bool namedByPath)
+// The files read so far, by id, and what else reading them found.
+struct RecordStore::ById
 {
-    const QDir dir(folder);
-    const QStringList names = recordNames(dir, [](const QString &) { return true; });
-    const qsizetype count = names.size();
-    // Each file read into its own place, so that the order is the names'
-    // whatever thread finished first.
-    QList<File> files(count);
-    std::vector<Read> outcomes(static_cast<std::size_t>(count), Read::PassedOver);
-    QStringList errors(count);
-    File *slots = files.data();
-    QString *errorSlots = errors.data();
-    inParallel(count, [&](qsizetype index) {
-        File &file = slots[index];
-        const QString &name = names.at(index);
-        file.path = dir.filePath(name);
-        file.shownName = shownName(dir, name, namedByPath);
-        file.journal = isJournal(name);
-        outcomes[std::size_t(index)] = readOne(
-            file.path, file.shownName, file.journal, file.record, file.content, errorSlots[index]);
-    });
+    ById(const QString &spillFolder, qsizetype budget)
+        : sort(3, spillFolder, budget)
+    { }
 
-    Scan scanned;
-    for (qsizetype index = 0; index < count; ++index) {
-        if (outcomes[std::size_t(index)] == Read::Kept)
-            scanned.files << std::move(files[index]);
-        else if (outcomes[std::size_t(index)] == Read::Refused)
-            scanned.errors << errors.at(index);
-    }
-    return scanned;
-}
+    ExternalSort sort;
+    std::vector<FoundAt> refused; // in order once read
+    QList<QDir> dirs;
+    QStringList unlisted; // the folders that could not be listed, also among `refused`
+};
 
 RecordStore::Loaded RecordStore::load() const
 {
@@ -273,6 +300,7 @@ RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &
     }
     loaded.errors = std::move(kept.errors);
     loaded.failure = kept.failure();
+    loaded.incomplete = kept.incomplete;
     return loaded;
 }
 
@@ -316,20 +344,6 @@ qsizetype RecordStore::Kept::count() const
 
 namespace {
 
-// Where a file was found, for the order of the errors and of records started
-// at once: the folders in the order given, and a folder's files by name.
-struct FoundAt
-{
-    qint64 folder;
-    QString name;
-    QString error;
-
-    bool operator<(const FoundAt &other) const
-    {
-        return folder != other.folder ? folder < other.folder : name < other.name;
-    }
-};
-
 QByteArray startKey(const QDateTime &started)
 {
     return ExternalSort::orderedNumber(
@@ -338,24 +352,17 @@ QByteArray startKey(const QDateTime &started)
 
 } // namespace
 
-// Each record read goes, with what the command keeps of it, into a sort by
-// id, so that the copies of one assessment come together; those that count
-// then go into a sort by start, and come back from it in order. Neither sort
-// holds more than its budget, so neither does this whatever the number of
-// files; nor does the listing, read a batch of names at a time. Copies of
-// one id are rare: they are read again to be compared, so that nothing else
-// of a record need be kept.
-RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted,
-    const std::function<QByteArray(Record &&record)> &keep, const QString &spillFolder,
-    const std::function<void(QByteArrayView kept)> &counted, qsizetype budget,
+// Every folder is listed a batch of names at a time, and the batch read and
+// checked on every core; each record read goes, with what the command keeps
+// of it, into a sort by id, so that the copies of one assessment come
+// together. The sort holds no more than its budget, nor the listing more than
+// a batch, whatever the number of files. The program's leftovers met on the
+// way go once the folder is read.
+void RecordStore::readById(ById &read, NameFilter filter, const QString &wanted,
+    const std::function<QByteArray(Record &&record)> &keep,
     const std::function<void(const QString &path)> &named) const
 {
-    // The fields of the sort by id; its key is the first three.
-    enum { Id, Folder, Name, Started, Journal, Value };
-    Kept kept;
-    ExternalSort byId(3, spillFolder, budget);
-    std::vector<FoundAt> refused;
-    QList<QDir> dirs;
+    ExternalSort &byId = read.sort;
     const bool namedByPath = m_directories.size() > 1;
     const QByteArray wantedBytes = wanted.toLatin1();
     FileSystem::PassOverBytes passOver;
@@ -367,8 +374,8 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
     constexpr qsizetype Batch = 4096;
     for (const QString &directory : m_directories) {
         const QDir dir(directory);
-        const qint64 folder = dirs.size();
-        dirs << dir;
+        const qint64 folder = read.dirs.size();
+        read.dirs << dir;
         const QByteArray folderKey = ExternalSort::orderedNumber(folder);
         QStringList batch;
         const auto readBatch = [&] {
@@ -393,17 +400,22 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
                 ExternalSort::appendField(item, folderKey);
                 ExternalSort::appendField(item, ExternalSort::orderedText(name));
                 ExternalSort::appendField(item, startKey(record.started));
-                ExternalSort::appendField(item, journal ? "j" : "");
+                ExternalSort::appendField(item,
+                    !journal             ? QByteArrayView()
+                        : record.running ? RunningMark
+                                         : JournalMark);
                 ExternalSort::appendField(item, keep(std::move(record)));
             });
             for (qsizetype index = 0; index < count; ++index) {
                 if (outcomes[std::size_t(index)] == Read::Kept)
                     byId.add(items[std::size_t(index)]);
                 else if (outcomes[std::size_t(index)] == Read::Refused)
-                    refused.push_back({ folder, batch.at(index), errors.at(index) });
+                    read.refused.push_back({ folder, batch.at(index), errors.at(index) });
             }
             batch.clear();
         };
+        QStringList leftovers;
+        QString failure;
         FileSystem::entryNames(
             dir.path(),
             [&](const QString &name) {
@@ -416,12 +428,42 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
                     readBatch();
                 return false;
             },
-            passOver);
+            passOver,
+            [&leftovers](const QString &name) {
+                if (isLeftoverName(name))
+                    leftovers << name;
+            },
+            &failure);
         readBatch();
+        if (!failure.isEmpty()) {
+            read.unlisted << u"папка %1 не прочитана: %2"_s.arg(
+                QDir::toNativeSeparators(directory), failure);
+            read.refused.push_back({ folder, QString(), read.unlisted.last() });
+        }
+        for (const QString &name : std::as_const(leftovers))
+            FileSystem::removeIfAbandoned(dir.filePath(name), LeftoverQuietMs);
     }
-    std::sort(refused.begin(), refused.end());
-    for (FoundAt &found : refused)
+    std::sort(read.refused.begin(), read.refused.end());
+}
+
+// The copies of one id are rare: they are read again to be compared, so that
+// nothing else of a record need be kept. Those that count then go into a sort
+// by start, and come back from it in order; it too holds no more than its
+// budget.
+RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted,
+    const std::function<QByteArray(Record &&record)> &keep, const QString &spillFolder,
+    const std::function<void(QByteArrayView kept)> &counted, qsizetype budget,
+    const std::function<void(const QString &path)> &named) const
+{
+    Kept kept;
+    ById read(spillFolder, budget);
+    readById(read, filter, wanted, keep, named);
+    for (FoundAt &found : read.refused)
         kept.errors << std::move(found.error);
+    kept.incomplete = !read.unlisted.isEmpty();
+    ExternalSort &byId = read.sort;
+    const QList<QDir> &dirs = read.dirs;
+    const bool namedByPath = m_directories.size() > 1;
     if (!byId.finish()) {
         kept.m_failure = byId.error();
         return kept;
@@ -513,6 +555,77 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
     }
     kept.m_order = std::move(byStart);
     return kept;
+}
+
+RecordStore::Visited RecordStore::forEachAssessment(
+    const std::function<void(const QList<Copy> &copies)> &assessment, const QString &spillFolder,
+    qsizetype budget) const
+{
+    Visited visited;
+    ById read(spillFolder, budget);
+    readById(read, nullptr, QString(), [](Record &&) { return QByteArray(); }, {});
+    visited.unlisted = read.unlisted;
+    if (!visited.unlisted.isEmpty())
+        return visited;
+    for (FoundAt &found : read.refused)
+        visited.errors.append({ qsizetype(found.folder), std::move(found.error) });
+    ExternalSort &byId = read.sort;
+    if (!byId.finish()) {
+        visited.failure = byId.error();
+        return visited;
+    }
+    const bool namedByPath = m_directories.size() > 1;
+    QList<Copy> copies;
+    QByteArray id;
+    QByteArray item;
+    while (byId.next(item)) {
+        if (!copies.isEmpty() && ExternalSort::field(item, Id) != id) {
+            assessment(copies);
+            copies.clear();
+        }
+        id = ExternalSort::field(item, Id).toByteArray();
+        Copy copy;
+        copy.folder = qsizetype(ExternalSort::fromOrderedNumber(ExternalSort::field(item, Folder)));
+        const QDir &dir = read.dirs.at(copy.folder);
+        const QString name = ExternalSort::fromOrderedText(ExternalSort::field(item, Name));
+        copy.path = dir.filePath(name);
+        copy.shownName = shownName(dir, name, namedByPath);
+        const QByteArrayView mark = ExternalSort::field(item, Journal);
+        copy.journal = !mark.isEmpty();
+        copy.running = mark == RunningMark;
+        copies << std::move(copy);
+    }
+    if (!byId.error().isEmpty()) {
+        visited.failure = byId.error();
+        return visited;
+    }
+    if (!copies.isEmpty())
+        assessment(copies);
+    return visited;
+}
+
+bool RecordStore::readCopy(const Copy &copy, Record &record, QByteArray &content, QString &error)
+{
+    error.clear();
+    if (readOne(copy.path, copy.shownName, copy.journal, record, content, error) == Read::Kept)
+        return true;
+    if (error.isEmpty())
+        error = copy.shownName + u" не прочитан: файла больше нет"_s;
+    return false;
+}
+
+void RecordStore::removeLeftovers(const QString &folder)
+{
+    QStringList leftovers;
+    FileSystem::entryNames(
+        folder, [](const QString &) { return false; }, {},
+        [&leftovers](const QString &name) {
+            if (isLeftoverName(name))
+                leftovers << name;
+        });
+    const QDir dir(folder);
+    for (const QString &name : std::as_const(leftovers))
+        FileSystem::removeIfAbandoned(dir.filePath(name), LeftoverQuietMs);
 }
 
 const Record *RecordStore::find(

@@ -15,13 +15,18 @@
 
 // The results folder: finished records (*.json) and journals of assessments
 // that never finished (*.journal). Several folders (copies from other PCs) may
-// be read as one. Reading never changes anything in them.
+// be read as one. Reading changes nothing in them but the program's own
+// leftovers: a temporary file that a write stopped half-way (a kill, a power
+// cut) left behind goes (removeLeftovers()).
 class RecordStore
 {
 public:
     // No record or journal comes near this (a record is about 8 KB, a journal
     // about 15 KB); a larger file is refused unread.
     static constexpr qint64 LargestFile = 1024 * 1024;
+    // A temporary file of ours that no one holds and no one has written to
+    // for this long is a leftover: no write of a record takes a minute.
+    static constexpr qint64 LeftoverQuietMs = 60 * 1000;
 
     explicit RecordStore(const QString &directory);
     explicit RecordStore(const QStringList &directories);
@@ -34,10 +39,15 @@ public:
     struct Loaded
     {
         QList<Record> records; // oldest start first, each id once
-        QStringList errors; // one line per damaged, refused or conflicting file
+        // One line per damaged, refused or conflicting file, and per folder
+        // that could not be listed.
+        QStringList errors;
         // Why the records could not be put in order (loadWhere() only, when
         // what it put aside could not be read back); empty while all is well.
         QString failure;
+        // A folder could not be listed (its line is among the errors): the
+        // records are only those of the rest.
+        bool incomplete = false;
     };
 
     // Every record of the folders, once per id however many copies lie in them.
@@ -73,6 +83,7 @@ public:
     {
     public:
         QStringList errors; // as load() has them
+        bool incomplete = false; // as load() has it
 
         // What was kept of the next record; false at the end, and when what
         // was put aside could not be read back (failure() then says why).
@@ -100,28 +111,54 @@ public:
         const QString &spillFolder, const std::function<void(QByteArrayView kept)> &counted = {},
         qsizetype budget = ExternalSort::DefaultBudget) const;
 
-    // One file of a folder that read and checked.
-    struct File
+    // One file of the folders that holds an assessment, as forEachAssessment()
+    // gives it.
+    struct Copy
     {
-        QString path; // the folder as given, joined with the file name
+        qsizetype folder = 0; // its folder's place in directories()
+        QString path;
         QString shownName; // how messages name it
-        QByteArray content; // the bytes as read
-        Record record;
         bool journal = false;
+        bool running = false; // a journal that a window holds: the test goes on
     };
-    struct Scan
+    struct Visited
     {
-        QList<File> files; // in file name order
-        QStringList errors;
+        struct Error
+        {
+            qsizetype folder;
+            QString line;
+        };
+        // The damaged and refused files, as load() names them, each with its
+        // folder's place.
+        QList<Error> errors;
+        // A line for each folder that could not be listed, as load() names
+        // it. Nothing is handed over then: it might hold any assessment.
+        QStringList unlisted;
+        // Why the assessments could not be put together (what was put aside
+        // could not be read back); empty while all is well.
+        QString failure;
     };
+    // Every record and journal of the folders, read and checked as load()
+    // reads them, handed to `assessment` one assessment at a time (in the
+    // order of the ids) with all its copies, in the order found: the folders
+    // in the order given, a folder's files by name. For a caller that decides
+    // for itself which copy counts (import); of each file only where it lies
+    // is held, so the memory stays within `budget` however many there are,
+    // what does not fit waiting in `spillFolder`.
+    Visited forEachAssessment(const std::function<void(const QList<Copy> &copies)> &assessment,
+        const QString &spillFolder, qsizetype budget = ExternalSort::DefaultBudget) const;
+    // Reads and checks `copy` again, as the folders' files are read: its
+    // record, and its bytes in `content`. False, with the line that names it,
+    // when it is damaged, refused or gone.
+    static bool readCopy(const Copy &copy, Record &record, QByteArray &content, QString &error);
 
-    // Reads every record and journal of `folder`: regular files only, none
-    // larger than LargestFile. A journal with no whole line yet, and a file
-    // removed while the folder is read, are passed over without an error.
-    // Files are named by their path when `namedByPath`, else by their name.
-    // The files are read and checked in parallel; the outcome is as if read
-    // one after another.
-    static Scan scan(const QString &folder, bool namedByPath);
+    // Removes the program's own temporary files in `folder` that a write
+    // stopped half-way left behind: hidden files named as the temporary
+    // copies of our records and journals are (".<stamp>-<id>.json.XXXXXX",
+    // six letters or digits for the Xs), that no one holds
+    // (FileSystem::lockFile()) and no one has written to for LeftoverQuietMs. Files of any other
+    // name are never touched. Every reading of a folder does it as it lists it.
+    static void removeLeftovers(const QString &folder);
 
     // The record whose id is `idOrPrefix` or begins with it (at least six
     // characters, and only one match). nullptr with an error otherwise.
@@ -130,6 +167,12 @@ public:
 
 private:
     using NameFilter = bool (*)(const QString &name, const QString &wanted);
+    struct ById;
+    // Lists and reads the folders' files into a sort by id, the copies of one
+    // assessment together, and removes the leftovers met on the way.
+    void readById(ById &read, NameFilter filter, const QString &wanted,
+        const std::function<QByteArray(Record &&record)> &keep,
+        const std::function<void(const QString &path)> &named) const;
     // Every file, or those whose name `filter` lets through.
     Loaded loadFiltered(NameFilter filter, const QString &wantedName,
         const std::function<bool(const Record &record)> &wantedRecord, const QString &spillFolder,

@@ -47,7 +47,7 @@ ResultsKeeper::ResultsKeeper(const QString &directory, MainView &view)
 { }
 
 // The lines still queued are written; what became of them is not told, since
-// the view may be gone already.
+// the view may be gone already. The journal's lock goes with it.
 ResultsKeeper::~ResultsKeeper()
 {
     m_writer.reset();
@@ -109,6 +109,7 @@ bool ResultsKeeper::testStarting(const AssessmentState &state)
             m_journalOnDisk = m_journal->fileName();
             m_journalText = RecordFormat::journalHeaderLine(m_record);
             m_journalSize = m_journalText.size();
+            m_journalTorn = false;
             m_journalCurrent = true;
             m_started = true;
             m_prepared = true;
@@ -116,7 +117,11 @@ bool ResultsKeeper::testStarting(const AssessmentState &state)
             m_recordSaved = false;
             m_discarded = false;
             m_failed = false;
+            m_behindShown = 0;
             m_lastError.clear();
+            // What a write stopped half-way in this folder left behind goes,
+            // away from the window's thread.
+            m_writer->post([folder] { RecordStore::removeLeftovers(folder); });
             return true;
         }
         reportFailure(error);
@@ -173,10 +178,16 @@ bool ResultsKeeper::findResumable(const QString &folder, const QString &id, Resu
         return false;
     }
     const RecordStore::Loaded loaded = RecordStore(cleanFolder).load();
+    if (loaded.incomplete) {
+        message = loaded.errors.join(u"; "_s);
+        why = ResumeRefusal::Unreadable;
+        return false;
+    }
     QString error;
     const Record *record = RecordStore::find(loaded.records, id, error);
     if (!record) {
-        // A damaged journal is named by its file, and its file by the id.
+        // A damaged or unreadable journal is named by its file, and its file
+        // by the id.
         const QString wanted = id.trimmed().toLower();
         for (const QString &line : loaded.errors) {
             if (!wanted.isEmpty() && line.contains(wanted)) {
@@ -187,6 +198,11 @@ bool ResultsKeeper::findResumable(const QString &folder, const QString &id, Resu
         }
         message = error;
         why = ResumeRefusal::Unknown;
+        return false;
+    }
+    if (record->running) {
+        message = u"оценка %1 сейчас открыта в другом окне"_s.arg(record->id);
+        why = ResumeRefusal::InUse;
         return false;
     }
     if (record->complete) {
@@ -208,13 +224,33 @@ bool ResultsKeeper::findResumable(const QString &folder, const QString &id, Resu
     return true;
 }
 
-bool ResultsKeeper::resume(const Resumable &found, QString &error)
+// The journal is opened where it is, locked, and only then read: what is read
+// is what no other window can change any more. It is written to in place
+// (a teammate's journal in a shared folder keeps its owner and its mode), so
+// nothing changes in it unless it can be taken.
+bool ResultsKeeper::resume(const Resumable &found, QString &error, ResumeRefusal *refusal)
 {
+    ResumeRefusal ignored = ResumeRefusal::None;
+    ResumeRefusal &why = refusal ? *refusal : ignored;
+    why = ResumeRefusal::None;
     waitForWrites();
-    QByteArray text;
+    auto journal = std::make_unique<QFile>(found.journalPath);
+    if (!journal->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly
+            | QIODevice::Unbuffered)) {
+        error = fileError(*journal);
+        return false;
+    }
     QString reason;
-    if (FileSystem::readRegularFile(found.journalPath, RecordStore::LargestFile, text, reason)
-        != FileSystem::ReadOutcome::Read) {
+    if (FileSystem::lockFile(*journal, reason) == FileSystem::Lock::HeldElsewhere) {
+        error = u"оценка %1 сейчас открыта в другом окне (%2)"_s.arg(
+            found.record.id, QDir::toNativeSeparators(found.journalPath));
+        why = ResumeRefusal::InUse;
+        return false;
+    }
+    QByteArray text;
+    if (!FileSystem::isStillAt(*journal, found.journalPath)
+        || FileSystem::readRegularFile(found.journalPath, RecordStore::LargestFile, text, reason)
+            != FileSystem::ReadOutcome::Read) {
         error = found.journalPath + u": "_s + (reason.isEmpty() ? u"файла больше нет"_s : reason);
         return false;
     }
@@ -226,7 +262,11 @@ bool ResultsKeeper::resume(const Resumable &found, QString &error)
     }
     // A line torn by the interruption goes: the journal goes on after its last
     // whole line.
-    const QByteArray whole = text.left(text.lastIndexOf('\n') + 1);
+    const qint64 whole = text.lastIndexOf('\n') + 1;
+    if (whole < text.size() && !journal->resize(whole)) {
+        error = fileError(*journal);
+        return false;
+    }
     const QDateTime at = now();
     const int item = record.nextItem();
 
@@ -234,42 +274,30 @@ bool ResultsKeeper::resume(const Resumable &found, QString &error)
     m_directory = found.folder;
     m_record = record;
     m_record.fileName.clear();
+    m_record.running = false;
     m_record.resumed << at;
+    m_journal = std::move(journal);
     m_journalOnDisk = found.journalPath;
-    m_journalText = whole;
+    m_journalText = text.left(whole) + RecordFormat::journalResumeLine(at, item);
+    m_journalSize = whole;
+    m_journalTorn = false;
     m_started = true;
     m_prepared = false;
     m_finished = false;
     m_recordSaved = false;
     m_discarded = false;
     m_failed = false;
+    m_behindShown = 0;
     m_lastError.clear();
-
-    const QByteArray line = RecordFormat::journalResumeLine(at, item);
-    m_journalText += line;
-    bool written = false;
-    if (whole.size() == text.size()) {
-        auto journal = std::make_unique<QFile>(found.journalPath);
-        if (journal->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-            m_journal = std::move(journal);
-            m_journalSize = whole.size();
-            m_journalCurrent = true;
-            written = appendToJournal(line, error);
-            if (!written)
-                closeJournal(true);
-        } else {
-            error = fileError(*journal);
-        }
-    }
-    // Torn, or the append failed: the journal is written again whole.
-    if (!written)
-        written = rewriteJournal(error);
-    if (!written) {
-        m_started = false;
+    if (!appendToJournal(error)) {
+        cutBack();
+        closeJournal();
         m_journal.reset();
+        m_started = false;
         m_journalCurrent = false;
         return false;
     }
+    m_journalCurrent = true;
     return true;
 }
 
@@ -279,7 +307,7 @@ void ResultsKeeper::answerRecorded(const AssessmentState &, int item, int answer
         return;
     const qint64 ms = m_itemShown.elapsed();
     m_record.answers[std::size_t(item - 1)] = answer;
-    keepLine(RecordFormat::journalAnswerLine(item, answer, ms));
+    keepLine(RecordFormat::journalAnswerLine(item, answer, ms), true);
 }
 
 void ResultsKeeper::itemContinued(const AssessmentState &, int item)
@@ -290,7 +318,7 @@ void ResultsKeeper::itemContinued(const AssessmentState &, int item)
     // The next item is on screen already.
     m_itemShown.start();
     m_record.itemMs[std::size_t(item - 1)] = ms;
-    keepLine(RecordFormat::journalContinueLine(item, ms));
+    keepLine(RecordFormat::journalContinueLine(item, ms), false);
 }
 
 // The record is written from the state as a whole, so that it holds every
@@ -306,8 +334,9 @@ void ResultsKeeper::finished(const AssessmentState &state)
     m_record.finished = now();
     m_record.complete = true;
     m_finished = true;
+    // The journal stays open, and locked, until the record is safe: no other
+    // window may take the assessment up in between.
     waitForWrites();
-    closeJournal();
 
     QString error;
     bool failed = false;
@@ -344,9 +373,8 @@ bool ResultsKeeper::saveTo(const QString &folder, QString &error)
         recordSaved();
         return true;
     }
-    closeJournal();
     m_journalCurrent = false;
-    if (!rewriteJournal(error)) {
+    if (!writeJournal(error)) {
         reportFailure(error);
         return false;
     }
@@ -371,6 +399,8 @@ bool ResultsKeeper::createJournal(
             journal.remove();
         return false;
     }
+    QString unlocked;
+    FileSystem::lockFile(journal, unlocked);
     if (!FileSystem::writeAll(journal, RecordFormat::journalHeaderLine(record), error)
         || !FileSystem::syncFile(journal, error) || !FileSystem::syncFolder(folder, error)) {
         journal.remove();
@@ -379,85 +409,139 @@ bool ResultsKeeper::createJournal(
     return true;
 }
 
-bool ResultsKeeper::appendToJournal(const QByteArray &line, QString &error)
+// What the window gives is gathered: the writer takes every line waiting
+// when it comes to them, and writes and syncs them together.
+void ResultsKeeper::keepLine(const QByteArray &line, bool answer)
 {
-    if (!FileSystem::writeAll(*m_journal, line, error) || !FileSystem::syncFile(*m_journal, error))
+    bool post = false;
+    int behind = 0;
+    {
+        const std::lock_guard lock(m_sharedMutex);
+        m_pending += line;
+        if (answer) {
+            ++m_pendingAnswers;
+            ++m_answersBehind;
+        }
+        behind = m_answersBehind;
+        post = !m_writePosted;
+        m_writePosted = true;
+    }
+    if (post)
+        m_writer->post([this] { writePending(); });
+    if (answer)
+        showBehind(behind);
+}
+
+// On the writer's thread: every line given since the last time, in one write
+// and one sync. Every line is kept in memory, and on the disk once written;
+// what became of them is told on the keeper's thread, in order.
+void ResultsKeeper::writePending()
+{
+    QByteArray lines;
+    int answers = 0;
+    {
+        const std::lock_guard lock(m_sharedMutex);
+        lines.swap(m_pending);
+        answers = m_pendingAnswers;
+        m_pendingAnswers = 0;
+        m_writePosted = false;
+    }
+    m_journalText += lines;
+    QString error;
+    const bool written = writeJournal(error);
+    const std::lock_guard lock(m_sharedMutex);
+    m_answersBehind -= answers;
+    m_outcomes.append({ !written, error, m_answersBehind });
+    if (m_outcomes.size() == 1)
+        QMetaObject::invokeMethod(
+            m_home.get(), [this] { tellOutcomes(); }, Qt::QueuedConnection);
+}
+
+// Brings the journal on the disk up to m_journalText. A failed write cuts the
+// file back to its whole lines, so that it stays a readable unfinished record,
+// and the next one goes on from there, in the same file; a journal whose file
+// is gone, or that is to be in another folder from now on, is written anew.
+bool ResultsKeeper::writeJournal(QString &error)
+{
+    if (m_journal && m_journal->isOpen() && m_journalOnDisk == journalPath()
+        && FileSystem::isStillAt(*m_journal, m_journalOnDisk)) {
+        if (appendToJournal(error)) {
+            m_journalCurrent = true;
+            return true;
+        }
+        cutBack();
+        m_journalCurrent = false;
+        // Still there: the disk refused (full, failing). Tried again in place.
+        if (FileSystem::isStillAt(*m_journal, m_journalOnDisk))
+            return false;
+    }
+    m_journalCurrent = false;
+    return makeJournal(error);
+}
+
+// Appends what the file lacks of m_journalText, and syncs it.
+bool ResultsKeeper::appendToJournal(QString &error)
+{
+    if (m_journalTorn) {
+        if (!m_journal->resize(m_journalSize)) {
+            error = fileError(*m_journal);
+            return false;
+        }
+        m_journalTorn = false;
+    }
+    const QByteArray missing = QByteArray::fromRawData(
+        m_journalText.constData() + m_journalSize, m_journalText.size() - m_journalSize);
+    if (!FileSystem::writeAll(*m_journal, missing, error)) {
+        m_journalTorn = true;
+        return false;
+    }
+    if (!FileSystem::syncFile(*m_journal, error))
         return false;
     // Lines written to a journal whose folder was removed or replaced reach no one.
     if (!FileSystem::isStillAt(*m_journal, m_journalOnDisk)) {
         error = m_journalOnDisk + u": файла больше нет"_s;
         return false;
     }
-    m_journalSize += line.size();
+    m_journalSize = m_journalText.size();
     return true;
 }
 
-void ResultsKeeper::keepLine(const QByteArray &line)
-{
-    m_writer->post([this, line] { writeLine(line); });
-}
-
-// On the writer's thread. Every line is kept in memory, and on the disk once
-// written. A failed append cuts the file back to its whole lines, so that it
-// stays a readable unfinished record; from then on the journal is written again
-// whole, from memory, at every line until that works.
-void ResultsKeeper::writeLine(const QByteArray &line)
-{
-    m_journalText += line;
-    QString error;
-    if (m_journalCurrent) {
-        if (appendToJournal(line, error))
-            return;
-        closeJournal(true);
-        m_journalCurrent = false;
-    }
-    const bool rewritten = rewriteJournal(error);
-    told(!rewritten, error);
-}
-
-// On the writer's thread: what the keeper's thread is to tell, in order.
-void ResultsKeeper::told(bool failed, const QString &error)
-{
-    const std::lock_guard lock(m_outcomesMutex);
-    m_outcomes.append({ failed, error });
-    if (m_outcomes.size() == 1)
-        QMetaObject::invokeMethod(
-            m_home.get(), [this] { tellOutcomes(); }, Qt::QueuedConnection);
-}
-
-void ResultsKeeper::tellOutcomes()
-{
-    QList<Outcome> outcomes;
-    {
-        const std::lock_guard lock(m_outcomesMutex);
-        outcomes.swap(m_outcomes);
-    }
-    for (const Outcome &outcome : std::as_const(outcomes)) {
-        if (outcome.failed)
-            reportFailure(outcome.error);
-        else
-            writesWorkAgain();
-    }
-}
-
-void ResultsKeeper::waitForWrites()
-{
-    m_writer->waitUntilDone();
-    tellOutcomes();
-}
-
-bool ResultsKeeper::rewriteJournal(QString &error)
+// The whole journal in a new file, where it belongs now; locked, synced, and
+// its folder synced. A file already there (a copy brought back where the
+// folder had gone) is replaced whole.
+bool ResultsKeeper::makeJournal(QString &error)
 {
     if (!FileSystem::prepareFolder(m_directory, error))
         return false;
     const QString path = journalPath();
-    if (!DurableFile::write(
-            path, m_journalText, FileSystem::newFilePermissions(m_directory), error))
-        return false;
+    const QFileDevice::Permissions permissions = FileSystem::newFilePermissions(m_directory);
     auto journal = std::make_unique<QFile>(path);
     // Made on the writer's thread, it is the keeper's all the same.
     journal->moveToThread(m_home->thread());
-    if (!journal->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    QString unlocked;
+    if (journal->open(
+            QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, permissions)) {
+        FileSystem::lockFile(*journal, unlocked);
+        if (!journal->setPermissions(permissions)) {
+            error = fileError(*journal);
+            journal->remove();
+            return false;
+        }
+        if (!FileSystem::writeAll(*journal, m_journalText, error)
+            || !FileSystem::syncFile(*journal, error)
+            || !FileSystem::syncFolder(m_directory, error)) {
+            journal->remove();
+            return false;
+        }
+    } else if (QFileInfo::exists(path)) {
+        if (!DurableFile::write(path, m_journalText, permissions, error))
+            return false;
+        if (!journal->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+            error = fileError(*journal);
+            return false;
+        }
+        FileSystem::lockFile(*journal, unlocked);
+    } else {
         error = fileError(*journal);
         return false;
     }
@@ -468,20 +552,62 @@ bool ResultsKeeper::rewriteJournal(QString &error)
     m_journal = std::move(journal);
     m_journalOnDisk = path;
     m_journalSize = m_journalText.size();
+    m_journalTorn = false;
     m_journalCurrent = true;
     return true;
 }
 
-void ResultsKeeper::closeJournal(bool cutBack)
+void ResultsKeeper::cutBack()
 {
     if (!m_journal || !m_journal->isOpen())
         return;
-    if (cutBack) {
-        m_journal->resize(m_journalSize);
-        QString ignored;
+    QString ignored;
+    m_journalTorn = !m_journal->resize(m_journalSize);
+    if (!m_journalTorn)
         FileSystem::syncFile(*m_journal, ignored);
+}
+
+void ResultsKeeper::tellOutcomes()
+{
+    QList<Outcome> outcomes;
+    {
+        const std::lock_guard lock(m_sharedMutex);
+        outcomes.swap(m_outcomes);
     }
-    m_journal->close();
+    for (const Outcome &outcome : std::as_const(outcomes)) {
+        if (outcome.failed)
+            reportFailure(outcome.error);
+        else
+            writesWorkAgain();
+    }
+    if (!outcomes.isEmpty())
+        showBehind(outcomes.last().answersBehind);
+}
+
+// While writes fail the caption says so, which is more than that they wait.
+void ResultsKeeper::showBehind(int answers)
+{
+    if (m_failed || !m_started)
+        return;
+    const int shown = m_finished || answers <= AnswersBehindShown ? 0 : answers;
+    if (shown == m_behindShown)
+        return;
+    m_view.setCaption(shown > 0
+            ? m_testCaption + u" — диск не успевает, еще не записано ответов: %1"_s.arg(shown)
+            : m_testCaption);
+    m_behindShown = shown;
+}
+
+void ResultsKeeper::waitForWrites()
+{
+    m_writer->waitUntilDone();
+    tellOutcomes();
+}
+
+void ResultsKeeper::closeJournal()
+{
+    if (m_journal && m_journal->isOpen())
+        m_journal->close();
 }
 
 void ResultsKeeper::removeJournal()
@@ -522,6 +648,7 @@ bool ResultsKeeper::writeRecord(const QString &folder, QString &error)
 // Only now that the record is on disk may its journal go.
 void ResultsKeeper::recordSaved()
 {
+    closeJournal();
     removeJournal();
     m_recordSaved = true;
     writesWorkAgain();
@@ -531,6 +658,7 @@ void ResultsKeeper::reportFailure(const QString &reason)
 {
     m_lastError = reason;
     m_failed = true;
+    m_behindShown = 0;
     m_view.setCaption(FailureCaption + reason);
 }
 

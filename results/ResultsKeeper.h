@@ -21,16 +21,27 @@ class ResultsPrompts;
 // and every Continue, written and synced by a thread of its own in the order
 // given, within milliseconds and without holding up the window; and the
 // finished record at the end, once every line is on the disk, read back before
-// the journal goes.
+// the journal goes. The lines that come while the disk is busy are gathered
+// and written with one write and one sync (a group commit), so that the
+// journal keeps up with any pace of keys the disk allows; when it falls
+// behind by more than a few answers all the same, the caption says so.
+//
+// The journal is locked while the keeper holds it (FileSystem::lockFile()):
+// the assessment is open in one window only, and readers see it as running.
 //
 // A test starts only once its journal is on the disk. A write that fails later
 // is shown in the window caption and never stops the assessment: every answer
-// stays in memory, the journal is written again whole at the next answer, and
-// the finish writes the record from memory. Where the results cannot be
+// stays in memory, the journal is brought up to date at the next answer (in
+// place, from its last whole line, or written anew where the file is gone),
+// and the finish writes the record from memory. Where the results cannot be
 // written, the prompts (if any) are asked for another folder.
 class ResultsKeeper : public AssessmentObserver
 {
 public:
+    // The caption says the disk is falling behind once more answers than
+    // this wait to be written.
+    static constexpr int AnswersBehindShown = 3;
+
     ResultsKeeper(const QString &directory, MainView &view);
     ~ResultsKeeper() override;
 
@@ -80,16 +91,28 @@ public:
     };
     // Finds the assessment `id` (the whole id, or its first six or more
     // characters, as kvir-results list shows it) among the journals of
-    // `folder`. False, with a message for the person who asked, when there is
-    // no such assessment, it is finished, or its journal is damaged.
-    enum class ResumeRefusal { None, NoFolder, Unknown, Finished, Damaged, NoJournal };
+    // `folder`. False, with a message for the person who asked, when the
+    // folder cannot be read, there is no such assessment, it is finished, its
+    // journal is damaged, or it is open in another window.
+    enum class ResumeRefusal {
+        None,
+        NoFolder,
+        Unreadable, // the folder cannot be read
+        Unknown,
+        Finished,
+        Damaged, // its journal is damaged, or cannot be read
+        NoJournal,
+        InUse, // open in another window (its journal is locked)
+    };
     static bool findResumable(const QString &folder, const QString &id, Resumable &found,
         QString &message, ResumeRefusal *refusal = nullptr);
     // Goes on with `found` in its own journal: the journal is reopened, a
     // line marks the resumption, and every answer and item time in it is
-    // kept. Call before the controller resumes the test; false, with the
-    // reason, when the journal cannot be written, and nothing is started.
-    bool resume(const Resumable &found, QString &error);
+    // kept. The journal's owner and mode stay as they are: it is written to
+    // in place. Call before the controller resumes the test; false, with the
+    // reason, when the journal is open in another window (`refusal` InUse) or
+    // cannot be written, and then nothing is started or changed.
+    bool resume(const Resumable &found, QString &error, ResumeRefusal *refusal = nullptr);
 
     // Whether answers are in memory only: the journal cannot be written, or the
     // finished record could not be (and was not explicitly thrown away).
@@ -102,13 +125,15 @@ public:
 private:
     QString pathIn(const QString &folder, const Record &record, const QString &suffix) const;
     bool createJournal(const QString &folder, const Record &record, QFile &journal, QString &error);
-    bool appendToJournal(const QByteArray &line, QString &error);
-    void keepLine(const QByteArray &line);
-    void writeLine(const QByteArray &line);
-    void told(bool failed, const QString &error);
+    void keepLine(const QByteArray &line, bool answer);
+    void writePending();
+    bool writeJournal(QString &error);
+    bool appendToJournal(QString &error);
+    bool makeJournal(QString &error);
+    void cutBack();
     void tellOutcomes();
-    bool rewriteJournal(QString &error);
-    void closeJournal(bool cutBack = false);
+    void showBehind(int answers);
+    void closeJournal();
     void removeJournal();
     bool writeRecord(const QString &folder, QString &error);
     void recordSaved();
@@ -122,22 +147,29 @@ private:
     QString m_testCaption;
     QElapsedTimer m_itemShown;
 
-    // While lines are queued, the journal's members below are the writer's
-    // alone; the keeper's own thread touches them only after waitForWrites().
     std::unique_ptr<OrderedWriter> m_writer;
     std::unique_ptr<QObject> m_home; // the keeper's thread, where outcomes are told
+    // What the keeper's thread and the writer share.
     struct Outcome
     {
         bool failed;
         QString error;
+        int answersBehind; // answers given and not yet written, once this one was
     };
-    std::mutex m_outcomesMutex;
+    std::mutex m_sharedMutex;
+    QByteArray m_pending; // lines given, not yet taken by the writer
+    int m_pendingAnswers = 0; // answers among them
+    bool m_writePosted = false; // the writer will take m_pending
+    int m_answersBehind = 0; // answers given and not yet written (or failed)
     QList<Outcome> m_outcomes; // from the writer, not yet told
 
-    std::unique_ptr<QFile> m_journal; // open for appending while it is current
+    // While lines are queued, the journal's members below are the writer's
+    // alone; the keeper's own thread touches them only after waitForWrites().
+    std::unique_ptr<QFile> m_journal; // open for appending, and locked, while it is current
     QString m_journalOnDisk; // where the journal file is, wherever it was made
     QByteArray m_journalText; // every line of the journal, as it should be on disk
     qint64 m_journalSize = 0; // bytes of m_journal known to be whole lines on disk
+    bool m_journalTorn = false; // a failed write may have left bytes after those
     bool m_journalCurrent = false; // the disk holds all of m_journalText
 
     bool m_started = false;
@@ -146,5 +178,6 @@ private:
     bool m_recordSaved = false;
     bool m_discarded = false;
     bool m_failed = false; // the caption shows a failure
+    int m_behindShown = 0; // the caption says that many answers wait
     QString m_lastError;
 };

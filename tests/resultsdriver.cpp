@@ -7,25 +7,37 @@
 // killed.
 //
 //   resultsdriver N [--results DIR] [--fail-journal FROM COUNT] [--finish]
+//                   [--hold-rename] [--pace MS [--sync-delay MS] [--kill-after MS]]
 //
 // --fail-journal makes the journal's writes fail for COUNT answers from item
 // FROM on, as a full disk would: a file size limit at the journal's size
 // (Windows has no such limit: there the file-system layer fails them instead).
 // --finish (with N = 145) continues past the last item and ends the program
-// once the record has been written, printing "finished" and the caption.
+// once the record has been written, printing "finished" and the caption;
+// with --hold-rename the record's rename never ends (the file-system layer
+// holds it), and "finishing" is printed before it.
+// --pace answers an item every MS milliseconds without waiting for the
+// disk, as a participant typing at that pace would, and prints "shown n T"
+// as each answer is on screen, T the milliseconds since the test started;
+// --sync-delay makes every sync of the results that much slower (the
+// file-system layer waits), and --kill-after ends the program at once, as a
+// kill does, MS milliseconds after the start, printing "killed T" first.
 #include "AssessmentController.h"
 #include "FileSystemFaults.h"
 #include "RecordStore.h"
 #include "RecordingView.h"
 #include "ResultsKeeper.h"
 
+#include "FileSystem.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #ifndef Q_OS_WIN
@@ -40,7 +52,7 @@ namespace {
 int usage()
 {
     std::fputs("usage: resultsdriver N (1 to 145) [--results DIR] [--fail-journal FROM COUNT] "
-               "[--finish]\n",
+               "[--finish] [--hold-rename] [--pace MS [--sync-delay MS] [--kill-after MS]]\n",
         stderr);
     return 2;
 }
@@ -95,25 +107,44 @@ int main(int argc, char *argv[])
     int failFrom = 0;
     int failCount = 0;
     bool finish = false;
+    bool holdRename = false;
+    int pace = 0;
+    int syncDelay = 0;
+    int killAfter = 0;
     for (qsizetype index = 2; index < arguments.size(); ++index) {
-        if (arguments.at(index) == u"--results"_s && index + 1 < arguments.size()) {
+        const QString &argument = arguments.at(index);
+        const bool valued = index + 1 < arguments.size();
+        if (argument == u"--results"_s && valued) {
             folder = arguments.at(++index);
-        } else if (arguments.at(index) == u"--fail-journal"_s && index + 2 < arguments.size()) {
+        } else if (argument == u"--fail-journal"_s && index + 2 < arguments.size()) {
             failFrom = arguments.at(++index).toInt();
             failCount = arguments.at(++index).toInt();
-        } else if (arguments.at(index) == u"--finish"_s && count == 145) {
+        } else if (argument == u"--finish"_s && count == 145) {
             finish = true;
+        } else if (argument == u"--hold-rename"_s) {
+            holdRename = true;
+        } else if (argument == u"--pace"_s && valued) {
+            pace = arguments.at(++index).toInt();
+        } else if (argument == u"--sync-delay"_s && valued) {
+            syncDelay = arguments.at(++index).toInt();
+        } else if (argument == u"--kill-after"_s && valued) {
+            killAfter = arguments.at(++index).toInt();
         } else {
             return usage();
         }
     }
+    if ((holdRename && !finish) || ((syncDelay > 0 || killAfter > 0) && pace <= 0))
+        return usage();
 #ifdef Q_OS_WIN
     journalFolder = folder;
 #else
-    // The limit makes writes fail with EFBIG instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     ::getrlimit(RLIMIT_FSIZE, &limitAtStart);
 #endif
+    // As the window program does: the limit makes writes fail with EFBIG
+    // instead of ending the program.
+    FileSystem::ignoreFileSizeSignal();
+    if (syncDelay > 0)
+        FileSystemFaults::delay(FileSystemFaults::Step::SyncFile, folder, syncDelay);
 
     RecordingView view;
     view.form = 3;
@@ -133,6 +164,33 @@ int main(int argc, char *argv[])
     }
     std::printf("started %s\n", qPrintable(keeper.record().id));
     std::fflush(stdout);
+
+    if (pace > 0) {
+        QElapsedTimer clock;
+        clock.start();
+        if (killAfter > 0) {
+            QThread *killer = QThread::create([&clock, killAfter] {
+                QThread::msleep(ulong(std::max<qint64>(0, killAfter - clock.elapsed())));
+                std::printf("killed %lld\n", clock.elapsed());
+                std::fflush(stdout);
+                std::_Exit(9);
+            });
+            killer->start();
+        }
+        for (int item = 1; item <= count; ++item) {
+            if (item > 1)
+                controller.bbContinueClick();
+            view.clickAnswerButton(item % 7 + 1);
+            controller.sbAnswerSelectClick();
+            std::printf("shown %d %lld\n", item, clock.elapsed());
+            std::fflush(stdout);
+            const qint64 next = qint64(item) * pace - clock.elapsed();
+            if (next > 0)
+                QThread::msleep(ulong(next));
+        }
+        for (;;)
+            QThread::sleep(60);
+    }
 
     for (int item = 1; item <= count; ++item) {
         const bool failing = item >= failFrom && item < failFrom + failCount;
@@ -154,6 +212,11 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
     if (finish) {
+        if (holdRename) {
+            FileSystemFaults::hold(folder, FileSystemFaults::Step::Rename);
+            std::printf("finishing\n");
+            std::fflush(stdout);
+        }
         controller.bbContinueClick();
         std::printf("finished: %s\n", qPrintable(view.caption));
         controller.setObserver(nullptr);

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A file written to DurableFile in pieces, as a large export is: what lands
 // is every piece in order, and a piece the disk refuses leaves the file that
-// was there as it was.
+// was there as it was. What a write stopped half-way leaves behind goes with
+// the next reading of the folder, and nothing else does.
 #include "DurableFile.h"
 #include "FileSystem.h"
 #include "FileSystemFaults.h"
+#include "Record.h"
+#include "RecordStore.h"
+#include "TestPlatform.h"
 
 #include <QtTest/QtTest>
 
@@ -51,6 +55,9 @@ private Q_SLOTS:
     void piecesLand_data();
     void piecesLand();
     void laterPieceRefused();
+    void leftoversRemoved_data();
+    void leftoversRemoved();
+    void writeUnderWayIsNoLeftover();
 };
 
 void tst_DurableFile::piecesLand_data()
@@ -117,6 +124,113 @@ void tst_DurableFile::laterPieceRefused()
 
     QCOMPARE(contentOf(target), "old content");
     QCOMPARE(everythingIn(folder.path()), QStringList { u"export.csv"_s });
+}
+
+namespace {
+
+// The stem the program gives a record's files.
+const QString Stem = u"20261222-100000-0123456789abcdef0123456789abcdef"_s;
+
+bool backdate(const QString &path, int seconds)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+        && file.setFileTime(
+            QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+void tst_DurableFile::leftoversRemoved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // "file", "folder", "link"
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("removed");
+
+    const QString record = u"."_s + Stem + u".json.AbC12z"_s;
+    QTest::newRow("a record's temporary copy, long abandoned")
+        << record << u"file"_s << 120 << false << true;
+    QTest::newRow("a journal's temporary copy, long abandoned")
+        << u"."_s + Stem + u".journal.XyZ987"_s << u"file"_s << 3600 << false << true;
+    QTest::newRow("one written to a moment ago") << record << u"file"_s << 5 << false << false;
+    QTest::newRow("one still held by its writer") << record << u"file"_s << 120 << true << false;
+    QTest::newRow("another program's hidden file")
+        << u".notes.json.AbC12z"_s << u"file"_s << 3600 << false << false;
+    QTest::newRow("five letters, not QTemporaryFile's six")
+        << u"."_s + Stem + u".json.AbC12"_s << u"file"_s << 3600 << false << false;
+    QTest::newRow("a hidden copy of a record itself")
+        << u"."_s + Stem + u".json"_s << u"file"_s << 3600 << false << false;
+    QTest::newRow("another ending")
+        << u"."_s + Stem + u".csv.AbC12z"_s << u"file"_s << 3600 << false << false;
+    QTest::newRow("not hidden") << Stem + u".json.AbC12z"_s << u"file"_s << 3600 << false << false;
+    QTest::newRow("a folder so named") << record << u"folder"_s << 3600 << false << false;
+    QTest::newRow("a link so named, to an abandoned file")
+        << record << u"link"_s << 3600 << false << false;
+}
+
+void tst_DurableFile::leftoversRemoved()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, locked);
+    QFETCH(bool, removed);
+
+    QString why;
+    if (kind == u"link"_s && !TestPlatform::hasSpecialFiles(why))
+        QSKIP(qPrintable(why));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(name);
+    const QString elsewhere = folder.filePath(u"elsewhere"_s);
+    QFile holder(kind == u"link"_s ? elsewhere : path);
+    if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        QVERIFY(holder.write("{ a copy") > 0);
+        QVERIFY(holder.flush());
+        QVERIFY(holder.setFileTime(
+            QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        QString error;
+        if (locked)
+            QCOMPARE(FileSystem::lockFile(holder, error), FileSystem::Lock::Taken);
+        else
+            holder.close();
+        if (kind == u"link"_s)
+            QVERIFY(QFile::link(elsewhere, path));
+    }
+
+    // Removed by the store's own reading of the folder, and by itself.
+    RecordStore(folder.path()).load();
+    QCOMPARE(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink(), removed);
+    RecordStore::removeLeftovers(folder.path());
+    QCOMPARE(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink(), removed);
+    if (kind == u"link"_s)
+        QVERIFY(QFileInfo::exists(elsewhere));
+}
+
+// A long export or a record written to a slow disk is held by its writer the
+// whole time: a reading of the folder meanwhile leaves its temporary file.
+void tst_DurableFile::writeUnderWayIsNoLeftover()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString target = folder.filePath(Stem + u".json"_s);
+    DurableFile file(target, DurableFile::OwnerOnly, DurableFile::Existing::Refuse);
+    QString error;
+    QVERIFY2(file.append("{ the first piece", error), qPrintable(error));
+    const QStringList temporary
+        = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(temporary.size(), 1);
+    QVERIFY(backdate(folder.filePath(temporary.first()), 3600));
+    RecordStore::removeLeftovers(folder.path());
+    QVERIFY(QFileInfo::exists(folder.filePath(temporary.first())));
+    QVERIFY2(file.append(" and the last }", error), qPrintable(error));
+    QVERIFY2(file.commit(error), qPrintable(error));
+    QCOMPARE(contentOf(target), "{ the first piece and the last }");
 }
 
 QTEST_GUILESS_MAIN(tst_DurableFile)

@@ -3,12 +3,15 @@
 // report pages), as the built tool writes them: never over something that is
 // not a regular file, and never reported as written unless all of it reached
 // the disk.
+#include "QtTranslation.h"
 #include "Record.h"
 #include "ReportFixtures.h"
 
 #include <QtTest/QtTest>
 
 #include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -25,8 +28,10 @@ struct Run
     QString err;
 };
 
-// kvir-results with no display, and with `extra` in its environment.
-Run runKvirResults(const QStringList &arguments, const QProcessEnvironment &extra = {})
+// kvir-results with no display, and with `extra` in its environment; with
+// `fileSizeLimit`, no file it writes may grow beyond that many bytes.
+Run runKvirResults(
+    const QStringList &arguments, const QProcessEnvironment &extra = {}, int fileSizeLimit = 0)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : { u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s })
@@ -35,6 +40,16 @@ Run runKvirResults(const QStringList &arguments, const QProcessEnvironment &extr
         environment.insert(name, extra.value(name));
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (fileSizeLimit > 0) {
+        // In the child, before it runs: the signal as a shell leaves it.
+        process.setChildProcessModifier([fileSizeLimit] {
+            struct rlimit limit = {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(fileSizeLimit);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_DFL);
+        });
+    }
     process.start(QStringLiteral(KVIR_RESULTS_BINARY), arguments);
     Run result;
     if (!process.waitForFinished(60000)) {
@@ -114,6 +129,8 @@ private Q_SLOTS:
     void targets();
     void fullDisk_data();
     void fullDisk();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
 
 private:
     QTemporaryDir m_results;
@@ -130,6 +147,8 @@ void tst_OutputFiles::initTestCase()
         QVERIFY(m_runtime.isValid());
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     }
+    // The tool gives the system's reason in Qt's Russian, as this test then does.
+    QVERIFY(!QtTranslation::installRussian().isEmpty());
     m_record = rater(0, Subject, 4);
     m_folder = writeFolder(m_results, { m_record });
     QVERIFY(!m_folder.isEmpty());
@@ -275,6 +294,44 @@ void tst_OutputFiles::fullDisk()
     const Run again = runKvirResults(filledIn(outputCommand(output, m_record), m_folder, target));
     QVERIFY2(again.code == 0, qPrintable(again.err));
     QVERIFY(contentOf(target).startsWith(signature(output)));
+}
+
+// A file size limit (ulimit -f) would end the program with SIGXFSZ at the
+// write that crosses it; ignored, that write fails with EFBIG, and the
+// command handles it as it handles a full disk.
+void tst_OutputFiles::fileSizeLimit_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("export") << u"export csv"_s;
+    QTest::newRow("report page") << u"report pdf"_s;
+    QTest::newRow("a record imported") << u"import"_s;
+}
+
+void tst_OutputFiles::fileSizeLimit()
+{
+    QFETCH(QString, output);
+
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString target = out.filePath(u"output"_s);
+    const QStringList arguments = output == u"import"_s
+        ? QStringList { u"--dir"_s, target, u"import"_s, m_folder }
+        : filledIn(outputCommand(output, m_record), m_folder, target);
+    // Smaller than any of them, a record's 8 KB included.
+    const Run run = runKvirResults(arguments, {}, 512);
+
+    QVERIFY2(run.code == 1, qPrintable(u"exit %1: %2"_s.arg(run.code).arg(run.err)));
+    QVERIFY2(run.err.contains(qt_error_string(EFBIG)), qPrintable(run.err));
+    if (output == u"import"_s) {
+        QVERIFY2(run.out.contains(u": добавлено 0, уже были 0, поврежденных 0, не скопировано 1"_s),
+            qPrintable(run.out));
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+    } else {
+        QCOMPARE(run.err,
+            u"kvir-results: не удалось записать %1: %2\n"_s.arg(target, qt_error_string(EFBIG)));
+        QVERIFY(!QFileInfo::exists(target));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_OutputFiles)

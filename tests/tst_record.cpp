@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AssessmentForm.h"
 #include "FileSystem.h"
+#include "FileSystemFaults.h"
 #include "Record.h"
+#include "RecordImport.h"
 #include "RecordStore.h"
 #include "TestPlatform.h"
 
@@ -30,11 +32,14 @@ private Q_SLOTS:
     void harmlessStatesAreNotDamaged_data();
     void harmlessStatesAreNotDamaged();
     void journalRemovedWhileReadIsPassedOver();
+    void unlistedFolderIsNamed();
     void folderListedAsQtListsIt();
     void copiesAreCountedOnce_data();
     void copiesAreCountedOnce();
     void keptInOrderWhateverTheBudget_data();
     void keptInOrderWhateverTheBudget();
+    void importedWhateverTheBudget_data();
+    void importedWhateverTheBudget();
     void fuzzedFilesAreRefusedOrConsistent();
 };
 
@@ -188,6 +193,13 @@ void tst_Record::journalKeepsEveryWholeLine_data()
         << false;
     QTest::newRow("item number not whole")
         << QByteArray("{\"type\":\"answer\",\"item\":3.5,\"answer\":6,\"ms\":10}\n") << 0 << false;
+    QTest::newRow("item number written 3.")
+        << QByteArray("{\"type\":\"answer\",\"item\":3.,\"answer\":6,\"ms\":10}\n") << 0 << false;
+    QTest::newRow("item time written .5e3")
+        << QByteArray("{\"type\":\"continue\",\"item\":3,\"ms\":.5e3}\n") << 0 << false;
+    QTest::newRow("a raw control character in a line")
+        << QByteArray("{\"type\":\"answer\",\"item\":3,\"answer\":6,\"ms\":10,\"x\":\"\x07\"}\n")
+        << 0 << false;
 }
 
 void tst_Record::journalKeepsEveryWholeLine()
@@ -296,10 +308,13 @@ void tst_Record::strictValidation_data()
         << set(u"started"_s, u"2026-12-22T10:00:00+03"_s) << u"времени начала"_s;
     QTest::newRow("start time without the seconds")
         << set(u"started"_s, u"2026-12-22T10:00+03:00"_s) << u"времени начала"_s;
-    QTest::newRow("start time in UTC") << set(u"started"_s, u"2026-12-22T07:00:00.250Z"_s)
-                                       << QString();
-    QTest::newRow("start time as local time")
-        << set(u"started"_s, u"2026-12-22T10:00:00"_s) << QString();
+    QTest::newRow("start time in UTC")
+        << set(u"started"_s, u"2026-12-22T07:00:00.250Z"_s) << QString();
+    // As the first records were written: local times without their offset.
+    QTest::newRow("start and finish as local time") << changedJson([](QJsonObject &object) {
+        object.insert(u"started"_s, u"2026-12-22T10:00:00"_s);
+        object.insert(u"finished"_s, u"2026-12-22T10:20:00.125"_s);
+    }) << QString();
     QTest::newRow("start time with an offset without colon")
         << set(u"started"_s, u"2026-12-22T10:00:00.5+0300"_s) << QString();
     QTest::newRow("a key given twice")
@@ -309,6 +324,44 @@ void tst_Record::strictValidation_data()
     QTest::newRow("a total given twice") << QByteArray(good).replace("\"total\":",
         "\"total\": 99, \"total\":") << u"одно поле указано дважды"_s;
     QTest::newRow("the same key in two objects is fine") << good << QString();
+    // Every file the program has written holds each text field, as a string.
+    for (const QString &key :
+        { u"program"_s, u"subjectName"_s, u"subjectJob"_s, u"assessorName"_s, u"assessorJob"_s }) {
+        QTest::addRow("%s missing", qPrintable(key))
+            << changedJson([&](QJsonObject &object) { object.remove(key); })
+            << u"поле %1 отсутствует или не строка"_s.arg(key);
+    }
+    QTest::newRow("subject's position a number")
+        << set(u"subjectJob"_s, 5) << u"поле subjectJob отсутствует или не строка"_s;
+    QTest::newRow("assessor's name null")
+        << set(u"assessorName"_s, QJsonValue::Null) << u"поле assessorName отсутствует"_s;
+    QTest::newRow("assessor's position a list")
+        << set(u"assessorJob"_s, QJsonArray { u"Инженер"_s }) << u"поле assessorJob"_s;
+    QTest::newRow("a raw tab inside a name") << QByteArray(good).replace(
+        "Петров П.П.", "Петров\tП.П.") << u"управляющий символ внутри строки"_s;
+    QTest::newRow("a raw escape inside a name") << QByteArray(good).replace(
+        "Петров П.П.", "Петров\x1b[2JП.П.") << u"управляющий символ внутри строки"_s;
+    QTest::newRow("a raw NUL inside a name") << QByteArray(good).replace(
+        "Петров П.П.", QByteArray("Петров\0П.П.", sizeof("Петров\0П.П.") - 1))
+                                             << u"символ NUL"_s;
+    QTest::newRow("an escaped NUL inside a name")
+        << set(u"subjectName"_s, u"Петров\u0000П.П."_s) << u"символ NUL внутри строки"_s;
+    QTest::newRow("a line break typed into a name, escaped as written")
+        << set(u"subjectName"_s, u"Петров\nП.П."_s) << QString();
+    QTest::newRow("a number written 1.") << QByteArray(good).replace(
+        "\"form\": 1,", "\"form\": 1.,") << u"число «1.» записано не по правилам JSON"_s;
+    QTest::newRow("a number written .5") << QByteArray(good).replace(
+        "\"form\": 1,", "\"form\": .5,") << u"число «.5» записано не по правилам JSON"_s;
+    QTest::newRow("a number written -.5e1")
+        << QByteArray(good).replace("\"form\": 1,", "\"form\": -.5e1,") << u"число «-.5e1»"_s;
+    QTest::newRow("a number written 1.e0")
+        << QByteArray(good).replace("\"form\": 1,", "\"form\": 1.e0,") << u"число «1.e0»"_s;
+    QTest::newRow("a number written 1.0e0, as JSON has it")
+        << QByteArray(good).replace("\"form\": 1,", "\"form\": 1.0e0,") << QString();
+    QTest::newRow("finished before it started") << set(u"finished"_s,
+        u"2026-12-22T09:59:59.000+03:00"_s) << u"время окончания раньше времени начала"_s;
+    QTest::newRow("finished as it started")
+        << set(u"finished"_s, u"2026-12-22T07:00:00.250Z"_s) << QString();
 }
 
 // Every value that a result depends on is checked when a record is read.
@@ -520,8 +573,8 @@ void tst_Record::folderListedAsQtListsIt()
         return names;
     };
     const FileSystem::KeepName all = [](const QString &) { return true; };
-    const QStringList expected { u"20261201-000000-a.json"_s, u"dangling.journal"_s,
-        u"no suffix"_s, u"notes.txt"_s, u"pipe.json"_s, u"sub folder.json"_s, u"up"_s,
+    const QStringList expected { u"20261201-000000-a.json"_s, u"dangling.journal"_s, u"no suffix"_s,
+        u"notes.txt"_s, u"pipe.json"_s, u"sub folder.json"_s, u"up"_s,
         u"Иванов И.И. 2026.journal"_s };
     QCOMPARE(sorted(FileSystem::entryNames(folder, all)), expected);
     QCOMPARE(sorted(FileSystem::entryNamesThroughQt(folder, all)), expected);
@@ -577,6 +630,41 @@ void tst_Record::journalRemovedWhileReadIsPassedOver()
     stop = true;
     churn->wait();
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+}
+
+// A folder whose listing is refused (or breaks off) is named among the
+// errors, and what was read is marked as not all there is; the other folders
+// are still read. The caller that decides for itself is handed nothing.
+void tst_Record::unlistedFolderIsNamed()
+{
+    const TwoFolders folders;
+    QVERIFY(folders.made());
+    const Record record = sampleRecord();
+    writeFile(
+        QDir(folders.a).filePath(RecordFormat::fileStem(record.started, record.id) + u".json"_s),
+        record.toJson());
+    writeFile(QDir(folders.b).filePath(u"other.json"_s), sampleRecord().toJson());
+    FileSystemFaults::inject(FileSystemFaults::Step::List, folders.b, EIO);
+    const RecordStore store(QStringList { folders.a, folders.b });
+    const RecordStore::Loaded loaded = store.load();
+    const QStringList expected { u"папка %1 не прочитана: %2"_s.arg(
+        QDir::toNativeSeparators(folders.b), qt_error_string(EIO)) };
+    QVERIFY(loaded.incomplete);
+    QCOMPARE(loaded.errors, expected);
+    QCOMPARE(loaded.records.size(), 1);
+    QCOMPARE(loaded.records.first().id, record.id);
+
+    RecordStore::Kept kept
+        = store.loadInto([](Record &&) { return QByteArray("kept"); }, QString());
+    QVERIFY(kept.incomplete);
+    QCOMPARE(kept.errors, expected);
+    int handed = 0;
+    const RecordStore::Visited visited
+        = store.forEachAssessment([&](const QList<RecordStore::Copy> &) { ++handed; }, QString());
+    FileSystemFaults::clear();
+    QCOMPARE(visited.unlisted, expected);
+    QCOMPARE(handed, 0);
+    QVERIFY(!RecordStore(folders.a).load().incomplete);
 }
 
 void tst_Record::copiesAreCountedOnce_data()
@@ -726,6 +814,93 @@ void tst_Record::keptInOrderWhateverTheBudget()
     counted.sort();
     expected.sort();
     QCOMPARE(counted, expected);
+}
+
+void tst_Record::importedWhateverTheBudget_data()
+{
+    QTest::addColumn<qsizetype>("budget");
+    QTest::newRow("all held") << ExternalSort::DefaultBudget;
+    QTest::newRow("a few files") << qsizetype(16 * 1024);
+    QTest::newRow("a file for every few records") << qsizetype(600);
+}
+
+// import decides through the same bounded sort as the listing: whatever it
+// may hold, it copies what it would copy holding everything, says the same,
+// and a second import adds nothing.
+void tst_Record::importedWhateverTheBudget()
+{
+    QFETCH(qsizetype, budget);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString held = dir.filePath(u"held"_s);
+    const QString bounded = dir.filePath(u"bounded"_s);
+    const QString first = dir.filePath(u"first"_s);
+    const QString second = dir.filePath(u"second"_s);
+    for (const QString &folder : { held, bounded, first, second })
+        QVERIFY(QDir().mkpath(folder));
+    for (int index = 0; index < 300; ++index) {
+        Record record = sampleRecord();
+        record.id = u"%1"_s.arg(index + 1, 32, 16, QChar(u'0'));
+        record.started = record.started.addSecs(index);
+        record.finished = record.started.addSecs(600);
+        const QString name = RecordFormat::fileStem(record.started, record.id) + u".json"_s;
+        const auto into = [&](const QString &folder, const QString &file, const QByteArray &bytes) {
+            writeFile(QDir(folder).filePath(file), bytes);
+        };
+        Record changed = record;
+        changed.answers[3] = 7 - changed.answers[3];
+        Scoring::ComputeScaleTotals(changed.answers, changed.totals);
+        switch (index % 6) {
+        case 0: // there already
+            into(held, name, record.toJson());
+            into(bounded, name, record.toJson());
+            into(first, name, record.toJson());
+            break;
+        case 1: // new, renamed on the way
+            into(first, u"copy %1.json"_s.arg(index), record.toJson());
+            break;
+        case 2: // new, in both sources
+            into(first, name, record.toJson());
+            into(second, name, record.toJson());
+            break;
+        case 3: // a different copy of one there
+            into(held, name, record.toJson());
+            into(bounded, name, record.toJson());
+            into(second, name, changed.toJson());
+            break;
+        case 4: // a journal only
+            into(second, RecordFormat::fileStem(record.started, record.id) + u".journal"_s,
+                journalOf(record, 40));
+            break;
+        case 5: // damaged
+            into(first, name, record.toJson().chopped(20));
+            break;
+        }
+    }
+    RecordImport::Summary expected;
+    RecordImport::Summary summary;
+    QString error;
+    QVERIFY2(RecordImport::run(held, { first, second }, expected, error, ExternalSort::Unbounded),
+        qPrintable(error));
+    QVERIFY2(
+        RecordImport::run(bounded, { first, second }, summary, error, budget), qPrintable(error));
+    QCOMPARE(summary.added, 150);
+    QCOMPARE(summary.added, expected.added);
+    QCOMPARE(summary.present, expected.present);
+    QCOMPARE(summary.damaged, expected.damaged);
+    QCOMPARE(summary.failed, 0);
+    // The conflicts name the target's copy too.
+    expected.errors.replaceInStrings(
+        QDir::toNativeSeparators(held), QDir::toNativeSeparators(bounded));
+    QCOMPARE(summary.errors, expected.errors);
+    QCOMPARE(QDir(bounded).entryList(QDir::Files | QDir::Hidden),
+        QDir(held).entryList(QDir::Files | QDir::Hidden));
+
+    QVERIFY2(
+        RecordImport::run(bounded, { first, second }, summary, error, budget), qPrintable(error));
+    QCOMPARE(summary.added, 0);
+    QCOMPARE(summary.errors, expected.errors);
 }
 
 namespace {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileSystem.h"
+#include "FileSystemFaults.h"
 #include "Record.h"
 #include "RecordStore.h"
+#include "ReportCommands.h"
 #include "Resource.h"
 #include "ResultsCli.h"
 #include "TestPlatform.h"
@@ -33,7 +36,8 @@ Result run(const QStringList &arguments)
     Result result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
-    result.exitCode = runResultsCli(arguments, out, err);
+    // Every command, as kvir-results and the pages program it starts take them.
+    result.exitCode = runResultsCli(arguments, out, err, pageCommands());
     out.flush();
     err.flush();
     result.out = TestPlatform::portableOutput(result.out);
@@ -112,11 +116,15 @@ Result runBinary(const QStringList &arguments, const QString &dataHome, int seco
     return result;
 }
 
-// Whether `text` could drive a terminal: any control character but the line break.
+// Whether `text` could drive a terminal: any control character but the line
+// break, or a bidirectional control that reorders what follows it.
 bool hasControlCharacters(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar character) {
-        return character != u'\n' && character.category() == QChar::Other_Control;
+        const char16_t unit = character.unicode();
+        const bool bidi = unit == 0x061c || unit == 0x200e || unit == 0x200f
+            || (unit >= 0x202a && unit <= 0x202e) || (unit >= 0x2066 && unit <= 0x2069);
+        return bidi || (character != u'\n' && character.category() == QChar::Other_Control);
     });
 }
 
@@ -185,6 +193,10 @@ private Q_SLOTS:
     void outputIsPrintable();
     void import_data();
     void import();
+    void folderAccessErrorsFail_data();
+    void folderAccessErrorsFail();
+    void runningTestIsListedAndSkipped();
+    void importKeepsWithinItsMemory();
 
 private:
     QTemporaryDir m_scratch;
@@ -821,7 +833,13 @@ void tst_ResultsCli::outputIsPrintable_data()
     QTest::newRow("unknown option of report") << QStringList { u"report"_s, u"%ID"_s,
         u"--"_s + esc + u"[31m"_s } << u"неизвестный параметр -- [31m"_s;
     QTest::newRow("export to a name with an escape") << QStringList { u"export"_s, u"--csv"_s,
-        u"%HOME/"_s + esc + u"[31m.csv"_s } << u"Экспортировано оценок: 1"_s;
+        u"%HOME/"_s + esc + u"[31m.csv"_s } << u"Экспортировано оценок: 2"_s;
+    QTest::newRow("list of a name that turns the line round")
+        << QStringList { u"list"_s } << u"Сидоров .С.С"_s;
+    QTest::newRow("show of a typed id that turns the line round")
+        << QStringList { u"show"_s, u"\u202eabcdef\u2066"_s } << u"нет оценки с id  abcdef "_s;
+    QTest::newRow("compare of a name with isolates")
+        << QStringList { u"compare"_s, u"\u2068Петров\u2069"_s } << u"Петров"_s;
     QTest::newRow("missing folder with an escape")
         << QStringList { u"--dir"_s, u"%HOME/"_s + esc + u"]0;x\x07"_s, u"list"_s }
         << u"нет папки результатов"_s;
@@ -846,8 +864,11 @@ void tst_ResultsCli::outputIsPrintable()
     object.insert(u"format"_s, u"\x1b[31m\x07"_s);
     writeFile(hostile + u"/20261201-000000-format.json"_s, QJsonDocument(object).toJson());
     Record record = makeRecord(u"Петров\x1b[2J Пётр\x07"_s, 20);
-    record.subjectJob = u"\r\x1b[31mДиректор"_s;
-    record.assessorName = u"\u009b31mИванов"_s;
+    record.subjectJob = u"\r\x1b[31mДиректор\u202eроткериД"_s;
+    record.assessorName = u"\u009b31mИванов\u2066\u200f\u061c\u2069"_s;
+    record.assessorJob = u"\u202aИнженер\u202c \u2067\u200e"_s;
+    Record bidi = makeRecord(u"Сидоров\u202e.С.С"_s, 25);
+    writeRecord(hostile, bidi);
     writeRecord(hostile, record);
 
     for (QString &argument : arguments)
@@ -882,7 +903,8 @@ void tst_ResultsCli::import_data()
         << QStringList { u"1:new"_s, u"1:new journal"_s } << 0
         << u"добавлено 2, уже были 0, поврежденных 0"_s << QString() << 4;
     QTest::newRow("a conflicting copy")
-        << QStringList { u"1:conflict"_s } << 1 << u"добавлено 0, уже были 0, поврежденных 1"_s
+        << QStringList { u"1:conflict"_s } << 1
+        << u"добавлено 0, уже были 0, поврежденных 0, различаются 1"_s
         << u"^kvir-results: разные копии оценки %ID \\(%GOOD/\\S+\\.json, %SRC1/\\S+\\.json\\): они различаются, ни одна не скопирована$"_s
         << 2;
     QTest::newRow("a journal whose record is present")
@@ -989,6 +1011,164 @@ void tst_ResultsCli::import()
     const Result again = run(arguments);
     QVERIFY2(again.out.contains(u": добавлено 0, "_s), qPrintable(again.out));
     QCOMPARE(again.exitCode, exitCode);
+}
+
+void tst_ResultsCli::folderAccessErrorsFail_data()
+{
+    // As root no mode bit stops a read: the file-system layer refuses the
+    // listing of the folder, or the reading of the finished record, instead;
+    // "loop" is a folder that is a link to itself, which no one can list.
+    QTest::addColumn<QStringList>("arguments"); // %ID the finished record
+    QTest::addColumn<QString>("refused"); // "folder", "record", "loop"
+
+    const QList<std::pair<const char *, QStringList>> commands {
+        { "list", { u"list"_s } },
+        { "show", { u"show"_s, u"%ID"_s } },
+        { "export", { u"export"_s, u"--csv"_s, u"%CSV"_s } },
+        { "compare", { u"compare"_s, u"Петров П.П."_s } },
+        { "team", { u"team"_s, u"--all"_s } },
+        { "report", { u"report"_s, u"%ID"_s, u"--pdf"_s, u"%PDF"_s } },
+        { "import from it", { u"--dir"_s, u"%TARGET"_s, u"import"_s, u"%FOLDER"_s } },
+    };
+    for (const auto &[name, arguments] : commands) {
+        for (const QString &refused : { u"folder"_s, u"record"_s, u"loop"_s })
+            QTest::addRow("%s, %s cannot be read", name, qPrintable(refused))
+                << arguments << refused;
+    }
+}
+
+// A folder that cannot be read is no empty folder, and a file that cannot be
+// read is no missing one: each is named with the system's reason, and the
+// command fails; nothing says there are no assessments, or no such one.
+void tst_ResultsCli::folderAccessErrorsFail()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, refused);
+
+    QString why;
+    if (refused == u"loop"_s && !TestPlatform::hasSpecialFiles(why))
+        QSKIP(qPrintable(why));
+    QString folder = m_good;
+    const QString loop = m_dataHome.filePath(u"loop"_s);
+    QFile::remove(loop);
+    const QString record = recordPath(m_good, m_finished);
+    QString reason;
+    if (refused == u"folder"_s) {
+        FileSystemFaults::inject(FileSystemFaults::Step::List, m_good, EACCES);
+        reason = u"папка %1 не прочитана: %2"_s.arg(m_good, qt_error_string(EACCES));
+    } else if (refused == u"record"_s) {
+        FileSystemFaults::inject(FileSystemFaults::Step::Read, record, EIO);
+        reason = QFileInfo(record).fileName() + u" не прочитан: "_s + qt_error_string(EIO);
+    } else {
+        QVERIFY(QFile::link(loop, loop));
+        folder = loop;
+        reason = u"папка %1 не прочитана: %2"_s.arg(loop, qt_error_string(ELOOP));
+    }
+    const QString target = m_dataHome.filePath(u"target"_s);
+    QDir(target).removeRecursively();
+    const bool importing = arguments.contains(u"import"_s);
+    for (QString &argument : arguments) {
+        argument.replace(u"%ID"_s, m_finished.id)
+            .replace(u"%CSV"_s, m_dataHome.filePath(u"out.csv"_s))
+            .replace(u"%PDF"_s, m_dataHome.filePath(u"out.pdf"_s))
+            .replace(u"%TARGET"_s, target)
+            .replace(u"%FOLDER"_s, folder);
+    }
+    if (!importing)
+        arguments = QStringList { u"--dir"_s, folder } + arguments;
+    const Result result = run(arguments);
+    FileSystemFaults::clear();
+
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(reason), qPrintable(result.err));
+    QVERIFY2(!result.out.contains(u"Нет оценок"_s), qPrintable(result.out));
+    if (refused != u"record"_s) {
+        QVERIFY2(
+            !result.err.contains(u"нет оценки"_s) && !result.err.contains(u"нет завершенных"_s),
+            qPrintable(result.err));
+        QVERIFY2(!QFileInfo::exists(m_dataHome.filePath(u"out.csv"_s)), "an export of nothing");
+    }
+    if (importing && refused != u"record"_s)
+        QCOMPARE(QDir(target).entryList(QDir::Files), QStringList());
+    QFile::remove(m_dataHome.filePath(u"out.csv"_s));
+    QFile::remove(loop);
+}
+
+// A journal that a window holds is a test going on: listed as such, with no
+// command to resume it, and left out of an import without a word of damage,
+// however often it is imported while it grows; once it ends, it is imported.
+void tst_ResultsCli::runningTestIsListedAndSkipped()
+{
+    const QString journal = m_good + u'/'
+        + RecordFormat::fileStem(m_unfinished.started, m_unfinished.id) + u".journal"_s;
+    auto window = std::make_unique<QFile>(journal);
+    QVERIFY(window->open(QIODevice::WriteOnly | QIODevice::Append));
+    QString error;
+    QCOMPARE(FileSystem::lockFile(*window, error), FileSystem::Lock::Taken);
+
+    const Result list = run({ u"list"_s });
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.err, QString());
+    QVERIFY2(
+        list.out.contains(u"идет оценка (3\u00A0из\u00A0145)  "_s + m_unfinished.id), qPrintable(list.out));
+    QVERIFY2(!list.out.contains(u"--resume"_s), qPrintable(list.out));
+    const Result show = run({ u"show"_s, m_unfinished.id });
+    QVERIFY2(show.out.contains(u"Состояние:    идет оценка"_s), qPrintable(show.out));
+
+    const QString other = m_dataHome.filePath(u"practitioner"_s);
+    QDir(other).removeRecursively();
+    const Result first = run({ u"--dir"_s, other, u"import"_s, m_good });
+    QCOMPARE(first.exitCode, 0);
+    QCOMPARE(first.err, QString());
+    QCOMPARE(first.out,
+        u"Импорт в папку %1: добавлено 1, уже были 0, поврежденных 0, "
+        u"пропущено (идет оценка) 1\n"_s.arg(other));
+    // The participant answers on.
+    QVERIFY(window->write(RecordFormat::journalContinueLine(3, 500)) > 0);
+    const Result again = run({ u"--dir"_s, other, u"import"_s, m_good });
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.err, QString());
+    QVERIFY2(
+        again.out.contains(u"поврежденных 0, пропущено (идет оценка) 1"_s), qPrintable(again.out));
+
+    window.reset();
+    const Result ended = run({ u"--dir"_s, other, u"import"_s, m_good });
+    QCOMPARE(ended.exitCode, 0);
+    QVERIFY2(
+        ended.out.contains(u"добавлено 1, уже были 1, поврежденных 0\n"_s), qPrintable(ended.out));
+}
+
+// import holds only where each file lies while it decides, and one record
+// while it copies: its memory does not grow with the number of records, as
+// holding every record would (about 22 KB each).
+void tst_ResultsCli::importKeepsWithinItsMemory()
+{
+    QString why;
+    if (TestPlatform::peakMemoryKiB(why) < 0)
+        QSKIP(qPrintable(why));
+    constexpr int Count = 3000;
+    const QString source = m_dataHome.filePath(u"many"_s);
+    const QString target = m_dataHome.filePath(u"many-target"_s);
+    for (const QString &folder : { source, target })
+        QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(source));
+    Record record = makeRecord(u"Новиков Н.Н."_s, 5);
+    for (int index = 0; index < Count; ++index) {
+        record.id = RecordFormat::newId();
+        writeRecord(source, record);
+    }
+    TestPlatform::resetPeakMemory();
+    const qint64 before = TestPlatform::memoryNowKiB();
+    const Result result = run({ u"--dir"_s, target, u"import"_s, source });
+    const qint64 grown = TestPlatform::peakMemoryKiB(why) - before;
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out,
+        u"Импорт в папку %1: добавлено %2, уже были 0, поврежденных 0\n"_s.arg(target).arg(Count));
+    qInfo("import of %d records: %lld KiB more at its peak", Count, grown);
+    // Every record held would be some 65 MiB.
+    QVERIFY2(grown < 24 * 1024, qPrintable(QString::number(grown)));
+    QDir(source).removeRecursively();
+    QDir(target).removeRecursively();
 }
 
 // Each incomplete assessment, and only those, comes with the command that goes

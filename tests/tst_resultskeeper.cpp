@@ -198,7 +198,10 @@ public:
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
 
-    bool mounted() const { return m_mounted; }
+    bool mounted() const
+    {
+        return m_mounted;
+    }
     // Takes every free byte.
     void fill()
     {
@@ -262,6 +265,15 @@ void makeFile(const QString &path, const QByteArray &content = "not a folder")
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         qWarning("cannot make %s", qPrintable(path));
+}
+
+// Makes the file look as if nothing had been written to it for `seconds`.
+bool backdate(const QString &path, int seconds)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+        && file.setFileTime(
+            QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
 }
 
 // Moves the folder away and puts a plain file where it was, as a stick pulled
@@ -330,6 +342,13 @@ private Q_SLOTS:
     void resumeRefused_data();
     void resumeRefused();
     void resumedTwiceAfterATornLine();
+    void resumedInOneWindowOnly();
+    void runningTestIsNeitherDamagedNorTakenTwice();
+    void resumeKeepsATeammatesJournal();
+    void slowDiskGathersWaitingAnswers();
+    void killOnASlowDiskLosesOnlyTheSyncUnderWay_data();
+    void killOnASlowDiskLosesOnlyTheSyncUnderWay();
+    void leftoverOfAKillAtTheRenameGoes();
 
 private:
     int m_umask = 0;
@@ -370,11 +389,13 @@ void tst_ResultsKeeper::finishedRunWritesRecord_data()
     QTest::newRow("manager, team folder 2770 is kept, files for the group")
         << 1 << int(TeamFolder) << 077 << 02770 << 0640
         << u"KVIR.QEL - Оценка руководителя - Сидорова А.А."_s;
-    // The setgid bit the system gives a folder made in a team's folder stays:
-    // what goes in it keeps the team's group.
+    // A folder made in a team's folder keeps the team's group (the setgid bit)
+    // and its access: the other members go on reading and writing there.
     QTest::newRow("subordinate, new folder in a setgid team folder under umask 000")
-        << 2 << int(NewInTeamFolder) << 0 << 02700 << 0600
+        << 2 << int(NewInTeamFolder) << 0 << 02770 << 0640
         << u"KVIR.QEL - Оценка подчиненного - Сидорова А.А."_s;
+    QTest::newRow("self-assessment, new folder in a setgid team folder under umask 077")
+        << 0 << int(NewInTeamFolder) << 077 << 02770 << 0640 << SelfCaption;
 }
 
 void tst_ResultsKeeper::finishedRunWritesRecord()
@@ -1354,6 +1375,12 @@ void tst_ResultsKeeper::resumeRefused_data()
     QTest::newRow("unknown id") << u"unknown"_s << u"нет оценки с id"_s << int(Refusal::Unknown);
     QTest::newRow("no such folder")
         << u"folder"_s << u"нет папки результатов"_s << int(Refusal::NoFolder);
+    // Root reads whatever the modes say: the file-system layer refuses instead.
+    QTest::newRow("folder that cannot be read")
+        << u"unreadable folder"_s << qt_error_string(EACCES) << int(Refusal::Unreadable);
+    QTest::newRow("journal that cannot be read")
+        << u"unreadable journal"_s << u"не прочитан: "_s + qt_error_string(EIO)
+        << int(Refusal::Damaged);
 }
 
 void tst_ResultsKeeper::resumeRefused()
@@ -1391,6 +1418,11 @@ void tst_ResultsKeeper::resumeRefused()
 
     const QString asked = kind == u"unknown"_s ? u"0123456789abcdef0123456789abcdef"_s : id;
     const QString where = kind == u"folder"_s ? folder.filePath(u"missing"_s) : folder.path();
+    InjectedFaults faults;
+    if (kind == u"unreadable folder"_s)
+        faults.inject(FileSystemFaults::Step::List, folder.path(), EACCES);
+    if (kind == u"unreadable journal"_s)
+        faults.inject(FileSystemFaults::Step::Read, folder.filePath(before.first()), EIO);
     ResultsKeeper::Resumable found;
     QString reason;
     ResultsKeeper::ResumeRefusal why = ResultsKeeper::ResumeRefusal::None;
@@ -1457,6 +1489,330 @@ void tst_ResultsKeeper::resumedTwiceAfterATornLine()
     for (int item = 1; item <= Scoring::ItemCount; ++item)
         QCOMPARE(record.answers[std::size_t(item - 1)], Session::answerFor(item));
     QVERIFY(!QFileInfo::exists(journal));
+}
+
+// One assessment, one window: while a window holds the journal, a second
+// --resume of it is refused and changes nothing; once the first has let go
+// (closed, or gone with its process), it may be taken up.
+void tst_ResultsKeeper::resumedInOneWindowOnly()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString id;
+    QString journal;
+    {
+        Session first(folder.path());
+        first.start(1);
+        first.answerUpTo(20);
+        first.controller.bbContinueClick();
+        id = first.keeper.record().id;
+        journal = first.keeper.journalPath();
+    }
+    ResultsKeeper::Resumable found;
+    QString message;
+    QVERIFY2(ResultsKeeper::findResumable(folder.path(), id, found, message), qPrintable(message));
+
+    auto holder = std::make_unique<Session>(folder.path());
+    QVERIFY2(holder->keeper.resume(found, message), qPrintable(message));
+    holder->controller.resumeTest(found.state());
+    holder->answer(4);
+    const QByteArray held = contentOf(journal);
+
+    // Found before the first window took it, or looked for now: either way refused.
+    using Refusal = ResultsKeeper::ResumeRefusal;
+    Session second(folder.path());
+    Refusal why = Refusal::None;
+    QVERIFY(!second.keeper.resume(found, message, &why));
+    QCOMPARE(int(why), int(Refusal::InUse));
+    QVERIFY2(message.contains(u"открыта в другом окне"_s), qPrintable(message));
+    ResultsKeeper::Resumable again;
+    QVERIFY(!ResultsKeeper::findResumable(folder.path(), id, again, message, &why));
+    QCOMPARE(int(why), int(Refusal::InUse));
+    QCOMPARE(contentOf(journal), held);
+    QCOMPARE(entriesOf(folder.path()), QStringList { QFileInfo(journal).fileName() });
+
+    // The first window goes on, and finishes alone.
+    holder->answer(5);
+    QCOMPARE(readJournal(journal).answers[20], 5);
+    holder.reset();
+    QVERIFY2(
+        ResultsKeeper::findResumable(folder.path(), id, again, message, &why), qPrintable(message));
+    QVERIFY2(second.keeper.resume(again, message, &why), qPrintable(message));
+    second.controller.resumeTest(again.state());
+    QCOMPARE(second.controller.state().CurrentItem, 21);
+    QCOMPARE(second.view.downButton(), 5);
+}
+
+// A test running in another process (the driver, after 20 answers) holds its
+// journal: the list shows it as going on, an import skips it without calling
+// it damaged, and it cannot be resumed. The lock dies with the process.
+void tst_ResultsKeeper::runningTestIsNeitherDamagedNorTakenTwice()
+{
+    constexpr int Answered = 20;
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString folder = temporary.filePath(u"results"_s);
+    const QString other = temporary.filePath(u"practitioner"_s);
+    QProcess driver;
+    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    driver.start(QStringLiteral(KVIR_RESULTS_DRIVER),
+        { QString::number(Answered), u"--results"_s, folder },
+        QIODevice::ReadWrite | QIODevice::Text);
+    QVERIFY2(driver.waitForStarted(), qPrintable(driver.errorString()));
+    QByteArray output;
+    const QByteArray last = "answered " + QByteArray::number(Answered) + '\n';
+    while (!output.contains(last)) {
+        QVERIFY2(driver.waitForReadyRead(30000), output.constData());
+        output += driver.readAllStandardOutput();
+    }
+    const QString id = QString::fromLatin1(output.mid(8, 32));
+
+    const auto results = [](const QStringList &arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral(KVIR_RESULTS_BINARY), arguments);
+        if (!process->waitForFinished(30000))
+            qWarning("kvir-results did not finish");
+        return process;
+    };
+    const auto list = results({ u"--dir"_s, folder, u"list"_s });
+    QString listed = QString::fromUtf8(list->readAllStandardOutput());
+    QCOMPARE(list->exitCode(), 0);
+    QVERIFY2(listed.contains(u"идет оценка (%1\u00A0из\u00A0145)  %2"_s.arg(Answered).arg(id)),
+        qPrintable(listed));
+    QVERIFY2(!listed.contains(u"--resume"_s), qPrintable(listed));
+    const auto imported = results({ u"--dir"_s, other, u"import"_s, folder });
+    const QString summary = QString::fromUtf8(imported->readAllStandardOutput());
+    QCOMPARE(imported->exitCode(), 0);
+    QCOMPARE(imported->readAllStandardError(), QByteArray());
+    QVERIFY2(
+        summary.contains(u"добавлено 0, уже были 0, поврежденных 0, пропущено (идет оценка) 1"_s),
+        qPrintable(summary));
+
+    ResultsKeeper::Resumable found;
+    QString message;
+    using Refusal = ResultsKeeper::ResumeRefusal;
+    Refusal why = Refusal::None;
+    QVERIFY(!ResultsKeeper::findResumable(folder, id, found, message, &why));
+    QCOMPARE(int(why), int(Refusal::InUse));
+
+    driver.kill();
+    QVERIFY(driver.waitForFinished(30000));
+    QVERIFY2(ResultsKeeper::findResumable(folder, id, found, message, &why), qPrintable(message));
+    listed = QString::fromUtf8(results({ u"--dir"_s, folder, u"list"_s })->readAllStandardOutput());
+    QVERIFY2(listed.contains(u"не завершена (%1\u00A0из\u00A0145)  %2"_s.arg(Answered).arg(id)),
+        qPrintable(listed));
+    const auto again = results({ u"--dir"_s, other, u"import"_s, folder });
+    QCOMPARE(again->exitCode(), 0);
+    QVERIFY(again->readAllStandardOutput().contains("добавлено 1,"));
+}
+
+// Resuming another user's journal in a team's folder appends to it where it
+// is, a torn last line cut off in place: it keeps its owner, its mode and its
+// file. A copy renamed over it would make it the resumer's.
+void tst_ResultsKeeper::resumeKeepsATeammatesJournal()
+{
+#ifdef Q_OS_WIN
+    QSKIP("owners and modes are POSIX's; Windows shares by access lists");
+#else
+    if (::geteuid() != 0)
+        QSKIP("needs root, to give the journal to another user");
+    constexpr int Team = 61000;
+    constexpr int Teammate = 61001;
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString team = temporary.filePath(u"team"_s);
+    QVERIFY(QDir().mkdir(team));
+    QCOMPARE(::chown(QFile::encodeName(team).constData(), 0, Team), 0);
+    SET_MODE(team, 02770);
+    QString id;
+    QString journal;
+    {
+        Session first(team);
+        first.start(3);
+        first.answerUpTo(12);
+        first.controller.bbContinueClick();
+        id = first.keeper.record().id;
+        journal = first.keeper.journalPath();
+    }
+    QCOMPARE(::chown(QFile::encodeName(journal).constData(), Teammate, Team), 0);
+    {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("{\"type\":\"ans");
+    }
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(journal).constData(), &before), 0);
+    QCOMPARE(int(before.st_mode & 07777), 0640);
+
+    Session second(team);
+    ResultsKeeper::Resumable found;
+    QString message;
+    QVERIFY2(ResultsKeeper::findResumable(team, id, found, message), qPrintable(message));
+    QVERIFY2(second.keeper.resume(found, message), qPrintable(message));
+    second.controller.resumeTest(found.state());
+    second.answerUpTo(20);
+    second.keeper.waitForWrites();
+
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(journal).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(int(after.st_uid), Teammate);
+    QCOMPARE(int(after.st_gid), Team);
+    QCOMPARE(int(after.st_mode & 07777), 0640);
+    const Record left = readJournal(journal);
+    QCOMPARE(left.answeredCount(), 20);
+    QCOMPARE(left.resumed.size(), 1);
+#endif
+}
+
+// On a slow disk the lines that wait are written together: one write and one
+// sync for all that came while the disk was busy, not two syncs an item. The
+// caption says so while more than a few answers wait, and no longer once they
+// are on the disk.
+void tst_ResultsKeeper::slowDiskGathersWaitingAnswers()
+{
+    constexpr int SyncMs = 150;
+    constexpr int Items = 20;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    InjectedFaults faults;
+    Session session(folder.path(), nullptr, false);
+    session.start(0);
+    const QString journal = session.keeper.journalPath();
+    FileSystemFaults::delay(FileSystemFaults::Step::SyncFile, folder.path(), SyncMs);
+    session.answerUpTo(Items);
+    QVERIFY2(session.view.caption.startsWith(
+                 SelfCaption + u" — диск не успевает, еще не записано ответов: "_s),
+        qPrintable(session.view.caption));
+
+    session.keeper.waitForWrites();
+    QCOMPARE(session.view.caption, SelfCaption);
+    QVERIFY(!session.keeper.hasUnsavedAnswers());
+    const Record left = readJournal(journal);
+    QCOMPARE(left.answers, session.controller.state().Answers);
+    QCOMPARE(left.answeredCount(), Items);
+    // The first line alone, then what waited behind it; a slow machine may
+    // split what waited once more. One sync a line would be 39.
+    const int syncs = FileSystemFaults::taken(FileSystemFaults::Step::SyncFile);
+    QVERIFY2(syncs >= 1 && syncs <= 3, qPrintable(QString::number(syncs)));
+}
+
+// The driver answers an item every 20 ms on a disk whose every sync takes
+// that much longer, and is killed on the way. What the kill loses is what the
+// screen showed while the last write was on its way to the disk: nothing
+// shown longer ago than one sync, however slow the disk.
+void tst_ResultsKeeper::killOnASlowDiskLosesOnlyTheSyncUnderWay_data()
+{
+    QTest::addColumn<int>("syncMs");
+    QTest::newRow("fsync as the disk has it") << 0;
+    QTest::newRow("fsync 100 ms slower") << 100;
+    QTest::newRow("fsync 300 ms slower") << 300;
+}
+
+void tst_ResultsKeeper::killOnASlowDiskLosesOnlyTheSyncUnderWay()
+{
+    QFETCH(int, syncMs);
+    constexpr int PaceMs = 20;
+    constexpr int KillAfterMs = 1500;
+    // Scheduling, the disk's own sync, a busy machine.
+    constexpr int SlackMs = 150;
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString folder = temporary.filePath(u"results"_s);
+    QProcess driver;
+    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    driver.start(QStringLiteral(KVIR_RESULTS_DRIVER),
+        { u"145"_s, u"--results"_s, folder, u"--pace"_s, QString::number(PaceMs), u"--sync-delay"_s,
+            QString::number(syncMs), u"--kill-after"_s, QString::number(KillAfterMs) },
+        QIODevice::ReadOnly | QIODevice::Text);
+    QVERIFY2(driver.waitForStarted(), qPrintable(driver.errorString()));
+    QVERIFY(driver.waitForFinished(30000));
+    const QStringList lines
+        = QString::fromLatin1(driver.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QMap<int, qint64> shown;
+    qint64 killed = -1;
+    for (const QString &line : lines) {
+        const QStringList words = line.split(u' ');
+        if (words.first() == u"shown"_s && words.size() == 3)
+            shown.insert(words.at(1).toInt(), words.at(2).toLongLong());
+        else if (words.first() == u"killed"_s && words.size() == 2)
+            killed = words.at(1).toLongLong();
+    }
+    QVERIFY2(killed >= 0 && shown.size() > 10, qPrintable(lines.join(u'\n')));
+
+    const QStringList journals = QDir(folder).entryList({ u"*.journal"_s }, QDir::Files);
+    QCOMPARE(journals.size(), 1);
+    const Record left = readJournal(folder + u'/' + journals.first());
+    // In order: every answer the journal has came before every one it lacks.
+    const int kept = left.answeredCount();
+    for (int item = 1; item <= Scoring::ItemCount; ++item) {
+        const auto index = std::size_t(item - 1);
+        QCOMPARE(left.answers[index], item <= kept ? Session::answerFor(item) : 0);
+    }
+    QVERIFY(kept <= shown.size());
+    const int lost = int(shown.size()) - kept;
+    const qint64 oldestLost = lost > 0 ? killed - shown.value(kept + 1) : 0;
+    qInfo("fsync +%d ms: %d of %d shown answers lost, the oldest shown %lld ms before the kill",
+        syncMs, lost, int(shown.size()), oldestLost);
+    QVERIFY2(oldestLost <= syncMs + SlackMs,
+        qPrintable(u"%1 answers lost, the oldest shown %2 ms before the kill"_s.arg(lost).arg(
+            oldestLost)));
+}
+
+// A kill while the finished record is renamed into place leaves its hidden
+// temporary copy beside the journal. The next command that reads the folder
+// removes it once nobody holds it and it has lain there a while; a fresh one
+// may still be some other process's write under way, and stays.
+void tst_ResultsKeeper::leftoverOfAKillAtTheRenameGoes()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString folder = temporary.filePath(u"results"_s);
+    QProcess driver;
+    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    driver.start(QStringLiteral(KVIR_RESULTS_DRIVER),
+        { u"145"_s, u"--results"_s, folder, u"--finish"_s, u"--hold-rename"_s },
+        QIODevice::ReadOnly | QIODevice::Text);
+    QVERIFY2(driver.waitForStarted(), qPrintable(driver.errorString()));
+    QByteArray output;
+    while (!output.contains("finishing\n")) {
+        QVERIFY2(driver.waitForReadyRead(30000), output.constData());
+        output += driver.readAllStandardOutput();
+    }
+    const auto hidden = [&folder] {
+        return QDir(folder).entryList({ u".*.json.*"_s }, QDir::Files | QDir::Hidden);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(hidden().size(), 1, 30000);
+    const QString leftover = folder + u'/' + hidden().first();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(leftover).size() > 0, 30000);
+    driver.kill();
+    QVERIFY(driver.waitForFinished(30000));
+    QCOMPARE(entriesOf(folder).size(), 2);
+
+    const auto list = [&folder] {
+        QProcess process;
+        process.start(QStringLiteral(KVIR_RESULTS_BINARY), { u"--dir"_s, folder, u"list"_s });
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    QVERIFY2(list().contains(u"завершена (по журналу)"_s), "the journal is the record");
+    QVERIFY(QFileInfo::exists(leftover));
+    QVERIFY(backdate(leftover, 120));
+    QVERIFY2(list().contains(u"завершена (по журналу)"_s), "the journal is the record");
+    QVERIFY(!QFileInfo::exists(leftover));
+    const QStringList left = entriesOf(folder);
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left.first().endsWith(u".journal"_s), qPrintable(left.first()));
+
+    // A test started in the folder clears it as well.
+    const QString another = folder + u"/."_s + left.first().chopped(8) + u".json.Qwe7ty"_s;
+    QVERIFY(QFile::copy(folder + u'/' + left.first(), another));
+    QVERIFY(backdate(another, 120));
+    Session session(folder);
+    session.start(0);
+    session.keeper.waitForWrites();
+    QVERIFY(!QFileInfo::exists(another));
+    QCOMPARE(entriesOf(folder).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsKeeper)
