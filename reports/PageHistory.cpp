@@ -94,6 +94,11 @@ void PageHistory::unlock()
     m_lock.reset();
 }
 
+bool PageHistory::reread(QString &error)
+{
+    return m_path.isEmpty() || refresh(error);
+}
+
 bool PageHistory::refresh(QString &error)
 {
     const QString shown = QDir::toNativeSeparators(m_path);

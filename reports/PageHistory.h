@@ -44,6 +44,10 @@ public:
     // unlock(), or with this object.
     bool lock(QString &error);
     void unlock();
+    // Reads again what other programs have added since, without the lock:
+    // what a window shows before anything is released.
+    bool reread(QString &error);
+    bool isOpen() const { return !m_path.isEmpty(); }
 
     // The ratings first seen now, if not seen before.
     bool see(const QStringList &ids, const QDateTime &at, QString &error);

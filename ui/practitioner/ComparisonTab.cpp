@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ComparisonTab.h"
 
+#include "PageHistory.h"
+
 #include "PageView.h"
 #include "ReportPainter.h"
 #include "ReportText.h"
@@ -90,9 +92,21 @@ QString ComparisonTab::title() const
     return u"Сравнение: "_s + m_result.subjectName.simplified();
 }
 
-void ComparisonTab::setRecords(const QList<Record> &records, int damagedFiles)
+void ComparisonTab::setRecords(
+    const QList<Record> &records, int damagedFiles, const PageHistory *history)
 {
-    m_result = Comparison::compare(records, m_manager);
+    // Only the manager's own records are kept for the release.
+    if (&records != &m_records) {
+        m_records.clear();
+        for (const Record &record : records) {
+            if (Comparison::normalizedName(record.subjectName) == m_manager)
+                m_records << record;
+        }
+    }
+    m_damagedFiles = damagedFiles;
+    Comparison::Options options;
+    options.history = history;
+    m_result = Comparison::compare(m_records, m_manager, options);
     QStringList counts;
     for (int group = 0; group < Comparison::GroupCount; ++group) {
         counts << u"%1: %2"_s.arg(ReportText::groupTitle(group))
@@ -124,4 +138,11 @@ void ComparisonTab::setRecords(const QList<Record> &records, int damagedFiles)
             [pageTitle](QPainter &painter, double dpi) {
                 ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Landscape, pageTitle);
             } } });
+}
+
+bool ComparisonTab::release(PageHistory &history, QString &error)
+{
+    setRecords(m_records, m_damagedFiles, &history);
+    return m_result.recordCount() == 0
+        || history.release(m_result, u"compare"_s, QDateTime::currentDateTimeUtc(), error);
 }
