@@ -207,7 +207,13 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
                      u"разделятся со следующей)"_s
                    : QString())
         << u". скрыто: все другие за вычетом руководителя выдали бы среднее одного или двух "_s
-           u"человек.\n"_s;
+           u"человек"_s
+        << (std::any_of(result.rows.begin(), result.rows.end(),
+                [](const Comparison::Row &row) { return row.heldForEarlierPages; })
+                   ? u", или это сделали бы вместе с ним страницы, выданные раньше (откроется, "_s
+                     u"когда придут еще не меньше\u00A03 оценок)"_s
+                   : QString())
+        << u".\n"_s;
     if (result.flaggedCount() > 0 || result.flaggedLeftOutCount() > 0) {
         out << ReportText::flagMark()
             << u": оценка с признаками для проверки (как на странице ее профиля); "_s

@@ -24,7 +24,9 @@ QStringList anonymityNotes(const Comparison::Result &result)
     std::array<bool, Comparison::GroupCount> onlyTogether {};
     bool othersHidden = false;
     bool heldForNewest = false;
+    bool heldForEarlierPages = false;
     for (const Comparison::Row &row : result.rows) {
+        heldForEarlierPages |= row.heldForEarlierPages;
         for (int group = 0; group < Comparison::GroupCount; ++group) {
             const Comparison::Cell &cell = row.groups[std::size_t(group)];
             tooFew[std::size_t(group)]
@@ -48,6 +50,16 @@ QStringList anonymityNotes(const Comparison::Result &result)
     if (heldForNewest) {
         notes << u"Подчиненные и коллеги остаются вместе еще на одну оценку: иначе по этой и "
                  u"прежней странице можно было бы вычислить оценки отдельных людей."_s;
+    }
+    if (heldForEarlierPages) {
+        notes
+            << u"Часть столбцов объединена или скрыта: вместе со страницами об этом руководителе, "
+               u"выданными раньше (журнал в папке практика), они выдали бы оценки отдельных "
+               u"людей. Они откроются, когда придут еще не меньше\u00A03 оценок."_s;
+    }
+    if (result.flaggedKept) {
+        notes << u"Оценки подчиненных и коллег с %1 учтены: их так мало, что число неучтенных "
+                 u"выдало бы оценщиков."_s.arg(ReportText::flagMark());
     }
     if (othersHidden) {
         notes << u"«Все другие» и разница не показаны там, где их слишком мало или где из них "
