@@ -33,6 +33,8 @@ public:
     void wait();
 
 private:
-    std::thread m_thread;
     QList<std::pair<QString, QString>> m_substitutes; // face, what stands in
+    // Last, and started only in the constructor's body: the thread fills what
+    // is declared above.
+    std::thread m_thread;
 };

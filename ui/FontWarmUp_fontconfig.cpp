@@ -32,15 +32,19 @@ QString standIn(const QString &face)
 } // namespace
 
 FontWarmUp::FontWarmUp(const QStringList &faces)
-    : m_thread([this, faces] {
+{
+    // Started here, in the body, where every member is already made: the
+    // thread may run to its end before the constructor goes on, and what it
+    // fills must exist by then.
+    m_thread = std::thread([this, faces] {
         FcInit();
         for (const QString &face : faces) {
             const QString found = standIn(face);
             if (!found.isEmpty() && found.compare(face, Qt::CaseInsensitive) != 0)
                 m_substitutes.append({ face, found });
         }
-    })
-{ }
+    });
+}
 
 FontWarmUp::~FontWarmUp()
 {

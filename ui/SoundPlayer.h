@@ -15,6 +15,8 @@ class SoundPlayer : public QObject
 
 public:
     explicit SoundPlayer(QObject *parent = nullptr);
+    // Ends every sound (end()).
+    ~SoundPlayer() override;
 
     // The complete WAVE file that play(name) plays, the name matched without
     // regard to case; empty when there is no such sound.
@@ -23,4 +25,9 @@ public:
     // Starts the sound and returns at once. Nothing is reported back: without a
     // sound device the program simply stays silent.
     void play(const QString &name);
+
+    // Stops every sound and lets go of what played it, while the application
+    // object and the system's audio are still there: done as the application
+    // is about to quit, and by the destructor. A later play() starts afresh.
+    void end();
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SoundPlayer.h"
 
+#include <QCoreApplication>
+
 #include <windows.h>
 
 #include <mmsystem.h>
@@ -24,7 +26,25 @@ const wchar_t *wide(const QString &name)
 
 SoundPlayer::SoundPlayer(QObject *parent)
     : QObject(parent)
-{ }
+{
+    if (auto *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &SoundPlayer::end);
+}
+
+SoundPlayer::~SoundPlayer()
+{
+    end();
+}
+
+// PlaySound plays on a thread of the system's own, which the process's exit
+// would cut off wherever it is; the audio driver, letting go of its sound
+// server as the process ends, then finds that thread's stream half closed
+// (under Wine, with a PulseAudio server, it crashed there). Stopped here, the
+// thread ends and closes its stream first: PlaySound(nullptr) waits for that.
+void SoundPlayer::end()
+{
+    PlaySoundW(nullptr, nullptr, 0);
+}
 
 QByteArray SoundPlayer::clip(const QString &name)
 {
