@@ -29,7 +29,6 @@ function(kvir_add_wine_tests)
     # The window services on the windows platform, under an Xvfb of their own.
     qt_add_executable(tst_windowslayers tst_windowslayers.cpp)
     target_link_libraries(tst_windowslayers PRIVATE Qt6::Test ui kvir_artwork kvir_build_options)
-    target_compile_definitions(tst_windowslayers PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
     target_link_libraries(tst_windowslayers PRIVATE user32)
     add_test(NAME tst_windowslayers COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-in-xvfb.sh
         ${CMAKE_CURRENT_SOURCE_DIR}/wine-run.sh $<TARGET_FILE:tst_windowslayers>)

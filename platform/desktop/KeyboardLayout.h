@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// One source file per platform: KeyboardLayout_x11.cpp, KeyboardLayout_windows.cpp.
+// One source file per platform: x11/KeyboardLayout.cpp, windows/KeyboardLayout.cpp.
 namespace KeyboardLayout {
 
 // Makes the Russian keyboard layout the active one, so that names are typed in

@@ -12,10 +12,10 @@
 // The few file-system services whose calls differ per platform: writing and
 // making durable what was written, making the results folder, the modes of
 // what goes in it, reading a file of it safely, and putting a new file in
-// place. One source file per platform implements them (FileSystem_posix.cpp,
+// place. One source file per platform implements them (posix/FileSystem.cpp,
 // ...); CMake picks it. Every write of results goes through here, so that a
 // test can make any step of it fail as a full or vanished disk would
-// (FileSystemFaults.h).
+// (FileSystemHook.h).
 namespace FileSystem {
 
 // Writes all of `bytes` to `file`, or says why not.
@@ -121,7 +121,7 @@ using SeeName = std::function<void(const QString &name)>;
 QStringList entryNames(const QString &folder, const KeepName &keep,
     const PassOverBytes &passOver = {}, const SeeName &hidden = {}, QString *failure = nullptr);
 // That listing done through QDirIterator, for a platform with no faster way
-// (FileSystem_common.cpp).
+// (FileSystem.cpp).
 QStringList entryNamesThroughQt(const QString &folder, const KeepName &keep,
     const SeeName &hidden = {}, QString *failure = nullptr);
 

@@ -16,12 +16,20 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+// The clips are Qt resources of this library (":/sounds/..."). Q_INIT_RESOURCE
+// has to be used outside any namespace; registering them again does no harm.
+static void registerClips()
+{
+    Q_INIT_RESOURCE(sounds);
+}
+
 namespace {
 
 // The program asks for "ID_start" and "ID_Finish" while the clips are stored as
 // ID_START and ID_FINISH, so names are compared without regard to case.
 QString resourcePath(const QString &name)
 {
+    [[maybe_unused]] static const bool registered = (registerClips(), true);
     const QDir sounds(u":/sounds"_s);
     const QStringList files = sounds.entryList({ u"*.wav"_s }, QDir::Files);
     for (const QString &file : files) {

@@ -40,20 +40,37 @@ namespace {
         return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     }
 
+    class Hook : public FileSystem::StepHook
+    {
+    public:
+        int errorFor(Step step, const QString &path) override { return injected(step, path); }
+    };
+
+    // Never destroyed: a thread of a keeper may still take a step while the
+    // process ends.
+    Hook *const hook = new Hook;
+
+    // With the mutex held.
+    void install()
+    {
+        active = true;
+        FileSystem::setStepHook(hook);
+    }
+
 } // namespace
 
 void inject(Step step, const QString &folder, int errorCode)
 {
     const QMutexLocker lock(&mutex);
     faults.append({ step, absolute(folder), errorCode, 0 });
-    active = true;
+    install();
 }
 
 void delay(Step step, const QString &folder, int milliseconds)
 {
     const QMutexLocker lock(&mutex);
     faults.append({ step, absolute(folder), 0, milliseconds });
-    active = true;
+    install();
 }
 
 void hold(const QString &folder, Step step)
@@ -61,7 +78,7 @@ void hold(const QString &folder, Step step)
     const QMutexLocker lock(&mutex);
     heldFolder = absolute(folder);
     heldStep = step;
-    active = true;
+    install();
 }
 
 void release()
@@ -78,6 +95,7 @@ void clear()
     heldFolder.clear();
     takenCounts.fill(0);
     active = false;
+    FileSystem::setStepHook(nullptr);
     released.wakeAll();
 }
 

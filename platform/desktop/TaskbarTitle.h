@@ -10,7 +10,7 @@ class QWidget;
 // The name the desktop's taskbar or task switcher shows for the program's
 // window. It is not the window's caption, which carries the program's
 // messages ("Вы не указали форму оценки"). One source file per platform:
-// TaskbarTitle_generic.cpp, TaskbarTitle_windows.cpp.
+// generic/TaskbarTitle.cpp, windows/TaskbarTitle.cpp.
 namespace TaskbarTitle {
 
 // Gives the top-level `window` the taskbar name `title`; before it is first

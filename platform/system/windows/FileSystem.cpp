@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileSystem.h"
 
-#include "FileSystemFaults.h"
+#include "FileSystemHook.h"
 
 #include <QDir>
 #include <QFileDevice>
@@ -30,9 +30,9 @@ const wchar_t *wide(const QString &text)
 }
 
 // A failure a test asked for, as the C runtime's error number it gave.
-bool injectedFault(FileSystemFaults::Step step, const QString &path, QString &error)
+bool injectedFault(FileSystem::Step step, const QString &path, QString &error)
 {
-    const int injected = FileSystemFaults::injected(step, path);
+    const int injected = FileSystem::hookedError(step, path);
     if (injected == 0)
         return false;
     error = path + u": "_s + qt_error_string(injected);
@@ -148,7 +148,7 @@ namespace FileSystem {
 
 bool syncFile(QFileDevice &file, QString &error)
 {
-    if (injectedFault(FileSystemFaults::Step::SyncFile, file.fileName(), error))
+    if (injectedFault(FileSystem::Step::SyncFile, file.fileName(), error))
         return false;
     // Qt hands out a C runtime descriptor over its own Windows handle.
     const intptr_t handle = _get_osfhandle(file.handle());
@@ -164,7 +164,7 @@ bool syncFile(QFileDevice &file, QString &error)
 // there is nothing more to be done and the folder counts as synced.
 bool syncFolder(const QString &folder, QString &error)
 {
-    if (injectedFault(FileSystemFaults::Step::SyncFolder, folder, error))
+    if (injectedFault(FileSystem::Step::SyncFolder, folder, error))
         return false;
     HANDLE handle = CreateFileW(wide(QDir::toNativeSeparators(folder)), GENERIC_WRITE,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -200,7 +200,7 @@ bool prepareFolder(const QString &folder, QString &error)
     const QFileInfo info(folder);
     if (info.isDir())
         return true;
-    if (injectedFault(FileSystemFaults::Step::MakeFolder, folder, error))
+    if (injectedFault(FileSystem::Step::MakeFolder, folder, error))
         return false;
     // A plain file in the way says so below.
     if (!info.exists())
@@ -228,7 +228,7 @@ QFileDevice::Permissions newFilePermissions(const QString &)
 
 FolderAccess folderAccess(const QString &folder, QString &reason)
 {
-    if (injectedFault(FileSystemFaults::Step::List, folder, reason)) {
+    if (injectedFault(FileSystem::Step::List, folder, reason)) {
         reason = reason.mid(folder.size() + 2);
         return FolderAccess::Refused;
     }
@@ -357,7 +357,7 @@ namespace {
         const QString &path, qint64 sizeLimit, HANDLE &file, LARGE_INTEGER &size, QString &reason)
     {
         file = INVALID_HANDLE_VALUE;
-        if (injectedFault(FileSystemFaults::Step::Read, path, reason)) {
+        if (injectedFault(FileSystem::Step::Read, path, reason)) {
             reason = reason.mid(path.size() + 2);
             return ReadOutcome::Refused;
         }
@@ -487,7 +487,7 @@ QStringList entryNames(const QString &folder, const KeepName &keep, const PassOv
 
 bool renameWithoutReplacing(const QString &from, const QString &to, QString &error)
 {
-    if (injectedFault(FileSystemFaults::Step::Rename, to, error))
+    if (injectedFault(FileSystem::Step::Rename, to, error))
         return false;
     if (MoveFileExW(wide(QDir::toNativeSeparators(from)), wide(QDir::toNativeSeparators(to)),
             MOVEFILE_WRITE_THROUGH))
@@ -498,7 +498,7 @@ bool renameWithoutReplacing(const QString &from, const QString &to, QString &err
 
 bool renameReplacing(const QString &from, const QString &to, QString &error)
 {
-    if (injectedFault(FileSystemFaults::Step::Rename, to, error))
+    if (injectedFault(FileSystem::Step::Rename, to, error))
         return false;
     if (MoveFileExW(wide(QDir::toNativeSeparators(from)), wide(QDir::toNativeSeparators(to)),
             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

@@ -9,7 +9,7 @@
 class QMainWindow;
 
 // The window menu's entry that opens the About dialog. One source file per
-// platform: WindowMenu_generic.cpp, WindowMenu_windows.cpp.
+// platform: generic/WindowMenu.cpp, windows/WindowMenu.cpp.
 namespace WindowMenu {
 
 // Adds the entry `text`, standing for `command`, to the window's menu and hands

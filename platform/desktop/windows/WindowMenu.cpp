@@ -16,9 +16,9 @@ const auto RouteName = u"kvir_system_command_route"_s;
 class SystemCommandRoute : public QObject
 {
 public:
-    SystemCommandRoute(QMainWindow &window, std::function<void(int)> handler)
+    SystemCommandRoute(QMainWindow &window, std::function<void(int)> commandHandler)
         : QObject(&window)
-        , handler(std::move(handler))
+        , handler(std::move(commandHandler))
     {
         setObjectName(RouteName);
     }

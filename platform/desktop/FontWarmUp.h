@@ -16,7 +16,7 @@
 // faces it is given that is not installed, as Qt would, and wait() makes that
 // the face's substitute, so that Qt never searches for the missing face
 // itself. Elsewhere there is nothing to begin. One source file per kind of
-// font system: FontWarmUp_fontconfig.cpp, FontWarmUp_generic.cpp.
+// font system: fontconfig/FontWarmUp.cpp, generic/FontWarmUp.cpp.
 class FontWarmUp
 {
 public:

@@ -2,5 +2,5 @@
 #pragma once
 
 // Moves the mouse pointer to (x, y) in pixels of the primary screen. One
-// source file per platform (ParkPointer_qt.cpp, ParkPointer_windows.cpp).
+// source file per platform (qt/ParkPointer.cpp, windows/ParkPointer.cpp).
 void ParkPointer(int x, int y);

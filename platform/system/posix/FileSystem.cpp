@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileSystem.h"
 
-#include "FileSystemFaults.h"
+#include "FileSystemHook.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,8 +51,7 @@ mode_t newFolderMode(const QByteArray &parent, const struct stat &made)
 bool makeFolder(const QString &folder, QString &error)
 {
     const QByteArray path = QFile::encodeName(folder);
-    if (const int injected
-        = FileSystemFaults::injected(FileSystemFaults::Step::MakeFolder, folder)) {
+    if (const int injected = FileSystem::hookedError(FileSystem::Step::MakeFolder, folder)) {
         error = systemError(folder, injected);
         return false;
     }
@@ -131,8 +130,7 @@ namespace FileSystem {
 
 bool syncFile(QFileDevice &file, QString &error)
 {
-    if (const int injected
-        = FileSystemFaults::injected(FileSystemFaults::Step::SyncFile, file.fileName())) {
+    if (const int injected = FileSystem::hookedError(FileSystem::Step::SyncFile, file.fileName())) {
         error = systemError(file.fileName(), injected);
         return false;
     }
@@ -144,8 +142,7 @@ bool syncFile(QFileDevice &file, QString &error)
 
 bool syncFolder(const QString &folder, QString &error)
 {
-    if (const int injected
-        = FileSystemFaults::injected(FileSystemFaults::Step::SyncFolder, folder)) {
+    if (const int injected = FileSystem::hookedError(FileSystem::Step::SyncFolder, folder)) {
         error = systemError(folder, injected);
         return false;
     }
@@ -200,7 +197,7 @@ QFileDevice::Permissions newFilePermissions(const QString &folder)
 
 FolderAccess folderAccess(const QString &folder, QString &reason)
 {
-    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::List, folder)) {
+    if (const int injected = FileSystem::hookedError(FileSystem::Step::List, folder)) {
         reason = qt_error_string(injected);
         return FolderAccess::Refused;
     }
@@ -312,7 +309,7 @@ namespace {
         const QString &path, qint64 sizeLimit, int &fd, struct stat &info, QString &reason)
     {
         fd = -1;
-        if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::Read, path)) {
+        if (const int injected = FileSystem::hookedError(FileSystem::Step::Read, path)) {
             reason = qt_error_string(injected);
             return ReadOutcome::Refused;
         }
@@ -428,7 +425,7 @@ QStringList entryNames(const QString &folder, const KeepName &keep, const PassOv
     const SeeName &hidden, QString *failure)
 {
     QStringList names;
-    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::List, folder)) {
+    if (const int injected = FileSystem::hookedError(FileSystem::Step::List, folder)) {
         if (failure)
             *failure = qt_error_string(injected);
         return names;
@@ -468,7 +465,7 @@ QStringList entryNames(const QString &folder, const KeepName &keep, const PassOv
 
 bool renameWithoutReplacing(const QString &from, const QString &to, QString &error)
 {
-    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::Rename, to)) {
+    if (const int injected = FileSystem::hookedError(FileSystem::Step::Rename, to)) {
         error = systemError(to, injected);
         return false;
     }
@@ -495,7 +492,7 @@ bool renameWithoutReplacing(const QString &from, const QString &to, QString &err
 
 bool renameReplacing(const QString &from, const QString &to, QString &error)
 {
-    if (const int injected = FileSystemFaults::injected(FileSystemFaults::Step::Rename, to)) {
+    if (const int injected = FileSystem::hookedError(FileSystem::Step::Rename, to)) {
         error = systemError(to, injected);
         return false;
     }

@@ -8,7 +8,7 @@
 // The usual reasons a write of results fails, told apart by the system's own
 // words at the end of a message ("…: No space left on device"). The error
 // codes behind those words differ per platform, so one source file per
-// platform knows them: SystemErrors_posix.cpp, SystemErrors_windows.cpp.
+// platform knows them: posix/SystemErrors.cpp, windows/SystemErrors.cpp.
 namespace SystemErrors {
 
 enum class Kind {

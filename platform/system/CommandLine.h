@@ -5,7 +5,7 @@
 
 // The program's arguments as the user gave them, without the program's name,
 // and a terminal made ready for UTF-8 output. One source file per platform:
-// CommandLine_posix.cpp, CommandLine_windows.cpp.
+// posix/CommandLine.cpp, windows/CommandLine.cpp.
 namespace CommandLine {
 
 // Read from the system, not from QCoreApplication::arguments(): a

@@ -2,7 +2,7 @@
 // The file-system services that are the same on every platform.
 #include "FileSystem.h"
 
-#include "FileSystemFaults.h"
+#include "FileSystemHook.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,8 +22,7 @@ namespace FileSystem {
 
 bool writeAll(QFileDevice &file, const QByteArray &bytes, QString &error)
 {
-    if (const int injected
-        = FileSystemFaults::injected(FileSystemFaults::Step::Write, file.fileName())) {
+    if (const int injected = FileSystem::hookedError(FileSystem::Step::Write, file.fileName())) {
         error = systemError(file.fileName(), injected);
         return false;
     }
@@ -41,8 +40,7 @@ bool writeAll(QFileDevice &file, const QByteArray &bytes, QString &error)
 
 bool flush(QFileDevice &file, QString &error)
 {
-    if (const int injected
-        = FileSystemFaults::injected(FileSystemFaults::Step::Flush, file.fileName())) {
+    if (const int injected = FileSystem::hookedError(FileSystem::Step::Flush, file.fileName())) {
         error = systemError(file.fileName(), injected);
         return false;
     }

@@ -3,6 +3,6 @@
 
 // Whether there is a display for the window. Without one Qt aborts with a long
 // message about platform plugins; a person starting the program deserves one
-// plain line instead. One source file per platform: DisplayCheck_posix.cpp,
-// DisplayCheck_windows.cpp.
+// plain line instead. One source file per platform: posix/DisplayCheck.cpp,
+// windows/DisplayCheck.cpp.
 bool haveDisplay();

@@ -9,7 +9,7 @@
 
 namespace {
 
-// The .exe carries the clips as resources of type WAVE (app/windows/sounds.rc).
+// The .exe carries the clips as resources of type WAVE (windows/sounds.rc.in).
 // Resource names are looked up without regard to case, so "ID_start" finds
 // ID_START.
 HMODULE programModule()

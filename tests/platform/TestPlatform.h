@@ -6,7 +6,7 @@
 class QProcessEnvironment;
 
 // What the tests need of the operating system beyond Qt, one source file per
-// platform (TestPlatform_posix.cpp, TestPlatform_windows.cpp), so that the
+// platform (posix/TestPlatform.cpp, windows/TestPlatform.cpp), so that the
 // same suites run on Linux and, cross-built, on Windows under Wine.
 namespace TestPlatform {
 

@@ -7,8 +7,8 @@
 
 // Plays the program's embedded sounds, "ID_START" and "ID_FINISH", without
 // waiting. Where they are kept is the platform's affair: Qt resources played by
-// Qt Multimedia (SoundPlayer_qt.cpp), or WAVE resources of the .exe played by
-// the system (SoundPlayer_windows.cpp).
+// Qt Multimedia (qt/SoundPlayer.cpp), or WAVE resources of the .exe played by
+// the system (windows/SoundPlayer.cpp).
 class SoundPlayer : public QObject
 {
     Q_OBJECT
