@@ -249,8 +249,11 @@ void tst_Disclosure::historyKeptAcrossPrograms()
     QVERIFY(log.open(QIODevice::Append));
     log.write(R"({"at":"2026-12-01T09:00:00Z","seen":["tor)");
     log.close();
+#ifndef Q_OS_WIN
+    // On Windows the folder's access list, made for its owner, keeps it.
     QCOMPARE(QFile::permissions(log.fileName()) & (QFile::ReadOther | QFile::ReadGroup),
         QFile::Permissions());
+#endif
 
     PageHistory again;
     QVERIFY2(again.open(folder, error), qPrintable(error));
