@@ -49,8 +49,9 @@ public:
         // characters, names (as find() takes it): the files whose names cannot
         // hold it are not even read. Damage is then named only among what was.
         QString idPrefix;
-        // Only the records this lets through are held; asked on the reading
-        // threads. The rest of a large store takes no memory.
+        // Without `keep`: only the records this lets through are held; asked
+        // on the reading threads. The rest of a large store takes no memory.
+        // (With `keep`, what it returns is all that is held of each.)
         std::function<bool(const Record &record)> wanted;
         // Of each record only what this returns is kept, and given back one by
         // one by Reading::next() in the order records would have them;
