@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ResultsCli.h"
+#include "cli/ResultsCli.h"
 
-#include "CliSupport.h"
-#include "Command.h"
-#include "DurableFile.h"
-#include "ExportTable.h"
-#include "ImportCommand.h"
-#include "Record.h"
-#include "ReportText.h"
-#include "Resource.h"
-#include "ResultsLocation.h"
-#include "ResultsStore.h"
-#include "ScaleProfile.h"
+#include "cli/CliSupport.h"
+#include "cli/Command.h"
+#include "cli/ImportCommand.h"
+#include "content/Resource.h"
+#include "reports/ExportTable.h"
+#include "reports/ReportText.h"
+#include "reports/ScaleProfile.h"
+#include "results/DurableFile.h"
+#include "results/Record.h"
+#include "results/ResultsLocation.h"
+#include "results/ResultsStore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReportPainter.h"
+#include "reports/ReportPainter.h"
 
-#include "ReportText.h"
-#include "ScaleMeanings.h"
-#include "ScaleProfile.h"
+#include "reports/ReportText.h"
+#include "reports/ScaleMeanings.h"
+#include "reports/ScaleProfile.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

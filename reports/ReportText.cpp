@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReportText.h"
+#include "reports/ReportText.h"
 
-#include "Comparison.h"
-#include "Resource.h"
-#include "ScoringKey.h"
+#include "content/Resource.h"
+#include "content/ScoringKey.h"
+#include "reports/Comparison.h"
 
 #include <QLocale>
 

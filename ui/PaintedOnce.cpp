@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PaintedOnce.h"
+#include "ui/PaintedOnce.h"
 
 #include <QPaintEvent>
 #include <QPainter>

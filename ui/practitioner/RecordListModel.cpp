@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RecordListModel.h"
+#include "ui/practitioner/RecordListModel.h"
 
-#include "Comparison.h"
-#include "ReportText.h"
-#include "ScaleProfile.h"
+#include "reports/Comparison.h"
+#include "reports/ReportText.h"
+#include "reports/ScaleProfile.h"
 
 #include <QHash>
 
