@@ -13,8 +13,10 @@
 #include "ui/AnswerButton.h"
 #include "ui/DesignScale.h"
 #include "ui/GlyphButton.h"
-#include "ui/PaintedOnce.h"
+#include "ui/PaintedGroupBox.h"
+#include "ui/PaintedPushButton.h"
 #include "ui/ResultsSaver.h"
+#include "ui/StatusLabel.h"
 #include "ui/TAboutBox.h"
 #include "ui/VirtualKeyCode.h"
 
