@@ -158,17 +158,6 @@ QString fullTime(const QDateTime &time)
     return time.isValid() ? time.toString(u"yyyy-MM-dd HH:mm:ss t"_s) : u"-"_s;
 }
 
-QString status(const Record &record)
-{
-    if (record.unsealed)
-        return u"завершена (по журналу)"_s;
-    if (record.complete)
-        return u"завершена"_s;
-    return u"%1 (%2\u00A0из\u00A0%3)"_s.arg(record.running ? u"идет оценка"_s : u"не завершена"_s)
-        .arg(record.answeredCount())
-        .arg(Scoring::ItemCount);
-}
-
 // Columns two spaces apart; `rightAligned` holds one flag per column.
 void printTable(QTextStream &out, const QList<QStringList> &rows, const QList<bool> &rightAligned)
 {
@@ -320,7 +309,7 @@ int listCommand(const Call &call)
         ExternalSort::appendField(fields,
             joinedCells({ shortTime(record.started), shortTime(record.finished),
                 elided(printable(record.formText), TextWidth),
-                elided(printable(record.subjectName), TextWidth), status(record),
+                elided(printable(record.subjectName), TextWidth), ReportText::status(record),
                 printable(record.id) }));
         const bool resumable = !record.complete && !record.running;
         ExternalSort::appendField(fields, resumable ? record.id.toUtf8() : QByteArray());
