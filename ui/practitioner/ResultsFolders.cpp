@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ResultsFolders.h"
+#include "ui/practitioner/ResultsFolders.h"
 
-#include "ErrorText.h"
-#include "ResultsStore.h"
+#include "reports/ErrorText.h"
+#include "results/ResultsStore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Record.h"
-#include "ResultsError.h"
+#include "results/Record.h"
+#include "results/ResultsError.h"
 
 #include <QFileSystemWatcher>
 #include <QList>
