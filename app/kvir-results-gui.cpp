@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ArtworkResources.h"
-#include "CommandLine.h"
-#include "DisplayCheck.h"
-#include "FileSystem.h"
-#include "GuiArguments.h"
-#include "QtTranslation.h"
-#include "RecordStore.h"
-#include "ResultsWindow.h"
-#include "TerminalText.h"
-#include "WidgetDialogs.h"
+#include "app/ArtworkResources.h"
+#include "app/QtTranslation.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/DisplayCheck.h"
+#include "platform/system/FileSystem.h"
+#include "results/FolderStore.h"
+#include "results/TerminalText.h"
+#include "ui/practitioner/GuiArguments.h"
+#include "ui/practitioner/ResultsWindow.h"
+#include "ui/practitioner/WidgetDialogs.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
     // the one it writes; then this program's own, which the desktop matches
     // to its menu entry.
     QCoreApplication::setApplicationName(u"kvirqel"_s);
-    const QString defaultFolder = RecordStore::defaultDirectory();
+    const QString defaultFolder = FolderStore::defaultDirectory();
     QCoreApplication::setApplicationName(u"kvir-results-gui"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(KVIR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_RESULTS_APP_ID));

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Comparison.h"
-#include "Norms.h"
-#include "Record.h"
+#include "reports/Comparison.h"
+#include "reports/Norms.h"
+#include "results/Record.h"
 
 #include <QList>
 #include <QPageLayout>
@@ -31,6 +31,11 @@ struct ComparisonOptions
 };
 
 inline constexpr int PagesPerReport = 2;
+
+// A profile of one subordinate's or colleague's rating is for the
+// practitioner alone, never for the person rated, and is marked so.
+bool isPractitionersOnly(const Record &record);
+inline const QString PractitionersOnlyMark = QStringLiteral("только для практика");
 
 void paintProfile(
     QPainter &painter, double dpi, const Record &record, const ProfileOptions &options = {});

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReportText.h"
+#include "reports/ReportText.h"
 
-#include "Comparison.h"
-#include "Resource.h"
-#include "ScoringKey.h"
+#include "content/Resource.h"
+#include "content/ScoringKey.h"
+#include "reports/Comparison.h"
+#include "results/Record.h"
 
 #include <QLocale>
 
@@ -70,6 +71,19 @@ QString dateTime(const QDateTime &when)
 QString date(const QDateTime &when)
 {
     return when.isValid() ? when.toString(u"dd.MM.yyyy"_s) : u"—"_s;
+}
+
+QString status(const Record &record)
+{
+    // Every item answered, but the program was stopped while it wrote the
+    // record: read from the journal, the totals reckoned from the answers.
+    if (record.unsealed)
+        return u"завершена (по журналу)"_s;
+    if (record.complete)
+        return u"завершена"_s;
+    return u"%1 (%2\u00A0из\u00A0%3)"_s.arg(record.running ? u"идет оценка"_s : u"не завершена"_s)
+        .arg(record.answeredCount())
+        .arg(Scoring::ItemCount);
 }
 
 QString groupTitle(int group)
@@ -155,11 +169,72 @@ QString cell(const Comparison::Cell &cell, bool showCount, Style style)
     case Comparison::Shown::OnlyTogether:
         return u"вместе"_s;
     case Comparison::Shown::WouldExpose:
+    case Comparison::Shown::GivenEarlier:
         return u"скрыто"_s;
     case Comparison::Shown::NoRaters:
         break;
     }
     return page ? u"—"_s : u"-"_s;
+}
+
+namespace {
+
+    QString counted(const QString &group, int count, int flagged, Style style)
+    {
+        const bool terminal = style == Style::Terminal;
+        QString text = group + (terminal ? u" "_s : u" — "_s) + QString::number(count);
+        if (flagged > 0)
+            text += terminal ? u" (с %1: %2)"_s.arg(flagMark()).arg(flagged)
+                             : u" (%1 %2)"_s.arg(flagMark()).arg(flagged);
+        return text;
+    }
+
+    const QString TogetherTitle = u"подчиненные и коллеги"_s;
+
+} // namespace
+
+QStringList raterCounts(const Comparison::Result &result, Style style)
+{
+    using namespace Comparison;
+    QStringList counts;
+    for (int group = 0; group < GroupCount; ++group) {
+        if (result.countsOnlyTogether && (group == Subordinates || group == Colleagues)) {
+            if (group == Colleagues) {
+                counts << counted(TogetherTitle,
+                    result.records[Subordinates] + result.records[Colleagues],
+                    result.flaggedTogether, style);
+            }
+            continue;
+        }
+        counts << counted(groupTitle(group).toLower(), result.records[std::size_t(group)],
+            result.flagged[std::size_t(group)], style);
+    }
+    if (!result.countsOnlyTogether && result.flaggedTogether > 0)
+        counts << u"%1 с %2: %3"_s.arg(TogetherTitle, flagMark()).arg(result.flaggedTogether);
+    return counts;
+}
+
+QStringList leftOutNotes(const Comparison::Result &result, Style style)
+{
+    using namespace Comparison;
+    QStringList notes;
+    if (const int leftOut = result.flaggedLeftOutCount()) {
+        QStringList groups;
+        for (int group = 0; group < GroupCount; ++group) {
+            if (const int count = result.flaggedLeftOut[std::size_t(group)])
+                groups << counted(groupTitle(group).toLower(), count, 0, style);
+        }
+        if (result.flaggedLeftOutTogether > 0)
+            groups << counted(TogetherTitle, result.flaggedLeftOutTogether, 0, style);
+        notes << u"не учтено записей с %1: %2 (%3)"_s.arg(flagMark())
+                     .arg(leftOut)
+                     .arg(groups.join(u", "_s));
+    }
+    if (result.flaggedKept) {
+        notes << u"оценки подчиненных и коллег с %1 учтены: их так мало, что число "
+                 u"неучтенных выдало бы оценщиков"_s.arg(flagMark());
+    }
+    return notes;
 }
 
 } // namespace ReportText

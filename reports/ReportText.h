@@ -6,9 +6,14 @@
 
 #include <optional>
 
+#include <QStringList>
+
+struct Record;
+
 namespace Comparison {
 struct Cell;
 struct Row;
+struct Result;
 } // namespace Comparison
 
 // How numbers, dates and names appear on the report pages and in the terminal
@@ -29,6 +34,10 @@ QString groupTitle(int group); // "Самооценка", "Подчиненны�
 QString scaleName(int scale); // as the questionnaire stores it, letter first
 QString scaleRange(int firstScale, int lastScale); // "А–O"
 QString nameAndJob(const QString &name, const QString &job);
+// Where an assessment stands, as the listing and the window's list say it:
+// "завершена", "завершена (по журналу)", "не завершена (40 из 145)", or
+// "идет оценка (40 из 145)" while a window holds it.
+QString status(const Record &record);
 
 // One mark for each meaning, the same on the pages, in the practitioner's
 // window and on the command line, each explained where it is used.
@@ -45,5 +54,15 @@ QString tensionReading(bool gaps, bool percentiles);
 // with the other anonymous group, "скрыто" for an "all others" that would give a small group away,
 // "—" ("-") for none.
 QString cell(const Comparison::Cell &cell, bool showCount, Style style = Style::Page);
+
+// The raters counted per group, as the comparison lets them be told:
+// "подчиненные — 4 (⚑ 1)" on a page, "подчиненные 4 (с ⚑: 1)" in a terminal;
+// subordinates and colleagues as one count, or with their marks together,
+// where the group's own would give a rater away.
+QStringList raterCounts(const Comparison::Result &result, Style style = Style::Page);
+// What was left out on request, "не учтено записей с ⚑: 2 (подчиненные — 1, коллеги — 1)",
+// and flagged ratings kept because too few raters would have been left; empty
+// when nothing is to be said.
+QStringList leftOutNotes(const Comparison::Result &result, Style style = Style::Page);
 
 } // namespace ReportText

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TeamOverview.h"
+#include "reports/TeamOverview.h"
 
-#include "ReportText.h"
+#include "reports/ReportText.h"
+
+#include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -11,13 +13,14 @@ QList<Comparison::Result> build(const QList<Record> &records, const QStringList 
     const Comparison::Options &options, QStringList &unknown)
 {
     QList<Comparison::Result> managers;
-    QStringList seen;
+    const Comparison::Managers about = Comparison::byManager(records);
+    QSet<QString> seen;
     for (const QString &subject : subjects) {
         const QString name = Comparison::normalizedName(subject);
         if (seen.contains(name))
             continue;
-        seen << name;
-        Comparison::Result result = Comparison::compare(records, subject, options);
+        seen.insert(name);
+        Comparison::Result result = Comparison::compare(about.value(name), subject, options);
         if (result.recordCount() == 0)
             unknown << subject;
         else

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ResultsLocation.h"
+#include "results/ResultsLocation.h"
 
-#include "RecordStore.h"
+#include "results/FolderStore.h"
 
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -12,14 +13,14 @@ namespace ResultsLocation {
 
 namespace {
 
-    QString configured(QSettings::Scope scope)
+    QString configured(QSettings::Scope scope, const char *key = FolderKey)
     {
         QSettings settings(QSettings::NativeFormat, scope, QString::fromLatin1(Organisation),
             QString::fromLatin1(Application));
         // The user's scope would otherwise answer with the system's value too,
         // and the order could not be told.
         settings.setFallbacksEnabled(false);
-        return settings.value(QString::fromLatin1(FolderKey)).toString().trimmed();
+        return settings.value(QString::fromLatin1(key)).toString().trimmed();
     }
 
 } // namespace
@@ -32,32 +33,17 @@ Folder find(const QString &commandLine)
         return { QDir::cleanPath(user), Source::UserSettings };
     if (const QString system = configured(QSettings::SystemScope); !system.isEmpty())
         return { QDir::cleanPath(system), Source::SystemSettings };
-    return { RecordStore::defaultDirectory(), Source::Default };
+    return { FolderStore::defaultDirectory(), Source::Default };
 }
 
-bool fromArguments(const QStringList &arguments, QString &folder, QString &error)
+QString practitionerFolder()
 {
-    for (qsizetype index = 0; index < arguments.size(); ++index) {
-        const QString &argument = arguments.at(index);
-        QString given;
-        if (argument == u"--results"_s) {
-            if (index + 1 == arguments.size()) {
-                error = u"--results needs a folder"_s;
-                return false;
-            }
-            given = arguments.at(++index);
-        } else if (argument.startsWith(u"--results="_s)) {
-            given = argument.mid(10);
-        } else {
-            continue;
-        }
-        if (given.isEmpty()) {
-            error = u"--results needs a folder"_s;
-            return false;
-        }
-        folder = given;
-    }
-    return true;
+    if (const QString given = qEnvironmentVariable("KVIR_PRACTITIONER_DIR").trimmed();
+        !given.isEmpty())
+        return QDir::cleanPath(given);
+    if (const QString user = configured(QSettings::UserScope, PractitionerKey); !user.isEmpty())
+        return QDir::cleanPath(user);
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/practitioner"_s;
 }
 
 } // namespace ResultsLocation

@@ -2,15 +2,15 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 // Where the results folder is, for the window program and kvir-results alike,
 // so that on a practitioner's computer both find the same folder. The first of
 // these that names a folder wins:
-//   1. the command line (kvirqel --results DIR; kvir-results --dir DIR);
+//   1. the command line (kvirqel --dir DIR or --results DIR, KvirqelArguments;
+//      kvir-results --dir DIR);
 //   2. the user's settings;
 //   3. the system-wide settings, which an administrator sets for everyone;
-//   4. the user's own data folder, RecordStore::defaultDirectory().
+//   4. the user's own data folder, FolderStore::defaultDirectory().
 // The settings are the key "results/folder" of organisation and application
 // "kvirqel" (QSettings' native format): on Linux ~/.config/kvirqel/kvirqel.conf
 // and /etc/xdg/kvirqel/kvirqel.conf, on Windows HKEY_CURRENT_USER and
@@ -33,9 +33,12 @@ struct Folder
 // The default needs the application name set first.
 Folder find(const QString &commandLine = {});
 
-// Reads "--results DIR" or "--results=DIR" from the window program's
-// arguments; the last one given counts. Everything else is left to others.
-// False, with the reason, when --results lacks its folder.
-bool fromArguments(const QStringList &arguments, QString &folder, QString &error);
+// The practitioner's own folder, never one that participants reach: the log
+// of the pages handed out for managers, and the practitioner's key. The
+// environment's KVIR_PRACTITIONER_DIR (as GNUPGHOME names a keyring: a folder
+// on an encrypted disk, or a test's own), else the user's setting
+// "practitioner/folder", else "practitioner" in the user's data folder.
+inline constexpr auto PractitionerKey = "practitioner/folder";
+QString practitionerFolder();
 
 } // namespace ResultsLocation

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Comparison.h"
-#include "PageWriter.h"
-#include "Record.h"
-#include "RecordStore.h"
-#include "ReportCommands.h"
-#include "ReportFixtures.h"
-#include "TestPlatform.h"
+#include "cli/ReportCommands.h"
+#include "reports/Comparison.h"
+#include "reports/PageWriter.h"
+#include "results/Record.h"
+#include "tests/ReportFixtures.h"
+#include "tests/platform/TestPlatform.h"
 
 #include <QImage>
 #include <QProcess>
@@ -35,6 +34,7 @@ private Q_SLOTS:
     void copiesCountOnce();
     void reportIsOfTheRecordChosen();
     void unsealedRecordCountsAndIsMarked();
+    void pagesDecidedAgainstEarlierOnes();
 };
 
 namespace {
@@ -46,15 +46,14 @@ struct Run
     QString err;
 };
 
+// One command on one folder, in process, as kvir-results-pages runs it.
 Run run(const QString &command, const QString &folder, const QStringList &arguments)
 {
     Run result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
-    const RecordStore store(folder);
-    result.code = command == u"report"_s ? runReportCommand(store, arguments, out, err)
-        : command == u"team"_s           ? runTeamCommand(store, arguments, out, err)
-                                         : runCompareCommand(store, arguments, out, err);
+    result.code = runResultsCli(
+        QStringList { u"--dir"_s, folder, command } + arguments, out, err, pageCommands());
     out.flush();
     err.flush();
     return result;
@@ -98,8 +97,9 @@ void tst_ReportCommands::textTableShowsNoHiddenMeans()
     QCOMPARE(rowD->simplified(), u"D 4,00 <3 6,00 (1) - - скрыто - Компетенция менеджера."_s);
     QVERIFY(!result.out.contains(u"2,00"_s));
     QVERIFY(!result.out.contains(u"4,67"_s)); // (2 + 2 + 6) / 3
-    // Everybody answers one score throughout, which raises the run flag.
-    QVERIFY2(result.out.contains(u"самооценка 1 (с ⚑: 1), подчиненные 2 (с ⚑: 2), "_s
+    // Everybody answers one score throughout, which raises the run flag; the
+    // two subordinates' marks are not told, or each would be known to have it.
+    QVERIFY2(result.out.contains(u"самооценка 1 (с ⚑: 1), подчиненные 2, "_s
                                  u"руководитель 1 (с ⚑: 1), коллеги 0 (всего 4)"_s),
         qPrintable(result.out));
 }
@@ -186,6 +186,29 @@ void tst_ReportCommands::errors_data()
         << u"report"_s
         << QStringList { u"$COMPLETE"_s, u"--exclude-flagged"_s, u"--pdf"_s, u"$OUT"_s } << 2
         << u"неизвестный параметр --exclude-flagged"_s << false;
+    QTest::newRow("file name empty after =")
+        << u"report"_s << QStringList { u"$COMPLETE"_s, u"--png="_s } << 2
+        << u"после --png укажите имя файла"_s << false;
+    QTest::newRow("unknown option, --opt=value form")
+        << u"report"_s << QStringList { u"$COMPLETE"_s, u"--svg=$OUT"_s } << 2
+        << u"неизвестный параметр --svg="_s << false;
+    QTest::newRow("a switch given a value")
+        << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--norms=yes"_s, u"--pdf=$OUT"_s } << 2
+        << u"неизвестный параметр --norms=yes"_s << false;
+    QTest::newRow("compare does not hide the assessor")
+        << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--show-assessor"_s } << 2
+        << u"неизвестный параметр --show-assessor (вызов: kvir-results [--dir DIR] compare"_s
+        << false;
+    QTest::newRow("team has no norms") << u"team"_s << QStringList { u"--all"_s, u"--norms"_s } << 2
+                                       << u"неизвестный параметр --norms (вызов: kvir-results "_s
+                                          u"[--dir DIR] team"_s
+                                       << false;
+    QTest::newRow("report file given twice")
+        << u"report"_s << QStringList { u"$COMPLETE"_s, u"--pdf"_s, u"$OUT"_s, u"--pdf=$OUT"_s }
+        << 2 << u"--pdf указан дважды"_s << false;
+    QTest::newRow("team CSV given twice")
+        << u"team"_s << QStringList { u"--all"_s, u"--csv=$OUT"_s, u"--csv"_s, u"$OUT"_s } << 2
+        << u"--csv указан дважды"_s << false;
 }
 
 void tst_ReportCommands::errors()
@@ -278,6 +301,14 @@ void tst_ReportCommands::kvirResultsCommandLine_data()
         << u"kvir-results: нет завершенных оценок оцениваемого «Сидоров»\n"_s;
     QTest::newRow("report of nothing") << QStringList { u"report"_s } << 2 << QString()
                                        << u"report: укажите ровно один id оценки"_s;
+    QTest::newRow("help, -h") << QStringList { u"team"_s, u"-h"_s } << 0
+                              << u"вызов: kvir-results [--dir DIR] team SUBJECT..."_s << QString();
+    // A second folder, read as one with the first: that it is missing shows it was read.
+    QTest::newRow("--dir after the command")
+        << QStringList { u"compare"_s, u"Сидоров"_s, u"--dir=$MISSING"_s } << 1 << QString()
+        << u"kvir-results: нет папки результатов "_s;
+    QTest::newRow("--png without a file, at the end") << QStringList { u"compare"_s, u"Сидоров"_s,
+        u"--png"_s } << 2 << QString() << u"kvir-results: после --png укажите имя файла (вызов: "_s;
 }
 
 void tst_ReportCommands::kvirResultsCommandLine()
@@ -294,6 +325,7 @@ void tst_ReportCommands::kvirResultsCommandLine()
     records << incomplete;
     arguments.replaceInStrings(u"$INCOMPLETE"_s, incomplete.id);
     arguments.replaceInStrings(u"x.png"_s, dir.filePath(u"x.png"_s));
+    arguments.replaceInStrings(u"$MISSING"_s, dir.filePath(u"nowhere"_s));
     const Run result
         = runKvirResults(QStringList { u"--dir"_s, writeFolder(dir, records) } + arguments);
     QCOMPARE(result.code, code);
@@ -591,6 +623,51 @@ void tst_ReportCommands::unsealedRecordCountsAndIsMarked()
         QSKIP(qPrintable(skip));
     QVERIFY2(
         lines.join(u'\n').contains(u"(восстановлено по журналу)"_s), qPrintable(lines.join(u'\n')));
+}
+
+// The comparison drawn as ratings come in, through kvir-results as the
+// practitioner runs it: each page is decided against the pages drawn before,
+// which the practitioner's own folder keeps (not the results folder).
+void tst_ReportCommands::pagesDecidedAgainstEarlierOnes()
+{
+    QTemporaryDir dir;
+    QTemporaryDir practitioner;
+    qputenv("KVIR_PRACTITIONER_DIR", practitioner.path().toLocal8Bit());
+    QList<Record> records { rater(0, Subject, 4), rater(2, Subject, 6) };
+    for (int score : { 2, 3 })
+        records << rater(1, Subject, score);
+    for (int score : { 5, 5, 6 })
+        records << rater(3, Subject, score);
+    const auto rowA = [&](const QList<Record> &shown) {
+        const QString folder = writeFolder(dir, shown);
+        const Run result = run(u"compare"_s, folder, { Subject });
+        const QStringList lines = result.out.split(u'\n');
+        const auto row = std::find_if(lines.begin(), lines.end(),
+            [](const QString &line) { return line.startsWith(u"А "_s); });
+        return row == lines.end() ? result.out + result.err : row->simplified();
+    };
+    // Two subordinates and three colleagues: together, and all others.
+    QCOMPARE(rowA(records),
+        u"А 4,00 <3 6,00 (1) вместе 4,20 (5) 4,50 (6) −0,50 Разъяснение целей и задач."_s);
+    // A third subordinate: beside that page, any figure of the six would give
+    // the newest away.
+    records << rater(1, Subject, 4);
+    QCOMPARE(rowA(records),
+        u"А 4,00 скрыто 6,00 (1) скрыто скрыто скрыто - Разъяснение целей и задач."_s);
+    // Three more since the first page: all others again, the groups still
+    // together (the colleagues alone would give the first two subordinates).
+    records << rater(1, Subject, 4) << rater(1, Subject, 4);
+    QCOMPARE(rowA(records),
+        u"А 4,00 вместе 6,00 (1) вместе 4,13 (8) 4,33 (9) −0,33 Разъяснение целей и задач."_s);
+
+    QVERIFY(QFile::exists(practitioner.filePath(u"pages.log"_s)));
+    QVERIFY(!QFile::exists(dir.filePath(u"results/pages.log"_s)));
+#ifndef Q_OS_WIN
+    QCOMPARE(QFile::permissions(practitioner.filePath(u"pages.log"_s))
+            & (QFile::ReadGroup | QFile::ReadOther),
+        QFile::Permissions());
+#endif
+    qunsetenv("KVIR_PRACTITIONER_DIR");
 }
 
 QTEST_MAIN(tst_ReportCommands)

@@ -3,20 +3,21 @@
 // of hand-made records, its filter, sort and grouping, damaged files, the
 // export of a selection, the page on screen against the page saved, and an
 // import with its summary.
-#include "Comparison.h"
-#include "ComparisonTab.h"
-#include "Dialogs.h"
-#include "GuiArguments.h"
-#include "PageView.h"
-#include "PageWriter.h"
-#include "RecordExport.h"
-#include "RecordFilterModel.h"
-#include "RecordListModel.h"
-#include "ReportFixtures.h"
-#include "ResultsFolders.h"
-#include "ResultsWindow.h"
-#include "TeamTab.h"
-#include "TestPlatform.h"
+#include "reports/Comparison.h"
+#include "reports/PageWriter.h"
+#include "results/ResultsError.h"
+#include "tests/ReportFixtures.h"
+#include "tests/platform/TestPlatform.h"
+#include "ui/practitioner/ComparisonTab.h"
+#include "ui/practitioner/Dialogs.h"
+#include "ui/practitioner/GuiArguments.h"
+#include "ui/practitioner/PageView.h"
+#include "ui/practitioner/RecordExport.h"
+#include "ui/practitioner/RecordFilterModel.h"
+#include "ui/practitioner/RecordListModel.h"
+#include "ui/practitioner/ResultsFolders.h"
+#include "ui/practitioner/ResultsWindow.h"
+#include "ui/practitioner/TeamTab.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -41,6 +42,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace ReportFixtures;
+
+Q_DECLARE_METATYPE(ResultsError)
 
 namespace {
 
@@ -192,6 +195,7 @@ private Q_SLOTS:
     void pageShownIsPageSaved();
     void profileHasBothPages();
     void savesTheComparisonPdf();
+    void savedPagesAreLogged();
     void importsWithSummary();
     void keyboardAndSmallScreens();
     void arguments_data();
@@ -368,7 +372,8 @@ void tst_ResultsWindow::groupsByManager()
     QCOMPARE(column(filter, RecordListModel::Subject),
         (QStringList { Subject, u"Петрова Пётр Петрович"_s, u"Сидорова Анна"_s }));
     QCOMPARE(filter.rowCount(filter.index(0, 0)), 8);
-    QCOMPARE(filter.index(2, RecordListModel::Status).data().toString(), u"завершено 1\u00A0из\u00A02"_s);
+    QCOMPARE(filter.index(2, RecordListModel::Status).data().toString(),
+        u"завершено 1\u00A0из\u00A02"_s);
 
     // The manager's row stands for their assessments, and opens the comparison.
     auto *view = window.findChild<QTreeView *>(u"records"_s);
@@ -461,33 +466,47 @@ void tst_ResultsWindow::damagedFilesApart()
 
 void tst_ResultsWindow::damagedLines_data()
 {
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<ResultsError>("error");
     QTest::addColumn<QString>("onlyFolder");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reason");
-    // A reason may itself hold ": "; a file name never does.
+    using Kind = ResultsError::Kind;
+    using Step = ResultsError::Step;
+    const auto error = [](Kind kind, Step step, const QString &path, const QString &detail) {
+        ResultsError made;
+        made.kind = kind;
+        made.step = step;
+        made.path = path;
+        made.detail = detail;
+        return made;
+    };
+    // A reason may itself hold ": ".
     QTest::newRow("damaged, one folder")
-        << u"поврежден файл a.json: не запись JSON: garbage at the end"_s << u"/r"_s
-        << u"/r/a.json"_s << u"повреждена: не запись JSON: garbage at the end"_s;
+        << error(Kind::Damaged, Step::Read, u"a.json"_s, u"не запись JSON: garbage at the end"_s)
+        << u"/r"_s << u"/r/a.json"_s << u"повреждена: не запись JSON: garbage at the end"_s;
     QTest::newRow("damaged, several folders")
-        << u"поврежден файл /r/a.json: пустой журнал"_s << QString() << u"/r/a.json"_s
-        << u"повреждена: пустой журнал"_s;
-    QTest::newRow("refused") << u"big.json не прочитан: больше 1 МБ"_s << u"/r"_s
-                             << u"/r/big.json"_s << u"не прочитан: больше 1 МБ"_s;
-    QTest::newRow("not copied") << u"не удалось скопировать /s/a.json: No space left on device"_s
-                                << QString() << u"/s/a.json"_s
+        << error(Kind::Damaged, Step::Read, u"/r/a.json"_s, u"пустой журнал"_s) << QString()
+        << u"/r/a.json"_s << u"повреждена: пустой журнал"_s;
+    QTest::newRow("refused") << error(Kind::TooLarge, Step::Read, u"big.json"_s, u"больше 1 МБ"_s)
+                             << u"/r"_s << u"/r/big.json"_s << u"не прочитан: больше 1 МБ"_s;
+    ResultsError notCopied
+        = error(Kind::DiskFull, Step::Copy, QString(), u"No space left on device"_s);
+    notCopied.source = u"/s/a.json"_s;
+    QTest::newRow("not copied") << notCopied << QString() << u"/s/a.json"_s
                                 << u"не скопирован: No space left on device"_s;
+    ResultsError differing = error(Kind::DifferingCopies, Step::Read, QString(), QString());
+    differing.id = u"12ab"_s;
+    differing.copies = QStringList { u"a.json"_s, u"b.json"_s };
     QTest::newRow("copies that differ")
-        << u"разные копии оценки 12ab (a.json, b.json): они различаются, ни одна не учтена"_s
-        << u"/r"_s << QString()
+        << differing << u"/r"_s << QString()
         << u"разные копии одной оценки: 12ab (a.json, b.json): они различаются, ни одна не учтена"_s;
-    QTest::newRow("anything else")
-        << u"something new"_s << u"/r"_s << QString() << u"something new"_s;
+    QTest::newRow("anything else") << error(Kind::Other, Step::Write, QString(), u"something new"_s)
+                                   << u"/r"_s << QString() << u"something new"_s;
 }
 
 void tst_ResultsWindow::damagedLines()
 {
-    QFETCH(QString, error);
+    QFETCH(ResultsError, error);
     QFETCH(QString, onlyFolder);
     QFETCH(QString, file);
     QFETCH(QString, reason);
@@ -496,8 +515,8 @@ void tst_ResultsWindow::damagedLines()
     QCOMPARE(damaged.reason, reason);
 }
 
-// The window splits the store's lines by their opening words, so the words
-// the store really writes must be the ones it looks for: a file refused keeps
+// The window takes the store's errors apart by their fields, so what the
+// store really reports must be told apart as it should: a file refused keeps
 // its path apart from its reason, and copies that differ are told as such.
 void tst_ResultsWindow::storeLinesKeepTheirFile()
 {
@@ -776,6 +795,49 @@ void tst_ResultsWindow::savesTheComparisonPdf()
         lineOfScale(lines, ScaleA).contains(u"4,00"_s), qPrintable(lineOfScale(lines, ScaleA)));
 }
 
+// A comparison saved is logged in the practitioner's folder; after one more
+// subordinate the page shown beside it holds back what the two would give
+// away together, and what is saved is what the window shows.
+void tst_ResultsWindow::savedPagesAreLogged()
+{
+    QTemporaryDir practitioner;
+    qputenv("KVIR_PRACTITIONER_DIR", practitioner.path().toLocal8Bit());
+    QList<Record> records { rater(0, Subject, 4), rater(2, Subject, 6) };
+    for (int score : { 2, 3 })
+        records << rater(1, Subject, score);
+    for (int score : { 5, 5, 6 })
+        records << rater(3, Subject, score);
+    const Opened opened = open(records);
+    ResultsWindow &window = *opened.window;
+    const QString manager = Comparison::normalizedName(Subject);
+    window.openComparison(manager);
+    auto *savePdf = window.findChild<QAction *>(u"actionSavePdf"_s);
+    QVERIFY2(savePdf, "actionSavePdf missing");
+    m_dialogs.saveAs = opened.dir->filePath(u"first"_s);
+    m_dialogs.messages.clear();
+    savePdf->trigger();
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QVERIFY(QFile::exists(practitioner.filePath(u"pages.log"_s)));
+
+    const Record third = rater(1, Subject, 4);
+    QFile file(opened.folder + u'/' + RecordFormat::fileStem(third.started, third.id) + u".json"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(third.toJson());
+    file.close();
+    window.setFolders({ opened.folder });
+    window.openComparison(manager);
+    m_dialogs.saveAs = opened.dir->filePath(u"second"_s);
+    savePdf->trigger();
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QString skip;
+    const QStringList lines = pdfLines(m_dialogs.saveAs + u".pdf"_s, skip);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QString rowA = lineOfScale(lines, ScaleA);
+    QVERIFY2(rowA.contains(u"скрыто"_s) && !rowA.contains(u"(6)"_s), qPrintable(rowA));
+    qunsetenv("KVIR_PRACTITIONER_DIR");
+}
+
 void tst_ResultsWindow::importsWithSummary()
 {
     const QList<Record> records = threeSixtyFixture();
@@ -1032,6 +1094,14 @@ void tst_ResultsWindow::arguments_data()
     QTest::newRow("--dir= without a folder")
         << QStringList { u"--dir="_s } << QStringList() << true;
     QTest::newRow("a stray word") << QStringList { u"list"_s } << QStringList() << true;
+    QTest::newRow("--dir with an empty name")
+        << QStringList { u"--dir"_s, QString() } << QStringList() << true;
+    QTest::newRow("a folder named like an option")
+        << QStringList { u"--dir"_s, u"--help"_s } << QStringList { u"--help"_s } << false;
+    QTest::newRow("an unknown option")
+        << QStringList { u"--dir=a"_s, u"--recursive"_s } << QStringList() << true;
+    QTest::newRow("Qt's own options are not the window's")
+        << QStringList { u"-platform"_s, u"offscreen"_s } << QStringList() << true;
 }
 
 void tst_ResultsWindow::arguments()

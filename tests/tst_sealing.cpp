@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Sealing.h"
+#include "results/Sealing.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

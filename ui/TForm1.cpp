@@ -1,21 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TForm1.h"
+#include "ui/TForm1.h"
 
-#include "AccessibleNames.h"
-#include "AnswerButton.h"
-#include "AssessmentForm.h"
-#include "DesignScale.h"
-#include "GlyphButton.h"
-#include "KeyboardLayout.h"
-#include "PaintedOnce.h"
-#include "ParkPointer.h"
-#include "Resource.h"
-#include "ResultsKeeper.h"
-#include "SoundPlayer.h"
-#include "TAboutBox.h"
-#include "TaskbarTitle.h"
-#include "VirtualKeyCode.h"
-#include "WindowMenu.h"
+#include "assessment/AssessmentForm.h"
+#include "content/Resource.h"
+#include "platform/desktop/KeyboardLayout.h"
+#include "platform/desktop/ParkPointer.h"
+#include "platform/desktop/SoundPlayer.h"
+#include "platform/desktop/TaskbarTitle.h"
+#include "platform/desktop/WindowMenu.h"
+#include "results/ResultsKeeper.h"
+#include "ui/AccessibleNames.h"
+#include "ui/AnswerButton.h"
+#include "ui/DesignScale.h"
+#include "ui/GlyphButton.h"
+#include "ui/PaintedGroupBox.h"
+#include "ui/PaintedPushButton.h"
+#include "ui/ResultsSaver.h"
+#include "ui/StatusLabel.h"
+#include "ui/TAboutBox.h"
+#include "ui/VirtualKeyCode.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -374,12 +377,12 @@ bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *re
 
 void TForm1::setResultsKeeper(ResultsKeeper *keeper)
 {
-    if (m_keeper)
-        m_keeper->setPrompts(nullptr);
+    m_controller.setObserver(nullptr);
+    m_saver.reset();
     m_keeper = keeper;
-    m_controller.setObserver(keeper);
     if (keeper)
-        keeper->setPrompts(&m_saveDialogs);
+        m_saver = std::make_unique<ResultsSaver>(*keeper, *this, &m_saveDialogs);
+    m_controller.setObserver(m_saver.get());
 }
 
 void TForm1::setAboutBox(TAboutBox *aboutBox)
@@ -425,7 +428,7 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::closeEvent(QCloseEvent *event)
 {
     while (m_keeper && m_keeper->hasUnsavedAnswers()) {
-        switch (m_saveDialogs.askBeforeClosing(m_keeper->directory(), m_keeper->lastError())) {
+        switch (m_saveDialogs.askBeforeClosing(m_keeper->location(), m_keeper->lastError())) {
         case SaveDialogs::CloseChoice::KeepOpen:
             event->ignore();
             return;
@@ -434,10 +437,10 @@ void TForm1::closeEvent(QCloseEvent *event)
             return;
         case SaveDialogs::CloseChoice::SaveElsewhere: {
             // A folder that fails too is asked about again, with its reason.
-            const QString folder = m_saveDialogs.chooseFolder(m_keeper->directory());
-            QString error;
+            const QString folder = m_saveDialogs.chooseFolder(m_keeper->location());
+            ResultsError error;
             if (!folder.isEmpty())
-                m_keeper->saveTo(folder, error);
+                m_saver->saveTo(folder, error);
             break;
         }
         }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PageTab.h"
+#include "ui/practitioner/PageTab.h"
 
-#include "PageView.h"
+#include "ui/practitioner/PageView.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -33,6 +33,11 @@ PageTab::PageTab(const QString &key, const QList<QAction *> &pageActions, QWidge
     m_pageView = new PageView(m_splitter);
     m_splitter->addWidget(m_pageView);
     m_layout->addWidget(m_splitter, 1);
+}
+
+bool PageTab::release(PageHistory &, QString &)
+{
+    return true;
 }
 
 bool PageTab::hasPage() const

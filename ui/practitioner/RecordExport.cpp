@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RecordExport.h"
+#include "ui/practitioner/RecordExport.h"
 
-#include "ExportTable.h"
-#include "DurableFile.h"
-#include "XlsxExport.h"
+#include "reports/ErrorText.h"
+#include "reports/ExportTable.h"
+#include "reports/XlsxExport.h"
+#include "results/DurableFile.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,8 +38,11 @@ Outcome write(const QList<Record> &records, const QString &path, Format format,
         return Outcome::Failed;
     // Nobody but the practitioner should read the answers by default, as with
     // the records themselves.
-    if (!DurableFile::write(path, content, DurableFile::OwnerOnly, error))
+    ResultsError written;
+    if (!DurableFile::write(path, content, DurableFile::OwnerOnly, written)) {
+        error = ErrorText::line(written);
         return Outcome::Failed;
+    }
     if (progress)
         progress(total, total);
     return Outcome::Written;

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ResultsWindow.h"
+#include "ui/practitioner/ResultsWindow.h"
 
-#include "ComparisonTab.h"
-#include "Dialogs.h"
-#include "PagePrinter.h"
-#include "PageView.h"
-#include "RecordExport.h"
-#include "RecordFilterModel.h"
-#include "RecordImport.h"
-#include "RecordListModel.h"
-#include "RecordTab.h"
-#include "TeamTab.h"
+#include "reports/ErrorText.h"
+#include "results/ResultsLocation.h"
+#include "results/ResultsStore.h"
+#include "ui/practitioner/ComparisonTab.h"
+#include "ui/practitioner/Dialogs.h"
+#include "ui/practitioner/PagePrinter.h"
+#include "ui/practitioner/PageView.h"
+#include "ui/practitioner/RecordExport.h"
+#include "ui/practitioner/RecordFilterModel.h"
+#include "ui/practitioner/RecordListModel.h"
+#include "ui/practitioner/RecordTab.h"
+#include "ui/practitioner/TeamTab.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,6 +95,8 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     setCentralWidget(m_tabs);
     m_list->setFocus(Qt::OtherFocusReason);
 
+    if (!m_history.open(ResultsLocation::practitionerFolder(), m_historyError))
+        m_historyError = m_historyError.isEmpty() ? u"не прочитан"_s : m_historyError;
     connect(&m_folders, &ResultsFolders::reloaded, this, &ResultsWindow::showRecords);
     statusBar()->setObjectName(u"statusBar"_s);
 
@@ -435,9 +439,9 @@ void ResultsWindow::showRecords()
     selectFirstIfNone();
     for (int index = 1; index < m_tabs->count(); ++index) {
         if (auto *comparison = qobject_cast<ComparisonTab *>(m_tabs->widget(index)))
-            comparison->setRecords(m_folders.records(), int(m_folders.damaged().size()));
+            comparison->setRecords(m_folders.records(), int(m_folders.damaged().size()), history());
         else if (auto *team = qobject_cast<TeamTab *>(m_tabs->widget(index)))
-            team->setRecords(m_folders.records(), int(m_folders.damaged().size()));
+            team->setRecords(m_folders.records(), int(m_folders.damaged().size()), history());
     }
     showFolders();
     showDamaged();
@@ -640,7 +644,7 @@ void ResultsWindow::openComparison(const QString &manager)
         return;
     }
     auto *tab = new ComparisonTab(manager, { m_savePdf, m_savePng, m_print }, m_tabs);
-    tab->setRecords(m_folders.records(), int(m_folders.damaged().size()));
+    tab->setRecords(m_folders.records(), int(m_folders.damaged().size()), history());
     openTab(tab, tab->title());
 }
 
@@ -659,7 +663,7 @@ void ResultsWindow::openTeam(const QStringList &managers)
         return;
     }
     auto *tab = new TeamTab(chosen, { m_savePdf, m_savePng, m_print }, m_tabs);
-    tab->setRecords(m_folders.records(), int(m_folders.damaged().size()));
+    tab->setRecords(m_folders.records(), int(m_folders.damaged().size()), history());
     openTab(tab, tab->title());
 }
 
@@ -698,18 +702,42 @@ QString ResultsWindow::suggestedPath(const QString &stem, const QString &suffix)
     return QDir(m_saveFolder).filePath(safeFileName(stem) + suffix);
 }
 
+const PageHistory *ResultsWindow::history()
+{
+    QString error;
+    if (m_historyError.isEmpty() && !m_history.reread(error))
+        m_historyError = error;
+    return &m_history;
+}
+
+// Logged first: a page whose release could not be logged never leaves.
+bool ResultsWindow::releaseCurrentPage(PageTab *tab)
+{
+    QString error = m_historyError;
+    const bool released
+        = error.isEmpty() && m_history.lock(error) && tab->release(m_history, error);
+    m_history.unlock();
+    if (!released) {
+        m_dialogs.error(this, u"Страница не выдана"_s,
+            u"Страница не сохранена и не напечатана: журнал выданных страниц в папке практика "
+            u"нельзя прочитать или дополнить, а без него нельзя проверить, что страница вместе с "
+            u"выданными раньше никого не выдает.\n\nПодробности: %1"_s.arg(error));
+    }
+    return released;
+}
+
 void ResultsWindow::savePage(bool pdf)
 {
     PageTab *tab = currentPageTab();
     if (!tab || !tab->hasPage())
         return;
-    const PageView::Page &page = tab->pageView()->page();
     const QString suffix = pdf ? u".pdf"_s : u".png"_s;
     QString path = m_dialogs.saveFileName(this, pdf ? u"Сохранить PDF"_s : u"Сохранить PNG"_s,
-        suggestedPath(page.fileStem, suffix),
+        suggestedPath(tab->pageView()->page().fileStem, suffix),
         pdf ? u"Документ PDF (*.pdf)"_s : u"Изображение PNG (*.png)"_s);
-    if (path.isEmpty())
+    if (path.isEmpty() || !releaseCurrentPage(tab))
         return;
+    const PageView::Page &page = tab->pageView()->page();
     if (!path.endsWith(suffix, Qt::CaseInsensitive))
         path += suffix;
     QString error;
@@ -736,7 +764,7 @@ void ResultsWindow::savePage(bool pdf)
 void ResultsWindow::printPage()
 {
     PageTab *tab = currentPageTab();
-    if (!tab || !tab->hasPage() || !PagePrinter::available())
+    if (!tab || !tab->hasPage() || !PagePrinter::available() || !releaseCurrentPage(tab))
         return;
     QString error;
     if (!PagePrinter::print(this, tab->pageView()->page(), error)) {
@@ -835,13 +863,13 @@ void ResultsWindow::importFolders()
         return;
     }
 
-    RecordImport::Summary summary;
-    QString error;
-    if (!RecordImport::run(target, sources, summary, error)) {
+    ResultsStore::ImportSummary summary;
+    QList<ResultsError> failure;
+    if (!ResultsStore::open(target)->importFrom(sources, summary, failure)) {
         m_dialogs.error(this, u"Импорт не выполнен"_s,
             u"Не удается подготовить папку результатов «%1»: %2. Ничего не скопировано.\n\n"
             u"Проверьте, можно ли писать в эту папку, или откройте другую."_s.arg(
-                QDir::toNativeSeparators(target), error));
+                QDir::toNativeSeparators(target), ErrorText::lines(failure, u"; "_s)));
         return;
     }
     m_folders.reload();
@@ -861,7 +889,7 @@ void ResultsWindow::importFolders()
         return;
     }
     text += u"\n\nНе скопированы (остальное скопировано):\n"_s;
-    for (const QString &line : std::as_const(summary.errors)) {
+    for (const ResultsError &line : std::as_const(summary.errors)) {
         // The import names files by their whole path already.
         const ResultsFolders::Damaged damaged = ResultsFolders::damagedFrom(line, QString());
         text += u"• "_s
