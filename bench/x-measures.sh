@@ -4,7 +4,7 @@
 # (an Xvfb of its own, no window manager). Program and baseline run
 # alternately, RUNS times each for the start-up and STEP_RUNS times each for
 # the keys. One line per run goes to OUT:
-#   startup kvirqel|bare|text <µs exec → map> <VmHWM KiB at the map>
+#   startup kvirqel|widgets|bare|text <µs exec → map> <VmHWM KiB at the map> <VmHWM KiB 300 ms later>
 #   steps kvirqel|label <CPU µs per step> <median µs digit> <median µs Enter> <worst µs> <worst key>
 #
 # usage: x-measures.sh BUILD RUNS STEP_RUNS OUT LOGS
@@ -82,6 +82,7 @@ start_up() {
 # baselines are given.
 line=$(start_up kvirqel "$program") || exit 1
 size=${line##* }
+start_up widgets "$bare" "$size" --widgets >/dev/null || exit 1
 start_up bare "$bare" "$size" >/dev/null || exit 1
 start_up text "$bare" "$size" --text >/dev/null || exit 1
 
@@ -89,6 +90,8 @@ start_up text "$bare" "$size" --text >/dev/null || exit 1
 for run in $(seq 1 "$runs"); do
     line=$(start_up kvirqel "$program") || exit 1
     echo "startup kvirqel ${line% *}" >>"$out"
+    line=$(start_up widgets "$bare" "$size" --widgets) || exit 1
+    echo "startup widgets ${line% *}" >>"$out"
     line=$(start_up bare "$bare" "$size") || exit 1
     echo "startup bare ${line% *}" >>"$out"
     line=$(start_up text "$bare" "$size" --text) || exit 1
