@@ -170,30 +170,56 @@ void ResultsKeeper::finish(const AssessmentState &state)
     m_record.finished = now();
     m_record.complete = true;
     m_stage = Stage::Finished;
-    // The journal stays open, and held, until the record is safe: no other
-    // window may take the assessment up in between.
-    waitForWrites();
-    writeRecord();
+    // The record is written by the writer, after every journal line given
+    // before it, so that the window's last key waits for no disk. The journal
+    // stays open, and held, until the record is safe: no other window may
+    // take the assessment up in between.
+    m_recordPending = true;
+    m_writer->post([this] { writeRecordOnWriter(); });
 }
 
-// The durable write of the finish; the listener is told how it went.
-void ResultsKeeper::writeRecord()
+// On the writer's thread, after every journal line: the record, and once it
+// is stored the journal goes. How it went is told on the keeper's thread.
+void ResultsKeeper::writeRecordOnWriter()
 {
     ResultsError error;
-    if (!m_store->writeRecord(m_record, error)) {
+    const bool written = m_store->writeRecord(m_record, error);
+    if (written && m_journal)
+        m_journal->remove();
+    const std::lock_guard lock(m_sharedMutex);
+    m_outcomes.append({ !written, error, m_answersBehind, true });
+    if (m_outcomes.size() == 1)
+        QMetaObject::invokeMethod(
+            m_home.get(), [this] { tellOutcomes(); }, Qt::QueuedConnection);
+}
+
+void ResultsKeeper::recordWritten(bool written, const ResultsError &error)
+{
+    m_recordPending = false;
+    if (!written) {
         // The journal, if there is one, stays as the unfinished record.
         m_lastError = error;
         if (m_listener)
             m_listener->recordFailed(error);
         return;
     }
-    // Only now that the record is stored may its journal go.
-    if (m_journal)
-        m_journal->remove();
     m_stage = Stage::Saved;
     m_lastError = {};
     if (m_listener)
         m_listener->recordSaved();
+}
+
+// The record written again, into another store, once the finish's write
+// failed (the writer has nothing else to do then); the listener is told how
+// it went.
+void ResultsKeeper::writeRecord()
+{
+    ResultsError error;
+    const bool written = m_store->writeRecord(m_record, error);
+    // Only once the record is stored may its journal go.
+    if (written && m_journal)
+        m_journal->remove();
+    recordWritten(written, error);
 }
 
 bool ResultsKeeper::saveTo(std::unique_ptr<ResultsStore> store)
@@ -265,7 +291,7 @@ void ResultsKeeper::writePending()
     const bool written = m_journal->append(lines, error);
     const std::lock_guard lock(m_sharedMutex);
     m_answersBehind -= answers;
-    m_outcomes.append({ !written, error, m_answersBehind });
+    m_outcomes.append({ !written, error, m_answersBehind, false });
     if (m_outcomes.size() == 1)
         QMetaObject::invokeMethod(
             m_home.get(), [this] { tellOutcomes(); }, Qt::QueuedConnection);
@@ -278,14 +304,22 @@ void ResultsKeeper::tellOutcomes()
         const std::lock_guard lock(m_sharedMutex);
         outcomes.swap(m_outcomes);
     }
+    bool journalTold = false;
+    int answersBehind = 0;
     for (const Outcome &outcome : std::as_const(outcomes)) {
+        if (outcome.record) {
+            recordWritten(!outcome.failed, outcome.error);
+            continue;
+        }
         if (outcome.failed)
             journalFailed(outcome.error);
         else
             journalSaved();
+        journalTold = true;
+        answersBehind = outcome.answersBehind;
     }
-    if (!outcomes.isEmpty() && m_listener)
-        m_listener->answersWaiting(outcomes.last().answersBehind);
+    if (journalTold && m_listener)
+        m_listener->answersWaiting(answersBehind);
 }
 
 void ResultsKeeper::waitForWrites()
