@@ -634,6 +634,7 @@ PageCommands pageCommands()
     };
     pages.xlsxAvailable = XlsxExport::available;
     pages.workbook = XlsxExport::workbook;
+    pages.writeWorkbook = XlsxExport::writeWorkbook;
     return pages;
 }
 

@@ -13,6 +13,7 @@
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <variant>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -483,6 +485,127 @@ int exportCsv(
     return reportDamaged(err, kept.errors);
 }
 
+// A row of cells as bytes for the bounded sort, and back.
+QByteArray encodedRow(const QList<ExportTable::Cell> &cells)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    for (const ExportTable::Cell &cell : cells) {
+        stream << quint8(cell.index());
+        std::visit([&stream](const auto &value) { stream << value; }, cell);
+    }
+    return bytes;
+}
+
+QList<ExportTable::Cell> decodedRow(const QByteArray &bytes)
+{
+    QList<ExportTable::Cell> cells;
+    QDataStream stream(bytes);
+    while (!stream.atEnd()) {
+        quint8 kind = 0;
+        stream >> kind;
+        if (kind == 0) {
+            QString text;
+            stream >> text;
+            cells << text;
+        } else if (kind == 1) {
+            double number = 0;
+            stream >> number;
+            cells << number;
+        } else {
+            QDateTime time;
+            stream >> time;
+            cells << time;
+        }
+    }
+    return cells;
+}
+
+// With a workbook among the files: each record's row is made on the reading
+// threads, and the rows come back in the records' order through the bounded
+// sort (as for the CSV files alone), each written to every CSV file and into
+// every workbook as it comes; libxlsxwriter holds one row at a time.
+int exportWithWorkbooks(const ResultsStore &store, const PageCommands &pages,
+    const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
+{
+    ResultsStore::ReadRequest request;
+    request.keep = [](Record &&record) { return encodedRow(ExportTable::recordRow(record)); };
+    request.spillFolder = QFileInfo(outputs.first().path).absolutePath();
+    ResultsStore::Reading kept = store.read(request);
+    if (kept.failure().failed())
+        return orderFailed(err, kept);
+    if (kept.incomplete)
+        return reportDamaged(err, kept.errors);
+    std::vector<std::unique_ptr<DurableFile>> csvFiles;
+    std::vector<std::unique_ptr<DurableFile>> books;
+    for (const ExportFile &output : outputs) {
+        (output.xlsx ? books : csvFiles)
+            .push_back(std::make_unique<DurableFile>(output.path, DurableFile::OwnerOnly));
+    }
+    ResultsError written;
+    bool writeFailed = false;
+    const auto appendTo
+        = [&](std::vector<std::unique_ptr<DurableFile>> &files, const QByteArray &piece) {
+              for (const auto &file : files) {
+                  if (!file->append(piece, written)) {
+                      writeFailed = true;
+                      return false;
+                  }
+              }
+              return true;
+          };
+    constexpr qsizetype Piece = 256 * 1024;
+    QByteArray csvPiece
+        = ExportTable::csvStart() + ExportTable::csvLine(ExportTable::recordHeader());
+    bool orderLost = false;
+    const auto nextRow = [&](QList<ExportTable::Cell> &cells) {
+        QByteArray row;
+        if (writeFailed || !kept.next(row)) {
+            orderLost = kept.failure().failed();
+            return false;
+        }
+        cells = decodedRow(row);
+        if (!csvFiles.empty()) {
+            csvPiece += ExportTable::csvLine(cells);
+            if (csvPiece.size() >= Piece) {
+                if (!appendTo(csvFiles, csvPiece))
+                    return false;
+                csvPiece.clear();
+            }
+        }
+        return true;
+    };
+    QString error;
+    const bool made = pages.writeWorkbook(
+        ExportTable::recordHeader(), nextRow, u"Оценки"_s,
+        [&](const QByteArray &piece) { return appendTo(books, piece); }, error);
+    if (orderLost)
+        return orderFailed(err, kept);
+    const auto failedWrite = [&] {
+        err << u"kvir-results: не удалось записать "_s << errorLine(written) << u'\n';
+        reportDamaged(err, kept.errors);
+        return ExitFailure;
+    };
+    if (writeFailed)
+        return failedWrite();
+    if (!made) {
+        err << u"kvir-results: "_s << printable(error) << u'\n';
+        reportDamaged(err, kept.errors);
+        return ExitFailure;
+    }
+    if (!csvFiles.empty() && !appendTo(csvFiles, csvPiece))
+        return failedWrite();
+    std::size_t csvIndex = 0;
+    std::size_t bookIndex = 0;
+    for (const ExportFile &output : outputs) {
+        DurableFile &file = output.xlsx ? *books[bookIndex++] : *csvFiles[csvIndex++];
+        if (!file.commit(written))
+            return failedWrite();
+        out << u"Экспортировано оценок: %1 в %2\n"_s.arg(kept.count()).arg(shownPath(output.path));
+    }
+    return reportDamaged(err, kept.errors);
+}
+
 // The files in the order they were given, each --csv or --xlsx.
 QList<ExportFile> exportFiles(const ArgumentParser &arguments)
 {
@@ -525,30 +648,7 @@ int exportCommand(const Call &call)
 
     if (!xlsxWanted)
         return exportCsv(store, outputs, out, err);
-    const ResultsStore::Reading loaded = store.read();
-    if (loaded.incomplete)
-        return reportDamaged(err, loaded);
-    const ExportTable table = ExportTable::ofRecords(loaded.records);
-    for (const ExportFile &output : std::as_const(outputs)) {
-        QString error;
-        const QByteArray content
-            = output.xlsx ? pages.workbook(table, u"Оценки"_s, error) : table.toCsv();
-        if (content.isEmpty()) {
-            err << u"kvir-results: "_s << printable(error) << u'\n';
-            reportDamaged(err, loaded);
-            return ExitFailure;
-        }
-        const QString &path = output.path;
-        ResultsError written;
-        if (!DurableFile::write(path, content, DurableFile::OwnerOnly, written)) {
-            err << u"kvir-results: не удалось записать "_s << errorLine(written) << u'\n';
-            reportDamaged(err, loaded);
-            return ExitFailure;
-        }
-        out << u"Экспортировано оценок: %1 в %2\n"_s.arg(loaded.records.size())
-                   .arg(shownPath(path));
-    }
-    return reportDamaged(err, loaded);
+    return exportWithWorkbooks(store, pages, outputs, out, err);
 }
 
 // The program's own options, taken before the command word and after it.

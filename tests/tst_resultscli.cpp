@@ -492,7 +492,7 @@ QByteArray unzipped(const QString &archive, const QString &member)
 
 struct SheetCell
 {
-    QString type; // "s" for a shared string, empty for a number
+    QString type; // "s" for a shared string, "inlineStr" for a text in the cell, empty for a number
     QString style;
     QString value;
 };
@@ -517,6 +517,10 @@ QMap<QString, SheetCell> sheetCells(const QByteArray &xml, bool &headerFrozen)
                 attributes.value(u"s"_s).toString(), QString() };
         } else if (reader.name() == u"v"_s) {
             cells[current].value = reader.readElementText();
+        } else if (reader.name() == u"t"_s) {
+            // A text written in its cell ("inlineStr"), as a workbook made
+            // in constant memory has them.
+            cells[current].value += reader.readElementText();
         } else if (reader.name() == u"f"_s) {
             cells[current].type = u"formula"_s;
         }
@@ -587,6 +591,8 @@ void tst_ResultsCli::xlsxExportKeepsNumbersAndText()
     const QStringList strings = sharedStrings(unzipped(xlsx, u"xl/sharedStrings.xml"_s));
     auto text = [&](const QString &reference) {
         const SheetCell cell = cells.value(reference);
+        if (cell.type == u"inlineStr"_s)
+            return cell.value;
         return cell.type == u"s"_s ? strings.value(cell.value.toInt()) : QString();
     };
 
