@@ -12,16 +12,20 @@
 #include "reports/ScaleMeanings.h"
 #include "reports/TeamOverview.h"
 #include "reports/XlsxExport.h"
+#include "results/ExternalSort.h"
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 
+#include <QDataStream>
 #include <QDir>
+#include <QSet>
 #include <QTextStream>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -335,12 +339,143 @@ ResultsStore::Reading loadWhileDrawing(const ResultsStore &store, const QString 
     return loaded;
 }
 
-// The organisation's norm for --norms, or an error saying how far short of one
-// the results are.
-bool loadNorm(const QList<Record> &records, const Comparison::Options &options, Norms::Norm &norm,
+// A record as bytes for the sort by manager, every field of it, and back.
+QByteArray encodedRecord(const Record &record)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint32(record.format) << record.programVersion << record.id << qint32(record.form)
+        << record.formText << record.subjectName << record.subjectJob << record.assessorName
+        << record.assessorJob << record.started << record.finished;
+    for (int answer : record.answers)
+        out << qint8(answer);
+    for (qint64 ms : record.itemMs)
+        out << ms;
+    for (double total : record.totals)
+        out << total;
+    out << record.complete << record.unsealed << record.running << record.resumed
+        << record.fileName;
+    return bytes;
+}
+
+Record decodedRecord(QByteArrayView bytes)
+{
+    Record record;
+    const QByteArray copy = bytes.toByteArray();
+    QDataStream in(copy);
+    qint32 format = 0;
+    qint32 form = 0;
+    in >> format >> record.programVersion >> record.id >> form >> record.formText
+        >> record.subjectName >> record.subjectJob >> record.assessorName >> record.assessorJob
+        >> record.started >> record.finished;
+    record.format = format;
+    record.form = form;
+    for (int &answer : record.answers) {
+        qint8 value = 0;
+        in >> value;
+        answer = value;
+    }
+    for (qint64 &ms : record.itemMs)
+        in >> ms;
+    for (double &total : record.totals)
+        in >> total;
+    in >> record.complete >> record.unsealed >> record.running >> record.resumed >> record.fileName;
+    return record;
+}
+
+// Every manager's records in turn (those of one normalised name, in the order
+// the folder's reading gives them), the managers in the order of their names:
+// each record read goes, as bytes, into a sort by name that holds no more than
+// its budget and puts the rest aside in the system's temporary folder, so that
+// only one manager's records are ever held. What the folder's reading found
+// damaged is left in `reading`. False, said on err, when the records could not
+// be put in order.
+bool forEachManager(const ResultsStore &store, ResultsStore::Reading &reading,
+    const std::function<void(const QList<Record> &records)> &each, QTextStream &err)
+{
+    ResultsStore::ReadRequest request;
+    request.keep = [](Record &&record) {
+        QByteArray item;
+        if (record.form < 0 || record.form >= Comparison::GroupCount)
+            return item;
+        const QString name = Comparison::normalizedName(record.subjectName);
+        if (name.isEmpty())
+            return item;
+        ExternalSort::appendField(item, ExternalSort::orderedText(name));
+        ExternalSort::appendField(item, encodedRecord(record));
+        return item;
+    };
+    request.spillFolder = QDir::tempPath();
+    reading = store.read(request);
+    ExternalSort byName(2, QDir::tempPath());
+    QByteArray kept;
+    qint64 order = 0;
+    while (reading.next(kept)) {
+        if (kept.isEmpty())
+            continue;
+        QByteArray item;
+        ExternalSort::appendField(item, ExternalSort::field(kept, 0));
+        ExternalSort::appendField(item, ExternalSort::orderedNumber(order++));
+        ExternalSort::appendField(item, ExternalSort::field(kept, 1));
+        byName.add(item);
+    }
+    if (reading.failure().failed()) {
+        Cli::orderFailed(err, reading);
+        return false;
+    }
+    if (!byName.finish()) {
+        failure(err, u"записи не удалось упорядочить: "_s + byName.error());
+        return false;
+    }
+    QList<Record> records;
+    QByteArray name;
+    QByteArray item;
+    while (byName.next(item)) {
+        const QByteArrayView itemName = ExternalSort::field(item, 0);
+        if (itemName != name && !records.isEmpty()) {
+            each(records);
+            records.clear();
+        }
+        name = itemName.toByteArray();
+        records << decodedRecord(ExternalSort::field(item, 2));
+    }
+    if (!byName.error().isEmpty()) {
+        failure(err, u"записи не удалось упорядочить: "_s + byName.error());
+        return false;
+    }
+    if (!records.isEmpty())
+        each(records);
+    return true;
+}
+
+// The organisation's norm, one manager at a time: what Norms::build() makes of
+// all records together, since each manager's place in it is their own.
+bool streamNorm(const ResultsStore &store, const Comparison::Options &options, Norms::Norm &norm,
     QTextStream &err)
 {
-    norm = Norms::build(records, options);
+    ResultsStore::Reading reading;
+    norm = {};
+    const bool read = forEachManager(
+        store, reading,
+        [&](const QList<Record> &records) {
+            const Norms::Norm one = Norms::build(records, options);
+            norm.managers += one.managers;
+            for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+                norm.means[std::size_t(scale)] << one.means[std::size_t(scale)];
+        },
+        err);
+    for (QList<double> &means : norm.means)
+        std::sort(means.begin(), means.end());
+    return read;
+}
+
+// The organisation's norm for --norms, or an error saying how far short of one
+// the results are.
+bool loadNorm(const ResultsStore &store, const Comparison::Options &options, Norms::Norm &norm,
+    QTextStream &err)
+{
+    if (!streamNorm(store, options, norm, err))
+        return false;
     if (norm.managers >= Norms::SmallestNorm)
         return true;
     failure(err,
@@ -391,9 +526,9 @@ int runReport(const Cli::Call &call)
 
     ReportPainter::ProfileOptions options;
     options.showAssessor = call.arguments.isSet(u"show-assessor"_s);
-    // The norms need the whole folder, as compare's do; without them only
-    // the files whose names can hold the id are read, and the PDF of one
-    // record can be drawn while they are.
+    // Only the files whose names can hold the id are read for the record, and
+    // the PDF of one record can be drawn while they are. The norms need the
+    // whole folder, read apart one manager at a time, as compare's are.
     ResultsStore::Reading loaded;
     Record guessed;
     QByteArray drawn;
@@ -401,7 +536,7 @@ int runReport(const Cli::Call &call)
         if (Cli::folderMissing(store, err))
             return Cli::ExitFailure;
         loaded = loadWhileDrawing(store, id, options, guessed, drawn);
-    } else if (!loadStore(store, loaded, err, withNorms ? QString() : id)) {
+    } else if (!loadStore(store, loaded, err, id)) {
         return Cli::ExitFailure;
     }
     ResultsError notFound;
@@ -418,7 +553,7 @@ int runReport(const Cli::Call &call)
                 .arg(Scoring::ItemCount));
     }
     Norms::Norm norm;
-    if (withNorms && !loadNorm(loaded.records, {}, norm, err))
+    if (withNorms && !loadNorm(store, {}, norm, err))
         return Cli::ExitFailure;
     const Record chosen = *record;
     options.norm = withNorms ? &norm : nullptr;
@@ -444,16 +579,12 @@ int runCompare(const Cli::Call &call)
     if (subject.isEmpty())
         return Cli::usageError(err, u"compare: укажите имя оцениваемого"_s, CompareUsage);
 
-    // Without norms, only the records whose subject's name holds the one asked
-    // for bear on the comparison, or on the names offered when there is none.
+    // Only the records whose subject's name holds the one asked for bear on
+    // the comparison, or on the names offered when there is none; the norms
+    // are made apart, one manager at a time.
     ResultsStore::Reading loaded;
-    if (withNorms) {
-        if (!loadStore(store, loaded, err))
-            return Cli::ExitFailure;
-    } else {
-        if (Cli::folderMissing(store, err) || !loadAbout(store, subject, loaded, err))
-            return Cli::ExitFailure;
-    }
+    if (Cli::folderMissing(store, err) || !loadAbout(store, subject, loaded, err))
+        return Cli::ExitFailure;
     // A damaged file may be one of this manager's ratings: say so, since the
     // comparison is then made without it.
     const int damaged = Cli::reportDamaged(err, loaded);
@@ -477,7 +608,7 @@ int runCompare(const Cli::Call &call)
     // The norm's managers are a reference, not pages for them.
     Comparison::Options normOptions = options;
     normOptions.history = nullptr;
-    if (withNorms && !loadNorm(loaded.records, normOptions, norm, err))
+    if (withNorms && !loadNorm(store, normOptions, norm, err))
         return Cli::ExitFailure;
     const Norms::Norm *usedNorm = withNorms ? &norm : nullptr;
     const bool table = outputs.pdf.isEmpty() && outputs.png.isEmpty();
@@ -536,20 +667,44 @@ int runTeam(const Cli::Call &call)
     if (all == !names.isEmpty())
         return Cli::usageError(err, u"team: укажите имена или --all"_s, TeamUsage);
 
-    ResultsStore::Reading loaded;
-    if (!loadStore(store, loaded, err))
+    if (Cli::folderMissing(store, err))
         return Cli::ExitFailure;
-    const int damaged = Cli::reportDamaged(err, loaded);
     PageHistory history;
     if (!openHistory(history, err))
         return Cli::ExitFailure;
     Comparison::Options options;
     options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
     options.history = &history;
-    const QStringList subjects = all ? Comparison::subjects(loaded.records) : names;
+    // Everyone: one manager at a time, in the order of their names, as
+    // TeamOverview::build() puts them. The managers named: only their records
+    // are read.
+    ResultsStore::Reading loaded;
+    QList<Comparison::Result> managers;
     QStringList unknown;
-    const QList<Comparison::Result> managers
-        = TeamOverview::build(loaded.records, subjects, options, unknown);
+    if (all) {
+        if (!forEachManager(
+                store, loaded,
+                [&](const QList<Record> &records) {
+                    managers << TeamOverview::build(
+                        records, Comparison::subjects(records), options, unknown);
+                },
+                err))
+            return Cli::ExitFailure;
+    } else {
+        QSet<QString> named;
+        for (const QString &name : names)
+            named.insert(Comparison::normalizedName(name));
+        ResultsStore::ReadRequest request;
+        request.wanted = [&named](const Record &record) {
+            return named.contains(Comparison::normalizedName(record.subjectName));
+        };
+        request.spillFolder = QDir::tempPath();
+        loaded = store.read(request);
+        if (loaded.failure().failed())
+            return Cli::orderFailed(err, loaded);
+        managers = TeamOverview::build(loaded.records, names, options, unknown);
+    }
+    const int damaged = Cli::reportDamaged(err, loaded);
     if (!unknown.isEmpty()) {
         QStringList quoted;
         for (const QString &name : std::as_const(unknown))
