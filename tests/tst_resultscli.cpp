@@ -181,6 +181,7 @@ private Q_SLOTS:
     void commands();
     void exportRoundTripsHostileText();
     void xlsxExportKeepsNumbersAndText();
+    void xlsxExportKeepsWithinItsMemory();
     void copiesAreCountedOnce();
     void listShowsHowToResume();
     void listColumnsLineUp();
@@ -481,6 +482,12 @@ void tst_ResultsCli::exportRoundTripsHostileText()
 namespace {
 
 // One file of an .xlsx (a zip archive), or empty when unzip cannot give it.
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray unzipped(const QString &archive, const QString &member)
 {
     QProcess unzip;
@@ -632,6 +639,48 @@ void tst_ResultsCli::xlsxExportKeepsNumbersAndText()
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 3);
     for (const SheetCell &cell : cells)
         QVERIFY(cell.type != u"formula"_s);
+}
+
+// export --xlsx takes its rows through the bounded sort and writes them in
+// libxlsxwriter's constant-memory mode: its memory does not grow with the
+// number of records, as a workbook built in memory does (about 30 KB a record).
+void tst_ResultsCli::xlsxExportKeepsWithinItsMemory()
+{
+    QString why;
+    if (TestPlatform::peakMemoryKiB(why) < 0)
+        QSKIP(qPrintable(why));
+    if (!XlsxExport::available())
+        QSKIP("a build without libxlsxwriter");
+    constexpr int Count = 3000;
+    const QString source = m_dataHome.filePath(u"many-rows"_s);
+    QDir(source).removeRecursively();
+    QVERIFY(QDir().mkpath(source));
+    Record record = makeRecord(u"Новиков Н.Н."_s, 5);
+    for (int index = 0; index < Count; ++index) {
+        record.id = RecordFormat::newId();
+        writeRecord(source, record);
+    }
+    const QString xlsx = m_dataHome.filePath(u"many.xlsx"_s);
+    const QString csv = m_dataHome.filePath(u"many.csv"_s);
+    TestPlatform::resetPeakMemory();
+    const qint64 before = TestPlatform::memoryNowKiB();
+    const Result result
+        = run({ u"--dir"_s, source, u"export"_s, u"--xlsx"_s, xlsx, u"--csv"_s, csv });
+    const qint64 grown = TestPlatform::peakMemoryKiB(why) - before;
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out,
+        u"Экспортировано оценок: %1 в %2\nЭкспортировано оценок: %1 в %3\n"_s.arg(Count).arg(
+            xlsx, csv));
+    qInfo("export --xlsx of %d records: %lld KiB more at its peak", Count, grown);
+    // The workbook built in memory would be some 90 MiB.
+    QVERIFY2(grown < 48 * 1024, qPrintable(QString::number(grown)));
+    // The CSV file written alongside is the one written alone.
+    const QString alone = m_dataHome.filePath(u"alone.csv"_s);
+    QCOMPARE(run({ u"--dir"_s, source, u"export"_s, u"--csv"_s, alone }).exitCode, 0);
+    QCOMPARE(contentOf(csv), contentOf(alone));
+    QDir(source).removeRecursively();
+    for (const QString &file : { xlsx, csv, alone })
+        QFile::remove(file);
 }
 
 // A record copied from computer to computer lies in several folders, or twice
