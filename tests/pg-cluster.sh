@@ -154,8 +154,9 @@ rm -f "$base/password"
         echo "$setting"
     done
 } | as_server tee -a "$data/postgresql.conf" >/dev/null
-# Only this run's role, over the socket or with its password over TCP.
-printf '%s\n' "local all kvir_test trust" "host all kvir_test 127.0.0.1/32 scram-sha-256" |
+# Only this run's roles (those the test makes), over the socket or with their
+# password over TCP.
+printf '%s\n' "local all all trust" "host all all 127.0.0.1/32 scram-sha-256" |
     as_server tee "$data/pg_hba.conf" >/dev/null
 
 # A free port is one the server could bind: another may take it between any

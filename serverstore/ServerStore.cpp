@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ServerStore.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The two keys of the lock that marks a running assessment: one of the
+// program's own, and the id's first 32 bits.
+constexpr qint64 RunningLockClass = 0x4B564952; // "KVIR"
+
+qint64 runningKey(const QString &id)
+{
+    bool ok = false;
+    const qint64 key = id.left(8).toLongLong(&ok, 16);
+    // As an int4, as the function takes it.
+    return ok ? qint64(qint32(quint32(key))) : 0;
+}
+
+bool answered(bool ok, const ServerResult &result, ServerStore::Put &put)
+{
+    if (ok)
+        put = result.boolean(0, 0) ? ServerStore::Put::Added : ServerStore::Put::Present;
+    return ok;
+}
+
+} // namespace
+
+ServerStore::ServerStore(ServerConnection &connection)
+    : m_connection(connection)
+{ }
+
+bool ServerStore::appendLine(const QString &stem, int line, const QByteArray &content, Put &put,
+    ServerError &error, const ServerWait &wait)
+{
+    ServerResult result;
+    const bool ok = m_connection.exec("SELECT kvir.append_line($1, $2, $3)",
+        ServerParams().text(stem).integer(line).bytes(content), result, error, wait);
+    return answered(ok, result, put);
+}
+
+bool ServerStore::appendLines(const QString &stem, int first, const QByteArray &lines, int &added,
+    ServerError &error, const ServerWait &wait)
+{
+    ServerResult result;
+    if (!m_connection.exec("SELECT kvir.append_lines($1, $2, $3)",
+            ServerParams().text(stem).integer(first).bytes(lines), result, error, wait))
+        return false;
+    added = int(result.integer(0, 0));
+    return true;
+}
+
+bool ServerStore::putRecord(const QString &stem, const QByteArray &content, Put &put,
+    ServerError &error, const ServerWait &wait)
+{
+    ServerResult result;
+    const bool ok = m_connection.exec("SELECT kvir.put_record($1, $2)",
+        ServerParams().text(stem).bytes(content), result, error, wait);
+    return answered(ok, result, put);
+}
+
+int ServerStore::journalLength(const QString &id, ServerError &error, const ServerWait &wait)
+{
+    ServerResult result;
+    if (!m_connection.exec(
+            "SELECT kvir.journal_length($1)", ServerParams().text(id), result, error, wait))
+        return -1;
+    return int(result.integer(0, 0));
+}
+
+bool ServerStore::journalState(
+    const QString &id, int &lines, QByteArray &digest, ServerError &error, const ServerWait &wait)
+{
+    ServerResult result;
+    if (!m_connection.exec("SELECT lines, digest FROM kvir.journal_state($1)",
+            ServerParams().text(id), result, error, wait))
+        return false;
+    lines = result.rows() > 0 ? int(result.integer(0, 0)) : 0;
+    digest = result.rows() > 0 ? result.bytes(0, 1) : QByteArray();
+    return true;
+}
+
+bool ServerStore::stored(
+    const QStringList &ids, QHash<QString, Held> &held, ServerError &error, const ServerWait &wait)
+{
+    held.clear();
+    ServerResult result;
+    if (!m_connection.exec(
+            "SELECT id, lines, journal_digest, record_digest FROM kvir.stored($1::text[])",
+            ServerParams().textArray(ids), result, error, wait))
+        return false;
+    for (int row = 0; row < result.rows(); ++row) {
+        held.insert(result.text(row, 0),
+            { int(result.integer(row, 1)), result.bytes(row, 2), result.bytes(row, 3) });
+    }
+    return true;
+}
+
+bool ServerStore::holdRunning(const QString &id, ServerError &error, const ServerWait &wait)
+{
+    ServerResult result;
+    return m_connection.exec("SELECT pg_catalog.pg_advisory_lock($1::int4, $2::int4)",
+        ServerParams().integer(RunningLockClass).integer(runningKey(id)), result, error, wait);
+}
+
+bool ServerStore::releaseRunning(const QString &id, ServerError &error, const ServerWait &wait)
+{
+    ServerResult result;
+    return m_connection.exec("SELECT pg_catalog.pg_advisory_unlock($1::int4, $2::int4)",
+        ServerParams().integer(RunningLockClass).integer(runningKey(id)), result, error, wait);
+}
+
+bool ServerStore::forEachFile(const std::function<bool(const File &file)> &file, ServerError &error,
+    const QString &idPrefix, const ServerWait &wait)
+{
+    // The journal's lines are put together by the server, in order; nothing
+    // in them is read there. A running test is one whose lock some
+    // connection to this database holds.
+    static const char *const Sql = R"sql(
+        WITH running AS (
+            SELECT l.objid::int8 AS key FROM pg_catalog.pg_locks l
+            WHERE l.locktype = 'advisory' AND l.granted AND l.classid = $1::oid
+                AND l.objsubid = 2 AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d
+                    WHERE d.datname = pg_catalog.current_database()))
+        SELECT a.stem, r.id IS NULL,
+            r.id IS NULL AND ('x' || left(a.id, 8))::bit(32)::int8 IN (SELECT key FROM running),
+            coalesce(r.content, (SELECT pg_catalog.string_agg(j.content, ''::bytea ORDER BY j.line)
+                FROM kvir.journal_lines j WHERE j.id = a.id))
+        FROM kvir.assessments a LEFT JOIN kvir.records r ON r.id = a.id
+        WHERE (r.id IS NOT NULL OR a.lines > 0)
+            AND ($2 = '' OR left(a.id, length($2)) = $2)
+        ORDER BY a.id
+    )sql";
+    const ServerParams params = ServerParams().integer(RunningLockClass).text(idPrefix.toLower());
+    return m_connection.stream(
+        Sql, params,
+        [&file](const ServerResult &row) {
+            File each;
+            each.stem = row.text(0, 0);
+            each.journal = row.boolean(0, 1);
+            each.running = row.boolean(0, 2);
+            each.content = row.bytes(0, 3);
+            return file(each);
+        },
+        error, wait);
+}

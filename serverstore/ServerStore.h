@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ServerConnection.h"
+#include "ServerError.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What a results store on a server holds and how it is reached, through one
+// connection: journal lines appended in order and records put, each as the
+// bytes a results folder holds, under the file stem a folder names them by
+// (ServerSchema.h has the tables and rights). Everything sent is idempotent:
+// the same line or record again changes nothing and is told so, one that
+// differs is a conflict and changes nothing either; so a sender that lost an
+// answer (a connection killed after the commit) just sends again.
+class ServerStore
+{
+public:
+    explicit ServerStore(ServerConnection &connection);
+
+    enum class Put {
+        Added,
+        Present, // the server had these very bytes already
+    };
+
+    // Line `line` (from 0) of the journal of `stem` ("<yyyyMMdd-HHmmss>-<id>"),
+    // its line end included. OutOfOrder when the server has fewer lines than
+    // `line`; Conflict when it has another line there.
+    bool appendLine(const QString &stem, int line, const QByteArray &content, Put &put,
+        ServerError &error, const ServerWait &wait = {});
+    // Several lines at once, `lines` as the journal holds them (each with its
+    // line end), from line `first` on, in one transaction; `added` is told
+    // how many the server did not have yet.
+    bool appendLines(const QString &stem, int first, const QByteArray &lines, int &added,
+        ServerError &error, const ServerWait &wait = {});
+    // The record file of `stem`.
+    bool putRecord(const QString &stem, const QByteArray &content, Put &put, ServerError &error,
+        const ServerWait &wait = {});
+    // How many lines of the journal of `id` the server has; -1 with the error.
+    int journalLength(const QString &id, ServerError &error, const ServerWait &wait = {});
+
+    // How many lines of the journal of `id` the server has, and the SHA-256
+    // of them together (empty when it has none): a sender checks that they
+    // are its own before it goes on after them.
+    bool journalState(const QString &id, int &lines, QByteArray &digest, ServerError &error,
+        const ServerWait &wait = {});
+
+    struct Held
+    {
+        int lines = 0;
+        QByteArray journalDigest; // of the lines, where the server has no record
+        QByteArray recordDigest; // of the record; empty where it has none
+    };
+    // What the server has of each of `ids`, in one question: an id it has
+    // nothing of is not in `held`. Digests are SHA-256.
+    bool stored(const QStringList &ids, QHash<QString, Held> &held, ServerError &error,
+        const ServerWait &wait = {});
+
+    // While a test goes on on some PC, its sender holds a lock on the
+    // server named after the assessment's id, which goes with its
+    // connection: readers show the assessment as running, as a folder's
+    // reader does for a journal a window holds.
+    bool holdRunning(const QString &id, ServerError &error, const ServerWait &wait = {});
+    bool releaseRunning(const QString &id, ServerError &error, const ServerWait &wait = {});
+
+    // One assessment as a folder would hold it: its record file when the
+    // server has one, its journal (every line, in order) otherwise.
+    struct File
+    {
+        QString stem;
+        bool journal = false;
+        bool running = false; // a journal whose test goes on (holdRunning())
+        QByteArray content;
+    };
+    // Every assessment of the store, by id, handed over as each arrives
+    // without the whole being held (the practitioner's role). `idPrefix`,
+    // when given, keeps only the ids that begin with it. `file` returns
+    // false to stop: this then returns false with no error kind set.
+    bool forEachFile(const std::function<bool(const File &file)> &file, ServerError &error,
+        const QString &idPrefix = {}, const ServerWait &wait = {});
+
+private:
+    ServerConnection &m_connection;
+};

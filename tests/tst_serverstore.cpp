@@ -1,0 +1,1005 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results store on a PostgreSQL server against a real one, which
+// tests/pg-cluster.sh starts for this test (under Wine: the Linux server,
+// over TCP): the schema and its migrations, the roles and what each may do,
+// appends that are idempotent and conflicts that change nothing, and the
+// participant's uploader through a server stopped and started again, a
+// connection refused, a session killed, a server held up, a role without
+// rights and a schema one version behind.
+#include "FileSystem.h"
+#include "Record.h"
+#include "ServerConnection.h"
+#include "ServerSchema.h"
+#include "ServerStore.h"
+#include "ServerUploader.h"
+
+#include <QtTest>
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray setting(const char *name)
+{
+    return qgetenv(name);
+}
+
+// A statement of the test's own, as the cluster's superuser would type it.
+bool run(ServerConnection &connection, const QByteArray &sql, QString *failure = nullptr)
+{
+    ServerError error;
+    const bool ok = connection.exec(sql.constData(), error);
+    if (!ok && failure)
+        *failure = error.detail;
+    return ok;
+}
+
+QByteArray randomHex(int bytes)
+{
+    QByteArray raw(bytes, '\0');
+    for (char &byte : raw)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    return raw.toHex();
+}
+
+// A journal as the program writes it: a header with Cyrillic details, then
+// an answer line and a Continue line per item.
+struct Journal
+{
+    Record record;
+    QByteArray header;
+    QList<QByteArray> lines; // header first
+
+    explicit Journal(const QString &subject = u"Щербакова Ёлка Юрьевна"_s)
+    {
+        record.programVersion = u"2.1.0"_s;
+        record.id = RecordFormat::newId();
+        record.form = 1;
+        record.formText = u"Оценка руководителя"_s;
+        record.subjectName = subject;
+        record.subjectJob = u"нач. отдела «Сбыт»"_s;
+        record.assessorName = u"Петров П. П."_s;
+        record.assessorJob = u"инженер"_s;
+        record.started = QDateTime(QDate(2026, 12, 1), QTime(9, 12, 5), QTimeZone(3 * 3600));
+        lines << RecordFormat::journalHeaderLine(record);
+    }
+    QString stem() const { return RecordFormat::fileStem(record.started, record.id); }
+    void answer(int item, int score)
+    {
+        lines << RecordFormat::journalAnswerLine(item, score, 1200 + item);
+        lines << RecordFormat::journalContinueLine(item, 1500 + item);
+    }
+    QByteArray text() const { return lines.join(); }
+};
+
+} // namespace
+
+class TestServerStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectionStrings_data();
+    void connectionStrings();
+    void passwordPrompt();
+    void initIsVersionedAndIdempotent();
+    void rolesAndRights_data();
+    void rolesAndRights();
+    void appendsAreIdempotent_data();
+    void appendsAreIdempotent();
+    void cyrillicAndSealedBytesKept();
+    void uploaderSendsInOrder();
+    void uploaderThroughServerRestart();
+    void uploaderThroughRefusedConnection();
+    void uploaderThroughKilledSession();
+    void uploaderWithoutRightsUntilGranted();
+    void uploaderWaitsForSchemaMigrated();
+    void uploaderSendsWhatEarlierRunsLeft();
+    void uploaderNeverSplicesAnotherJournal();
+    void runningAssessmentShown();
+
+private:
+    // A database of this test function's own, with the store in it (unless
+    // `version` is 0), and a login of each role.
+    void makeDatabase(int version = ServerSchema::Version);
+    QByteArray admin() const;
+    // The connection string of `role` to the test's database: over TCP with
+    // the password from the test's password file, or the socket.
+    QByteArray as(const QByteArray &role, bool tcp = false) const;
+    QByteArray makeLogin(const QByteArray &grantedRole);
+    void serverControl(const char *command);
+    static void waitForServer(const QByteArray &conninfo);
+
+    QTemporaryDir m_dir;
+    QString m_passfile;
+    int m_databases = 0;
+    QByteArray m_database;
+    QByteArray m_participant;
+    QByteArray m_practitioner;
+    QHash<QByteArray, QByteArray> m_passwords;
+    bool m_serverStopped = false;
+};
+
+void TestServerStore::initTestCase()
+{
+    QVERIFY2(!setting("KVIR_TEST_PG").isEmpty(),
+        "KVIR_TEST_PG is not set: run this test under tests/pg-cluster.sh");
+    QVERIFY(m_dir.isValid());
+    m_passfile = m_dir.filePath(u"pgpass"_s);
+}
+
+void TestServerStore::init()
+{
+    makeDatabase();
+}
+
+void TestServerStore::cleanup()
+{
+    if (m_serverStopped)
+        serverControl("start");
+}
+
+QByteArray TestServerStore::admin() const
+{
+    return setting("KVIR_TEST_PG") + " dbname=" + m_database;
+}
+
+QByteArray TestServerStore::as(const QByteArray &role, bool tcp) const
+{
+    const QByteArray base = tcp ? setting("KVIR_TEST_PG_TCP") : setting("KVIR_TEST_PG");
+    return base + " dbname=" + m_database + " user=" + role + " passfile='"
+        + QDir::toNativeSeparators(m_passfile).toUtf8().replace('\\', "\\\\") + "'";
+}
+
+// Roles are the cluster's: each login is made once with a name of its own.
+QByteArray TestServerStore::makeLogin(const QByteArray &grantedRole)
+{
+    static int logins = 0;
+    const QByteArray name = "pc" + QByteArray::number(++logins) + '_' + randomHex(3);
+    const QByteArray password = randomHex(16);
+    ServerConnection connection;
+    ServerError error;
+    if (!connection.open(setting("KVIR_TEST_PG"), error))
+        qFatal("no admin connection: %s", qPrintable(error.detail));
+    QByteArray sql = "CREATE ROLE " + name + " LOGIN PASSWORD '" + password + "'";
+    if (!grantedRole.isEmpty())
+        sql += " IN ROLE " + grantedRole;
+    QString failure;
+    if (!run(connection, sql, &failure))
+        qFatal("CREATE ROLE failed: %s", qPrintable(failure));
+    m_passwords.insert(name, password);
+    QFile file(m_passfile);
+    if (!file.open(QIODevice::Append)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write("*:*:*:" + name + ':' + password + '\n') < 0)
+        qFatal("cannot write the password file");
+    return name;
+}
+
+void TestServerStore::makeDatabase(int version)
+{
+    m_database = "kvir_" + QByteArray::number(++m_databases);
+    ServerConnection connection;
+    ServerError error;
+    QVERIFY2(connection.open(setting("KVIR_TEST_PG"), error), qPrintable(error.detail));
+    QString failure;
+    QVERIFY2(run(connection, "CREATE DATABASE " + m_database, &failure), qPrintable(failure));
+    connection.close();
+    if (version > 0) {
+        QVERIFY2(connection.open(admin(), error), qPrintable(error.detail));
+        ServerSchema::Migrated migrated;
+        QVERIFY2(
+            ServerSchema::init(connection, migrated, error, version), qPrintable(error.detail));
+    }
+    m_participant = makeLogin(ServerSchema::ParticipantRole);
+    m_practitioner = makeLogin(ServerSchema::PractitionerRole);
+}
+
+// The cluster's own stop and start (a Linux command, which Wine starts too).
+void TestServerStore::serverControl(const char *command)
+{
+    QProcess control;
+    control.start(
+        QString::fromLocal8Bit(setting("KVIR_TEST_PG_CTL")), { QString::fromLatin1(command) });
+    QVERIFY2(control.waitForFinished(120000), "the cluster's control did not end");
+    m_serverStopped = qstrcmp(command, "stop") == 0;
+    if (!m_serverStopped)
+        waitForServer(setting("KVIR_TEST_PG"));
+}
+
+void TestServerStore::waitForServer(const QByteArray &conninfo)
+{
+    QDeadlineTimer deadline(60000);
+    ServerConnection connection;
+    ServerError error;
+    while (!connection.open(conninfo, error) && !deadline.hasExpired())
+        QTest::qWait(100);
+    QVERIFY2(connection.isOpen(), qPrintable(error.detail));
+}
+
+// --- the connection ---
+
+void TestServerStore::connectionStrings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("a URI") << u"postgresql://pc@db.example/kvir"_s << true << true;
+    QTest::newRow("a short URI, several hosts, read-write")
+        << u"postgres://db1:5432,db2:5433/kvir?target_session_attrs=read-write"_s << true << true;
+    QTest::newRow("keywords") << u"host=db.example dbname=kvir user=pc sslmode=verify-full"_s
+                              << true << true;
+    QTest::newRow("a service") << u"service=kvir"_s << true << true;
+    QTest::newRow("a folder") << u"/srv/kvirqel/results"_s << false << true;
+    QTest::newRow("a folder with = in its name") << u"/srv/a=b/results"_s << false << true;
+    QTest::newRow("a Windows folder") << u"K:\\kvirqel"_s << false << true;
+    QTest::newRow("a password in a URI") << u"postgresql://pc:secret@db/kvir"_s << true << false;
+    QTest::newRow("a password keyword") << u"host=db password=secret"_s << true << false;
+    QTest::newRow("a password as a URI parameter")
+        << u"postgresql://db/kvir?password=secret"_s << true << false;
+    QTest::newRow("an unknown keyword") << u"postgresql://db/kvir?colour=red"_s << true << false;
+}
+
+void TestServerStore::connectionStrings()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, server);
+    QFETCH(bool, accepted);
+    QCOMPARE(ServerConnection::isConnectionString(text), server);
+    if (!server)
+        return;
+    ServerError error;
+    QCOMPARE(ServerConnection::check(text.toUtf8(), error), accepted);
+    if (!accepted) {
+        QCOMPARE(error.kind, ServerError::Kind::BadSettings);
+        QVERIFY2(!error.detail.contains(u"secret"_s), qPrintable(error.detail));
+        // Refused before any connection is tried, and never shown.
+        ServerConnection connection;
+        QVERIFY(!connection.open(text.toUtf8(), error));
+        QCOMPARE(error.kind, ServerError::Kind::BadSettings);
+    }
+    QVERIFY(!ServerConnection::describe(text.toUtf8()).contains(u"secret"_s));
+}
+
+// A login that needs a password and has none in a password file asks the
+// person once; the answer is used for that login only and never shown.
+void TestServerStore::passwordPrompt()
+{
+    const QByteArray role = makeLogin(ServerSchema::ParticipantRole);
+    const QByteArray password = m_passwords.value(role);
+    const QByteArray conninfo
+        = setting("KVIR_TEST_PG_TCP") + " dbname=" + m_database + " user=" + role + " passfile=";
+
+    int asked = 0;
+    QString askedFor;
+    ServerConnection connection;
+    ServerError error;
+    QVERIFY2(connection.open(conninfo, error,
+                 [&](const QString &server) {
+                     ++asked;
+                     askedFor = server;
+                     return password;
+                 }),
+        qPrintable(error.detail));
+    QCOMPARE(asked, 1);
+    QVERIFY2(askedFor.contains(QString::fromUtf8(role)), qPrintable(askedFor));
+    QVERIFY(!connection.server().contains(QString::fromUtf8(password)));
+    connection.close();
+
+    QVERIFY(!connection.open(conninfo, error, [](const QString &) { return QByteArray(); }));
+    QCOMPARE(error.kind, ServerError::Kind::PasswordNeeded);
+    QVERIFY(!connection.open(conninfo, error));
+    QCOMPARE(error.kind, ServerError::Kind::PasswordNeeded);
+
+    QVERIFY(!connection.open(conninfo, error, [](const QString &) { return "wrong"_ba; }));
+    QCOMPARE(error.kind, ServerError::Kind::ConnectFailed);
+    QVERIFY(!error.detail.contains(u"wrong"_s));
+
+    // With the password file no one is asked.
+    QVERIFY2(connection.open(as(role, true), error,
+                 [&](const QString &) {
+                     ++asked;
+                     return QByteArray();
+                 }),
+        qPrintable(error.detail));
+    QCOMPARE(asked, 1);
+}
+
+// --- the schema and its roles ---
+
+void TestServerStore::initIsVersionedAndIdempotent()
+{
+    makeDatabase(0);
+    ServerConnection connection;
+    ServerError error;
+    QVERIFY2(connection.open(admin(), error), qPrintable(error.detail));
+    QCOMPARE(ServerSchema::version(connection, error), 0);
+    QVERIFY(!ServerSchema::check(connection, error));
+    QCOMPARE(error.kind, ServerError::Kind::NoSchema);
+
+    ServerSchema::Migrated migrated;
+    QVERIFY2(ServerSchema::init(connection, migrated, error, 1), qPrintable(error.detail));
+    QCOMPARE(migrated.from, 0);
+    QCOMPARE(migrated.to, 1);
+    QVERIFY(!ServerSchema::check(connection, error));
+    QCOMPARE(error.kind, ServerError::Kind::SchemaBehind);
+
+    // What version 1 holds survives the migration.
+    ServerStore store(connection);
+    const Journal journal;
+    ServerStore::Put put;
+    QVERIFY2(store.appendLine(journal.stem(), 0, journal.lines.at(0), put, error),
+        qPrintable(error.detail));
+
+    QVERIFY2(ServerSchema::init(connection, migrated, error), qPrintable(error.detail));
+    QCOMPARE(migrated.from, 1);
+    QCOMPARE(migrated.to, ServerSchema::Version);
+    QVERIFY2(ServerSchema::check(connection, error), qPrintable(error.detail));
+    QCOMPARE(store.journalLength(journal.record.id, error), 1);
+
+    // Again: nothing to do, nothing changed.
+    QVERIFY2(ServerSchema::init(connection, migrated, error), qPrintable(error.detail));
+    QCOMPARE(migrated.from, ServerSchema::Version);
+    QCOMPARE(migrated.to, ServerSchema::Version);
+    QHash<QString, ServerStore::Held> held;
+    QVERIFY2(store.stored({ journal.record.id }, held, error), qPrintable(error.detail));
+    QCOMPARE(held.value(journal.record.id).lines, 1);
+}
+
+void TestServerStore::rolesAndRights_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<bool>("allowed");
+    const QList<std::pair<const char *, bool>> participant = {
+        { "SELECT kvir.append_line($1, 1, '\\x7b7d0a')", true },
+        { "SELECT kvir.put_record($1, '\\x7b7d')", true },
+        { "SELECT kvir.journal_length(right($1, 32))", true },
+        { "SELECT kvir.has_record(right($1, 32))", true },
+        { "SELECT * FROM kvir.stored(ARRAY[right($1, 32)])", true },
+        { "SELECT kvir.store_version() WHERE $1 <> ''", true },
+        { "SELECT * FROM kvir.journal_state(right($1, 32))", true },
+        { "SELECT content FROM kvir.journal_lines WHERE $1 <> ''", false },
+        { "SELECT content FROM kvir.records WHERE $1 <> ''", false },
+        { "SELECT stem FROM kvir.assessments WHERE $1 <> ''", false },
+        { "INSERT INTO kvir.records (id, content) VALUES (right($1, 32), '\\x00')", false },
+        { "DELETE FROM kvir.journal_lines WHERE id = right($1, 32)", false },
+        { "UPDATE kvir.journal_lines SET content = '\\x0a' WHERE id = right($1, 32)", false },
+        { "SELECT kvir.claim($1)", false },
+        { "SELECT $1::text AS a INTO kvir.mine", false },
+        { "SELECT kvir.journal_text(right($1, 32))", false },
+    };
+    for (const auto &[sql, allowed] : participant) {
+        QTest::addRow("participant: %s", sql) << u"participant"_s << QByteArray(sql) << allowed;
+    }
+    QTest::newRow("practitioner reads lines")
+        << u"practitioner"_s << QByteArray("SELECT content FROM kvir.journal_lines WHERE $1 <> ''")
+        << true;
+    QTest::newRow("practitioner reads records")
+        << u"practitioner"_s << QByteArray("SELECT content FROM kvir.records WHERE $1 <> ''")
+        << true;
+    QTest::newRow("practitioner appends (an import)")
+        << u"practitioner"_s << QByteArray("SELECT kvir.append_line($1, 1, '\\x7b7d0a')") << true;
+    QTest::newRow("practitioner cannot delete")
+        << u"practitioner"_s << QByteArray("DELETE FROM kvir.records WHERE id = right($1, 32)")
+        << false;
+    QTest::newRow("a login of neither role cannot append")
+        << u"nobody"_s << QByteArray("SELECT kvir.append_line($1, 1, '\\x7b7d0a')") << false;
+    QTest::newRow("a login of neither role cannot count")
+        << u"nobody"_s << QByteArray("SELECT kvir.journal_length(right($1, 32))") << false;
+}
+
+void TestServerStore::rolesAndRights()
+{
+    QFETCH(QString, role);
+    QFETCH(QByteArray, sql);
+    QFETCH(bool, allowed);
+
+    // Someone else's assessment is on the server.
+    const Journal journal;
+    {
+        ServerConnection connection;
+        ServerError error;
+        QVERIFY2(connection.open(as(m_participant), error), qPrintable(error.detail));
+        ServerStore store(connection);
+        ServerStore::Put put;
+        QVERIFY2(store.appendLine(journal.stem(), 0, journal.lines.at(0), put, error),
+            qPrintable(error.detail));
+    }
+    const QByteArray login = role == u"participant"_s ? m_participant
+        : role == u"practitioner"_s                   ? m_practitioner
+                                                      : makeLogin({});
+    ServerConnection connection;
+    ServerError error;
+    QVERIFY2(connection.open(as(login), error), qPrintable(error.detail));
+    ServerResult result;
+    const bool ran
+        = connection.exec(sql.constData(), ServerParams().text(journal.stem()), result, error);
+    QVERIFY2(ran == allowed, qPrintable(error.detail));
+    if (!allowed)
+        QCOMPARE(error.kind, ServerError::Kind::NoRights);
+}
+
+// Each row starts from a journal of two lines and a record on the server.
+void TestServerStore::appendsAreIdempotent_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("expected"); // -1 added, -2 present, or a ServerError::Kind
+    using Kind = ServerError::Kind;
+    const int added = -1;
+    const int present = -2;
+    QTest::newRow("the next line") << u"line"_s << 2 << "{\"n\":3}\n"_ba << added;
+    QTest::newRow("the first line again") << u"line"_s << 0 << "HEADER"_ba << present;
+    QTest::newRow("the second line again") << u"line"_s << 1 << "{\"n\":2}\n"_ba << present;
+    QTest::newRow("another first line")
+        << u"line"_s << 0 << "{\"n\":0}\n"_ba << int(Kind::Conflict);
+    QTest::newRow("a line after a gap")
+        << u"line"_s << 3 << "{\"n\":4}\n"_ba << int(Kind::OutOfOrder);
+    QTest::newRow("a line without its end")
+        << u"line"_s << 2 << "{\"n\":3}"_ba << int(Kind::Refused);
+    QTest::newRow("two lines as one") << u"line"_s << 2 << "{}\n{}\n"_ba << int(Kind::Refused);
+    QTest::newRow("an empty line") << u"line"_s << 2 << ""_ba << int(Kind::Refused);
+    QTest::newRow("a negative line") << u"line"_s << -1 << "{}\n"_ba << int(Kind::Refused);
+    QTest::newRow("the record again") << u"record"_s << 0 << "RECORD"_ba << present;
+    QTest::newRow("another record")
+        << u"record"_s << 0 << "{\"other\":1}"_ba << int(Kind::Conflict);
+    QTest::newRow("an empty record") << u"record"_s << 0 << ""_ba << int(Kind::Refused);
+    QTest::newRow("a record over 1 MiB")
+        << u"record"_s << 0 << QByteArray(1024 * 1024 + 1, 'x') << int(Kind::Refused);
+    QTest::newRow("the same id started at another time")
+        << u"stem"_s << 0 << "20261201-091206-"_ba << int(Kind::Conflict);
+    QTest::newRow("a stem that is a path")
+        << u"stem"_s << 0 << "../../etc/passwd"_ba << int(Kind::Refused);
+    QTest::newRow("a stem in capitals") << u"stem"_s << 0 << "upper"_ba << int(Kind::Refused);
+    QTest::newRow("several lines, the first two there")
+        << u"lines"_s << 0 << "HEADER{\"n\":2}\n{\"n\":3}\n{\"n\":4}\n"_ba << added;
+    QTest::newRow("several lines, one of them differing")
+        << u"lines"_s << 0 << "HEADER{\"n\":9}\n{\"n\":3}\n"_ba << int(Kind::Conflict);
+    QTest::newRow("several lines, the last without its end")
+        << u"lines"_s << 2 << "{\"n\":3}\n{\"n\":4}"_ba << int(Kind::Refused);
+}
+
+void TestServerStore::appendsAreIdempotent()
+{
+    QFETCH(QString, what);
+    QFETCH(int, line);
+    QFETCH(QByteArray, content);
+    QFETCH(int, expected);
+
+    const Journal journal;
+    const QByteArray header = journal.lines.at(0);
+    content.replace("HEADER", header);
+    const QByteArray record = "{\"record\":\"" + journal.record.id.toUtf8() + "\"}";
+    content.replace("RECORD", record);
+
+    ServerConnection connection;
+    ServerError error;
+    QVERIFY2(connection.open(as(m_participant), error), qPrintable(error.detail));
+    ServerStore store(connection);
+    ServerStore::Put put;
+    QVERIFY2(store.appendLine(journal.stem(), 0, header, put, error), qPrintable(error.detail));
+    QCOMPARE(put, ServerStore::Put::Added);
+    QVERIFY2(
+        store.appendLine(journal.stem(), 1, "{\"n\":2}\n", put, error), qPrintable(error.detail));
+    QVERIFY2(store.putRecord(journal.stem(), record, put, error), qPrintable(error.detail));
+
+    bool ok = false;
+    int lines = 2;
+    if (what == u"line"_s) {
+        ok = store.appendLine(journal.stem(), line, content, put, error);
+        lines += ok && put == ServerStore::Put::Added ? 1 : 0;
+    } else if (what == u"lines"_s) {
+        int added = 0;
+        ok = store.appendLines(journal.stem(), line, content, added, error);
+        put = added > 0 ? ServerStore::Put::Added : ServerStore::Put::Present;
+        lines += added;
+    } else if (what == u"record"_s) {
+        ok = store.putRecord(journal.stem(), content, put, error);
+    } else {
+        const QString stem = content.endsWith('-') ? QString::fromUtf8(content) + journal.record.id
+                                                   : QString::fromUtf8(content);
+        ok = store.appendLine(stem, 0, header, put, error);
+    }
+    if (expected < 0) {
+        QVERIFY2(ok, qPrintable(error.detail));
+        QCOMPARE(put, expected == -1 ? ServerStore::Put::Added : ServerStore::Put::Present);
+    } else {
+        QVERIFY(!ok);
+        QCOMPARE(int(error.kind), expected);
+    }
+    // Whatever was refused changed nothing, and the connection goes on.
+    QCOMPARE(store.journalLength(journal.record.id, error), lines);
+    QCOMPARE(lines, what == u"lines"_s && ok ? 4 : lines);
+
+    ServerConnection reader;
+    QVERIFY2(reader.open(as(m_practitioner), error), qPrintable(error.detail));
+    QList<ServerStore::File> files;
+    QVERIFY2(ServerStore(reader).forEachFile(
+                 [&](const ServerStore::File &file) {
+                     files << file;
+                     return true;
+                 },
+                 error),
+        qPrintable(error.detail));
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.at(0).stem, journal.stem());
+    QVERIFY(!files.at(0).journal);
+    QCOMPARE(files.at(0).content, record);
+}
+
+// What is stored is the bytes the folder holds, whatever they are: UTF-8 of
+// Cyrillic names, a sealed journal's lines, CRLF line ends.
+void TestServerStore::cyrillicAndSealedBytesKept()
+{
+    Journal journal(u"Ёжиков Щукин-Эйлер «ЙЦУКЕН»"_s);
+    journal.answer(1, 7);
+    journal.lines << "KVIRQEL-SEALED 1 +/=AAEC\r\n" << QByteArray("\x01\x02\xff\xfe\n", 5);
+    Journal other;
+    const QByteArray record = journal.record.toJson();
+
+    ServerConnection connection;
+    ServerError error;
+    QVERIFY2(connection.open(as(m_participant), error), qPrintable(error.detail));
+    ServerStore store(connection);
+    int added = 0;
+    QVERIFY2(store.appendLines(journal.stem(), 0, journal.text(), added, error),
+        qPrintable(error.detail));
+    QCOMPARE(added, journal.lines.size());
+    QVERIFY2(
+        store.appendLines(other.stem(), 0, other.text(), added, error), qPrintable(error.detail));
+    ServerStore::Put put;
+    QVERIFY2(store.putRecord(other.stem(), record, put, error), qPrintable(error.detail));
+
+    ServerConnection reader;
+    QVERIFY2(reader.open(as(m_practitioner), error), qPrintable(error.detail));
+    QHash<QString, ServerStore::File> files;
+    QVERIFY2(ServerStore(reader).forEachFile(
+                 [&](const ServerStore::File &file) {
+                     files.insert(file.stem, file);
+                     return true;
+                 },
+                 error),
+        qPrintable(error.detail));
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(files.value(journal.stem()).content, journal.text());
+    QVERIFY(files.value(journal.stem()).journal);
+    QVERIFY(files.value(journal.stem()).content.contains(journal.record.subjectName.toUtf8()));
+    QCOMPARE(files.value(other.stem()).content, record);
+    QVERIFY(!files.value(other.stem()).journal);
+
+    // One id's prefix reads only that one.
+    int read = 0;
+    QVERIFY(ServerStore(reader).forEachFile(
+        [&](const ServerStore::File &file) {
+            ++read;
+            return file.stem == journal.stem();
+        },
+        error, journal.record.id.left(6)));
+    QCOMPARE(read, 1);
+}
+
+// --- the uploader ---
+
+namespace {
+
+ServerUploader::Settings quickSettings(const QByteArray &conninfo, const QString &folder = {})
+{
+    ServerUploader::Settings settings;
+    settings.conninfo = conninfo;
+    settings.folder = folder;
+    settings.firstRetryMs = 50;
+    settings.longestRetryMs = 400;
+    settings.statementTimeoutMs = 20000;
+    return settings;
+}
+
+// What the server holds of `stem`, as the practitioner reads it.
+QByteArray held(const QByteArray &conninfo, const QString &stem, bool *journal = nullptr)
+{
+    ServerConnection connection;
+    ServerError error;
+    if (!connection.open(conninfo, error))
+        return "no connection: " + error.detail.toUtf8();
+    QByteArray content;
+    ServerStore(connection)
+        .forEachFile(
+            [&](const ServerStore::File &file) {
+                if (file.stem == stem) {
+                    content = file.content;
+                    if (journal)
+                        *journal = file.journal;
+                }
+                return true;
+            },
+            error, stem.right(32));
+    return content;
+}
+
+// A key given to the uploader never waits for the server.
+qint64 give(ServerUploader &uploader, const QByteArray &line, bool answer)
+{
+    QElapsedTimer timer;
+    timer.start();
+    uploader.appendLine(line, answer);
+    return timer.elapsed();
+}
+
+} // namespace
+
+void TestServerStore::uploaderSendsInOrder()
+{
+    Journal journal;
+    std::atomic<int> changes = 0;
+    ServerUploader uploader(quickSettings(as(m_participant)), [&] { ++changes; });
+    uploader.startJournal(journal.stem(), journal.text());
+    for (int item = 1; item <= 145; ++item) {
+        journal.answer(item, item % 7 + 1);
+        uploader.appendLine(journal.lines.at(journal.lines.size() - 2), true);
+        uploader.appendLine(journal.lines.last(), false);
+    }
+    QVERIFY(uploader.waitUntilSent(30000));
+    QCOMPARE(uploader.status().linesSent, journal.lines.size());
+    QCOMPARE(uploader.status().answersWaiting, 0);
+    QVERIFY(uploader.status().connected);
+    QVERIFY(!uploader.status().error.failed());
+    QVERIFY(changes > 0);
+    bool isJournal = false;
+    QCOMPARE(held(as(m_practitioner), journal.stem(), &isJournal), journal.text());
+    QVERIFY(isJournal);
+
+    const QByteArray record = journal.record.toJson();
+    uploader.putRecord(record);
+    QVERIFY(uploader.waitForRecord(20000));
+    QCOMPARE(held(as(m_practitioner), journal.stem(), &isJournal), record);
+    QVERIFY(!isJournal);
+}
+
+void TestServerStore::uploaderThroughServerRestart()
+{
+    Journal journal;
+    ServerUploader uploader(quickSettings(as(m_participant, true)));
+    uploader.startJournal(journal.stem(), journal.text());
+    for (int item = 1; item <= 20; ++item) {
+        journal.answer(item, 5);
+        give(uploader, journal.lines.at(journal.lines.size() - 2), true);
+        give(uploader, journal.lines.last(), false);
+    }
+    QVERIFY(uploader.waitUntilSent(30000));
+
+    serverControl("stop");
+    qint64 slowest = 0;
+    for (int item = 21; item <= 60; ++item) {
+        journal.answer(item, 3);
+        slowest
+            = std::max(slowest, give(uploader, journal.lines.at(journal.lines.size() - 2), true));
+        slowest = std::max(slowest, give(uploader, journal.lines.last(), false));
+        QTest::qWait(5);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(uploader.status().error.failed(), 20000);
+    QVERIFY2(uploader.status().error.transient(), qPrintable(uploader.status().error.detail));
+    QCOMPARE(uploader.status().answersWaiting, 40);
+    QVERIFY2(slowest < 100, qPrintable(QString::number(slowest)));
+    // The finish waits as long as it was told, and no longer.
+    const QByteArray record = journal.record.toJson();
+    uploader.putRecord(record);
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!uploader.waitForRecord(300));
+    QVERIFY2(waited.elapsed() < 3000, qPrintable(QString::number(waited.elapsed())));
+
+    serverControl("start");
+    QVERIFY(uploader.waitForRecord(60000));
+    QVERIFY(uploader.waitUntilSent(60000));
+    QVERIFY(!uploader.status().error.failed());
+    QCOMPARE(held(as(m_practitioner), journal.stem()), record);
+
+    // Every line arrived once, in order.
+    ServerConnection connection;
+    ServerError error;
+    QVERIFY2(connection.open(admin(), error), qPrintable(error.detail));
+    ServerResult result;
+    QVERIFY(connection.exec("SELECT string_agg(content, ''::bytea ORDER BY line), count(*) "
+                            "FROM kvir.journal_lines WHERE id = $1",
+        ServerParams().text(journal.record.id), result, error));
+    QCOMPARE(result.bytes(0, 0), journal.text());
+    QCOMPARE(result.integer(0, 1), journal.lines.size());
+}
+
+void TestServerStore::uploaderThroughRefusedConnection()
+{
+    // A port nothing listens on (a system one, which no server of a test
+    // takes).
+    const QByteArray deadPort = "1";
+
+    Journal journal;
+    const QByteArray refused = as(m_participant, true) + " port=" + deadPort;
+    {
+        ServerUploader uploader(quickSettings(refused));
+        uploader.startJournal(journal.stem(), journal.text());
+        journal.answer(1, 4);
+        QVERIFY(give(uploader, journal.lines.at(1), true) < 100);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            uploader.status().error.kind, ServerError::Kind::ConnectFailed, 20000);
+        QVERIFY(!uploader.status().connected);
+        QCOMPARE(uploader.status().answersWaiting, 1);
+        QCOMPARE(uploader.status().linesWaiting, 2);
+    }
+
+    // Several hosts, the first refusing: the second one takes it, as
+    // target_session_attrs=read-write asks.
+    char *message = nullptr;
+    PQconninfoOption *options = PQconninfoParse(setting("KVIR_TEST_PG_TCP").constData(), &message);
+    QVERIFY2(options, message);
+    QByteArray port;
+    for (PQconninfoOption *option = options; option->keyword; ++option) {
+        if (qstrcmp(option->keyword, "port") == 0)
+            port = option->val;
+    }
+    PQconninfoFree(options);
+    const QByteArray hosts = as(m_participant, true) + " host=127.0.0.1,127.0.0.1 port=" + deadPort
+        + ',' + port + " target_session_attrs=read-write";
+    ServerUploader uploader(quickSettings(hosts));
+    uploader.startJournal(journal.stem(), journal.lines.mid(0, 2).join());
+    uploader.appendLine(journal.lines.at(2), false);
+    QVERIFY(uploader.waitUntilSent(30000));
+    QCOMPARE(held(as(m_practitioner), journal.stem()), journal.text());
+}
+
+// A session ended by the server's administrator in the middle of a
+// transaction that waits (the server held up by a lock): the uploader makes
+// its connection again, asks what arrived, and sends the rest once.
+void TestServerStore::uploaderThroughKilledSession()
+{
+    Journal journal;
+    ServerUploader uploader(quickSettings(as(m_participant)));
+    uploader.startJournal(journal.stem(), journal.text());
+    QVERIFY(uploader.waitUntilSent(30000));
+
+    ServerConnection blocker;
+    ServerError error;
+    QVERIFY2(blocker.open(admin(), error), qPrintable(error.detail));
+    QVERIFY(run(blocker, "BEGIN; LOCK TABLE kvir.journal_lines IN EXCLUSIVE MODE"));
+    for (int item = 1; item <= 10; ++item) {
+        journal.answer(item, 6);
+        QVERIFY(give(uploader, journal.lines.at(journal.lines.size() - 2), true) < 100);
+        QVERIFY(give(uploader, journal.lines.last(), false) < 100);
+    }
+    // The server is slow: nothing more is committed, nothing is held up.
+    ServerConnection watcher;
+    QVERIFY2(watcher.open(admin(), error), qPrintable(error.detail));
+    ServerResult waiting;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        watcher.exec("SELECT pid FROM pg_stat_activity WHERE usename = $1 AND wait_event_type = "
+                     "'Lock'",
+            ServerParams().text(QString::fromUtf8(m_participant)), waiting, error)
+            && waiting.rows() == 1,
+        20000);
+    QCOMPARE(uploader.status().answersWaiting, 10);
+
+    ServerResult killed;
+    QVERIFY(watcher.exec("SELECT pg_terminate_backend($1::int4)",
+        ServerParams().integer(waiting.integer(0, 0)), killed, error));
+    QVERIFY(killed.boolean(0, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(uploader.status().error.kind == ServerError::Kind::ConnectionLost
+            || uploader.status().connected,
+        20000);
+    QVERIFY(run(blocker, "COMMIT"));
+    QVERIFY(uploader.waitUntilSent(30000));
+    QCOMPARE(held(as(m_practitioner), journal.stem()), journal.text());
+    QVERIFY(!uploader.status().error.failed());
+}
+
+void TestServerStore::uploaderWithoutRightsUntilGranted()
+{
+    const QByteArray nobody = makeLogin({});
+    Journal journal;
+    ServerUploader uploader(quickSettings(as(nobody)));
+    uploader.startJournal(journal.stem(), journal.text());
+    QTRY_COMPARE_WITH_TIMEOUT(uploader.status().error.kind, ServerError::Kind::NoRights, 20000);
+    QCOMPARE(uploader.status().linesWaiting, 1);
+
+    ServerConnection connection;
+    ServerError error;
+    QVERIFY2(connection.open(admin(), error), qPrintable(error.detail));
+    QVERIFY(run(connection, "GRANT kvir_participant TO " + nobody));
+    QVERIFY(uploader.waitUntilSent(30000));
+    QVERIFY(!uploader.status().error.failed());
+    QCOMPARE(held(as(m_practitioner), journal.stem()), journal.text());
+}
+
+void TestServerStore::uploaderWaitsForSchemaMigrated()
+{
+    makeDatabase(1);
+    Journal journal;
+    ServerUploader uploader(quickSettings(as(m_participant)));
+    uploader.startJournal(journal.stem(), journal.text());
+    QTRY_COMPARE_WITH_TIMEOUT(uploader.status().error.kind, ServerError::Kind::SchemaBehind, 20000);
+    QCOMPARE(uploader.status().linesWaiting, 1);
+
+    ServerConnection connection;
+    ServerError error;
+    QVERIFY2(connection.open(admin(), error), qPrintable(error.detail));
+    ServerSchema::Migrated migrated;
+    QVERIFY2(ServerSchema::init(connection, migrated, error), qPrintable(error.detail));
+    QCOMPARE(migrated.from, 1);
+    QVERIFY(uploader.waitUntilSent(30000));
+    QCOMPARE(held(as(m_practitioner), journal.stem()), journal.text());
+}
+
+// At its start the participant's program sends what the folder holds and the
+// server lacks, from earlier runs: records, journals or the rest of them.
+void TestServerStore::uploaderSendsWhatEarlierRunsLeft()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto write = [&](const QString &name, const QByteArray &content) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    };
+    Journal recordOnly;
+    Journal recordAndJournal;
+    Journal halfSent;
+    Journal notSent;
+    Journal onServer;
+    Journal differs;
+    Journal diverged;
+    Journal running;
+    for (Journal *journal : { &halfSent, &notSent, &diverged, &running }) {
+        for (int item = 1; item <= 5; ++item)
+            journal->answer(item, item);
+    }
+    write(recordOnly.stem() + u".json"_s, recordOnly.record.toJson());
+    write(recordAndJournal.stem() + u".json"_s, recordAndJournal.record.toJson());
+    write(recordAndJournal.stem() + u".journal"_s, recordAndJournal.text());
+    write(halfSent.stem() + u".journal"_s, halfSent.text() + "{\"torn");
+    write(notSent.stem() + u".journal"_s, notSent.text());
+    write(onServer.stem() + u".json"_s, onServer.record.toJson());
+    write(differs.stem() + u".json"_s, differs.record.toJson());
+    write(diverged.stem() + u".journal"_s, diverged.text());
+    write(running.stem() + u".journal"_s, running.text());
+    write(u"copy of "_s + notSent.stem() + u".journal"_s, "not the program's name\n");
+    // Another window holds this one: it is that window's to send.
+    QFile held(folder.filePath(running.stem() + u".journal"_s));
+    QVERIFY(held.open(QIODevice::ReadWrite));
+    QString reason;
+    QCOMPARE(FileSystem::lockFile(held, reason), FileSystem::Lock::Taken);
+
+    {
+        ServerConnection connection;
+        ServerError error;
+        QVERIFY2(connection.open(as(m_participant), error), qPrintable(error.detail));
+        ServerStore store(connection);
+        int added = 0;
+        ServerStore::Put put;
+        QVERIFY(
+            store.appendLines(halfSent.stem(), 0, halfSent.lines.mid(0, 4).join(), added, error));
+        QVERIFY(store.putRecord(onServer.stem(), onServer.record.toJson(), put, error));
+        QVERIFY(store.putRecord(differs.stem(), "{\"another\":true}", put, error));
+        // A copy of this journal went on elsewhere from its first line.
+        Record elsewhere = diverged.record;
+        elsewhere.assessorName = u"Другой Д. Д."_s;
+        QVERIFY(store.appendLine(
+            diverged.stem(), 0, RecordFormat::journalHeaderLine(elsewhere), put, error));
+    }
+
+    ServerUploader uploader(quickSettings(as(m_participant), folder.path()));
+    QVERIFY(uploader.waitUntilSent(30000));
+    QCOMPARE(uploader.status().refused, 2);
+    QCOMPARE(uploader.status().recordsWaiting, 0);
+    QVERIFY(uploader.status().earlierSent);
+
+    const QByteArray reader = as(m_practitioner);
+    bool journal = true;
+    QCOMPARE(::held(reader, recordOnly.stem(), &journal), recordOnly.record.toJson());
+    QVERIFY(!journal);
+    QCOMPARE(::held(reader, recordAndJournal.stem(), &journal), recordAndJournal.record.toJson());
+    QVERIFY(!journal);
+    QCOMPARE(::held(reader, halfSent.stem(), &journal), halfSent.text());
+    QVERIFY(journal);
+    QCOMPARE(::held(reader, notSent.stem()), notSent.text());
+    QCOMPARE(::held(reader, onServer.stem()), onServer.record.toJson());
+    QCOMPARE(::held(reader, differs.stem()), "{\"another\":true}"_ba);
+    QCOMPARE(::held(reader, running.stem()), QByteArray());
+    QCOMPARE(::held(reader, diverged.stem()).count('\n'), 1);
+
+    // Started again, it finds nothing more to send.
+    ServerConnection connection;
+    ServerError error;
+    QVERIFY2(connection.open(admin(), error), qPrintable(error.detail));
+    ServerResult before;
+    QVERIFY(connection.exec("SELECT (SELECT count(*) FROM kvir.journal_lines) + "
+                            "(SELECT count(*) FROM kvir.records)",
+        ServerParams(), before, error));
+    ServerUploader again(quickSettings(as(m_participant), folder.path()));
+    QVERIFY(again.waitUntilSent(30000));
+    QCOMPARE(again.status().refused, 2);
+    ServerResult after;
+    QVERIFY(connection.exec("SELECT (SELECT count(*) FROM kvir.journal_lines) + "
+                            "(SELECT count(*) FROM kvir.records)",
+        ServerParams(), after, error));
+    QCOMPARE(after.integer(0, 0), before.integer(0, 0));
+}
+
+// A journal copied to a stick and taken up on two PCs goes on differently on
+// each: the second to reach the server finds lines there that are not its
+// own, and sends nothing, rather than make one journal of two.
+void TestServerStore::uploaderNeverSplicesAnotherJournal()
+{
+    Journal original;
+    original.answer(1, 2);
+    Journal onFirstPc = original;
+    onFirstPc.lines << RecordFormat::journalResumeLine(original.record.started.addDays(1), 2);
+    onFirstPc.answer(2, 7);
+    Journal onSecondPc = original;
+    onSecondPc.lines << RecordFormat::journalResumeLine(original.record.started.addDays(2), 2);
+
+    {
+        ServerUploader first(quickSettings(as(m_participant)));
+        first.startJournal(onFirstPc.stem(), onFirstPc.text());
+        QVERIFY(first.waitUntilSent(30000));
+    }
+    ServerUploader second(quickSettings(as(m_participant)));
+    second.startJournal(onSecondPc.stem(), onSecondPc.lines.mid(0, 3).join());
+    second.appendLine(onSecondPc.lines.at(3), false);
+    onSecondPc.answer(2, 1);
+    second.appendLine(onSecondPc.lines.at(4), true);
+    QVERIFY(second.waitUntilSent(30000));
+    QCOMPARE(second.status().refused, 1);
+    QCOMPARE(second.status().error.kind, ServerError::Kind::Conflict);
+    QCOMPARE(held(as(m_practitioner), original.stem()), onFirstPc.text());
+}
+
+// While a test goes on, readers see its journal as running; once its record
+// is in, the record.
+void TestServerStore::runningAssessmentShown()
+{
+    Journal journal;
+    const auto runningNow = [&] {
+        ServerConnection connection;
+        ServerError error;
+        bool running = false;
+        if (connection.open(as(m_practitioner), error)) {
+            ServerStore(connection)
+                .forEachFile(
+                    [&](const ServerStore::File &file) {
+                        running = file.running;
+                        return true;
+                    },
+                    error, journal.record.id);
+        }
+        return running;
+    };
+    {
+        ServerUploader uploader(quickSettings(as(m_participant)));
+        uploader.startJournal(journal.stem(), journal.text());
+        QVERIFY(uploader.waitUntilSent(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(runningNow(), 10000);
+        uploader.putRecord(journal.record.toJson());
+        QVERIFY(uploader.waitForRecord(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!runningNow(), 10000);
+    }
+    Journal stopped;
+    {
+        ServerUploader uploader(quickSettings(as(m_participant)));
+        uploader.startJournal(stopped.stem(), stopped.text());
+        QVERIFY(uploader.waitUntilSent(30000));
+    }
+    // The program ended without a record: the lock went with its connection.
+    journal = stopped;
+    QTRY_VERIFY_WITH_TIMEOUT(!runningNow(), 10000);
+    QCOMPARE(held(as(m_practitioner), stopped.stem()), stopped.text());
+}
+
+QTEST_GUILESS_MAIN(TestServerStore)
+#include "tst_serverstore.moc"
