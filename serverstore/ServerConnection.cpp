@@ -321,8 +321,13 @@ bool ServerConnection::open(
             error = { ServerError::Kind::ConnectFailed, {}, u"out of memory"_s };
             return false;
         }
-        if (PQstatus(m_connection) == CONNECTION_OK)
+        if (PQstatus(m_connection) == CONNECTION_OK) {
+            // The server's notices ("... does not exist, skipping") are no
+            // one's business on a terminal.
+            PQsetNoticeProcessor(
+                m_connection, [](void *, const char *) {}, nullptr);
             return true;
+        }
         const bool needsPassword = PQconnectionNeedsPassword(m_connection);
         error = { needsPassword ? ServerError::Kind::PasswordNeeded
                                 : ServerError::Kind::ConnectFailed,

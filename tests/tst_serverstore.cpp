@@ -203,13 +203,18 @@ void TestServerStore::makeDatabase(int version)
     m_practitioner = makeLogin(ServerSchema::PractitionerRole);
 }
 
-// The cluster's own stop and start (a Linux command, which Wine starts too).
+// The cluster's own stop and start: a Linux command, which Wine starts too
+// but cannot wait for, so it is waited for by the file it leaves when done.
 void TestServerStore::serverControl(const char *command)
 {
-    QProcess control;
-    control.start(
-        QString::fromLocal8Bit(setting("KVIR_TEST_PG_CTL")), { QString::fromLatin1(command) });
-    QVERIFY2(control.waitForFinished(120000), "the cluster's control did not end");
+    const QString done = QString::fromLocal8Bit(setting("KVIR_TEST_PG_CTL_DONE"));
+    QFile::remove(done);
+    QVERIFY(QProcess::startDetached(
+        QString::fromLocal8Bit(setting("KVIR_TEST_PG_CTL")), { QString::fromLatin1(command) }));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(done), 120000);
+    QFile status(done);
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    QCOMPARE(status.readAll().trimmed(), "0"_ba);
     m_serverStopped = qstrcmp(command, "stop") == 0;
     if (!m_serverStopped)
         waitForServer(setting("KVIR_TEST_PG"));
