@@ -7,5 +7,4 @@
 void initArtworkResources()
 {
     Q_INIT_RESOURCE(artwork);
-    initSoundResources();
 }

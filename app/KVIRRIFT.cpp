@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArtworkResources.h"
+#include "CommandLine.h"
 #include "DisplayCheck.h"
 #include "FileSystem.h"
 #include "FontWarmUp.h"
+#include "QtTranslation.h"
 #include "ResultsKeeper.h"
 #include "ResultsLocation.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
+#include "TaskbarTitle.h"
 #include "TerminalText.h"
 
 #include <QApplication>
@@ -25,7 +28,8 @@ namespace {
 // The name the desktop shows for the program. The main window's caption is
 // the program's own and carries its messages, so the title reaches the desktop
 // by the application id (desktop entry, AppStream entry, icon) and as the
-// window's icon text.
+// taskbar's name for the window (TaskbarTitle: on Windows the taskbar
+// button's own window, elsewhere the icon text).
 const auto ApplicationTitle = u"KVIR.QEL"_s;
 
 // Without a display Qt aborts with a long message about platform plugins; a
@@ -73,6 +77,33 @@ bool resumeFromArguments(const QStringList &arguments, QString &id, QString &err
     return true;
 }
 
+// "--help" or "-h" anywhere but as the value of an option.
+bool helpAsked(const QStringList &arguments)
+{
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        if (argument == u"--results"_s || argument == u"--resume"_s)
+            ++index;
+        else if (argument == u"--help"_s || argument == u"-h"_s)
+            return true;
+    }
+    return false;
+}
+
+const auto Usage = uR"(Использование: kvirqel [--results ПАПКА] [--resume ID]
+
+Опросник KVIR.QEL: диагностика навыков и умений, необходимых менеджерам.
+Каждый ответ сразу записывается в папку результатов; kvir-results читает их.
+
+  --results ПАПКА  писать результаты в эту папку (без него: папка из настроек
+                   пользователя, затем из общих настроек, затем папка данных
+                   пользователя)
+  --resume ID      продолжить незавершенную оценку с того пункта, где она
+                   прервалась (id или его первые шесть и более знаков;
+                   kvir-results list их показывает)
+  --help           показать этот текст
+)"_s;
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -80,6 +111,23 @@ int main(int argc, char *argv[])
     // A file size limit makes the journal's write fail, as a full disk does,
     // instead of ending the program with the answers.
     FileSystem::ignoreFileSizeSignal();
+    // What was asked for is answered before any display is looked for: help
+    // and a mistyped option need none.
+    const QStringList arguments = CommandLine::arguments(argc, argv);
+    if (helpAsked(arguments)) {
+        std::fputs(Usage.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    // Where the answers go: --results DIR, else the user's settings, else the
+    // system's, else the user's data folder; kvir-results looks the same way.
+    QString givenFolder;
+    QString resumeId;
+    QString argumentError;
+    if (!ResultsLocation::fromArguments(arguments, givenFolder, argumentError)
+        || !resumeFromArguments(arguments, resumeId, argumentError)) {
+        std::fprintf(stderr, "kvirqel: %s\n", qPrintable(TerminalText::printable(argumentError)));
+        return 2;
+    }
     if (!haveDisplay()) {
         std::fputs(NoDisplay, stderr);
         return 2;
@@ -106,17 +154,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(KVIR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_APP_ID));
     initArtworkResources();
-
-    // Where the answers go: --results DIR, else the user's settings, else the
-    // system's, else the user's data folder; kvir-results looks the same way.
-    QString givenFolder;
-    QString resumeId;
-    QString argumentError;
-    if (!ResultsLocation::fromArguments(app.arguments(), givenFolder, argumentError)
-        || !resumeFromArguments(app.arguments(), resumeId, argumentError)) {
-        std::fprintf(stderr, "kvirqel: %s\n", qPrintable(TerminalText::printable(argumentError)));
-        return 2;
-    }
+    // Qt's own dialogs (the save dialogs' folder chooser) and buttons in
+    // Russian, like the rest of the window.
+    QtTranslation::installRussian();
 
     TForm1 Form1;
     // Every answer goes to disk as it is given; where it cannot, the window's
@@ -171,7 +211,7 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    Form1.setWindowIconText(ApplicationTitle);
+    TaskbarTitle::set(Form1, ApplicationTitle);
     Form1.showMaximized();
     if (!resumeId.isEmpty())
         Form1.controller().resumeTest(resumable.state());

@@ -4,6 +4,7 @@
 #include "DisplayCheck.h"
 #include "FileSystem.h"
 #include "GuiArguments.h"
+#include "QtTranslation.h"
 #include "RecordStore.h"
 #include "ResultsWindow.h"
 #include "TerminalText.h"
@@ -11,10 +12,8 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -61,18 +60,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(KVIR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_RESULTS_APP_ID));
     // Qt's own dialogs (choosing a folder or a file) and buttons in Russian,
-    // like the rest of the window: from Qt's translations where the system
-    // keeps them, or from a folder beside the program where it is shipped so.
-    QTranslator qtTexts;
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
-    QLocale::setDefault(russian);
-    for (const QString &folder : { QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-             QCoreApplication::applicationDirPath() + u"/translations"_s }) {
-        if (qtTexts.load(russian, u"qtbase"_s, u"_"_s, folder)) {
-            QCoreApplication::installTranslator(&qtTexts);
-            break;
-        }
-    }
+    // like the rest of the window.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QtTranslation::installRussian();
     initArtworkResources();
     QIcon icon;
     for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })

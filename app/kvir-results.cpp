@@ -1,16 +1,54 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandLine.h"
 #include "FileSystem.h"
-#include "ReportCommands.h"
+#include "QtTranslation.h"
 #include "ResultsCli.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
 
-#include <memory>
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Where kvir-results-pages lies: beside this program (a build folder, Windows),
+// or where the installation keeps the programs it starts itself.
+QStringList pagesFolders()
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    return { here, here + u"/"_s + QStringLiteral(KVIR_PAGES_FROM_PROGRAM) };
+}
+
+// The page commands run in kvir-results-pages, on this program's standard
+// input, output and error; its exit code is this program's.
+int runPagesProgram(const QStringList &arguments)
+{
+    const QString program = QStandardPaths::findExecutable(u"kvir-results-pages"_s, pagesFolders());
+    if (program.isEmpty()) {
+        std::fputs(qPrintable(u"kvir-results: не найдена программа kvir-results-pages, которая "
+                              u"рисует страницы и пишет .xlsx (искали в %1)\n"_s.arg(
+                                  pagesFolders().join(u", "_s))),
+            stderr);
+        return 1;
+    }
+    QProcess pages;
+    pages.setProcessChannelMode(QProcess::ForwardedChannels);
+    pages.setInputChannelMode(QProcess::ForwardedInputChannel);
+    pages.start(program, arguments);
+    if (!pages.waitForFinished(-1) || pages.exitStatus() != QProcess::NormalExit) {
+        std::fputs(qPrintable(u"kvir-results: kvir-results-pages не завершилась: %1\n"_s.arg(
+                       pages.errorString())),
+            stderr);
+        return 1;
+    }
+    return pages.exitCode();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -20,18 +58,17 @@ int main(int argc, char *argv[])
     const QStringList arguments = CommandLine::arguments(argc, argv);
     CommandLine::useUtf8Console();
 
-    // report and compare paint their pages with Qt's fonts, which need Qt's
-    // graphical side, but never a screen: the offscreen platform lets them run
-    // on a server with no display, and in a terminal without touching the desktop.
-    std::unique_ptr<QCoreApplication> app;
-    if (reportCommandRequested(arguments)) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    QCoreApplication app(argc, argv);
     // The window program's name, so that both find the same results folder.
     QCoreApplication::setApplicationName(u"kvirqel"_s);
+    // Pages and workbooks are made by kvir-results-pages, which alone loads Qt's
+    // graphical side and libxlsxwriter: every other command starts without
+    // those libraries, whose loading was most of what a small folder's listing
+    // cost.
+    if (pagesRequested(arguments))
+        return runPagesProgram(arguments);
+    // Qt's own messages (of files it could not read or write) in Russian too.
+    QtTranslation::installRussian();
 
     QTextStream out(stdout);
     QTextStream err(stderr);

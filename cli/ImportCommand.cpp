@@ -37,6 +37,8 @@ int runImportCommand(
     reportDamaged(err, summary.errors);
     out << u"Импорт в папку "_s << shownPath(target) << u": добавлено "_s << summary.added
         << u", уже были "_s << summary.present << u", поврежденных "_s << summary.damaged;
+    if (summary.differing > 0)
+        out << u", различаются "_s << summary.differing;
     if (summary.failed > 0)
         out << u", не скопировано "_s << summary.failed;
     // A test still going on is no fault: its journal comes with a later import.

@@ -10,6 +10,7 @@
 #include "ReportText.h"
 #include "ScaleMeanings.h"
 #include "TeamOverview.h"
+#include "XlsxExport.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -445,8 +446,9 @@ int runReportCommand(
 
     ReportPainter::ProfileOptions options;
     options.showAssessor = parsed.showAssessor;
-    // The norms need the whole folder; the PDF of one record can be drawn
-    // while the folder is still read.
+    // The norms need the whole folder, as compare's do; without them only
+    // the files whose names can hold the id are read, and the PDF of one
+    // record can be drawn while they are.
     RecordStore::Loaded loaded;
     Record guessed;
     QByteArray drawn;
@@ -454,7 +456,7 @@ int runReportCommand(
         if (Cli::folderMissing(store, err))
             return Cli::ExitFailure;
         loaded = loadWhileDrawing(store, parsed.words.first(), options, guessed, drawn);
-    } else if (!loadStore(store, loaded, err, parsed.words.first())) {
+    } else if (!loadStore(store, loaded, err, parsed.norms ? QString() : parsed.words.first())) {
         return Cli::ExitFailure;
     }
     const Record *record = RecordStore::find(loaded.records, parsed.words.first(), error);
@@ -648,4 +650,15 @@ bool reportCommandRequested(const QStringList &arguments)
         return argument == u"report"_s || argument == u"compare"_s || argument == u"team"_s;
     }
     return false;
+}
+
+PageCommands pageCommands()
+{
+    PageCommands pages;
+    pages.report = runReportCommand;
+    pages.compare = runCompareCommand;
+    pages.team = runTeamCommand;
+    pages.xlsxAvailable = XlsxExport::available;
+    pages.workbook = XlsxExport::workbook;
+    return pages;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ResultsCli.h"
+
 #include <QStringList>
 
 class QTextStream;
@@ -19,3 +21,6 @@ int runTeamCommand(
 // Whether kvir-results' arguments (without the program name) ask for `report`,
 // `compare` or `team`, which paint with Qt's fonts and so need a QGuiApplication.
 bool reportCommandRequested(const QStringList &arguments);
+
+// The commands above and the .xlsx workbook, for runResultsCli().
+PageCommands pageCommands();

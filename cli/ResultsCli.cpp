@@ -7,12 +7,10 @@
 #include "ImportCommand.h"
 #include "Record.h"
 #include "RecordStore.h"
-#include "ReportCommands.h"
 #include "ReportText.h"
 #include "Resource.h"
 #include "ResultsLocation.h"
 #include "ScaleProfile.h"
-#include "XlsxExport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -76,6 +75,14 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                      все папки читаются как одна (import пишет только в одну)
   --help             показать этот текст
 )"_s;
+
+// A page command where this program has none: kvir-results hands them on
+// before it gets here, so only a caller that gave no PageCommands meets it.
+int pageCommandElsewhere(QTextStream &err, const QString &command)
+{
+    err << u"kvir-results: %1 выполняет программа kvir-results-pages\n"_s.arg(command);
+    return ExitFailure;
+}
 
 struct Invocation
 {
@@ -529,8 +536,8 @@ int exportCsv(
     return reportDamaged(err, kept.errors);
 }
 
-int exportCommand(
-    const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
+int exportCommand(const RecordStore &store, const QStringList &rest, QTextStream &out,
+    QTextStream &err, const PageCommands &pages)
 {
     QList<ExportFile> outputs;
     for (qsizetype index = 0; index < rest.size(); ++index) {
@@ -552,9 +559,11 @@ int exportCommand(
     // Said before anything is read or written, so that no CSV is left half done.
     const bool xlsxWanted = std::any_of(
         outputs.cbegin(), outputs.cend(), [](const ExportFile &file) { return file.xlsx; });
-    if (xlsxWanted && !XlsxExport::available()) {
+    if (xlsxWanted && !pages.workbook)
+        return pageCommandElsewhere(err, u"export --xlsx"_s);
+    if (xlsxWanted && !pages.xlsxAvailable()) {
         QString error;
-        XlsxExport::workbook(ExportTable({}), QString(), error);
+        pages.workbook(ExportTable({}), QString(), error);
         err << u"kvir-results: "_s << error << u'\n';
         return ExitFailure;
     }
@@ -570,7 +579,7 @@ int exportCommand(
     for (const ExportFile &output : std::as_const(outputs)) {
         QString error;
         const QByteArray content
-            = output.xlsx ? XlsxExport::workbook(table, u"Оценки"_s, error) : table.toCsv();
+            = output.xlsx ? pages.workbook(table, u"Оценки"_s, error) : table.toCsv();
         if (content.isEmpty()) {
             err << u"kvir-results: "_s << printable(error) << u'\n';
             reportDamaged(err, loaded);
@@ -588,7 +597,8 @@ int exportCommand(
     return reportDamaged(err, loaded);
 }
 
-int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, DirectOut &direct)
+int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, DirectOut &direct,
+    const PageCommands &pages)
 {
     const Invocation invocation = parseArguments(arguments);
     if (!invocation.error.isEmpty())
@@ -610,19 +620,20 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, D
         return runImportCommand(directories.first(), invocation.rest, out, err);
     }
     const RecordStore store(directories);
-    if (invocation.command == u"report"_s)
-        return runReportCommand(store, invocation.rest, out, err);
-    if (invocation.command == u"compare"_s)
-        return runCompareCommand(store, invocation.rest, out, err);
-    if (invocation.command == u"team"_s)
-        return runTeamCommand(store, invocation.rest, out, err);
+    for (const auto &[name, command] : { std::pair { u"report"_s, pages.report },
+             std::pair { u"compare"_s, pages.compare }, std::pair { u"team"_s, pages.team } }) {
+        if (invocation.command != name)
+            continue;
+        return command ? command(store, invocation.rest, out, err)
+                       : pageCommandElsewhere(err, name);
+    }
 
     if (invocation.command == u"list"_s)
         return listCommand(store, invocation.rest, out, err, direct);
     if (invocation.command == u"show"_s)
         return showCommand(store, invocation.rest, out, err);
     if (invocation.command == u"export"_s)
-        return exportCommand(store, invocation.rest, out, err);
+        return exportCommand(store, invocation.rest, out, err, pages);
     return usageError(err, u"неизвестная команда %1"_s.arg(printable(invocation.command)));
 }
 
@@ -631,7 +642,8 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, D
 // Everything a command says passes through printableLines() on its way out, so
 // that no text from a file or from the command line, wherever a message quotes
 // it, can reach the terminal as a control sequence.
-int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int runResultsCli(
+    const QStringList &arguments, QTextStream &out, QTextStream &err, const PageCommands &pages)
 {
     // The output is held as UTF-8, and passed on in pieces of whole lines: a
     // listing of a large folder is not held again as it goes out.
@@ -642,7 +654,7 @@ int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &e
         QTextStream bufferedOut(&outText, QIODevice::WriteOnly);
         QTextStream bufferedErr(&errText);
         DirectOut direct(out, err, bufferedErr, errText);
-        code = dispatch(arguments, bufferedOut, bufferedErr, direct);
+        code = dispatch(arguments, bufferedOut, bufferedErr, direct, pages);
         direct.finish();
     }
     // Errors first, as they come when both streams reach one terminal: a
@@ -659,4 +671,18 @@ int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &e
     }
     out.flush();
     return code;
+}
+
+bool pagesRequested(const QStringList &arguments)
+{
+    const Invocation invocation = parseArguments(arguments);
+    if (!invocation.error.isEmpty() || invocation.help)
+        return false;
+    if (invocation.command == u"report"_s || invocation.command == u"compare"_s
+        || invocation.command == u"team"_s)
+        return true;
+    return invocation.command == u"export"_s
+        && std::any_of(invocation.rest.cbegin(), invocation.rest.cend(), [](const QString &word) {
+               return word == u"--xlsx"_s || word.startsWith(u"--xlsx="_s);
+           });
 }

@@ -1,12 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
 
+class ExportTable;
 class QTextStream;
+class RecordStore;
+
+// The commands that draw pages (report, compare, team) and the workbook of
+// export --xlsx. They need Qt Gui and libxlsxwriter, which the other commands
+// do without: kvir-results-pages has them (ReportCommands.h, pageCommands()),
+// kvir-results does not and hands such a command to it (pagesRequested()).
+struct PageCommands
+{
+    using Command = int (*)(
+        const RecordStore &store, const QStringList &arguments, QTextStream &out, QTextStream &err);
+    Command report = nullptr;
+    Command compare = nullptr;
+    Command team = nullptr;
+    bool (*xlsxAvailable)() = nullptr;
+    QByteArray (*workbook)(const ExportTable &table, const QString &sheetName, QString &error)
+        = nullptr;
+};
 
 // kvir-results, the practitioner's way to the kept assessments. `arguments`
 // are those after the program name. Returns the exit code: 0 done, 1 a missing
 // folder, a damaged record, an unknown id or a file that could not be written,
-// 2 bad usage.
-int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &err);
+// 2 bad usage. A command of `pages` that is not given is refused.
+int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &err,
+    const PageCommands &pages = {});
+
+// Whether the arguments (without the program name) ask for one of the page
+// commands: report, compare, team, or export with --xlsx.
+bool pagesRequested(const QStringList &arguments);

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer and the portable zip, built by `make windows` (CPack's
-# NSIS and ZIP generators). Both hold one folder: the three programs, the Qt
+# NSIS and ZIP generators). Both hold one folder: the three programs (and
+# kvir-results-pages, which kvir-results starts for its pages), the Qt
 # DLLs and plugins they load, Qt's own Russian texts, the MinGW runtime DLLs,
 # libpq's and OpenSSL's DLLs, the licence and the notices of the libraries.
 # Windows looks for a program's DLLs beside it first, and Qt for its plugins
@@ -24,10 +25,8 @@ install(FILES ${PostgreSQL_ROOT}/bin/libpq.dll
 install(FILES ${kvir_qt_plugins}/platforms/qwindows.dll ${kvir_qt_plugins}/platforms/qoffscreen.dll
     DESTINATION platforms)
 install(FILES ${kvir_qt_plugins}/styles/qwindowsvistastyle.dll DESTINATION styles)
-# The results window's file dialogs and standard buttons in Russian: Qt's own
-# translation, the same Qt version's, from Debian's package of them.
-find_file(KVIR_QTBASE_RU qtbase_ru.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH
-    NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# The programs' file dialogs and standard buttons in Russian: Qt's own
+# translation (KVIR_QTBASE_RU, found at the top), where each program looks.
 install(FILES ${KVIR_QTBASE_RU} DESTINATION translations)
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)

@@ -100,7 +100,7 @@ bool run(const QString &target, const QStringList &sources, Summary &summary, QS
                 names << candidate.copy->shownName;
             decided << u"разные копии оценки %1 (%2): они различаются, ни одна не скопирована"_s
                            .arg(first.id, names.join(u", "_s));
-            summary.damaged += int(incoming.size());
+            summary.differing += int(incoming.size());
             return;
         }
         // The first copy that counts is copied, unless the target has it.

@@ -15,14 +15,15 @@ struct Summary
 {
     int added = 0;
     int present = 0; // already in the target, or a second copy among the sources
-    int damaged = 0; // damaged, refused or conflicting files, none copied
+    int damaged = 0; // damaged or refused files, none copied
+    int differing = 0; // copies that differ from another of the same assessment, none copied
     int failed = 0; // read, but the copy could not be written
     // Journals of tests still going on (a window holds them), left for an
     // import once they have ended: not copied, and no failure.
     int running = 0;
     QStringList errors; // one line per damaged, refused, conflicting or failed file
 
-    bool clean() const { return damaged + failed == 0; }
+    bool clean() const { return damaged + differing + failed == 0; }
 };
 
 // Copies into `target`, making it first if needed; `sources` must be folders.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ServerConnection.h"
 
-#include "ServerSocket.h"
+#include "SocketWait.h"
 
 #include <QDeadlineTimer>
 #include <QtEndian>
@@ -402,7 +402,7 @@ bool ServerConnection::waitForServer(
     // Without a stop flag nobody needs the wait cut into slices.
     if (!wait.stop && deadline < 0)
         slice = -1;
-    if (ServerSocket::wait(PQsocket(m_connection), forWrite, slice) == ServerSocket::Wait::Failed) {
+    if (SocketWait::wait(PQsocket(m_connection), forWrite, slice) == SocketWait::Wait::Failed) {
         lost(error, ServerError::Kind::ConnectionLost);
         return false;
     }

@@ -29,7 +29,6 @@ function(kvir_add_wine_tests)
     # The window services on the windows platform, under an Xvfb of their own.
     qt_add_executable(tst_windowslayers tst_windowslayers.cpp)
     target_link_libraries(tst_windowslayers PRIVATE Qt6::Test ui kvir_artwork kvir_build_options)
-    target_compile_definitions(tst_windowslayers PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
     target_link_libraries(tst_windowslayers PRIVATE user32)
     add_test(NAME tst_windowslayers COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-in-xvfb.sh
         ${CMAKE_CURRENT_SOURCE_DIR}/wine-run.sh $<TARGET_FILE:tst_windowslayers>)
@@ -41,7 +40,9 @@ function(kvir_add_wine_tests)
     # kvir-results of `make test` (skipped where there is none yet).
     set(KVIR_LINUX_RESULTS ${PROJECT_SOURCE_DIR}/build/debug/app/kvir-results CACHE FILEPATH
         "The Linux kvir-results that reads back the record the Windows program writes")
+    # Beside a PulseAudio server with a null sink, to which the sounds play.
     add_test(NAME e2e_wine COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-in-xvfb.sh
+        ${CMAKE_CURRENT_SOURCE_DIR}/with-pulseaudio.sh
         ${CMAKE_CURRENT_SOURCE_DIR}/e2e-wine.sh $<TARGET_FILE:kvirqel> $<TARGET_FILE:kvir-results>
         ${KVIR_WINE_DLL_DIRS} ${KVIR_LINUX_RESULTS} ${CMAKE_CURRENT_BINARY_DIR}/e2e-wine)
     set_tests_properties(e2e_wine PROPERTIES SKIP_RETURN_CODE 77)

@@ -27,6 +27,13 @@ metainfo="$usr/share/metainfo/$app_id.metainfo.xml"
 for program in kvirqel kvir-results kvir-results-gui; do
     [ -x "$usr/bin/$program" ] || fail "usr/bin/$program missing or not executable"
 done
+# The pages program lies among those the package starts itself, and the
+# installed kvir-results finds it there.
+pages="$usr/libexec/kvirqel/kvir-results-pages"
+[ -x "$pages" ] || fail "usr/libexec/kvirqel/kvir-results-pages missing or not executable"
+report_help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/kvir-results" report --help 2>&1) ||
+    fail "the installed kvir-results cannot start the pages program: $report_help"
+grep -q "report ID" <<<"$report_help" || fail "the installed kvir-results report --help said: $report_help"
 [ -f "$desktop" ] || fail "desktop entry missing: usr/share/applications/$app_id.desktop"
 [ -f "$metainfo" ] || fail "AppStream entry missing: usr/share/metainfo/$app_id.metainfo.xml"
 
@@ -69,7 +76,7 @@ for size in "${sizes[@]}"; do
 done
 
 # Nothing else: no static libraries, headers or test programs in the package.
-unexpected=$(cd "$stage" && find . -type f | grep -v -E "^\./usr/(bin/kvirqel|bin/kvir-results|bin/kvir-results-gui|share/applications/($app_id|org\.kvirqel\.Results)\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/doc/kvirqel/(copyright|changelog\.gz))$" || true)
+unexpected=$(cd "$stage" && find . -type f | grep -v -E "^\./usr/(bin/kvirqel|bin/kvir-results|bin/kvir-results-gui|libexec/kvirqel/kvir-results-pages|share/applications/($app_id|org\.kvirqel\.Results)\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/doc/kvirqel/(copyright|changelog\.gz))$" || true)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 
 echo "install layout OK (${#sizes[@]} icon sizes)"

@@ -34,6 +34,7 @@ done
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/kvirqel ./usr/bin/kvir-results ./usr/bin/kvir-results-gui \
+    ./usr/libexec/kvirqel/kvir-results-pages \
     "./usr/share/applications/$app_id.desktop" ./usr/share/applications/org.kvirqel.Results.desktop \
     "./usr/share/metainfo/$app_id.metainfo.xml"; do
     grep -qx -- "$path" <<<"$contents" || fail "package lacks $path"

@@ -39,7 +39,7 @@ wineserver --wait
 
 folder="$WINEPREFIX/drive_c/Program Files/KVIR.QEL"
 [ -d "$folder" ] || fail "nothing installed in C:\\Program Files\\KVIR.QEL"
-for file in kvirqel.exe kvir-results.exe kvir-results-gui.exe Qt6Core.dll Qt6Gui.dll \
+for file in kvirqel.exe kvir-results.exe kvir-results-pages.exe kvir-results-gui.exe Qt6Core.dll Qt6Gui.dll \
     Qt6Widgets.dll Qt6PrintSupport.dll translations/qtbase_ru.qm libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll \
     platforms/qoffscreen.dll styles/qwindowsvistastyle.dll libpq.dll libcrypto-3-x64.dll \
     libssl-3-x64.dll LICENSE.txt \
@@ -72,6 +72,10 @@ echo "installed: $(cd "$folder" && find . -type f | wc -l) files, Start-menu ent
 out=$(cd "$folder" && wine ./kvir-results.exe --help 2>&1) || fail "installed kvir-results failed: $out"
 echo "$out" | grep -q "kvir-results" || fail "kvir-results --help said: $out"
 echo "kvir-results --help: $(echo "$out" | head -n1)"
+# A page command, which kvir-results hands to kvir-results-pages beside it.
+out=$(cd "$folder" && wine ./kvir-results.exe report --help 2>&1) ||
+    fail "installed kvir-results report --help failed: $out"
+echo "$out" | grep -q "report ID" || fail "kvir-results report --help said: $out"
 # The window program, on the offscreen platform (no display is needed): it
 # must still be running after a few seconds, its window up.
 (cd "$folder" && WINEQT_QPA_PLATFORM=offscreen wine ./kvirqel.exe >/dev/null 2>&1) &

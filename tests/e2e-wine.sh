@@ -4,11 +4,17 @@
 # The Windows program under Wine on the X server run-in-xvfb.sh gives it,
 # driven with xdotool: the system menu's "О программе" (Alt+Space, the last
 # entry) opens the About dialog, its OK reveals the choice of form, a form
-# is chosen, the names typed, the 145 items answered with the digit keys, and
-# the record the program wrote is read back by the Linux kvir-results, which
-# must show the same as the Windows one. Screenshots go to ARTIFACTS.
+# is chosen, the names typed, the 145 items answered with the digit keys, the
+# program closed while its closing sound plays, and the record the program
+# wrote is read back by the Linux kvir-results, which must show the same as
+# the Windows one. Screenshots go to ARTIFACTS.
 # DLL_DIRS: the folders of the DLLs the programs load (Qt's, libpq's,
 # OpenSSL's), colon-separated.
+#
+# Run beside a PulseAudio server (with-pulseaudio.sh), as a desktop has one,
+# Wine's audio driver plays the sounds to it: a sound still playing as the
+# process exits once crashed that driver, which a run with no server to play
+# to never shows.
 set -euo pipefail
 
 program=$1
@@ -56,7 +62,17 @@ expect_caption() { until_ok "the caption \"$1\"" caption_is "$1"; }
 wineboot --init >/dev/null 2>&1 || true
 wineserver --wait
 cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# Now and then the first program of a new prefix fails to start (exit code
+# 53); tried again, it starts. Without this setting every later step fails.
+managed_off=
+for _ in 1 2 3; do
+    if wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1; then
+        managed_off=1
+        break
+    fi
+    wineserver --wait
+done
+[ -n "$managed_off" ] || fail "could not tell Wine to frame its windows itself (reg add failed)"
 wineserver --wait
 
 wine "$program" >"$artifacts/program.log" 2>&1 &
@@ -120,6 +136,11 @@ records=("$results"/*.json)
 for detail in "Petrov P.P." "Head of unit" "Sidorova A.B." "Manager" "Оценка коллеги"; do
     grep -qF "\"$detail\"" "${records[0]}" || fail "the record lacks \"$detail\""
 done
+
+# Closed (Alt+F4) while the closing sound still plays: the program ends, and
+# cleanly.
+xdotool key alt+F4
+expect_clean_exit "Alt+F4 after the finish"
 
 # The record made on Windows, read by both tools: the same list, the same
 # totals.

@@ -3,7 +3,8 @@
 # kvirqel started where no display can be had: no DISPLAY at all, or one that
 # names a server that is not there. Either way one plain line in Russian and
 # English, exit code 2, and no abort (whose core dump and long plugin message
-# would greet the person instead).
+# would greet the person instead). Help and a mistyped option need no display:
+# they are answered as anywhere else.
 #
 # usage: no-display.sh PROGRAM
 set -uo pipefail
@@ -35,4 +36,34 @@ check() {
 check "no DISPLAY" -u DISPLAY
 # A display number no server listens on.
 check "a display that is not there" DISPLAY=:64999 XAUTHORITY=/nonexistent
+
+# answers WHAT CODE OUT ERR ARGUMENTS...: with no display, exit code CODE,
+# standard output holding OUT and standard error ERR (either may be empty:
+# then nothing is printed there).
+answers() {
+    local what=$1 code=$2 out=$3 err=$4
+    shift 4
+    env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u DISPLAY "$program" "$@" \
+        >"$work/out" 2>"$work/err" </dev/null
+    local got=$?
+    if [ "$got" -ne "$code" ]; then
+        echo "FAIL ($what): exit code $got, not $code" >&2
+        status=1
+    fi
+    for stream in out err; do
+        local want=${!stream}
+        if { [ -z "$want" ] && [ -s "$work/$stream" ]; } ||
+            { [ -n "$want" ] && ! grep -qF -- "$want" "$work/$stream"; }; then
+            echo "FAIL ($what): standard $stream is not ${want:-empty}:" >&2
+            cat "$work/$stream" >&2
+            status=1
+        fi
+    done
+}
+
+answers "--help" 0 "Использование: kvirqel [--results ПАПКА] [--resume ID]" "" --help
+answers "-h after an option" 0 "--resume ID" "" --results /tmp -h
+answers "a folder named --help" 2 "" "нет графического дисплея" --results --help
+answers "--results without a folder" 2 "" "kvirqel: --results needs a folder" --results
+answers "--resume without an id" 2 "" "kvirqel: --resume needs the id" --resume=
 exit $status

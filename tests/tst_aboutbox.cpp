@@ -51,11 +51,14 @@ struct Program
     TAboutBox AboutBox { Form1.findChild<QWidget *>(u"gbForm"_s), &Form1 };
 };
 
-// The start page's controls that a participant can see.
+// The start page's controls that a participant can see; a missing page is
+// named instead, so that the comparison fails with it.
 QStringList visibleOnStartPage(const TForm1 &form)
 {
     QStringList names;
     const auto *page = form.findChild<QWidget *>(u"PaPassword"_s);
+    if (!page)
+        return { u"(PaPassword missing)"_s };
     for (const QWidget *widget : page->findChildren<QWidget *>()) {
         if (widget->isVisible() && !widget->objectName().isEmpty()
             && !widget->objectName().startsWith(u"qt_"_s))
@@ -130,10 +133,13 @@ void tst_AboutBox::frame()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(!dialog.isModal());
-    const QPoint offCentre = dialog.geometry().center() - dialog.screen()->geometry().center();
-    // Placed before the window frame is known, so off by at most the frame.
-    QVERIFY2(qAbs(offCentre.x()) <= 8 && qAbs(offCentre.y()) <= 8,
-        "the dialog is not centred on the screen");
+    // Centred as a whole, its frame with it (the offscreen platform gives
+    // windows a frame of a few pixels, Windows a caption as well).
+    QVERIFY(dialog.frameGeometry().height() > dialog.height());
+    const QPoint offCentre = dialog.frameGeometry().center() - dialog.screen()->geometry().center();
+    QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1,
+        qPrintable(u"the dialog's frame is %1, %2 off the screen's centre"_s.arg(offCentre.x())
+                       .arg(offCentre.y())));
 
     // The picture is the program's icon: the main window's, or the
     // application's, also when that is set later.
@@ -441,10 +447,12 @@ void tst_AboutBox::formChoiceHasTheFocusAfterOk()
     QVERIFY(QTest::qWaitForWindowActive(&program.Form1));
     QVERIFY(chooseAboutEntry(program.Form1));
     QTRY_COMPARE(QApplication::activeWindow(), &program.AboutBox);
+    auto *ok = program.AboutBox.findChild<QPushButton *>(u"OKButton"_s);
+    QVERIFY2(ok, "OKButton missing");
     if (byKey)
         QTest::keyClick(program.AboutBox.focusWidget(), Qt::Key_Return);
     else
-        QTest::mouseClick(program.AboutBox.findChild<QPushButton *>(u"OKButton"_s), Qt::LeftButton);
+        QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!program.AboutBox.isVisible());
 
     auto *cbForm = program.Form1.findChild<QComboBox *>(u"cbForm"_s);
@@ -480,8 +488,11 @@ void tst_AboutBox::startPageEmptyUntilAboutConfirmed()
     QVERIFY(!program.AboutBox.isVisible());
     QCOMPARE(visibleOnStartPage(program.Form1), QStringList({ u"cbForm"_s, u"gbForm"_s }));
     auto *formChoice = program.Form1.findChild<QGroupBox *>(u"gbForm"_s);
+    QVERIFY2(formChoice, "gbForm missing");
     QCOMPARE(formChoice->title(), u"Укажите форму оценки"_s);
-    QCOMPARE(program.Form1.findChild<QComboBox *>(u"cbForm"_s)->currentText(), u"Форма оценки"_s);
+    auto *cbForm = program.Form1.findChild<QComboBox *>(u"cbForm"_s);
+    QVERIFY2(cbForm, "cbForm missing");
+    QCOMPARE(cbForm->currentText(), u"Форма оценки"_s);
     QCOMPARE(program.Form1.Tag(), 0);
 }
 
@@ -498,7 +509,9 @@ void tst_AboutBox::closeBoxLeavesFormChoiceHidden()
     // The menu opens it again, and OK then reveals the choice.
     QVERIFY(chooseAboutEntry(program.Form1));
     QTRY_VERIFY(program.AboutBox.isVisible());
-    QTest::mouseClick(program.AboutBox.findChild<QPushButton *>(u"OKButton"_s), Qt::LeftButton);
+    auto *ok = program.AboutBox.findChild<QPushButton *>(u"OKButton"_s);
+    QVERIFY2(ok, "OKButton missing");
+    QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(visibleOnStartPage(program.Form1), QStringList({ u"cbForm"_s, u"gbForm"_s }));
 }
 

@@ -94,14 +94,34 @@ struct Program
         return widget;
     }
 
-    void chooseForm(int form) { find<QComboBox>(u"cbForm"_s)->setCurrentIndex(form); }
-
-    void startSelfAssessment()
+    // Each says which widget is missing, and returns false, rather than crash.
+    template <typename T> T *found(const QString &name)
     {
-        chooseForm(0);
-        find<QLineEdit>(u"edSubjectName"_s)->setText(u"Иванов И.И."_s);
-        find<QLineEdit>(u"edSubjectJob"_s)->setText(u"Инженер"_s);
-        find<QPushButton>(u"BtnEnter"_s)->click();
+        T *widget = find<T>(name);
+        if (!widget)
+            qWarning("%s missing", qPrintable(name));
+        return widget;
+    }
+
+    [[nodiscard]] bool chooseForm(int form)
+    {
+        auto *cbForm = found<QComboBox>(u"cbForm"_s);
+        if (cbForm)
+            cbForm->setCurrentIndex(form);
+        return cbForm;
+    }
+
+    [[nodiscard]] bool startSelfAssessment()
+    {
+        auto *name = found<QLineEdit>(u"edSubjectName"_s);
+        auto *job = found<QLineEdit>(u"edSubjectJob"_s);
+        auto *enter = found<QPushButton>(u"BtnEnter"_s);
+        if (!chooseForm(0) || !name || !job || !enter)
+            return false;
+        name->setText(u"Иванов И.И."_s);
+        job->setText(u"Инженер"_s);
+        enter->click();
+        return true;
     }
 
     QPushButton *answer(int n) { return find<QPushButton>(u"sbAnswer%1"_s.arg(n)); }
@@ -214,9 +234,9 @@ void tst_Accessibility::controls()
 
     Program program;
     if (form == OnTestPage)
-        program.startSelfAssessment();
+        QVERIFY(program.startSelfAssessment());
     else if (form >= 0)
-        program.chooseForm(form);
+        QVERIFY(program.chooseForm(form));
     QWidget *widget = program.find(object);
     QVERIFY2(widget, qPrintable(object + u" missing"_s));
     QAccessibleInterface *face = accessible(widget);
@@ -247,7 +267,7 @@ void tst_Accessibility::labelsTiedToTheirControls()
     QFETCH(QString, label);
 
     Program program;
-    program.chooseForm(1);
+    QVERIFY(program.chooseForm(1));
     QAccessibleInterface *face = accessible(program.find(object));
     QAccessibleInterface *labelFace = accessible(program.find(label));
     QVERIFY2(face && labelFace, "control or label missing");
@@ -278,7 +298,7 @@ void tst_Accessibility::detailEditsToldApart()
 
     Program program;
     for (int form : forms)
-        program.chooseForm(form);
+        QVERIFY(program.chooseForm(form));
     QSet<QString> names;
     for (const QString &object :
         { u"edSubjectName"_s, u"edSubjectJob"_s, u"edAssessorName"_s, u"edAssessorJob"_s }) {
@@ -350,7 +370,7 @@ void tst_Accessibility::formsSayWhoRatesWhom()
             && whole.contains(u"подчиненного (вы его руководитель)"_s),
         qPrintable(whole));
     QCOMPARE(combo->toolTip(), whole);
-    program.chooseForm(form);
+    QVERIFY(program.chooseForm(form));
     QCOMPARE(accessible(combo)->text(QAccessible::Description), tip);
     QCOMPARE(combo->toolTip(), tip);
 }
@@ -361,7 +381,7 @@ void tst_Accessibility::formsSayWhoRatesWhom()
 void tst_Accessibility::answerButtonsAreOneGroupOfRadioButtons()
 {
     Program program;
-    program.startSelfAssessment();
+    QVERIFY(program.startSelfAssessment());
     QCOMPARE(program.Form1.Tag(), 2);
 
     for (int n = 1; n <= 7; ++n) {
@@ -397,7 +417,7 @@ void tst_Accessibility::newItemAnnounced()
     Program program;
     auto itemName = [](int item) { return u"Высказывание %1\u00A0из\u00A0145"_s.arg(item); };
 
-    program.startSelfAssessment();
+    QVERIFY(program.startSelfAssessment());
     auto *mQuestion = program.find<QPlainTextEdit>(u"mQuestion"_s);
     QVERIFY2(mQuestion, "mQuestion missing");
     auto *gbAnswer = program.find(u"gbAnswer"_s);
@@ -441,7 +461,7 @@ void tst_Accessibility::chosenAnswerStandsOut()
     QFETCH(bool, byKey);
 
     Program program;
-    program.startSelfAssessment();
+    QVERIFY(program.startSelfAssessment());
     QVERIFY(program.answer(chosen));
     if (byKey)
         QTest::keyClick(&program.Form1, Qt::Key(Qt::Key_0 + chosen));

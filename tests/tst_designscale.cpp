@@ -196,6 +196,7 @@ void tst_DesignScale::wholeWindowOnScreen()
                        .arg(form->frameGeometry().width())
                        .arg(form->frameGeometry().height())));
     const QWidget *page = form->findChild<QWidget *>(u"paTest"_s);
+    QVERIFY2(page, "paTest missing");
     int controls = 0;
     for (const QWidget *widget : page->findChildren<QWidget *>()) {
         if (!widget->isVisible() || widget->objectName().isEmpty()

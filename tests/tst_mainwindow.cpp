@@ -721,7 +721,9 @@ void tst_MainWindow::designedPositionsKept()
         QVERIFY2(widget, control.name);
         QCOMPARE(widget->geometry(), control.geometry);
     }
-    QCOMPARE(answerButton(*form, 4)->geometry(), QRect(52 + 136 * 3, 30, 40, 36));
+    QPushButton *fourth = answerButton(*form, 4);
+    QVERIFY2(fourth, "sbAnswer4 missing");
+    QCOMPARE(fourth->geometry(), QRect(52 + 136 * 3, 30, 40, 36));
     QCOMPARE(sbShotInstr->geometry(), QRect(0, size.height() - 22, size.width(), 22));
 }
 

@@ -3,6 +3,7 @@
 // report pages), as the built tool writes them: never over something that is
 // not a regular file, and never reported as written unless all of it reached
 // the disk.
+#include "QtTranslation.h"
 #include "Record.h"
 #include "ReportFixtures.h"
 
@@ -146,6 +147,8 @@ void tst_OutputFiles::initTestCase()
         QVERIFY(m_runtime.isValid());
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     }
+    // The tool gives the system's reason in Qt's Russian, as this test then does.
+    QVERIFY(!QtTranslation::installRussian().isEmpty());
     m_record = rater(0, Subject, 4);
     m_folder = writeFolder(m_results, { m_record });
     QVERIFY(!m_folder.isEmpty());

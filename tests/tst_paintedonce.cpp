@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QProxyStyle>
+#include <QStyleOptionButton>
 #include <QtTest/QtTest>
 
 #include <functional>
@@ -45,6 +47,40 @@ void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
     widget->setPalette(palette);
 }
 
+// Paints a push button's change of state as the Windows style does: the
+// first picture after the change shows the look the button had before, and
+// the next ones, asked for by the style itself, its own. Like Qt's styles it
+// animates only the object an option names.
+class TransitionStyle : public QProxyStyle
+{
+public:
+    TransitionStyle()
+        : QProxyStyle(u"Fusion"_s)
+    { }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+        const QWidget *widget) const override
+    {
+        const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+        QObject *object = option->styleObject;
+        if (element != CE_PushButton || !button || !object) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        const QVariant before = object->property("transitionFrom");
+        object->setProperty("transitionFrom", int(option->state));
+        if (!before.isValid() || before.toInt() == int(option->state)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionButton from = *button;
+        from.state = QStyle::State(before.toInt());
+        QProxyStyle::drawControl(element, &from, painter, widget);
+        if (auto *animated = qobject_cast<QWidget *>(object))
+            QTimer::singleShot(0, animated, qOverload<>(&QWidget::update));
+    }
+};
+
 } // namespace
 
 class tst_PaintedOnce : public QObject
@@ -54,6 +90,8 @@ class tst_PaintedOnce : public QObject
 private Q_SLOTS:
     void looksAsThePlainWidget_data();
     void looksAsThePlainWidget();
+    void buttonSettlesWhereTheStyleAnimates_data();
+    void buttonSettlesWhereTheStyleAnimates();
 };
 
 void tst_PaintedOnce::looksAsThePlainWidget_data()
@@ -149,6 +187,55 @@ void tst_PaintedOnce::looksAsThePlainWidget()
     const int now = compare();
     QCOMPARE_LE(now, 1);
     QCOMPARE_GE(now, 0);
+}
+
+void tst_PaintedOnce::buttonSettlesWhereTheStyleAnimates_data()
+{
+    QTest::addColumn<Change>("before");
+    QTest::addColumn<Change>("change");
+
+    const Change nothing = [](QWidget *) {};
+    const Change down = [](QWidget *w) { static_cast<QPushButton *>(w)->setDown(true); };
+    const Change up = [](QWidget *w) { static_cast<QPushButton *>(w)->setDown(false); };
+    QTest::newRow("pressed") << nothing << down;
+    // An answer button clicked on one item, raised for the next.
+    QTest::newRow("raised after a press") << down << up;
+    QTest::newRow("disabled") << nothing << Change([](QWidget *w) { w->setEnabled(false); });
+}
+
+// A style that animates a change of state paints the look before it first; no
+// picture of that passing look is kept for the state the button is in.
+void tst_PaintedOnce::buttonSettlesWhereTheStyleAnimates()
+{
+    QFETCH(Change, before);
+    QFETCH(Change, change);
+
+    TransitionStyle style;
+    QWidget window;
+    window.resize(400, 200);
+    auto *painted = new PaintedPushButton(u"5"_s, &window);
+    auto *plain = new QPushButton(u"5"_s, &window);
+    painted->setGeometry(10, 10, 40, 40);
+    plain->setGeometry(10, 110, 40, 40);
+    for (QWidget *button : { static_cast<QWidget *>(painted), static_cast<QWidget *>(plain) }) {
+        button->setStyle(&style);
+        before(button);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto look = [&](QWidget *button) { return window.grab(button->geometry()).toImage(); };
+    look(painted);
+    look(plain);
+
+    change(painted);
+    change(plain);
+    // The plain button shows the passing look once, then its own for good.
+    const QImage passing = look(plain);
+    QTRY_COMPARE_NE(difference(look(plain), passing), 0);
+    const QImage settled = look(plain);
+    QCOMPARE(difference(look(plain), settled), 0);
+    QCOMPARE_LE(difference(look(painted), settled), 1);
+    QCOMPARE_GE(difference(look(painted), settled), 0);
 }
 
 QTEST_MAIN(tst_PaintedOnce)

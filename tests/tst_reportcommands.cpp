@@ -29,6 +29,8 @@ private Q_SLOTS:
     void kvirResultsCommandLine();
     void teamPageAndCsv();
     void flaggedAndNormsOptions();
+    void normsFromTheWholeFolder_data();
+    void normsFromTheWholeFolder();
     void showAssessorOnRequest();
     void copiesCountOnce();
     void reportIsOfTheRecordChosen();
@@ -419,6 +421,57 @@ void tst_ReportCommands::flaggedAndNormsOptions()
             qPrintable(heading + u'\n' + *header + u'\n' + *rowD));
     }
     QCOMPARE(rowD->indexOf(u"Компетенция менеджера."_s), header->indexOf(u"Название"_s));
+}
+
+void tst_ReportCommands::normsFromTheWholeFolder_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("managers");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("compare, 9 managers")
+        << u"compare"_s << 9 << 1 << u"в этой папке результатов их 9\n"_s;
+    QTest::newRow("compare, 11 managers")
+        << u"compare"_s << 11 << 0 << u"норма по 11 руководителям"_s;
+    QTest::newRow("report, 9 managers")
+        << u"report"_s << 9 << 1 << u"в этой папке результатов их 9\n"_s;
+    QTest::newRow("report, 11 managers")
+        << u"report"_s << 11 << 0 << u"норма по 11 руководителям"_s;
+}
+
+// The norm is the whole folder's, whichever command asks for it: a profile's
+// is not made of the one record its id names.
+void tst_ReportCommands::normsFromTheWholeFolder()
+{
+    QFETCH(QString, command);
+    QFETCH(int, managers);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    // Petrov of the fixture, and each of the others rated by three subordinates.
+    QList<Record> records = threeSixtyFixture();
+    for (int manager = 1; manager < managers; ++manager) {
+        for (int score : { 3, 4, 5 })
+            records << rater(1, u"Руководитель %1"_s.arg(manager), (score + manager) % 7 + 1);
+    }
+    QTemporaryDir dir;
+    const QString folder = writeFolder(dir, records);
+    const QString pdf = dir.filePath(u"page.pdf"_s);
+    const QString which = command == u"report"_s ? records.first().id : Subject;
+    const Run result = run(command, folder, { which, u"--norms"_s, u"--pdf"_s, pdf });
+    QCOMPARE(result.code, code);
+    if (code != 0) {
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QVERIFY(!QFile::exists(pdf));
+        return;
+    }
+    QCOMPARE(result.err, QString());
+    QString skip;
+    const QString page = pdfLines(pdf, skip, 1).join(u' ').simplified();
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QVERIFY2(page.contains(message), qPrintable(page));
 }
 
 // A rating of someone else names its assessor on the practitioner's own copy only.

@@ -3,6 +3,7 @@
 #include "FileSystemFaults.h"
 #include "Record.h"
 #include "RecordStore.h"
+#include "ReportCommands.h"
 #include "Resource.h"
 #include "ResultsCli.h"
 #include "TestPlatform.h"
@@ -35,7 +36,8 @@ Result run(const QStringList &arguments)
     Result result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
-    result.exitCode = runResultsCli(arguments, out, err);
+    // Every command, as kvir-results and the pages program it starts take them.
+    result.exitCode = runResultsCli(arguments, out, err, pageCommands());
     out.flush();
     err.flush();
     result.out = TestPlatform::portableOutput(result.out);
@@ -901,7 +903,8 @@ void tst_ResultsCli::import_data()
         << QStringList { u"1:new"_s, u"1:new journal"_s } << 0
         << u"добавлено 2, уже были 0, поврежденных 0"_s << QString() << 4;
     QTest::newRow("a conflicting copy")
-        << QStringList { u"1:conflict"_s } << 1 << u"добавлено 0, уже были 0, поврежденных 1"_s
+        << QStringList { u"1:conflict"_s } << 1
+        << u"добавлено 0, уже были 0, поврежденных 0, различаются 1"_s
         << u"^kvir-results: разные копии оценки %ID \\(%GOOD/\\S+\\.json, %SRC1/\\S+\\.json\\): они различаются, ни одна не скопирована$"_s
         << 2;
     QTest::newRow("a journal whose record is present")

@@ -18,6 +18,7 @@
 #include "TeamTab.h"
 #include "TestPlatform.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -136,10 +137,11 @@ std::optional<QStringList> xlsxStrings(const QString &path)
 }
 
 // Selects the list's rows whose manager is one of `managers`, in a list
-// grouped by manager.
+// grouped by manager. The caller checks QTest::currentTestFailed().
 void selectManagers(ResultsWindow &window, const QStringList &managers)
 {
     auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY2(view, "records missing");
     QItemSelection selection;
     const QAbstractItemModel *model = view->model();
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -172,6 +174,8 @@ private Q_SLOTS:
     void filters_data();
     void filters();
     void groupsByManager();
+    void modelsKeepTheirContract_data();
+    void modelsKeepTheirContract();
     void damagedFilesApart_data();
     void damagedFilesApart();
     void damagedLines_data();
@@ -340,7 +344,9 @@ void tst_ResultsWindow::filters()
     QCOMPARE(opened.window->filterModel().rowCount(), shown);
 
     // Grouped, the same assessments show under their managers.
-    opened.window->findChild<QAction *>(u"actionGroup"_s)->trigger();
+    auto *group = opened.window->findChild<QAction *>(u"actionGroup"_s);
+    QVERIFY2(group, "actionGroup missing");
+    group->trigger();
     const RecordFilterModel &filter = opened.window->filterModel();
     int underManagers = 0;
     for (int row = 0; row < filter.rowCount(); ++row)
@@ -352,7 +358,9 @@ void tst_ResultsWindow::groupsByManager()
 {
     const Opened opened = open(folderRecords());
     ResultsWindow &window = *opened.window;
-    window.findChild<QAction *>(u"actionGroup"_s)->trigger();
+    auto *group = window.findChild<QAction *>(u"actionGroup"_s);
+    QVERIFY2(group, "actionGroup missing");
+    group->trigger();
     QVERIFY(window.listModel().grouped());
     RecordFilterModel &filter = window.filterModel();
     filter.sort(RecordListModel::Subject, Qt::AscendingOrder);
@@ -364,6 +372,7 @@ void tst_ResultsWindow::groupsByManager()
 
     // The manager's row stands for their assessments, and opens the comparison.
     auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY2(view, "records missing");
     view->selectionModel()->setCurrentIndex(
         filter.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCOMPARE(window.selectedRecords().size(), 8);
@@ -373,6 +382,44 @@ void tst_ResultsWindow::groupsByManager()
     QVERIFY(tab);
     QCOMPARE(tab->result().recordCount(), 8);
     QVERIFY(tab->hasPage());
+}
+
+void tst_ResultsWindow::modelsKeepTheirContract_data()
+{
+    QTest::addColumn<bool>("throughFilter");
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("list, flat") << false << false;
+    QTest::newRow("list, grouped") << false << true;
+    QTest::newRow("filter, flat") << true << false;
+    QTest::newRow("filter, grouped") << true << true;
+}
+
+// Qt's own checks of a model (indexes, parents, counts, and the signals of a
+// change) over the list and the list as shown, through everything the window
+// does to them: new records, grouping, sorting and filtering.
+void tst_ResultsWindow::modelsKeepTheirContract()
+{
+    QFETCH(bool, throughFilter);
+    QFETCH(bool, grouped);
+
+    RecordListModel list;
+    RecordFilterModel filter;
+    filter.setSourceModel(&list);
+    QAbstractItemModel *checked
+        = throughFilter ? static_cast<QAbstractItemModel *>(&filter) : &list;
+    QAbstractItemModelTester tester(
+        checked, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    list.setGrouped(grouped);
+    list.setRecords(folderRecords());
+    filter.sort(RecordListModel::Subject, Qt::DescendingOrder);
+    filter.setNameFilter(u"петров"_s);
+    filter.setNameFilter(u"сидорова"_s);
+    filter.setNameFilter(QString());
+    filter.sort(RecordListModel::Started, Qt::AscendingOrder);
+    list.setGrouped(!grouped);
+    list.setGrouped(grouped);
+    list.setRecords(folderRecords().mid(2, 3));
+    list.setRecords({});
 }
 
 void tst_ResultsWindow::damagedFilesApart_data()
@@ -399,7 +446,9 @@ void tst_ResultsWindow::damagedFilesApart()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
-    opened.window->findChild<QAction *>(u"actionRefresh"_s)->trigger();
+    auto *refresh = opened.window->findChild<QAction *>(u"actionRefresh"_s);
+    QVERIFY2(refresh, "actionRefresh missing");
+    refresh->trigger();
 
     QCOMPARE(opened.window->listModel().rowCount(), 11);
     const QList<ResultsFolders::Damaged> &damaged = opened.window->folders().damaged();
@@ -478,8 +527,7 @@ void tst_ResultsWindow::storeLinesKeepTheirFile()
         } else {
             conflictSeen = true;
             QVERIFY2(line.file.isEmpty(), qPrintable(line.file));
-            QVERIFY2(line.reason.startsWith(
-                         u"разные копии одной оценки: "_s + record.id),
+            QVERIFY2(line.reason.startsWith(u"разные копии одной оценки: "_s + record.id),
                 qPrintable(line.reason));
         }
     }
@@ -496,7 +544,9 @@ void tst_ResultsWindow::missingFolder()
     m_dialogs.messages.clear();
     window.setFolders({ missing }, true);
     QVERIFY(m_dialogs.messages.isEmpty());
-    QVERIFY(window.findChild<QLabel *>(u"folderLabel"_s)->text().contains(u"пока нет"_s));
+    auto *folderLabel = window.findChild<QLabel *>(u"folderLabel"_s);
+    QVERIFY2(folderLabel, "folderLabel missing");
+    QVERIFY(folderLabel->text().contains(u"пока нет"_s));
     // Asked for: a message that says what to do.
     window.setFolders({ missing });
     QCOMPARE(m_dialogs.messages.size(), 1);
@@ -541,8 +591,11 @@ void tst_ResultsWindow::exportsTheSelection()
 {
     const Opened opened = open(folderRecords());
     ResultsWindow &window = *opened.window;
-    window.findChild<QLineEdit *>(u"filter"_s)->setText(u"Сидорова"_s);
+    auto *filter = window.findChild<QLineEdit *>(u"filter"_s);
+    QVERIFY2(filter, "filter missing");
+    filter->setText(u"Сидорова"_s);
     auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY2(view, "records missing");
     view->selectAll();
     QStringList wanted;
     for (const Record &record : window.selectedRecords())
@@ -703,12 +756,14 @@ void tst_ResultsWindow::savesTheComparisonPdf()
     const Opened opened = open(folderRecords());
     ResultsWindow &window = *opened.window;
     window.openComparison(u"петров петр петрович"_s);
-    QVERIFY(window.findChild<QLabel *>(u"comparisonSummary"_s)
-                ->text()
-                .startsWith(u"Учтено завершенных оценок: 8"_s));
+    auto *comparisonSummary = window.findChild<QLabel *>(u"comparisonSummary"_s);
+    QVERIFY2(comparisonSummary, "comparisonSummary missing");
+    QVERIFY(comparisonSummary->text().startsWith(u"Учтено завершенных оценок: 8"_s));
     m_dialogs.saveAs = opened.dir->filePath(u"сравнение"_s);
     m_dialogs.messages.clear();
-    window.findChild<QAction *>(u"actionSavePdf"_s)->trigger();
+    auto *savePdf = window.findChild<QAction *>(u"actionSavePdf"_s);
+    QVERIFY2(savePdf, "actionSavePdf missing");
+    savePdf->trigger();
     QVERIFY(m_dialogs.messages.isEmpty());
     QString skip;
     const QStringList lines = pdfLines(m_dialogs.saveAs + u".pdf"_s, skip);
@@ -725,9 +780,14 @@ void tst_ResultsWindow::importsWithSummary()
 {
     const QList<Record> records = threeSixtyFixture();
     Opened opened = open(records.mid(0, 3));
-    // Another PC's folder: one record already here, two new, one damaged file.
+    // Another PC's folder: one record already here, two new, one damaged file,
+    // and a copy of a record here that differs from it.
+    Record differing = records.at(1);
+    differing.answers[0] = differing.answers[0] % 7 + 1;
+    Scoring::ComputeScaleTotals(differing.answers, differing.totals);
     QTemporaryDir other;
-    const QString source = writeFolder(other, { records.at(2), records.at(3), records.at(4) });
+    const QString source
+        = writeFolder(other, { records.at(2), records.at(3), records.at(4), differing });
     QFile damaged(source + u"/broken.json"_s);
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write("{ not a record");
@@ -735,11 +795,16 @@ void tst_ResultsWindow::importsWithSummary()
 
     m_dialogs.folders = { source };
     m_dialogs.messages.clear();
-    opened.window->findChild<QAction *>(u"actionImport"_s)->trigger();
+    auto *import = opened.window->findChild<QAction *>(u"actionImport"_s);
+    QVERIFY2(import, "actionImport missing");
+    import->trigger();
     QCOMPARE(m_dialogs.messages.size(), 1);
     const ScriptedDialogs::Message &summary = m_dialogs.messages.first();
     QVERIFY(summary.error);
-    QVERIFY2(summary.text.contains(u"добавлено 2, уже были 1, поврежденных 1."_s),
+    // The differing copy is no damaged file: it is counted apart, and named.
+    QVERIFY2(summary.text.contains(u"добавлено 2, уже были 1, поврежденных 1, различаются 1."_s),
+        qPrintable(summary.text));
+    QVERIFY2(summary.text.contains(u"разные копии одной оценки: %1"_s.arg(differing.id)),
         qPrintable(summary.text));
     QVERIFY2(summary.text.contains(QDir::toNativeSeparators(source + u"/broken.json"_s)
                  + u" — повреждена: не запись JSON"_s),
@@ -748,6 +813,8 @@ void tst_ResultsWindow::importsWithSummary()
 
     // Again: nothing new, and a clean import is an information only.
     QVERIFY(damaged.remove());
+    QVERIFY(QFile::remove(
+        source + u'/' + RecordFormat::fileStem(differing.started, differing.id) + u".json"_s));
     m_dialogs.messages.clear();
     opened.window->importFolders();
     QCOMPARE(m_dialogs.messages.size(), 1);
@@ -773,8 +840,12 @@ void tst_ResultsWindow::exportsToExcel()
 {
     const Opened opened = open(folderRecords());
     ResultsWindow &window = *opened.window;
-    window.findChild<QLineEdit *>(u"filter"_s)->setText(u"Сидорова"_s);
-    window.findChild<QTreeView *>(u"records"_s)->selectAll();
+    auto *filter = window.findChild<QLineEdit *>(u"filter"_s);
+    QVERIFY2(filter, "filter missing");
+    filter->setText(u"Сидорова"_s);
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY2(view, "records missing");
+    view->selectAll();
     QStringList wanted;
     for (const Record &record : window.selectedRecords())
         wanted << record.id;
@@ -804,8 +875,7 @@ void tst_ResultsWindow::exportsToExcel()
     QCOMPARE(file.read(2), QByteArray("PK"));
     // Windows leaves who may read it to the folder's access list.
     if (TestPlatform::hasFileModes()) {
-        QCOMPARE(
-            file.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+        QCOMPARE(file.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     }
     file.close();
     const std::optional<QStringList> strings = xlsxStrings(path);
@@ -841,17 +911,23 @@ void tst_ResultsWindow::teamOverview()
     QVERIFY(team);
 
     // Nothing selected: nothing to overview, and the window says how to choose.
-    window.findChild<QTreeView *>(u"records"_s)->clearSelection();
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY2(view, "records missing");
+    view->clearSelection();
     m_dialogs.messages.clear();
     window.openTeam();
     QCOMPARE(m_dialogs.messages.size(), 1);
     QVERIFY(qobject_cast<TeamTab *>(window.currentPageTab()) == nullptr);
 
-    window.findChild<QAction *>(u"actionGroup"_s)->trigger();
+    auto *group = window.findChild<QAction *>(u"actionGroup"_s);
+    QVERIFY2(group, "actionGroup missing");
+    group->trigger();
     const QString petrov = Comparison::normalizedName(Subject);
     const QString sidorova = Comparison::normalizedName(u"Сидорова Анна"_s);
     const QString kuznetsov = Comparison::normalizedName(u"Кузнецов Иван"_s);
     selectManagers(window, { sidorova, petrov, kuznetsov });
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(team->isEnabled());
     team->trigger();
     auto *tab = qobject_cast<TeamTab *>(window.currentPageTab());
@@ -862,14 +938,18 @@ void tst_ResultsWindow::teamOverview()
     for (const Comparison::Result &manager : tab->managers())
         names << Comparison::normalizedName(manager.subjectName);
     QCOMPARE(QSet<QString>(names.cbegin(), names.cend()), (QSet<QString> { petrov, sidorova }));
-    const QString summary = window.findChild<QLabel *>(u"teamSummary"_s)->text();
+    auto *teamSummary = window.findChild<QLabel *>(u"teamSummary"_s);
+    QVERIFY2(teamSummary, "teamSummary missing");
+    const QString summary = teamSummary->text();
     QVERIFY2(summary.startsWith(u"Руководителей в обзоре: 2."_s), qPrintable(summary));
     QVERIFY2(summary.contains(u"в обзор не вошли: Кузнецов Иван."_s), qPrintable(summary));
 
     // The same managers again, in another order: the tab already open.
-    const int tabs = window.findChild<QTabWidget *>(u"tabs"_s)->count();
+    auto *tabWidget = window.findChild<QTabWidget *>(u"tabs"_s);
+    QVERIFY2(tabWidget, "tabs missing");
+    const int tabs = tabWidget->count();
     window.openTeam({ kuznetsov, petrov, sidorova });
-    QCOMPARE(window.findChild<QTabWidget *>(u"tabs"_s)->count(), tabs);
+    QCOMPARE(tabWidget->count(), tabs);
     QCOMPARE(window.currentPageTab(), tab);
 
     // The page saved: both managers; the overview keeps the anonymity rule

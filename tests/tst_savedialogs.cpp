@@ -2,6 +2,7 @@
 #include "ArtworkResources.h"
 #include "AssessmentState.h"
 #include "FileSystemFaults.h"
+#include "QtTranslation.h"
 #include "Record.h"
 #include "ResultsKeeper.h"
 #include "TForm1.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -62,6 +64,7 @@ public:
 
     QStringList seen; // the dialogs, in the order they came up
     QStringList texts; // what each message box said
+    QStringList lookIn; // each folder dialog's caption over its folder list
     std::function<QString()> look; // what the window shows behind each dialog
     QStringList behind;
     bool done() const { return m_steps.isEmpty(); }
@@ -90,6 +93,8 @@ private:
             else
                 box->reject();
         } else if (auto *dialog = qobject_cast<QFileDialog *>(top)) {
+            auto *label = dialog->findChild<QLabel *>(u"lookInLabel"_s);
+            lookIn << (label ? label->text() : u"(lookInLabel missing)"_s);
             if (step.action.isEmpty()) {
                 dialog->reject();
             } else {
@@ -110,6 +115,9 @@ private:
     QPointer<QWidget> m_last;
 };
 
+// The window and the widgets the tests use, looked up once: a test checks
+// `missing` first (QVERIFY2(window.missing.isEmpty(), ...)), so that a renamed
+// widget fails it rather than crash the run.
 struct Window
 {
     explicit Window(const QString &folder)
@@ -120,37 +128,58 @@ struct Window
         form.show();
         if (!QTest::qWaitForWindowExposed(&form))
             qWarning("the window was not shown");
+        cbForm = widget<QComboBox>(u"cbForm"_s);
+        edSubjectName = widget<QLineEdit>(u"edSubjectName"_s);
+        edSubjectJob = widget<QLineEdit>(u"edSubjectJob"_s);
+        BtnEnter = widget<QPushButton>(u"BtnEnter"_s);
     }
     ~Window() { form.setResultsKeeper(nullptr); }
 
     void enterDetails()
     {
-        form.findChild<QComboBox *>(u"cbForm"_s)->setCurrentIndex(0);
-        form.findChild<QLineEdit *>(u"edSubjectName"_s)->setText(u"Иванов И.И."_s);
-        form.findChild<QLineEdit *>(u"edSubjectJob"_s)->setText(u"Начальник отдела"_s);
+        cbForm->setCurrentIndex(0);
+        edSubjectName->setText(u"Иванов И.И."_s);
+        edSubjectJob->setText(u"Начальник отдела"_s);
     }
-    void pressEnter()
-    {
-        QTest::mouseClick(form.findChild<QPushButton *>(u"BtnEnter"_s), Qt::LeftButton);
-    }
-    void answerUpTo(int last)
+    void pressEnter() { QTest::mouseClick(BtnEnter, Qt::LeftButton); }
+    // The answer buttons are made with the test page: false, with the name
+    // in `missing`, when one is not there.
+    [[nodiscard]] bool answerUpTo(int last)
     {
         for (;;) {
             const int item = form.controller().state().CurrentItem;
-            QTest::mouseClick(
-                form.findChild<QPushButton *>(u"sbAnswer%1"_s.arg(item % 7 + 1)), Qt::LeftButton);
+            auto *button = widget<QPushButton>(u"sbAnswer%1"_s.arg(item % 7 + 1));
+            if (!button)
+                return false;
+            QTest::mouseClick(button, Qt::LeftButton);
             if (item == last)
-                return;
+                return true;
             form.controller().bbContinueClick();
         }
     }
+    // The closing message's lines; the memo is made with the test page.
     QStringList closingLines() const
     {
-        return form.findChild<QPlainTextEdit *>(u"mInstruction"_s)->toPlainText().split(u'\n');
+        auto *memo = form.findChild<QPlainTextEdit *>(u"mInstruction"_s);
+        return memo ? memo->toPlainText().split(u'\n')
+                    : QStringList { u"(mInstruction missing)"_s };
+    }
+
+    template <typename T> T *widget(const QString &name)
+    {
+        T *found = form.findChild<T *>(name);
+        if (!found)
+            missing << name;
+        return found;
     }
 
     TForm1 form;
     ResultsKeeper keeper;
+    QStringList missing;
+    QComboBox *cbForm = nullptr;
+    QLineEdit *edSubjectName = nullptr;
+    QLineEdit *edSubjectJob = nullptr;
+    QPushButton *BtnEnter = nullptr;
 };
 
 QStringList entriesOf(const QString &folder)
@@ -177,17 +206,38 @@ class tst_SaveDialogs : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
+    void translationFromTheFirstFolderThatHasIt();
     void startRefused_data();
     void startRefused();
     void finishNotSaved_data();
     void finishNotSaved();
     void closingWithUnsavedAnswers_data();
     void closingWithUnsavedAnswers();
+
+private:
+    QString m_translation; // Qt's Russian texts, as installed
 };
 
 void tst_SaveDialogs::initTestCase()
 {
     initArtworkResources();
+    // As the program does it.
+    m_translation = QtTranslation::installRussian();
+    QVERIFY2(!m_translation.isEmpty(),
+        qPrintable(u"no qtbase_ru.qm in "_s + QtTranslation::folders().join(u", "_s)));
+}
+
+// Where the system has no Qt translations, as on Windows, the copy beside the
+// program is found.
+void tst_SaveDialogs::translationFromTheFirstFolderThatHasIt()
+{
+    QTemporaryDir empty;
+    QTemporaryDir shipped;
+    QVERIFY(empty.isValid() && shipped.isValid());
+    QCOMPARE(QtTranslation::installRussian({ empty.path() }), QString());
+    const QString copy = shipped.filePath(u"qtbase_ru.qm"_s);
+    QVERIFY(QFile::copy(m_translation, copy));
+    QCOMPARE(QtTranslation::installRussian({ empty.path(), shipped.path() }), copy);
 }
 
 void tst_SaveDialogs::cleanup()
@@ -224,11 +274,18 @@ void tst_SaveDialogs::startRefused()
 
     const QList<Step> steps = stepsOf(actions, usb);
     Window window(folder);
+    QVERIFY2(window.missing.isEmpty(), qPrintable(window.missing.join(u", "_s) + u" missing"_s));
     window.enterDetails();
     Participant participant(steps);
     window.pressEnter();
     QTRY_VERIFY(participant.done());
     QCOMPARE(participant.seen.size(), actions.size());
+    // The folder dialog is Qt's, in Qt's Russian.
+    QCOMPARE(participant.lookIn.size(), participant.seen.count(u"ResultsFolderDialog"_s));
+    for (const QString &caption : std::as_const(participant.lookIn)) {
+        QCOMPARE(caption, QCoreApplication::translate("QFileDialog", "Look in:"));
+        QVERIFY2(caption != u"Look in:"_s, "the folder dialog speaks English");
+    }
 
     // The box says where and why.
     QVERIFY2(participant.texts.first().contains(QDir::toNativeSeparators(folder)),
@@ -282,10 +339,11 @@ void tst_SaveDialogs::finishNotSaved()
     const QList<Step> steps = stepsOf(actions, usb);
 
     Window window(folder);
+    QVERIFY2(window.missing.isEmpty(), qPrintable(window.missing.join(u", "_s) + u" missing"_s));
     window.enterDetails();
     window.pressEnter();
     QCOMPARE(window.form.Tag(), 2);
-    window.answerUpTo(145);
+    QVERIFY2(window.answerUpTo(145), qPrintable(window.missing.join(u", "_s) + u" missing"_s));
     const QString journal = window.keeper.journalPath();
     const QString recordName = QFileInfo(window.keeper.recordPath()).fileName();
     FileSystemFaults::inject(FileSystemFaults::Step::Write, folder, ENOSPC);
@@ -350,13 +408,14 @@ void tst_SaveDialogs::closingWithUnsavedAnswers()
     const QList<Step> steps = stepsOf(actions, usb);
 
     Window window(folder);
+    QVERIFY2(window.missing.isEmpty(), qPrintable(window.missing.join(u", "_s) + u" missing"_s));
     window.enterDetails();
     window.pressEnter();
-    window.answerUpTo(20);
+    QVERIFY2(window.answerUpTo(20), qPrintable(window.missing.join(u", "_s) + u" missing"_s));
     // The stick is pulled: every write there fails from now on.
     FileSystemFaults::inject(FileSystemFaults::Step::Write, folder, EIO);
     window.form.controller().bbContinueClick();
-    window.answerUpTo(22);
+    QVERIFY2(window.answerUpTo(22), qPrintable(window.missing.join(u", "_s) + u" missing"_s));
     QVERIFY(window.keeper.hasUnsavedAnswers());
 
     Participant participant(steps);

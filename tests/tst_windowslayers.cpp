@@ -8,6 +8,7 @@
 #include "SoundPlayer.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
+#include "TaskbarTitle.h"
 #include "WindowMenu.h"
 
 #include <QtTest/QtTest>
@@ -61,6 +62,25 @@ protected:
     }
 };
 
+// A window that hands its native events to the taskbar layer, as the
+// program's main window does.
+class TaskbarWindow : public QMainWindow
+{
+protected:
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override
+    {
+        TaskbarTitle::routeNativeEvent(*this, eventType, message);
+        return QMainWindow::nativeEvent(eventType, message, result);
+    }
+};
+
+QString windowText(HWND hwnd)
+{
+    wchar_t text[256] = {};
+    GetWindowTextW(hwnd, text, int(std::size(text)));
+    return QString::fromWCharArray(text);
+}
+
 } // namespace
 
 class tst_WindowsLayers : public QObject
@@ -72,6 +92,7 @@ private Q_SLOTS:
     void systemMenuEndsWithTheAboutEntry();
     void systemCommandsReachTheHandlerAndGoOn();
     void aboutEntryOpensTheAboutBox();
+    void taskbarButtonCarriesTheTitle();
     void russianLayoutOrTheOneInUse();
     void pointerIsParked();
     void soundsStartWithoutWaiting();
@@ -143,6 +164,78 @@ void tst_WindowsLayers::aboutEntryOpensTheAboutBox()
     QVERIFY(!about.isVisible());
     SendMessageW(hwnd, WM_SYSCOMMAND, WPARAM(AboutCommand), 0);
     QTRY_VERIFY(about.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+
+    // Centred on the screen as the system has it: the whole window, its
+    // caption included, not its client area alone.
+    RECT outer = {};
+    QVERIFY(GetWindowRect(reinterpret_cast<HWND>(about.winId()), &outer));
+    QVERIFY2(outer.bottom - outer.top > about.height() + 10, "the dialog has no caption");
+    const QRect screen = about.screen()->geometry();
+    const int offX = (outer.left + outer.right) / 2 - (screen.left() + screen.right() + 1) / 2;
+    const int offY = (outer.top + outer.bottom) / 2 - (screen.top() + screen.bottom() + 1) / 2;
+    QVERIFY2(qAbs(offX) <= 1 && qAbs(offY) <= 1,
+        qPrintable(u"the dialog is %1, %2 off the screen's centre"_s.arg(offX).arg(offY)));
+}
+
+// The taskbar labels its button with the caption of the window the button is
+// for: that is a window of no size titled "KVIR.QEL" which owns the main
+// window, so the main window, owned, has no button, and keeps its caption.
+void tst_WindowsLayers::taskbarButtonCarriesTheTitle()
+{
+    HWND button = nullptr;
+    {
+        TaskbarWindow window;
+        window.setWindowTitle(u"Вы не указали форму оценки"_s);
+        window.resize(400, 300);
+        TaskbarTitle::set(window, u"KVIR.QEL"_s);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto hwnd = reinterpret_cast<HWND>(window.winId());
+        button = GetWindow(hwnd, GW_OWNER);
+        QVERIFY2(button, "the window is not owned");
+        QCOMPARE(windowText(button), u"KVIR.QEL"_s);
+        QCOMPARE(windowText(hwnd), u"Вы не указали форму оценки"_s);
+        QCOMPARE(window.windowTitle(), u"Вы не указали форму оценки"_s);
+        // What makes a taskbar button: a visible window, owned by none, that
+        // is no tool window; the owned one does not ask for one.
+        QVERIFY(IsWindowVisible(button));
+        QVERIFY(!GetWindow(button, GW_OWNER));
+        QVERIFY(!(GetWindowLongPtrW(button, GWL_EXSTYLE) & WS_EX_TOOLWINDOW));
+        QVERIFY(!(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW));
+        RECT outer = {};
+        QVERIFY(GetWindowRect(button, &outer));
+        QCOMPARE(outer.right - outer.left, 0);
+
+        // Qt makes a window unowned as it shows it: it stays owned.
+        window.hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(GetWindow(hwnd, GW_OWNER), button);
+
+        // Minimised, the button shows it so; the button brings it back, in
+        // front. A click on the button of the program in front minimises it.
+        SendMessageW(hwnd, WM_SYSCOMMAND, WPARAM(SC_MINIMIZE), 0);
+        QTRY_VERIFY(IsIconic(hwnd));
+        QTRY_VERIFY(IsIconic(button));
+        SendMessageW(button, WM_SYSCOMMAND, WPARAM(SC_RESTORE), 0);
+        QTRY_VERIFY(!IsIconic(hwnd));
+        QVERIFY(!IsIconic(button));
+        QTRY_COMPARE(GetForegroundWindow(), hwnd);
+        SendMessageW(button, WM_SYSCOMMAND, WPARAM(SC_MINIMIZE), 0);
+        QTRY_VERIFY(IsIconic(hwnd));
+        QTRY_VERIFY(IsIconic(button));
+        SendMessageW(button, WM_SYSCOMMAND, WPARAM(SC_RESTORE), 0);
+        QTRY_VERIFY(!IsIconic(hwnd));
+        QTRY_COMPARE(GetForegroundWindow(), hwnd);
+
+        // "Close window" on the taskbar closes the window as its close box does.
+        SendMessageW(button, WM_SYSCOMMAND, WPARAM(SC_CLOSE), 0);
+        QTRY_VERIFY(!window.isVisible());
+        QVERIFY(IsWindow(button));
+    }
+    // Gone with the window.
+    QVERIFY(!IsWindow(button));
 }
 
 // Wine 8 cannot switch to a layout it has not got (LoadKeyboardLayoutW hands

@@ -80,6 +80,11 @@ void PaintedPushButton::paintEvent(QPaintEvent *event)
 {
     QStyleOptionButton option;
     initStyleOption(&option);
+    // A style animates only the object its option names: the Windows style
+    // paints a change of state from the look before it, frame by frame, and
+    // a kept picture would hold that passing frame for good. Without the
+    // object the style paints each state's own look at once.
+    option.styleObject = nullptr;
     const QByteArray state = stateOf(int(option.state), int(option.features), option.text,
         option.icon.cacheKey(), option.iconSize);
     const QPixmap &picture = m_pictures.picture(
@@ -97,6 +102,8 @@ void PaintedGroupBox::paintEvent(QPaintEvent *event)
 {
     QStyleOptionGroupBox option;
     initStyleOption(&option);
+    // As for the buttons: a kept picture is of a look that does not animate.
+    option.styleObject = nullptr;
     const QByteArray state = stateOf(int(option.state), option.text, int(option.textAlignment),
         option.textColor, int(option.subControls), int(option.activeSubControls),
         int(option.features), option.lineWidth, option.midLineWidth);

@@ -213,6 +213,9 @@ void TAboutBox::OKButtonClick()
 
 bool TAboutBox::event(QEvent *event)
 {
+    // Placed again as it is shown: only then is its frame known.
+    if (event->type() == QEvent::Show && !event->spontaneous())
+        centreOnScreen();
     const bool handled = QDialog::event(event);
     // The program's icon may be set on the application after the dialog
     // exists; the picture in the dialog follows it.
@@ -222,6 +225,9 @@ bool TAboutBox::event(QEvent *event)
     return handled;
 }
 
+// move() places the window's frame, caption included, so the frame is what is
+// centred. Before the window exists its frame is not known and is taken as
+// none.
 void TAboutBox::centreOnScreen()
 {
     const QScreen *screen
@@ -229,7 +235,8 @@ void TAboutBox::centreOnScreen()
     if (!screen)
         return;
     const QRect area = screen->geometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    const QSize outer = frameGeometry().size();
+    move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
 }
 
 void TAboutBox::showProgramIcon()

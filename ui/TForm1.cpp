@@ -13,6 +13,7 @@
 #include "ResultsKeeper.h"
 #include "SoundPlayer.h"
 #include "TAboutBox.h"
+#include "TaskbarTitle.h"
 #include "VirtualKeyCode.h"
 #include "WindowMenu.h"
 
@@ -367,6 +368,7 @@ void TForm1::FormCreate()
 bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
     WindowMenu::routeNativeEvent(*this, eventType, message);
+    TaskbarTitle::routeNativeEvent(*this, eventType, message);
     return QMainWindow::nativeEvent(eventType, message, result);
 }
 

@@ -851,6 +851,8 @@ void ResultsWindow::importFolders()
                        .arg(summary.added)
                        .arg(summary.present)
                        .arg(summary.damaged);
+    if (summary.differing > 0)
+        text += u", различаются %1"_s.arg(summary.differing);
     if (summary.failed > 0)
         text += u", не скопировано %1"_s.arg(summary.failed);
     text += u"."_s;

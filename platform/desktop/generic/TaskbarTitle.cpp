@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TaskbarTitle.h"
+
+#include <QWidget>
+
+namespace TaskbarTitle {
+
+void set(QWidget &window, const QString &title)
+{
+    window.setWindowIconText(title);
+}
+
+void routeNativeEvent(QWidget &, const QByteArray &, void *) { }
+
+} // namespace TaskbarTitle

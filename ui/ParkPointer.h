@@ -1,6 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#pragma once
-
-// Moves the mouse pointer to (x, y) in pixels of the primary screen. One
-// source file per platform (ParkPointer_qt.cpp, ParkPointer_windows.cpp).
-void ParkPointer(int x, int y);
