@@ -4,6 +4,7 @@
 #include "DisplayCheck.h"
 #include "FileSystem.h"
 #include "FontWarmUp.h"
+#include "KvirqelArguments.h"
 #include "QtTranslation.h"
 #include "ResultsKeeper.h"
 #include "ResultsLocation.h"
@@ -54,56 +55,6 @@ void holdBack(QtMsgType type, const QMessageLogContext &context, const QString &
     heldBack.append({ type, QString::fromUtf8(context.category), message });
 }
 
-// "--resume ID" or "--resume=ID": the interrupted assessment to go on with.
-// False, with the reason, when the id is missing.
-bool resumeFromArguments(const QStringList &arguments, QString &id, QString &error)
-{
-    for (qsizetype index = 0; index < arguments.size(); ++index) {
-        const QString &argument = arguments.at(index);
-        if (argument == u"--resume"_s) {
-            if (index + 1 == arguments.size() || arguments.at(index + 1).isEmpty()) {
-                error = u"--resume needs the id of an assessment (kvir-results list shows it)"_s;
-                return false;
-            }
-            id = arguments.at(++index);
-        } else if (argument.startsWith(u"--resume="_s)) {
-            id = argument.mid(9);
-            if (id.isEmpty()) {
-                error = u"--resume needs the id of an assessment (kvir-results list shows it)"_s;
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// "--help" or "-h" anywhere but as the value of an option.
-bool helpAsked(const QStringList &arguments)
-{
-    for (qsizetype index = 0; index < arguments.size(); ++index) {
-        const QString &argument = arguments.at(index);
-        if (argument == u"--results"_s || argument == u"--resume"_s)
-            ++index;
-        else if (argument == u"--help"_s || argument == u"-h"_s)
-            return true;
-    }
-    return false;
-}
-
-const auto Usage = uR"(Использование: kvirqel [--results ПАПКА] [--resume ID]
-
-Опросник KVIR.QEL: диагностика навыков и умений, необходимых менеджерам.
-Каждый ответ сразу записывается в папку результатов; kvir-results читает их.
-
-  --results ПАПКА  писать результаты в эту папку (без него: папка из настроек
-                   пользователя, затем из общих настроек, затем папка данных
-                   пользователя)
-  --resume ID      продолжить незавершенную оценку с того пункта, где она
-                   прервалась (id или его первые шесть и более знаков;
-                   kvir-results list их показывает)
-  --help           показать этот текст
-)"_s;
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -114,18 +65,13 @@ int main(int argc, char *argv[])
     // What was asked for is answered before any display is looked for: help
     // and a mistyped option need none.
     const QStringList arguments = CommandLine::arguments(argc, argv);
-    if (helpAsked(arguments)) {
-        std::fputs(Usage.toLocal8Bit().constData(), stdout);
+    const KvirqelArguments parsed = KvirqelArguments::parse(arguments);
+    if (parsed.help) {
+        std::fputs(KvirqelArguments::usage().toLocal8Bit().constData(), stdout);
         return 0;
     }
-    // Where the answers go: --results DIR, else the user's settings, else the
-    // system's, else the user's data folder; kvir-results looks the same way.
-    QString givenFolder;
-    QString resumeId;
-    QString argumentError;
-    if (!ResultsLocation::fromArguments(arguments, givenFolder, argumentError)
-        || !resumeFromArguments(arguments, resumeId, argumentError)) {
-        std::fprintf(stderr, "kvirqel: %s\n", qPrintable(TerminalText::printable(argumentError)));
+    if (!parsed.error.isEmpty()) {
+        std::fprintf(stderr, "kvirqel: %s\n", qPrintable(TerminalText::printable(parsed.error)));
         return 2;
     }
     if (!haveDisplay()) {
@@ -160,19 +106,21 @@ int main(int argc, char *argv[])
 
     TForm1 Form1;
     // Every answer goes to disk as it is given; where it cannot, the window's
-    // dialogs ask for another folder.
-    const QString folder = ResultsLocation::find(givenFolder).path;
+    // dialogs ask for another folder. The folder: --dir (or --results), else
+    // the user's settings, else the system's, else the user's data folder;
+    // kvir-results looks the same way.
+    const QString folder = ResultsLocation::find(parsed.folder).path;
     ResultsKeeper results(folder, Form1);
     Form1.setResultsKeeper(&results);
 
     // An interrupted assessment is found and its journal reopened before any
     // window shows; one that cannot go on starts nothing.
     ResultsKeeper::Resumable resumable;
-    if (!resumeId.isEmpty()) {
+    if (!parsed.resumeId.isEmpty()) {
         QString message;
         using Refusal = ResultsKeeper::ResumeRefusal;
         Refusal refusal = Refusal::None;
-        if (!ResultsKeeper::findResumable(folder, resumeId, resumable, message, &refusal)
+        if (!ResultsKeeper::findResumable(folder, parsed.resumeId, resumable, message, &refusal)
             || !results.resume(resumable, message, &refusal)) {
             std::fprintf(stderr, "kvirqel: cannot resume: %s\n",
                 qPrintable(TerminalText::printable(message)));
@@ -184,7 +132,7 @@ int main(int argc, char *argv[])
                 break;
             case Refusal::Unknown:
                 why = u"В папке «%1» нет теста с номером %2 (или номер подходит к нескольким)."_s
-                          .arg(where, resumeId);
+                          .arg(where, parsed.resumeId);
                 break;
             case Refusal::Finished:
                 why = u"Этот тест уже закончен."_s;
@@ -213,7 +161,7 @@ int main(int argc, char *argv[])
     }
     TaskbarTitle::set(Form1, ApplicationTitle);
     Form1.showMaximized();
-    if (!resumeId.isEmpty())
+    if (!parsed.resumeId.isEmpty())
         Form1.controller().resumeTest(resumable.state());
 
     // Hidden until "О программе" is chosen; its OK reveals the choice of form.

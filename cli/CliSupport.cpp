@@ -12,6 +12,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace Cli {
 
+int usageError(QTextStream &err, const QString &problem, const QString &usage)
+{
+    err << u"kvir-results: "_s << problem << u" ("_s
+        << (usage.isEmpty() ? u"см. kvir-results --help"_s : usage) << u")\n"_s;
+    return ExitUsage;
+}
+
 // A folder that is there but cannot be read is no empty folder: it is named,
 // with the system's reason, and the command reads nothing.
 bool folderMissing(const RecordStore &store, QTextStream &err)

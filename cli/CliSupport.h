@@ -15,6 +15,11 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailure = 1;
 inline constexpr int ExitUsage = 2;
 
+// A command line kvir-results cannot take: "kvir-results: PROBLEM (USAGE)" on
+// err, USAGE saying how to call the command (without it, where the help is).
+// Returns ExitUsage.
+int usageError(QTextStream &err, const QString &problem, const QString &usage = QString());
+
 // Says so, one line per folder, when a folder is missing, is not a folder or
 // cannot be read (with the system's reason).
 bool folderMissing(const RecordStore &store, QTextStream &err);

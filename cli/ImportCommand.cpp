@@ -10,27 +10,24 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace Cli;
 
+namespace {
+
 // The copying is RecordImport's, shared with the practitioner's window; this
-// is the command's part: its arguments, its messages and its exit code.
-int runImportCommand(
-    const QString &target, const QStringList &arguments, QTextStream &out, QTextStream &err)
+// is the command's part: its messages and its exit code.
+int runImport(const Call &call)
 {
-    const QString usage = u" (см. kvir-results --help)\n"_s;
-    if (arguments.isEmpty()) {
-        err << u"kvir-results: import: укажите папку, из которой копировать"_s << usage;
-        return ExitUsage;
-    }
-    for (const QString &argument : arguments) {
-        if (argument.startsWith(u'-')) {
-            err << u"kvir-results: у import нет параметра "_s << printable(argument) << usage;
-            return ExitUsage;
-        }
-    }
-    if (folderMissing(RecordStore(arguments), err))
+    QTextStream &out = call.out;
+    QTextStream &err = call.err;
+    if (call.store.directories().size() > 1)
+        return usageError(
+            err, u"import копирует в одну папку результатов: укажите --dir один раз"_s);
+    const QString target = call.store.directories().first();
+    const QStringList sources = call.arguments.words();
+    if (folderMissing(RecordStore(sources), err))
         return ExitFailure;
     QString error;
     RecordImport::Summary summary;
-    if (!RecordImport::run(target, arguments, summary, error)) {
+    if (!RecordImport::run(target, sources, summary, error)) {
         err << u"kvir-results: ничего не импортировано: "_s << printable(error) << u'\n';
         return ExitFailure;
     }
@@ -46,4 +43,15 @@ int runImportCommand(
         out << u", пропущено (идет оценка) "_s << summary.running;
     out << u'\n';
     return summary.clean() ? ExitOk : ExitFailure;
+}
+
+} // namespace
+
+Cli::Command importCommand()
+{
+    return { .name = u"import"_s,
+        .unknownOption = u"у import нет параметра %1"_s,
+        .fewestWords = 1,
+        .wrongWords = u"import: укажите папку, из которой копировать"_s,
+        .run = runImport };
 }

@@ -81,92 +81,16 @@ const QString TeamHelp = uR"(
 умещаются шестнадцать руководителей; остальные идут на следующих страницах.
 )"_s;
 
-struct Arguments
+// Where the pages go: --pdf FILE, --png FILE, either or both.
+struct Outputs
 {
-    bool help = false;
-    QStringList words;
     QString pdf;
     QString png;
-    QString csv;
-    bool showAssessor = false;
-    bool excludeFlagged = false;
-    bool norms = false;
-    bool all = false;
 };
 
-enum Option : unsigned {
-    ShowAssessor = 1,
-    ExcludeFlagged = 2,
-    WithNorms = 4,
-    AllSubjects = 8,
-    Csv = 16,
-};
-
-// Takes "--pdf FILE", "--pdf=FILE" and the same for --png and --csv, and the
-// switches in `accepted`; everything else is a word, or after "--" always a
-// word, so that a name may begin with "-".
-bool parse(const QStringList &arguments, unsigned accepted, Arguments &parsed, QString &error)
+Outputs outputsOf(const ArgumentParser &arguments)
 {
-    const std::array<std::pair<QString, bool Arguments::*>, 4> switches { {
-        { u"--show-assessor"_s, &Arguments::showAssessor },
-        { u"--exclude-flagged"_s, &Arguments::excludeFlagged },
-        { u"--norms"_s, &Arguments::norms },
-        { u"--all"_s, &Arguments::all },
-    } };
-    bool optionsEnded = false;
-    for (qsizetype index = 0; index < arguments.size(); ++index) {
-        const QString &argument = arguments.at(index);
-        if (optionsEnded || !argument.startsWith(u'-') || argument == u"-"_s) {
-            parsed.words << argument;
-            continue;
-        }
-        if (argument == u"--"_s) {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == u"--help"_s || argument == u"-h"_s) {
-            parsed.help = true;
-            continue;
-        }
-        bool known = false;
-        for (std::size_t bit = 0; bit < switches.size(); ++bit) {
-            if (argument == switches[bit].first && (accepted & (1u << bit))) {
-                parsed.*switches[bit].second = true;
-                known = true;
-            }
-        }
-        if (known)
-            continue;
-        const QString option = argument.section(u'=', 0, 0);
-        QString *target = option == u"--pdf"_s         ? &parsed.pdf
-            : option == u"--png"_s                     ? &parsed.png
-            : option == u"--csv"_s && (accepted & Csv) ? &parsed.csv
-                                                       : nullptr;
-        if (!target) {
-            error = u"неизвестный параметр %1"_s.arg(Cli::printable(argument));
-            return false;
-        }
-        if (!target->isEmpty()) {
-            error = u"%1 указан дважды"_s.arg(option);
-            return false;
-        }
-        if (argument.contains(u'=')) {
-            *target = argument.section(u'=', 1);
-        } else if (index + 1 < arguments.size()) {
-            *target = arguments.at(++index);
-        }
-        if (target->isEmpty()) {
-            error = u"после %1 укажите имя файла"_s.arg(option);
-            return false;
-        }
-    }
-    return true;
-}
-
-int usageError(QTextStream &err, const QString &problem, const QString &usage)
-{
-    err << u"kvir-results: "_s << problem << u" ("_s << usage << u")\n"_s;
-    return Cli::ExitUsage;
+    return { arguments.value(u"pdf"_s), arguments.value(u"png"_s) };
 }
 
 int failure(QTextStream &err, const QString &problem)
@@ -186,9 +110,8 @@ bool loadStore(const RecordStore &store, RecordStore::Loaded &loaded, QTextStrea
 }
 
 // Writes every page asked for; stops at the first file that cannot be written.
-int writePages(const Arguments &arguments, QPageLayout::Orientation orientation,
-    const QString &title, const QList<PageWriter::Painting> &pages, QTextStream &err,
-    const QByteArray &drawnPdf = {})
+int writePages(const Outputs &arguments, QPageLayout::Orientation orientation, const QString &title,
+    const QList<PageWriter::Painting> &pages, QTextStream &err, const QByteArray &drawnPdf = {})
 {
     const std::array<std::pair<QString, PageWriter::Format>, 2> outputs { {
         { arguments.pdf, PageWriter::Format::Pdf },
@@ -409,8 +332,6 @@ RecordStore::Loaded loadWhileDrawing(const RecordStore &store, const QString &id
     return loaded;
 }
 
-} // namespace
-
 // The organisation's norm for --norms, or an error saying how far short of one
 // the results are.
 bool loadNorm(const QList<Record> &records, const Comparison::Options &options, Norms::Norm &norm,
@@ -428,38 +349,33 @@ bool loadNorm(const QList<Record> &records, const Comparison::Options &options, 
 
 // report ID --pdf FILE | --png FILE: the scale profile of one finished record,
 // and what the scales mean.
-int runReportCommand(
-    const RecordStore &store, const QStringList &arguments, QTextStream &out, QTextStream &err)
+int runReport(const Cli::Call &call)
 {
-    Arguments parsed;
-    QString error;
-    if (!parse(arguments, ShowAssessor | WithNorms, parsed, error))
-        return usageError(err, error, ReportUsage);
-    if (parsed.help) {
-        out << ReportUsage << u'\n' << ReportHelp << PagesHelp;
-        return Cli::ExitOk;
-    }
-    if (parsed.words.size() != 1)
-        return usageError(err, u"report: укажите ровно один id оценки"_s, ReportUsage);
-    if (parsed.pdf.isEmpty() && parsed.png.isEmpty())
-        return usageError(err, u"report: укажите --pdf FILE или --png FILE"_s, ReportUsage);
+    const RecordStore &store = call.store;
+    QTextStream &err = call.err;
+    const Outputs outputs = outputsOf(call.arguments);
+    const QString id = call.arguments.words().first();
+    const bool withNorms = call.arguments.isSet(u"norms"_s);
+    if (outputs.pdf.isEmpty() && outputs.png.isEmpty())
+        return Cli::usageError(err, u"report: укажите --pdf FILE или --png FILE"_s, ReportUsage);
 
     ReportPainter::ProfileOptions options;
-    options.showAssessor = parsed.showAssessor;
+    options.showAssessor = call.arguments.isSet(u"show-assessor"_s);
     // The norms need the whole folder, as compare's do; without them only
     // the files whose names can hold the id are read, and the PDF of one
     // record can be drawn while they are.
     RecordStore::Loaded loaded;
     Record guessed;
     QByteArray drawn;
-    if (!parsed.norms && !parsed.pdf.isEmpty()) {
+    if (!withNorms && !outputs.pdf.isEmpty()) {
         if (Cli::folderMissing(store, err))
             return Cli::ExitFailure;
-        loaded = loadWhileDrawing(store, parsed.words.first(), options, guessed, drawn);
-    } else if (!loadStore(store, loaded, err, parsed.norms ? QString() : parsed.words.first())) {
+        loaded = loadWhileDrawing(store, id, options, guessed, drawn);
+    } else if (!loadStore(store, loaded, err, withNorms ? QString() : id)) {
         return Cli::ExitFailure;
     }
-    const Record *record = RecordStore::find(loaded.records, parsed.words.first(), error);
+    QString error;
+    const Record *record = RecordStore::find(loaded.records, id, error);
     if (!record) {
         Cli::reportDamaged(err, loaded);
         return failure(err, error);
@@ -472,40 +388,36 @@ int runReportCommand(
                 .arg(Scoring::ItemCount));
     }
     Norms::Norm norm;
-    if (parsed.norms && !loadNorm(loaded.records, {}, norm, err))
+    if (withNorms && !loadNorm(loaded.records, {}, norm, err))
         return Cli::ExitFailure;
     const Record chosen = *record;
-    options.norm = parsed.norms ? &norm : nullptr;
+    options.norm = withNorms ? &norm : nullptr;
     // What was drawn ahead is of the same record only if it reads the same.
     if (drawn.isEmpty() || guessed.toJson() != chosen.toJson())
         drawn.clear();
     const QString title = profileTitle(chosen);
     return writePages(
-        parsed, QPageLayout::Portrait, title, profilePages(chosen, options, title), err, drawn);
+        outputs, QPageLayout::Portrait, title, profilePages(chosen, options, title), err, drawn);
 }
 
 // compare SUBJECT [--pdf FILE] [--png FILE]: every finished record about one
 // manager, grouped by who rated them. Without a file, a table on standard
 // output. The words of SUBJECT may come quoted or not.
-int runCompareCommand(
-    const RecordStore &store, const QStringList &arguments, QTextStream &out, QTextStream &err)
+int runCompare(const Cli::Call &call)
 {
-    Arguments parsed;
-    QString error;
-    if (!parse(arguments, ExcludeFlagged | WithNorms, parsed, error))
-        return usageError(err, error, CompareUsage);
-    if (parsed.help) {
-        out << CompareUsage << u'\n' << CompareHelp << PagesHelp;
-        return Cli::ExitOk;
-    }
-    const QString subject = parsed.words.join(u' ').simplified();
+    const RecordStore &store = call.store;
+    QTextStream &out = call.out;
+    QTextStream &err = call.err;
+    const Outputs outputs = outputsOf(call.arguments);
+    const bool withNorms = call.arguments.isSet(u"norms"_s);
+    const QString subject = call.arguments.words().join(u' ').simplified();
     if (subject.isEmpty())
-        return usageError(err, u"compare: укажите имя оцениваемого"_s, CompareUsage);
+        return Cli::usageError(err, u"compare: укажите имя оцениваемого"_s, CompareUsage);
 
     // Without norms, only the records whose subject's name holds the one asked
     // for bear on the comparison, or on the names offered when there is none.
     RecordStore::Loaded loaded;
-    if (parsed.norms) {
+    if (withNorms) {
         if (!loadStore(store, loaded, err))
             return Cli::ExitFailure;
     } else {
@@ -516,7 +428,7 @@ int runCompareCommand(
     // comparison is then made without it.
     const int damaged = Cli::reportDamaged(err, loaded);
     Comparison::Options options;
-    options.excludeFlagged = parsed.excludeFlagged;
+    options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
     const Comparison::Result result = Comparison::compare(loaded.records, subject, options);
     if (result.recordCount() == 0 && result.flaggedLeftOutCount() == 0) {
         QString problem = u"нет завершенных оценок оцениваемого «%1»"_s.arg(subject);
@@ -528,16 +440,16 @@ int runCompareCommand(
         return failure(err, problem);
     }
     Norms::Norm norm;
-    if (parsed.norms && !loadNorm(loaded.records, options, norm, err))
+    if (withNorms && !loadNorm(loaded.records, options, norm, err))
         return Cli::ExitFailure;
-    const Norms::Norm *usedNorm = parsed.norms ? &norm : nullptr;
-    if (parsed.pdf.isEmpty() && parsed.png.isEmpty()) {
+    const Norms::Norm *usedNorm = withNorms ? &norm : nullptr;
+    if (outputs.pdf.isEmpty() && outputs.png.isEmpty()) {
         writeTable(result, usedNorm, out);
         out.flush();
         return damaged;
     }
     const QString title = u"Сравнение оценок: "_s + result.subjectName;
-    const int written = writePages(parsed, QPageLayout::Landscape, title,
+    const int written = writePages(outputs, QPageLayout::Landscape, title,
         { [&](QPainter &painter, double dpi) {
              ReportPainter::paintComparison(painter, dpi, result, { usedNorm });
          },
@@ -547,8 +459,6 @@ int runCompareCommand(
         err);
     return written != 0 ? written : damaged;
 }
-
-namespace {
 
 void writeTeamTable(const QList<Comparison::Result> &managers, QTextStream &out)
 {
@@ -572,31 +482,27 @@ void writeTeamTable(const QList<Comparison::Result> &managers, QTextStream &out)
            u"compare.\n"_s;
 }
 
-} // namespace
-
 // team SUBJECT... | --all: several managers side by side, as a page, a CSV
 // file or a table here.
-int runTeamCommand(
-    const RecordStore &store, const QStringList &arguments, QTextStream &out, QTextStream &err)
+int runTeam(const Cli::Call &call)
 {
-    Arguments parsed;
-    QString error;
-    if (!parse(arguments, ExcludeFlagged | AllSubjects | Csv, parsed, error))
-        return usageError(err, error, TeamUsage);
-    if (parsed.help) {
-        out << TeamUsage << u'\n' << TeamHelp;
-        return Cli::ExitOk;
-    }
-    if (parsed.all == !parsed.words.isEmpty())
-        return usageError(err, u"team: укажите имена или --all"_s, TeamUsage);
+    const RecordStore &store = call.store;
+    QTextStream &out = call.out;
+    QTextStream &err = call.err;
+    const Outputs outputs = outputsOf(call.arguments);
+    const QString csv = call.arguments.value(u"csv"_s);
+    const bool all = call.arguments.isSet(u"all"_s);
+    const QStringList names = call.arguments.words();
+    if (all == !names.isEmpty())
+        return Cli::usageError(err, u"team: укажите имена или --all"_s, TeamUsage);
 
     RecordStore::Loaded loaded;
     if (!loadStore(store, loaded, err))
         return Cli::ExitFailure;
     const int damaged = Cli::reportDamaged(err, loaded);
     Comparison::Options options;
-    options.excludeFlagged = parsed.excludeFlagged;
-    const QStringList subjects = parsed.all ? Comparison::subjects(loaded.records) : parsed.words;
+    options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
+    const QStringList subjects = all ? Comparison::subjects(loaded.records) : names;
     QStringList unknown;
     const QList<Comparison::Result> managers
         = TeamOverview::build(loaded.records, subjects, options, unknown);
@@ -613,13 +519,14 @@ int runTeamCommand(
         return failure(err, u"нет завершенных оценок в "_s + folders.join(u", "_s));
     }
 
-    if (parsed.pdf.isEmpty() && parsed.png.isEmpty() && parsed.csv.isEmpty()) {
+    if (outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty()) {
         writeTeamTable(managers, out);
         out.flush();
         return damaged;
     }
-    if (!parsed.csv.isEmpty()
-        && !PageWriter::writeBytes(parsed.csv, TeamOverview::table(managers).toCsv(), error))
+    QString error;
+    if (!csv.isEmpty()
+        && !PageWriter::writeBytes(csv, TeamOverview::table(managers).toCsv(), error))
         return failure(err, error);
 
     const int rows = ReportPainter::teamRowsPerPage();
@@ -631,34 +538,64 @@ int runTeamCommand(
         };
     }
     const int written
-        = writePages(parsed, QPageLayout::Landscape, u"Обзор по коллективу"_s, pages, err);
+        = writePages(outputs, QPageLayout::Landscape, u"Обзор по коллективу"_s, pages, err);
     return written != 0 ? written : damaged;
 }
 
-// Decided before any application object exists, so it reads the arguments as
-// the dispatcher does: `--dir` and its folder may stand before the command word.
-bool reportCommandRequested(const QStringList &arguments)
+QCommandLineOption fileOption(const QString &name)
 {
-    for (qsizetype index = 0; index < arguments.size(); ++index) {
-        const QString &argument = arguments.at(index);
-        if (argument == u"--dir"_s) {
-            ++index;
-            continue;
-        }
-        if (argument.startsWith(u'-'))
-            continue;
-        return argument == u"report"_s || argument == u"compare"_s || argument == u"team"_s;
-    }
-    return false;
+    return QCommandLineOption(name, QString(), u"FILE"_s);
 }
+
+QCommandLineOption switchOption(const QString &name)
+{
+    return QCommandLineOption(name, QString());
+}
+
+} // namespace
 
 PageCommands pageCommands()
 {
     PageCommands pages;
-    pages.report = runReportCommand;
-    pages.compare = runCompareCommand;
-    pages.team = runTeamCommand;
+    pages.commands = {
+        { .name = u"report"_s,
+            .usage = ReportUsage,
+            .help = ReportUsage + u'\n' + ReportHelp + PagesHelp,
+            .options = { fileOption(u"pdf"_s), fileOption(u"png"_s),
+                switchOption(u"show-assessor"_s), switchOption(u"norms"_s) },
+            .once = { u"pdf"_s, u"png"_s },
+            .fewestWords = 1,
+            .mostWords = 1,
+            .wrongWords = u"report: укажите ровно один id оценки"_s,
+            .run = runReport },
+        // The words of SUBJECT may come quoted or not; after "--" a name may
+        // begin with "-".
+        { .name = u"compare"_s,
+            .usage = CompareUsage,
+            .help = CompareUsage + u'\n' + CompareHelp + PagesHelp,
+            .options = { fileOption(u"pdf"_s), fileOption(u"png"_s),
+                switchOption(u"exclude-flagged"_s), switchOption(u"norms"_s) },
+            .once = { u"pdf"_s, u"png"_s },
+            .run = runCompare },
+        { .name = u"team"_s,
+            .usage = TeamUsage,
+            .help = TeamUsage + u'\n' + TeamHelp,
+            .options = { fileOption(u"pdf"_s), fileOption(u"png"_s), fileOption(u"csv"_s),
+                switchOption(u"exclude-flagged"_s), switchOption(u"all"_s) },
+            .once = { u"pdf"_s, u"png"_s, u"csv"_s },
+            .run = runTeam },
+    };
     pages.xlsxAvailable = XlsxExport::available;
     pages.workbook = XlsxExport::workbook;
     return pages;
+}
+
+// Decided before any application object exists, as the dispatcher reads the
+// command line.
+bool reportCommandRequested(const QStringList &arguments)
+{
+    const QString word = Cli::commandWord(arguments);
+    const PageCommands pages = pageCommands();
+    return std::any_of(pages.commands.cbegin(), pages.commands.cend(),
+        [&](const Cli::Command &command) { return command.name == word; });
 }

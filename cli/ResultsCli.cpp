@@ -2,6 +2,7 @@
 #include "ResultsCli.h"
 
 #include "CliSupport.h"
+#include "Command.h"
 #include "DurableFile.h"
 #include "ExportTable.h"
 #include "ImportCommand.h"
@@ -24,6 +25,64 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Cli;
+
+namespace Cli {
+
+// The output of a command that says it straight out rather than through the
+// buffers, once all it has to say on err is said: the listing of a large
+// folder is written as its rows are laid out, not held again whole.
+class DirectOut
+{
+public:
+    DirectOut(QTextStream &out, QTextStream &err, QTextStream &bufferedErr, QString &errText)
+        : m_out(out)
+        , m_err(err)
+        , m_bufferedErr(bufferedErr)
+        , m_errText(errText)
+    { }
+
+    // Errors first, as runResultsCli() has them; the command has said
+    // nothing on its buffered out.
+    void start()
+    {
+        m_bufferedErr.flush();
+        m_err << printableLines(m_errText);
+        m_err.flush();
+        m_errText.clear();
+    }
+
+    // Whole lines of UTF-8, passed on in pieces.
+    void write(QByteArrayView lines)
+    {
+        m_piece += lines;
+        if (m_piece.size() >= Piece)
+            passOn();
+    }
+
+    void finish()
+    {
+        if (!m_piece.isEmpty())
+            passOn();
+    }
+
+private:
+    static constexpr qsizetype Piece = 64 * 1024;
+
+    void passOn()
+    {
+        m_out << printableLines(QString::fromUtf8(m_piece));
+        m_out.flush();
+        m_piece.clear();
+    }
+
+    QTextStream &m_out;
+    QTextStream &m_err;
+    QTextStream &m_bufferedErr;
+    QString &m_errText;
+    QByteArray m_piece;
+};
+
+} // namespace Cli
 
 namespace {
 
@@ -82,62 +141,6 @@ int pageCommandElsewhere(QTextStream &err, const QString &command)
 {
     err << u"kvir-results: %1 выполняет программа kvir-results-pages\n"_s.arg(command);
     return ExitFailure;
-}
-
-struct Invocation
-{
-    QStringList directories;
-    QString command;
-    QStringList rest;
-    bool help = false;
-    QString error;
-};
-
-// `--dir` is taken wherever it stands, as often as it is given. Everything
-// after `report`, `compare` or `team` is theirs, `--help` included.
-Invocation parseArguments(const QStringList &arguments)
-{
-    Invocation invocation;
-    for (qsizetype index = 0; index < arguments.size(); ++index) {
-        const QString &argument = arguments.at(index);
-        const bool separate = argument == u"--dir"_s;
-        if (separate || argument.startsWith(u"--dir="_s)) {
-            if (separate && index + 1 == arguments.size()) {
-                invocation.error = u"после --dir укажите папку"_s;
-                return invocation;
-            }
-            const QString folder = separate ? arguments.at(++index) : argument.mid(6);
-            // An empty name would quietly stand for the current folder, or the default.
-            if (folder.isEmpty()) {
-                invocation.error = u"после --dir укажите папку"_s;
-                return invocation;
-            }
-            invocation.directories << folder;
-            continue;
-        }
-        const bool forwarding = invocation.command == u"report"_s
-            || invocation.command == u"compare"_s || invocation.command == u"team"_s;
-        if (forwarding) {
-            invocation.rest << argument;
-        } else if (argument == u"--help"_s || argument == u"-h"_s) {
-            invocation.help = true;
-        } else if (invocation.command.isEmpty()) {
-            if (argument.startsWith(u'-')) {
-                invocation.error = u"неизвестный параметр %1"_s.arg(printable(argument));
-                return invocation;
-            }
-            invocation.command = argument;
-        } else {
-            invocation.rest << argument;
-        }
-    }
-    return invocation;
-}
-
-int usageError(QTextStream &err, const QString &message)
-{
-    err << u"kvir-results: "_s << message << u" (см. kvir-results --help)\n"_s;
-    return ExitUsage;
 }
 
 QString elided(const QString &text, qsizetype width)
@@ -230,60 +233,6 @@ qsizetype utf16Length(QByteArrayView utf8)
     return length;
 }
 
-// The output of a command that says it straight out rather than through the
-// buffers, once all it has to say on err is said: the listing of a large
-// folder is written as its rows are laid out, not held again whole.
-class DirectOut
-{
-public:
-    DirectOut(QTextStream &out, QTextStream &err, QTextStream &bufferedErr, QString &errText)
-        : m_out(out)
-        , m_err(err)
-        , m_bufferedErr(bufferedErr)
-        , m_errText(errText)
-    { }
-
-    // Errors first, as runResultsCli() has them; the command has said
-    // nothing on its buffered out.
-    void start()
-    {
-        m_bufferedErr.flush();
-        m_err << printableLines(m_errText);
-        m_err.flush();
-        m_errText.clear();
-    }
-
-    // Whole lines of UTF-8, passed on in pieces.
-    void write(QByteArrayView lines)
-    {
-        m_piece += lines;
-        if (m_piece.size() >= Piece)
-            passOn();
-    }
-
-    void finish()
-    {
-        if (!m_piece.isEmpty())
-            passOn();
-    }
-
-private:
-    static constexpr qsizetype Piece = 64 * 1024;
-
-    void passOn()
-    {
-        m_out << printableLines(QString::fromUtf8(m_piece));
-        m_out.flush();
-        m_piece.clear();
-    }
-
-    QTextStream &m_out;
-    QTextStream &m_err;
-    QTextStream &m_bufferedErr;
-    QString &m_errText;
-    QByteArray m_piece;
-};
-
 // The widths of the columns of rows of joinedCells(), measured one row at a
 // time, for printing them as printTable() would, all left-aligned.
 class JoinedWidths
@@ -348,11 +297,12 @@ void printResumeCommands(QTextStream &out, const RecordStore &store, const QList
         << commands.join(u'\n') << u'\n';
 }
 
-int listCommand(const RecordStore &store, const QStringList &rest, QTextStream &out,
-    QTextStream &err, DirectOut &direct)
+int listCommand(const Call &call)
 {
-    if (!rest.isEmpty())
-        return usageError(err, u"у list нет аргументов"_s);
+    const RecordStore &store = call.store;
+    QTextStream &out = call.out;
+    QTextStream &err = call.err;
+    DirectOut &direct = call.direct;
     if (folderMissing(store, err))
         return ExitFailure;
     // Of each record only its row is kept, in UTF-8, and of an incomplete one
@@ -415,19 +365,20 @@ int listCommand(const RecordStore &store, const QStringList &rest, QTextStream &
     return code;
 }
 
-int showCommand(
-    const RecordStore &store, const QStringList &rest, QTextStream &out, QTextStream &err)
+int showCommand(const Call &call)
 {
-    if (rest.size() != 1)
-        return usageError(err, u"show: укажите один ID"_s);
+    const RecordStore &store = call.store;
+    QTextStream &out = call.out;
+    QTextStream &err = call.err;
+    const QString id = call.arguments.words().first();
     if (folderMissing(store, err))
         return ExitFailure;
-    const RecordStore::Loaded loaded = store.loadMatching(rest.first());
+    const RecordStore::Loaded loaded = store.loadMatching(id);
     // What could not be read may hold it, or another copy of it.
     if (loaded.incomplete)
         return reportDamaged(err, loaded);
     QString error;
-    const Record *record = RecordStore::find(loaded.records, rest.first(), error);
+    const Record *record = RecordStore::find(loaded.records, id, error);
     if (!record) {
         err << u"kvir-results: "_s << printable(error) << u'\n';
         // The one asked for may be among the damaged files.
@@ -536,24 +487,30 @@ int exportCsv(
     return reportDamaged(err, kept.errors);
 }
 
-int exportCommand(const RecordStore &store, const QStringList &rest, QTextStream &out,
-    QTextStream &err, const PageCommands &pages)
+// The files in the order they were given, each --csv or --xlsx.
+QList<ExportFile> exportFiles(const ArgumentParser &arguments)
 {
-    QList<ExportFile> outputs;
-    for (qsizetype index = 0; index < rest.size(); ++index) {
-        const QString &argument = rest.at(index);
-        const QString option = argument.section(u'=', 0, 0);
-        if (option != u"--csv"_s && option != u"--xlsx"_s)
-            return usageError(err, u"у export нет параметра %1"_s.arg(printable(argument)));
-        ExportFile file { QString(), option == u"--xlsx"_s };
-        if (argument.contains(u'='))
-            file.path = argument.section(u'=', 1);
-        else if (index + 1 < rest.size())
-            file.path = rest.at(++index);
-        if (file.path.isEmpty())
-            return usageError(err, u"после %1 укажите файл"_s.arg(option));
-        outputs << file;
+    QList<ExportFile> files;
+    const QStringList csv = arguments.values(u"csv"_s);
+    const QStringList xlsx = arguments.values(u"xlsx"_s);
+    for (const QString &option : arguments.optionNames()) {
+        const bool isXlsx = option == u"xlsx"_s;
+        if (isXlsx || option == u"csv"_s) {
+            const qsizetype given = std::count_if(files.cbegin(), files.cend(),
+                [&](const ExportFile &file) { return file.xlsx == isXlsx; });
+            files << ExportFile { (isXlsx ? xlsx : csv).at(given), isXlsx };
+        }
     }
+    return files;
+}
+
+int exportCommand(const Call &call)
+{
+    const RecordStore &store = call.store;
+    QTextStream &out = call.out;
+    QTextStream &err = call.err;
+    const PageCommands &pages = call.pages;
+    const QList<ExportFile> outputs = exportFiles(call.arguments);
     if (outputs.isEmpty())
         return usageError(err, u"export: укажите --csv FILE или --xlsx FILE"_s);
     // Said before anything is read or written, so that no CSV is left half done.
@@ -597,44 +554,140 @@ int exportCommand(const RecordStore &store, const QStringList &rest, QTextStream
     return reportDamaged(err, loaded);
 }
 
+// The program's own options, taken before the command word and after it.
+QList<QCommandLineOption> programOptions()
+{
+    return { QCommandLineOption(u"dir"_s, QString(), u"DIR"_s),
+        QCommandLineOption({ u"h"_s, u"help"_s }, QString()) };
+}
+
+// kvir-results itself, for its errors: those before the command word, and
+// those of --dir wherever it stands.
+const Command &program()
+{
+    static const Command command { .name = u"kvir-results"_s,
+        .missingValue = u"после --dir укажите папку"_s };
+    return command;
+}
+
+const QList<Command> &ownCommands()
+{
+    static const QList<Command> commands {
+        { .name = u"list"_s,
+            .unknownOption = u"у list нет аргументов"_s,
+            .mostWords = 0,
+            .wrongWords = u"у list нет аргументов"_s,
+            .run = listCommand },
+        { .name = u"show"_s,
+            .unknownOption = u"у show нет параметра %1"_s,
+            .fewestWords = 1,
+            .mostWords = 1,
+            .wrongWords = u"show: укажите один ID"_s,
+            .run = showCommand },
+        { .name = u"export"_s,
+            .options = { QCommandLineOption(u"csv"_s, QString(), u"FILE"_s),
+                QCommandLineOption(u"xlsx"_s, QString(), u"FILE"_s) },
+            .unknownOption = u"у export нет параметра %1"_s,
+            .missingValue = u"после %1 укажите файл"_s,
+            .mostWords = 0,
+            .wrongWords = u"у export нет параметра %1"_s,
+            .run = exportCommand },
+        importCommand(),
+    };
+    return commands;
+}
+
+// The commands kvir-results-pages runs (PageCommands); a caller without them
+// says where they are.
+const QStringList PageCommandNames { u"report"_s, u"compare"_s, u"team"_s };
+
+const Command *findCommand(const QString &name, const PageCommands &pages)
+{
+    for (const QList<Command> *table : { &ownCommands(), &pages.commands }) {
+        for (const Command &command : *table) {
+            if (command.name == name)
+                return &command;
+        }
+    }
+    return nullptr;
+}
+
+ArgumentParser programLine()
+{
+    return ArgumentParser(programOptions(), {}, ArgumentParser::Scope::UpToFirstWord);
+}
+
+// Each command takes the program's options too: `--dir` may follow the
+// command word, and `--help` there asks for the command's own help.
+ArgumentParser commandLine(const Command &command)
+{
+    return ArgumentParser(command.options + programOptions(), command.once);
+}
+
+QString said(QString text, const QString &argument)
+{
+    return text.replace(u"%1"_s, printable(argument));
+}
+
+int refused(QTextStream &err, const Command &command, const ArgumentParser::Problem &problem)
+{
+    if (problem.name == u"dir"_s && &command != &program())
+        return refused(err, program(), problem);
+    switch (problem.fault) {
+    case ArgumentParser::Fault::UnknownOption:
+        return usageError(err, said(command.unknownOption, problem.argument), command.usage);
+    case ArgumentParser::Fault::MissingValue:
+        return usageError(err, said(command.missingValue, problem.option), command.usage);
+    case ArgumentParser::Fault::GivenTwice:
+        return usageError(err, said(command.givenTwice, problem.option), command.usage);
+    case ArgumentParser::Fault::None:
+        break;
+    }
+    return ExitUsage;
+}
+
+QString programHelp()
+{
+    return Usage.arg(shownPath(ResultsLocation::find().path));
+}
+
 int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, DirectOut &direct,
     const PageCommands &pages)
 {
-    const Invocation invocation = parseArguments(arguments);
-    if (!invocation.error.isEmpty())
-        return usageError(err, invocation.error);
-    if (invocation.help) {
-        out << Usage.arg(shownPath(ResultsLocation::find().path));
+    ArgumentParser line = programLine();
+    if (!line.parse(arguments))
+        return refused(err, program(), line.problem());
+    if (line.isSet(u"help"_s)) {
+        out << programHelp();
         return ExitOk;
     }
-    if (invocation.command.isEmpty())
+    if (line.words().isEmpty())
         return usageError(err, u"не указана команда"_s);
-
-    const QStringList directories = invocation.directories.isEmpty()
-        ? QStringList { ResultsLocation::find().path }
-        : invocation.directories;
-    if (invocation.command == u"import"_s) {
-        if (directories.size() > 1)
-            return usageError(
-                err, u"import копирует в одну папку результатов: укажите --dir один раз"_s);
-        return runImportCommand(directories.first(), invocation.rest, out, err);
-    }
-    const RecordStore store(directories);
-    for (const auto &[name, command] : { std::pair { u"report"_s, pages.report },
-             std::pair { u"compare"_s, pages.compare }, std::pair { u"team"_s, pages.team } }) {
-        if (invocation.command != name)
-            continue;
-        return command ? command(store, invocation.rest, out, err)
-                       : pageCommandElsewhere(err, name);
+    const QString name = line.words().first();
+    const Command *command = findCommand(name, pages);
+    if (!command) {
+        return PageCommandNames.contains(name)
+            ? pageCommandElsewhere(err, name)
+            : usageError(err, u"неизвестная команда %1"_s.arg(printable(name)));
     }
 
-    if (invocation.command == u"list"_s)
-        return listCommand(store, invocation.rest, out, err, direct);
-    if (invocation.command == u"show"_s)
-        return showCommand(store, invocation.rest, out, err);
-    if (invocation.command == u"export"_s)
-        return exportCommand(store, invocation.rest, out, err, pages);
-    return usageError(err, u"неизвестная команда %1"_s.arg(printable(invocation.command)));
+    ArgumentParser parsed = commandLine(*command);
+    if (!parsed.parse(line.words().mid(1)))
+        return refused(err, *command, parsed.problem());
+    if (parsed.isSet(u"help"_s)) {
+        out << (command->help.isEmpty() ? programHelp() : command->help);
+        return ExitOk;
+    }
+    const QStringList words = parsed.words();
+    if (words.size() < command->fewestWords
+        || (command->mostWords >= 0 && words.size() > command->mostWords))
+        return usageError(
+            err, said(command->wrongWords, words.value(command->mostWords)), command->usage);
+
+    const QStringList directories = line.values(u"dir"_s) + parsed.values(u"dir"_s);
+    const RecordStore store(
+        directories.isEmpty() ? QStringList { ResultsLocation::find().path } : directories);
+    return command->run({ store, parsed, out, err, direct, pages });
 }
 
 } // namespace
@@ -673,16 +726,25 @@ int runResultsCli(
     return code;
 }
 
+// Decided before any application object exists.
 bool pagesRequested(const QStringList &arguments)
 {
-    const Invocation invocation = parseArguments(arguments);
-    if (!invocation.error.isEmpty() || invocation.help)
-        return false;
-    if (invocation.command == u"report"_s || invocation.command == u"compare"_s
-        || invocation.command == u"team"_s)
+    const QString word = Cli::commandWord(arguments);
+    if (PageCommandNames.contains(word))
         return true;
-    return invocation.command == u"export"_s
-        && std::any_of(invocation.rest.cbegin(), invocation.rest.cend(), [](const QString &word) {
-               return word == u"--xlsx"_s || word.startsWith(u"--xlsx="_s);
-           });
+    const Command *exporting = findCommand(u"export"_s, {});
+    if (word != exporting->name)
+        return false;
+    ArgumentParser line = programLine();
+    ArgumentParser parsed = commandLine(*exporting);
+    return line.parse(arguments) && parsed.parse(line.words().mid(1)) && !parsed.isSet(u"help"_s)
+        && parsed.isSet(u"xlsx"_s);
+}
+
+QString Cli::commandWord(const QStringList &arguments)
+{
+    ArgumentParser line = programLine();
+    if (!line.parse(arguments) || line.isSet(u"help"_s) || line.words().isEmpty())
+        return QString();
+    return line.words().first();
 }

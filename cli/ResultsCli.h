@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Command.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 class ExportTable;
 class QTextStream;
-class RecordStore;
 
 // The commands that draw pages (report, compare, team) and the workbook of
 // export --xlsx. They need Qt Gui and libxlsxwriter, which the other commands
@@ -14,11 +16,7 @@ class RecordStore;
 // kvir-results does not and hands such a command to it (pagesRequested()).
 struct PageCommands
 {
-    using Command = int (*)(
-        const RecordStore &store, const QStringList &arguments, QTextStream &out, QTextStream &err);
-    Command report = nullptr;
-    Command compare = nullptr;
-    Command team = nullptr;
+    QList<Cli::Command> commands;
     bool (*xlsxAvailable)() = nullptr;
     QByteArray (*workbook)(const ExportTable &table, const QString &sheetName, QString &error)
         = nullptr;
@@ -34,3 +32,12 @@ int runResultsCli(const QStringList &arguments, QTextStream &out, QTextStream &e
 // Whether the arguments (without the program name) ask for one of the page
 // commands: report, compare, team, or export with --xlsx.
 bool pagesRequested(const QStringList &arguments);
+
+namespace Cli {
+
+// The command word of kvir-results' arguments (without the program name), as
+// the dispatcher reads it: after the program's own options. Empty when there
+// is none, or when those options are wrong or ask for the program's help.
+QString commandWord(const QStringList &arguments);
+
+} // namespace Cli

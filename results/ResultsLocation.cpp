@@ -35,29 +35,4 @@ Folder find(const QString &commandLine)
     return { RecordStore::defaultDirectory(), Source::Default };
 }
 
-bool fromArguments(const QStringList &arguments, QString &folder, QString &error)
-{
-    for (qsizetype index = 0; index < arguments.size(); ++index) {
-        const QString &argument = arguments.at(index);
-        QString given;
-        if (argument == u"--results"_s) {
-            if (index + 1 == arguments.size()) {
-                error = u"--results needs a folder"_s;
-                return false;
-            }
-            given = arguments.at(++index);
-        } else if (argument.startsWith(u"--results="_s)) {
-            given = argument.mid(10);
-        } else {
-            continue;
-        }
-        if (given.isEmpty()) {
-            error = u"--results needs a folder"_s;
-            return false;
-        }
-        folder = given;
-    }
-    return true;
-}
-
 } // namespace ResultsLocation

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 // Where the results folder is, for the window program and kvir-results alike,
 // so that on a practitioner's computer both find the same folder. The first of
 // these that names a folder wins:
-//   1. the command line (kvirqel --results DIR; kvir-results --dir DIR);
+//   1. the command line (kvirqel --dir DIR or --results DIR, KvirqelArguments;
+//      kvir-results --dir DIR);
 //   2. the user's settings;
 //   3. the system-wide settings, which an administrator sets for everyone;
 //   4. the user's own data folder, RecordStore::defaultDirectory().
@@ -32,10 +32,5 @@ struct Folder
 // `commandLine` is the folder the command line gave, empty when it gave none.
 // The default needs the application name set first.
 Folder find(const QString &commandLine = {});
-
-// Reads "--results DIR" or "--results=DIR" from the window program's
-// arguments; the last one given counts. Everything else is left to others.
-// False, with the reason, when --results lacks its folder.
-bool fromArguments(const QStringList &arguments, QString &folder, QString &error);
 
 } // namespace ResultsLocation

@@ -66,4 +66,12 @@ answers "-h after an option" 0 "--resume ID" "" --results /tmp -h
 answers "a folder named --help" 2 "" "нет графического дисплея" --results --help
 answers "--results without a folder" 2 "" "kvirqel: --results needs a folder" --results
 answers "--resume without an id" 2 "" "kvirqel: --resume needs the id" --resume=
+# --dir, as kvir-results and kvir-results-gui name the folder.
+answers "--dir without a folder" 2 "" "kvirqel: --dir needs a folder" --dir
+answers "--dir=DIR, then the display" 2 "" "нет графического дисплея" --dir=/tmp
+answers "-h after --dir" 0 "--dir ПАПКА" "" --dir /tmp -h
+answers "a mistyped option" 2 "" "kvirqel: unknown option --result " --result /tmp
+answers "a stray word" 2 "" "kvirqel: unexpected argument /tmp " /tmp
+answers "--resume given twice" 2 "" "kvirqel: --resume is given twice" --resume abcdef --resume=fedcba
+answers "Qt's own options, then the display" 2 "" "нет графического дисплея" -style fusion --results /tmp
 exit $status

@@ -46,15 +46,14 @@ struct Run
     QString err;
 };
 
+// One command on one folder, in process, as kvir-results-pages runs it.
 Run run(const QString &command, const QString &folder, const QStringList &arguments)
 {
     Run result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
-    const RecordStore store(folder);
-    result.code = command == u"report"_s ? runReportCommand(store, arguments, out, err)
-        : command == u"team"_s           ? runTeamCommand(store, arguments, out, err)
-                                         : runCompareCommand(store, arguments, out, err);
+    result.code = runResultsCli(
+        QStringList { u"--dir"_s, folder, command } + arguments, out, err, pageCommands());
     out.flush();
     err.flush();
     return result;
@@ -186,6 +185,29 @@ void tst_ReportCommands::errors_data()
         << u"report"_s
         << QStringList { u"$COMPLETE"_s, u"--exclude-flagged"_s, u"--pdf"_s, u"$OUT"_s } << 2
         << u"неизвестный параметр --exclude-flagged"_s << false;
+    QTest::newRow("file name empty after =")
+        << u"report"_s << QStringList { u"$COMPLETE"_s, u"--png="_s } << 2
+        << u"после --png укажите имя файла"_s << false;
+    QTest::newRow("unknown option, --opt=value form")
+        << u"report"_s << QStringList { u"$COMPLETE"_s, u"--svg=$OUT"_s } << 2
+        << u"неизвестный параметр --svg="_s << false;
+    QTest::newRow("a switch given a value")
+        << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--norms=yes"_s, u"--pdf=$OUT"_s } << 2
+        << u"неизвестный параметр --norms=yes"_s << false;
+    QTest::newRow("compare does not hide the assessor")
+        << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--show-assessor"_s } << 2
+        << u"неизвестный параметр --show-assessor (вызов: kvir-results [--dir DIR] compare"_s
+        << false;
+    QTest::newRow("team has no norms") << u"team"_s << QStringList { u"--all"_s, u"--norms"_s } << 2
+                                       << u"неизвестный параметр --norms (вызов: kvir-results "_s
+                                          u"[--dir DIR] team"_s
+                                       << false;
+    QTest::newRow("report file given twice")
+        << u"report"_s << QStringList { u"$COMPLETE"_s, u"--pdf"_s, u"$OUT"_s, u"--pdf=$OUT"_s }
+        << 2 << u"--pdf указан дважды"_s << false;
+    QTest::newRow("team CSV given twice")
+        << u"team"_s << QStringList { u"--all"_s, u"--csv=$OUT"_s, u"--csv"_s, u"$OUT"_s } << 2
+        << u"--csv указан дважды"_s << false;
 }
 
 void tst_ReportCommands::errors()
@@ -278,6 +300,14 @@ void tst_ReportCommands::kvirResultsCommandLine_data()
         << u"kvir-results: нет завершенных оценок оцениваемого «Сидоров»\n"_s;
     QTest::newRow("report of nothing") << QStringList { u"report"_s } << 2 << QString()
                                        << u"report: укажите ровно один id оценки"_s;
+    QTest::newRow("help, -h") << QStringList { u"team"_s, u"-h"_s } << 0
+                              << u"вызов: kvir-results [--dir DIR] team SUBJECT..."_s << QString();
+    // A second folder, read as one with the first: that it is missing shows it was read.
+    QTest::newRow("--dir after the command")
+        << QStringList { u"compare"_s, u"Сидоров"_s, u"--dir=$MISSING"_s } << 1 << QString()
+        << u"kvir-results: нет папки результатов "_s;
+    QTest::newRow("--png without a file, at the end") << QStringList { u"compare"_s, u"Сидоров"_s,
+        u"--png"_s } << 2 << QString() << u"kvir-results: после --png укажите имя файла (вызов: "_s;
 }
 
 void tst_ReportCommands::kvirResultsCommandLine()
@@ -294,6 +324,7 @@ void tst_ReportCommands::kvirResultsCommandLine()
     records << incomplete;
     arguments.replaceInStrings(u"$INCOMPLETE"_s, incomplete.id);
     arguments.replaceInStrings(u"x.png"_s, dir.filePath(u"x.png"_s));
+    arguments.replaceInStrings(u"$MISSING"_s, dir.filePath(u"nowhere"_s));
     const Run result
         = runKvirResults(QStringList { u"--dir"_s, writeFolder(dir, records) } + arguments);
     QCOMPARE(result.code, code);

@@ -297,6 +297,30 @@ void tst_ResultsCli::commands_data()
         << QStringList { u"export"_s } << 2 << QString() << u"export: укажите --csv FILE"_s;
     QTest::newRow("usage before folder") << QStringList { u"--dir"_s, u"%MISSING"_s, u"show"_s }
                                          << 2 << QString() << u"show: укажите один ID"_s;
+    // Each command refuses what it does not take, in its own words.
+    QTest::newRow("unknown option of list") << QStringList { u"list"_s, u"--all"_s } << 2
+                                            << QString() << u"у list нет аргументов "_s + usage;
+    QTest::newRow("unknown option of show")
+        << QStringList { u"show"_s, u"%ID"_s, u"--verbose"_s } << 2 << QString()
+        << u"^kvir-results: у show нет параметра --verbose "_s + usage;
+    QTest::newRow("unknown option of export, --opt=value form")
+        << QStringList { u"export"_s, u"--tsv=%HOME/out.tsv"_s } << 2 << QString()
+        << u"у export нет параметра --tsv=%HOME/out.tsv "_s + usage;
+    QTest::newRow("unknown option of import") << QStringList { u"import"_s, u"--move"_s,
+        u"%GOOD"_s } << 2 << QString() << u"у import нет параметра --move "_s + usage;
+    QTest::newRow("a switch given a value") << QStringList { u"--help=yes"_s,
+        u"list"_s } << 2 << QString() << u"неизвестный параметр --help=yes "_s + usage;
+    QTest::newRow("export file missing at the end")
+        << QStringList { u"export"_s, u"--csv=%HOME/a.csv"_s, u"--xlsx"_s } << 2 << QString()
+        << u"^kvir-results: после --xlsx укажите файл "_s + usage;
+    QTest::newRow("export file name empty after =") << QStringList { u"export"_s,
+        u"--csv="_s } << 2 << QString() << u"^kvir-results: после --csv укажите файл "_s + usage;
+    QTest::newRow("--dir missing after a page command's options")
+        << QStringList { u"report"_s, u"%ID"_s, u"--pdf=%HOME/a.pdf"_s, u"--dir"_s } << 2
+        << QString() << u"^kvir-results: после --dir укажите папку "_s + usage;
+    QTest::newRow("--help after the command word")
+        << QStringList { u"list"_s, u"--help"_s } << 0
+        << u"^Вызов: kvir-results \\[--dir DIR\\] list$"_s << QString();
     QTest::newRow("missing folder")
         << QStringList { u"--dir"_s, u"%MISSING"_s, u"list"_s } << 1 << QString()
         << u"^kvir-results: нет папки результатов %MISSING$"_s;
@@ -314,6 +338,9 @@ void tst_ResultsCli::commands_data()
         << QString();
     QTest::newRow("list, --dir= form") << QStringList { u"--dir=%GOOD"_s, u"list"_s } << 0
                                        << u"Петров П.П.\\s+завершена\\s+%ID$"_s << QString();
+    QTest::newRow("export, --csv=FILE form")
+        << QStringList { u"--dir=%GOOD"_s, u"export"_s, u"--csv=%HOME/form.csv"_s } << 0
+        << u"^Экспортировано оценок: \\d+ в "_s << QString();
     QTest::newRow("list marks an unsealed record")
         << QStringList { u"--dir"_s, u"%UNSEALEDONLY"_s, u"list"_s } << 0
         << u"Сидоров С.С.\\s+завершена \\(по журналу\\)  %UNSEALED$"_s << QString();
@@ -354,6 +381,7 @@ void tst_ResultsCli::commands()
     const QString missing = m_dataHome.filePath(u"missing"_s);
     auto substitute = [&](QString text) {
         return text.replace(u"%UNSEALEDONLY"_s, m_unsealedOnly)
+            .replace(u"%HOME"_s, m_dataHome.path())
             .replace(u"%GOOD"_s, m_good)
             .replace(u"%DAMAGED"_s, m_damaged)
             .replace(u"%MISSING"_s, missing)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "KvirqelArguments.h"
 #include "RecordStore.h"
 #include "ResultsLocation.h"
 #include "TestPlatform.h"
@@ -135,25 +136,67 @@ void tst_ResultsLocation::lookupOrder()
     QCOMPARE(int(found.source), source);
 }
 
+// kvirqel's command line: where the results go and what to resume. `error`
+// is part of the message, empty when the arguments are taken.
 void tst_ResultsLocation::commandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("resume");
+    QTest::addColumn<QString>("error");
 
-    QTest::newRow("none") << QStringList() << true << QString();
+    QTest::newRow("none") << QStringList() << true << QString() << QString() << QString();
     QTest::newRow("--results DIR")
-        << QStringList { u"--results"_s, u"/a b"_s } << true << u"/a b"_s;
-    QTest::newRow("--results=DIR") << QStringList { u"--results=/a"_s } << true << u"/a"_s;
+        << QStringList { u"--results"_s, u"/a b"_s } << true << u"/a b"_s << QString() << QString();
+    QTest::newRow("--results=DIR")
+        << QStringList { u"--results=/a"_s } << true << u"/a"_s << QString() << QString();
     QTest::newRow("the last one counts")
-        << QStringList { u"--results"_s, u"/a"_s, u"--results=/b"_s } << true << u"/b"_s;
+        << QStringList { u"--results"_s, u"/a"_s, u"--results=/b"_s } << true << u"/b"_s
+        << QString() << QString();
     QTest::newRow("Qt's own options are left alone")
         << QStringList { u"-platform"_s, u"offscreen"_s, u"--results"_s, u"/a"_s } << true
-        << u"/a"_s;
+        << u"/a"_s << QString() << QString();
     QTest::newRow("--results without a folder")
-        << QStringList { u"--results"_s } << false << QString();
+        << QStringList { u"--results"_s } << false << QString() << QString()
+        << u"--results needs a folder"_s;
     QTest::newRow("--results= with nothing after it")
-        << QStringList { u"--results="_s } << false << QString();
+        << QStringList { u"--results="_s } << false << QString() << QString()
+        << u"--results needs a folder"_s;
+    // --dir, as kvir-results and kvir-results-gui name the folder.
+    QTest::newRow("--dir DIR") << QStringList { u"--dir"_s, u"/a"_s } << true << u"/a"_s
+                               << QString() << QString();
+    QTest::newRow("--dir=DIR") << QStringList { u"--dir=/a b"_s } << true << u"/a b"_s << QString()
+                               << QString();
+    QTest::newRow("--dir and --results: the last one counts")
+        << QStringList { u"--dir"_s, u"/a"_s, u"--results"_s, u"/b"_s } << true << u"/b"_s
+        << QString() << QString();
+    QTest::newRow("--dir without a folder") << QStringList { u"--dir"_s } << false << QString()
+                                            << QString() << u"--dir needs a folder"_s;
+    QTest::newRow("--dir with an empty name")
+        << QStringList { u"--dir"_s, QString() } << false << QString() << QString()
+        << u"--dir needs a folder"_s;
+    QTest::newRow("a folder named like an option")
+        << QStringList { u"--dir"_s, u"--help"_s } << true << u"--help"_s << QString() << QString();
+    QTest::newRow("--resume ID") << QStringList { u"--resume"_s, u"3f2a9c"_s, u"--dir=/a"_s }
+                                 << true << u"/a"_s << u"3f2a9c"_s << QString();
+    QTest::newRow("--resume=ID") << QStringList { u"--resume=3f2a9c"_s } << true << QString()
+                                 << u"3f2a9c"_s << QString();
+    QTest::newRow("--resume without an id")
+        << QStringList { u"--resume"_s } << false << QString() << QString()
+        << u"--resume needs the id of an assessment (kvir-results list shows it)"_s;
+    QTest::newRow("--resume given twice")
+        << QStringList { u"--resume"_s, u"3f2a9c"_s, u"--resume=4e5d6f"_s } << false << QString()
+        << QString() << u"--resume is given twice"_s;
+    QTest::newRow("a mistyped option") << QStringList { u"--result"_s, u"/a"_s } << false
+                                       << QString() << QString() << u"unknown option --result "_s;
+    QTest::newRow("a switch given a value") << QStringList { u"--help=yes"_s } << false << QString()
+                                            << QString() << u"unknown option --help=yes "_s;
+    QTest::newRow("a stray word") << QStringList { u"/a"_s } << false << QString() << QString()
+                                  << u"unexpected argument /a "_s;
+    QTest::newRow("a session manager's restart")
+        << QStringList { u"-session"_s, u"10d3a8f7c1"_s, u"-name"_s, u"kvirqel"_s } << true
+        << QString() << QString() << QString();
 }
 
 void tst_ResultsLocation::commandLine()
@@ -161,12 +204,17 @@ void tst_ResultsLocation::commandLine()
     QFETCH(QStringList, arguments);
     QFETCH(bool, ok);
     QFETCH(QString, folder);
+    QFETCH(QString, resume);
+    QFETCH(QString, error);
 
-    QString found;
-    QString error;
-    QCOMPARE(ResultsLocation::fromArguments(arguments, found, error), ok);
-    QCOMPARE(found, folder);
-    QCOMPARE(error.isEmpty(), ok);
+    const KvirqelArguments parsed = KvirqelArguments::parse(arguments);
+    QCOMPARE(parsed.error.isEmpty(), ok);
+    QVERIFY2(parsed.error.contains(error), qPrintable(parsed.error));
+    if (ok) {
+        QCOMPARE(parsed.folder, folder);
+        QCOMPARE(parsed.resumeId, resume);
+    }
+    QVERIFY(!parsed.help);
 }
 
 // The practitioner's tool looks where the window program writes: the settings,

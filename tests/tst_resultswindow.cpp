@@ -368,7 +368,8 @@ void tst_ResultsWindow::groupsByManager()
     QCOMPARE(column(filter, RecordListModel::Subject),
         (QStringList { Subject, u"Петрова Пётр Петрович"_s, u"Сидорова Анна"_s }));
     QCOMPARE(filter.rowCount(filter.index(0, 0)), 8);
-    QCOMPARE(filter.index(2, RecordListModel::Status).data().toString(), u"завершено 1\u00A0из\u00A02"_s);
+    QCOMPARE(filter.index(2, RecordListModel::Status).data().toString(),
+        u"завершено 1\u00A0из\u00A02"_s);
 
     // The manager's row stands for their assessments, and opens the comparison.
     auto *view = window.findChild<QTreeView *>(u"records"_s);
@@ -1032,6 +1033,14 @@ void tst_ResultsWindow::arguments_data()
     QTest::newRow("--dir= without a folder")
         << QStringList { u"--dir="_s } << QStringList() << true;
     QTest::newRow("a stray word") << QStringList { u"list"_s } << QStringList() << true;
+    QTest::newRow("--dir with an empty name")
+        << QStringList { u"--dir"_s, QString() } << QStringList() << true;
+    QTest::newRow("a folder named like an option")
+        << QStringList { u"--dir"_s, u"--help"_s } << QStringList { u"--help"_s } << false;
+    QTest::newRow("an unknown option")
+        << QStringList { u"--dir=a"_s, u"--recursive"_s } << QStringList() << true;
+    QTest::newRow("Qt's own options are not the window's")
+        << QStringList { u"-platform"_s, u"offscreen"_s } << QStringList() << true;
 }
 
 void tst_ResultsWindow::arguments()

@@ -1,31 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GuiArguments.h"
 
+#include "ArgumentParser.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 GuiArguments GuiArguments::parse(const QStringList &arguments)
 {
+    const QCommandLineOption folder(u"dir"_s, QString(), u"DIR"_s);
+    const QCommandLineOption help({ u"h"_s, u"help"_s }, QString());
+    ArgumentParser parser({ folder, help });
+
     GuiArguments parsed;
-    for (qsizetype index = 0; index < arguments.size(); ++index) {
-        const QString &argument = arguments.at(index);
-        if (argument == u"--help"_s || argument == u"-h"_s) {
-            parsed.help = true;
-        } else if (argument == u"--dir"_s) {
-            if (index + 1 == arguments.size() || arguments.at(index + 1).isEmpty()) {
-                parsed.error = u"после --dir нужна папка"_s;
-                return parsed;
-            }
-            parsed.folders << arguments.at(++index);
-        } else if (argument.startsWith(u"--dir="_s)) {
-            if (argument.size() == 6) {
-                parsed.error = u"после --dir= нужна папка"_s;
-                return parsed;
-            }
-            parsed.folders << argument.mid(6);
-        } else {
-            parsed.error = u"непонятный аргумент %1"_s.arg(argument);
-            return parsed;
-        }
+    const bool ok = parser.parse(arguments);
+    parsed.help
+        = parser.isSet(help.names().first()) && parser.problem().name != help.names().first();
+    if (!ok) {
+        const ArgumentParser::Problem &problem = parser.problem();
+        parsed.error = problem.fault == ArgumentParser::Fault::MissingValue
+            ? u"после %1 нужна папка"_s.arg(problem.argument)
+            : u"непонятный аргумент %1"_s.arg(problem.argument);
+    } else if (!parser.words().isEmpty()) {
+        parsed.error = u"непонятный аргумент %1"_s.arg(parser.words().first());
+    } else {
+        parsed.folders = parser.values(folder.names().first());
     }
     return parsed;
 }
