@@ -12,6 +12,7 @@
 #include "Resource.h"
 #include "ResultsLocation.h"
 #include "ScaleProfile.h"
+#include "StoreCommand.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,6 +96,7 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] [--png FILE]
                                 [--csv FILE] [--exclude-flagged]
        kvir-results [--dir DIR] import SRC...
+       kvir-results store init URI
        kvir-results --help
 
 Читает оценки, которые kvirqel хранит в папке результатов
@@ -122,6 +124,8 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                      результатов другого компьютера) в папку результатов:
                      каждый файл сначала проверяется, уже имеющиеся не
                      копируются повторно, поврежденные называются и пропускаются
+  store init URI     создает хранилище результатов на сервере PostgreSQL URI
+                     или обновляет его (kvir-results store --help)
 
 Оценка учитывается один раз, сколько бы ее копий ни было в папках;
 различающиеся копии с одним id называются, и ни одна из них не учитывается.
@@ -593,6 +597,7 @@ const QList<Command> &ownCommands()
             .wrongWords = u"у export нет параметра %1"_s,
             .run = exportCommand },
         importCommand(),
+        storeCommand(),
     };
     return commands;
 }
