@@ -9,7 +9,6 @@
 
 #include <QCryptographicHash>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
@@ -25,17 +24,28 @@ constexpr qsizetype BatchBytes = 256 * 1024;
 // How many ids one question about the folder's assessments names.
 constexpr int IdsPerQuestion = 1000;
 
-// The names the program gives its files: only those are sent at the start.
-// A file renamed on its way into the folder is kvir-results import's.
+// The names the program gives its files, "<yyyyMMdd-HHmmss>-<id>.json" or
+// ".journal": only those are sent at the start. A file renamed on its way
+// into the folder is kvir-results import's. Told apart by hand: under Wine a
+// QRegularExpression matched on this thread (which keeps its matching stack
+// in Qt's per-thread storage) crashed the program as the thread ended.
 bool programName(const QString &name, QString &stem, bool &journal)
 {
-    static const QRegularExpression pattern(
-        u"^([0-9]{8}-[0-9]{6}-([0-9a-f]{32}))\\.(json|journal)$"_s);
-    const QRegularExpressionMatch match = pattern.match(name);
-    if (!match.hasMatch())
+    constexpr qsizetype StemLength = 8 + 1 + 6 + 1 + 32;
+    journal = name.endsWith(u".journal"_s);
+    if (!journal && !name.endsWith(u".json"_s))
         return false;
-    stem = match.captured(1);
-    journal = match.captured(3) == u"journal"_s;
+    stem = name.left(name.lastIndexOf(u'.'));
+    if (stem.size() != StemLength)
+        return false;
+    for (qsizetype at = 0; at < StemLength; ++at) {
+        const char16_t character = stem.at(at).unicode();
+        const bool dash = at == 8 || at == 15;
+        const bool digit = character >= u'0' && character <= u'9';
+        const bool hex = digit || (character >= u'a' && character <= u'f');
+        if (dash ? character != u'-' : at < 15 ? !digit : !hex)
+            return false;
+    }
     return true;
 }
 
