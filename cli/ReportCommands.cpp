@@ -4,10 +4,12 @@
 #include "CliSupport.h"
 #include "Comparison.h"
 #include "Norms.h"
+#include "PageHistory.h"
 #include "PageWriter.h"
 #include "RecordStore.h"
 #include "ReportPainter.h"
 #include "ReportText.h"
+#include "ResultsLocation.h"
 #include "ScaleMeanings.h"
 #include "TeamOverview.h"
 #include "XlsxExport.h"
@@ -144,26 +146,13 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
     if (!result.subjectJob.isEmpty())
         out << u" ("_s << Cli::printable(result.subjectJob).simplified() << u')';
     out << u'\n';
-    const QStringList groups { u"самооценка"_s, u"подчиненные"_s, u"руководитель"_s, u"коллеги"_s };
-    QStringList counts;
-    QStringList leftOut;
-    for (int group = 0; group < Comparison::GroupCount; ++group) {
-        QString count
-            = groups.at(group) + u' ' + QString::number(result.records[std::size_t(group)]);
-        if (const int flagged = result.flagged[std::size_t(group)])
-            count += u" (с %1: %2)"_s.arg(ReportText::flagMark()).arg(flagged);
-        counts << count;
-        if (const int excluded = result.flaggedLeftOut[std::size_t(group)])
-            leftOut << groups.at(group) + u' ' + QString::number(excluded);
-    }
-    out << u"Завершенные записи: "_s << counts.join(u", "_s) << u" (всего "_s
+    out << u"Завершенные записи: "_s
+        << ReportText::raterCounts(result, Style::Terminal).join(u", "_s) << u" (всего "_s
         << result.recordCount() << u')';
     if (result.unsealed > 0)
         out << u"; из них восстановлено по журналу: "_s << result.unsealed;
-    if (!leftOut.isEmpty()) {
-        out << u"; не учтено записей с "_s << ReportText::flagMark() << u": "_s
-            << result.flaggedLeftOutCount() << u" ("_s << leftOut.join(u", "_s) << u')';
-    }
+    for (const QString &note : ReportText::leftOutNotes(result, Style::Terminal))
+        out << u"; "_s << note;
     if (result.incompleteLeftOut > 0)
         out << u"; незавершенных не учтено: "_s << result.incompleteLeftOut;
     out << u"\n\n"_s;
@@ -218,7 +207,13 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
                      u"разделятся со следующей)"_s
                    : QString())
         << u". скрыто: все другие за вычетом руководителя выдали бы среднее одного или двух "_s
-           u"человек.\n"_s;
+           u"человек"_s
+        << (std::any_of(result.rows.begin(), result.rows.end(),
+                [](const Comparison::Row &row) { return row.heldForEarlierPages; })
+                   ? u", или это сделали бы вместе с ним страницы, выданные раньше (откроется, "_s
+                     u"когда придут еще не меньше\u00A03 оценок)"_s
+                   : QString())
+        << u".\n"_s;
     if (result.flaggedCount() > 0 || result.flaggedLeftOutCount() > 0) {
         out << ReportText::flagMark()
             << u": оценка с признаками для проверки (как на странице ее профиля); "_s
@@ -347,6 +342,33 @@ bool loadNorm(const QList<Record> &records, const Comparison::Options &options, 
     return false;
 }
 
+// The practitioner's log of the pages handed out for managers, read and held
+// for the command: its page is decided against every page released before.
+bool openHistory(PageHistory &history, QTextStream &err)
+{
+    QString error;
+    if (history.open(ResultsLocation::practitionerFolder(), error) && history.lock(error))
+        return true;
+    failure(err, u"журнал выданных страниц не прочитан, страница не построена: "_s + error);
+    return false;
+}
+
+// What the pages about to be written tell goes into the log first: a page
+// whose release could not be logged is never written.
+bool release(PageHistory &history, const QList<Comparison::Result> &results, const QString &page,
+    QTextStream &err)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const Comparison::Result &result : results) {
+        QString error;
+        if (!history.release(result, page, now, error)) {
+            failure(err, u"выданная страница не записана в журнал, она не построена: "_s + error);
+            return false;
+        }
+    }
+    return true;
+}
+
 // report ID --pdf FILE | --png FILE: the scale profile of one finished record,
 // and what the scales mean.
 int runReport(const Cli::Call &call)
@@ -427,8 +449,12 @@ int runCompare(const Cli::Call &call)
     // A damaged file may be one of this manager's ratings: say so, since the
     // comparison is then made without it.
     const int damaged = Cli::reportDamaged(err, loaded);
+    PageHistory history;
+    if (!openHistory(history, err))
+        return Cli::ExitFailure;
     Comparison::Options options;
     options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
+    options.history = &history;
     const Comparison::Result result = Comparison::compare(loaded.records, subject, options);
     if (result.recordCount() == 0 && result.flaggedLeftOutCount() == 0) {
         QString problem = u"нет завершенных оценок оцениваемого «%1»"_s.arg(subject);
@@ -440,10 +466,16 @@ int runCompare(const Cli::Call &call)
         return failure(err, problem);
     }
     Norms::Norm norm;
-    if (withNorms && !loadNorm(loaded.records, options, norm, err))
+    // The norm's managers are a reference, not pages for them.
+    Comparison::Options normOptions = options;
+    normOptions.history = nullptr;
+    if (withNorms && !loadNorm(loaded.records, normOptions, norm, err))
         return Cli::ExitFailure;
     const Norms::Norm *usedNorm = withNorms ? &norm : nullptr;
-    if (outputs.pdf.isEmpty() && outputs.png.isEmpty()) {
+    const bool table = outputs.pdf.isEmpty() && outputs.png.isEmpty();
+    if (!release(history, { result }, table ? u"compare table"_s : u"compare"_s, err))
+        return Cli::ExitFailure;
+    if (table) {
         writeTable(result, usedNorm, out);
         out.flush();
         return damaged;
@@ -500,8 +532,12 @@ int runTeam(const Cli::Call &call)
     if (!loadStore(store, loaded, err))
         return Cli::ExitFailure;
     const int damaged = Cli::reportDamaged(err, loaded);
+    PageHistory history;
+    if (!openHistory(history, err))
+        return Cli::ExitFailure;
     Comparison::Options options;
     options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
+    options.history = &history;
     const QStringList subjects = all ? Comparison::subjects(loaded.records) : names;
     QStringList unknown;
     const QList<Comparison::Result> managers
@@ -519,7 +555,10 @@ int runTeam(const Cli::Call &call)
         return failure(err, u"нет завершенных оценок в "_s + folders.join(u", "_s));
     }
 
-    if (outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty()) {
+    const bool table = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty();
+    if (!release(history, managers, table ? u"team table"_s : u"team"_s, err))
+        return Cli::ExitFailure;
+    if (table) {
         writeTeamTable(managers, out);
         out.flush();
         return damaged;

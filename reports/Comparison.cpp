@@ -3,6 +3,7 @@
 
 #include "ScaleProfile.h"
 
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -35,21 +36,33 @@ using namespace Qt::Literals::StringLiterals;
 // One boss and 2 subordinates therefore show the boss and no "all others",
 // since others minus the boss would be the pair: no page can give that gap.
 //
-// A page knows too which rating came last (by finish time), and so what the
-// page made just before it showed. Two such pages may give away the newest
-// rating itself, through "all others"; that cannot be helped, and is why a page
-// is best handed back once every rating is in. They must give away nothing
-// more. The one move that would is a split straight after a join: 2
-// subordinates and 3 colleagues are shown together, 5 people; a third
+// Pages are drawn again as ratings come in, and pages side by side can be
+// subtracted too. Every page for a manager is therefore tested against what
+// the pages released before for them told (the practitioner's History, an
+// exact rank test, see Disclosure): where the new page would let a small set
+// follow, its groups are merged, and failing that its cells of subordinates
+// and colleagues withheld ("скрыто"). So even the newest rating, which two
+// pages around it would give away through "all others", stays hidden until
+// three more have come in.
+//
+// Pages drawn where nothing was logged (on another computer) are guarded only
+// by the order in which the practitioner's side first saw the ratings, never
+// by a participant's clock: two such pages may give away the newest rating,
+// but nothing more. The one move that would is a split straight after a join:
+// 2 subordinates and 3 colleagues are shown together, 5 people; a third
 // subordinate arrives, and showing the colleagues alone on the new page would
 // let anyone subtract them from the old "together", leaving the first two
-// subordinates. So when the newest rating is the one that lets two joined
+// subordinates. So when the ratings seen last are the ones that let two joined
 // groups stand apart, they stay together on this page (heldForNewest), and
-// part with the next rating, when the page before it already had both groups
-// of three and its "together" minus either group is three people at least.
+// part with the next rating.
+//
+// The data-quality marks of subordinates and colleagues are told by the same
+// rule, in a count per group or together, and with flagged ratings left out so
+// are the numbers of raters counted, which would tell the number left out.
 //
 // tst_reports checks this over every mix up to one boss, six subordinates and
-// six colleagues, on single pages and on pairs of pages around a new rating.
+// six colleagues, on single pages and on pairs of pages around a new rating,
+// and against a table of attacks over many pages.
 
 namespace Comparison {
 
@@ -70,12 +83,12 @@ int Result::recordCount() const
 
 int Result::flaggedCount() const
 {
-    return std::accumulate(flagged.begin(), flagged.end(), 0);
+    return std::accumulate(flagged.begin(), flagged.end(), flaggedTogether);
 }
 
 int Result::flaggedLeftOutCount() const
 {
-    return std::accumulate(flaggedLeftOut.begin(), flaggedLeftOut.end(), 0);
+    return std::accumulate(flaggedLeftOut.begin(), flaggedLeftOut.end(), flaggedLeftOutTogether);
 }
 
 namespace {
@@ -99,6 +112,38 @@ namespace {
         return standsAlone(subordinates, colleagues) && standsAlone(colleagues, subordinates);
     }
 
+    bool anonymousGroup(int form)
+    {
+        return form == Subordinates || form == Colleagues;
+    }
+
+    QString capitalised(const QString &name)
+    {
+        QStringList words = name.split(u' ', Qt::SkipEmptyParts);
+        for (QString &word : words)
+            word[0] = word.at(0).toUpper();
+        return words.join(u' ');
+    }
+
+    // How many of `group` were seen before the newest ratings.
+    int seenBefore(const QStringList &group, const QSet<QString> &newest)
+    {
+        return int(std::count_if(
+            group.begin(), group.end(), [&](const QString &id) { return !newest.contains(id); }));
+    }
+
+    // The groups could stand apart only since the ratings seen last.
+    bool apartOnlySinceNewest(
+        const QStringList &subordinates, const QStringList &colleagues, const QSet<QString> &newest)
+    {
+        if (newest.isEmpty() || !apart(int(subordinates.size()), int(colleagues.size())))
+            return false;
+        const int subordinatesBefore = seenBefore(subordinates, newest);
+        const int colleaguesBefore = seenBefore(colleagues, newest);
+        return subordinatesBefore > 0 && colleaguesBefore > 0
+            && !apart(subordinatesBefore, colleaguesBefore);
+    }
+
     void show(Cell &cell, const QList<double> &means)
     {
         cell.raters = int(means.size());
@@ -113,12 +158,44 @@ namespace {
         cell.shown = raters == 0 ? Shown::NoRaters : why;
     }
 
+    // The sets of subordinates and colleagues whose sums the row's shown cells
+    // tell; the self-assessment and the boss count as known to the reader.
+    QList<QStringList> anonymousSets(const Row &row)
+    {
+        const QStringList &subordinates = row.raters[Subordinates];
+        const QStringList &colleagues = row.raters[Colleagues];
+        QList<QStringList> sets;
+        if (row.groups[Subordinates].mean)
+            sets << subordinates;
+        if (row.groups[Colleagues].mean)
+            sets << colleagues;
+        if ((row.together.mean || row.others.mean)
+            && !(subordinates.isEmpty() && colleagues.isEmpty()))
+            sets << subordinates + colleagues;
+        return sets;
+    }
+
+    void setGap(Row &row)
+    {
+        row.gap.reset();
+        row.gapMarked = false;
+        const std::optional<double> &self = row.groups[Self].mean;
+        if (self && row.others.mean) {
+            row.gap = *self - *row.others.mean;
+            // Marked by the value the page prints, so that a printed 1,00 is never
+            // left unmarked by a rounding error below it.
+            row.gapMarked = std::abs(std::round(*row.gap * 100.0)) >= MarkedGap * 100.0;
+        }
+    }
+
     // Each rater's scale mean weighs once in a group and in "others", whatever the
-    // number of items they left unscored. `newest` is the group of the rating
-    // that came last, when it scored an item of this scale; -1 otherwise.
-    Row compareScale(const std::array<QList<double>, GroupCount> &raterMeans, int newest)
+    // number of items they left unscored. `newest` holds the ratings the
+    // practitioner's side saw last, all at once; empty when there is no telling.
+    Row compareScale(const std::array<QList<double>, GroupCount> &raterMeans,
+        const std::array<QStringList, GroupCount> &raters, const QSet<QString> &newest)
     {
         Row row;
+        row.raters = raters;
         show(row.groups[Self], raterMeans[Self]);
         show(row.groups[Boss], raterMeans[Boss]);
 
@@ -127,13 +204,7 @@ namespace {
         const int subordinates = int(subordinateMeans.size());
         const int colleagues = int(colleagueMeans.size());
         const int anonymous = subordinates + colleagues;
-
-        if (newest == Subordinates || newest == Colleagues) {
-            const int subordinatesBefore = newest == Subordinates ? subordinates - 1 : subordinates;
-            const int colleaguesBefore = newest == Colleagues ? colleagues - 1 : colleagues;
-            row.heldForNewest = apart(subordinates, colleagues) && subordinatesBefore > 0
-                && colleaguesBefore > 0 && !apart(subordinatesBefore, colleaguesBefore);
-        }
+        row.heldForNewest = apartOnlySinceNewest(raters[Subordinates], raters[Colleagues], newest);
 
         for (const auto &[group, own, other] :
             { std::tuple { Subordinates, subordinates, colleagues },
@@ -162,14 +233,36 @@ namespace {
         else
             show(row.others, others);
 
-        const std::optional<double> &self = row.groups[Self].mean;
-        if (self && row.others.mean) {
-            row.gap = *self - *row.others.mean;
-            // Marked by the value the page prints, so that a printed 1,00 is never
-            // left unmarked by a rounding error below it.
-            row.gapMarked = std::abs(std::round(*row.gap * 100.0)) >= MarkedGap * 100.0;
-        }
+        setGap(row);
         return row;
+    }
+
+    // What the row may still show beside the pages released before: the groups
+    // merged first, then every cell of subordinates and colleagues withheld.
+    void limitToHistory(Row &row, const Disclosure &released)
+    {
+        if (released.isEmpty() || !released.wouldReveal(anonymousSets(row)))
+            return;
+        row.heldForEarlierPages = true;
+        for (Group group : { Subordinates, Colleagues }) {
+            Cell &cell = row.groups[std::size_t(group)];
+            if (cell.mean)
+                withhold(cell, cell.raters, Shown::OnlyTogether);
+        }
+        if (!released.wouldReveal(anonymousSets(row)))
+            return;
+        for (Group group : { Subordinates, Colleagues }) {
+            Cell &cell = row.groups[std::size_t(group)];
+            if (cell.shown == Shown::OnlyTogether)
+                withhold(cell, cell.raters, Shown::GivenEarlier);
+        }
+        if (row.together.mean)
+            withhold(row.together, row.together.raters, Shown::GivenEarlier);
+        // Without subordinates and colleagues "all others" tells nothing of them.
+        if (row.others.mean
+            && !(row.raters[Subordinates].isEmpty() && row.raters[Colleagues].isEmpty()))
+            withhold(row.others, row.others.raters, Shown::GivenEarlier);
+        setGap(row);
     }
 
     bool flaggedRecord(const Record &record)
@@ -177,81 +270,217 @@ namespace {
         return ScaleProfile::qualityFlags(record).anyFlagged();
     }
 
+    // How the marks of subordinates and colleagues may be told, given every
+    // rating of theirs (flagged or not) and what earlier pages told of them.
+    MarksTold marksTold(const std::array<QStringList, GroupCount> &ids, const QSet<QString> &newest,
+        const History *history, const QString &subject)
+    {
+        const QStringList &subordinates = ids[Subordinates];
+        const QStringList &colleagues = ids[Colleagues];
+        const int anonymous = int(subordinates.size() + colleagues.size());
+        if (anonymous == 0)
+            return MarksTold::PerGroup;
+        const Disclosure released
+            = history ? history->released(subject, History::Marks) : Disclosure();
+        QList<QStringList> perGroup;
+        for (const QStringList &group : { subordinates, colleagues }) {
+            if (!group.isEmpty())
+                perGroup << group;
+        }
+        // As the scales' groups do, the marks part only with the rating after
+        // the one that let them.
+        if (apart(int(subordinates.size()), int(colleagues.size()))
+            && !apartOnlySinceNewest(subordinates, colleagues, newest)
+            && !released.wouldReveal(perGroup))
+            return MarksTold::PerGroup;
+        if (anonymous >= SmallestAnonymousGroup
+            && !released.wouldReveal({ subordinates + colleagues }))
+            return MarksTold::Together;
+        return MarksTold::Withheld;
+    }
+
+    // The ratings the practitioner's side saw last, all at once: a page made
+    // just before them had all the others. Ratings never seen until now are
+    // the newest of all.
+    QSet<QString> newestOf(const QList<const Record *> &records, const History *history)
+    {
+        QSet<QString> newest;
+        if (!history || records.isEmpty())
+            return newest;
+        QDateTime latest;
+        bool unseen = false;
+        QList<QDateTime> seen;
+        for (const Record *record : records) {
+            const QDateTime at = history->firstSeen(record->id);
+            seen << at;
+            if (!at.isValid())
+                unseen = true;
+            else if (!latest.isValid() || at > latest)
+                latest = at;
+        }
+        for (qsizetype index = 0; index < records.size(); ++index) {
+            const QDateTime &at = seen.at(index);
+            if (unseen ? !at.isValid() : at == latest)
+                newest.insert(records.at(index)->id);
+        }
+        return newest;
+    }
+
 } // namespace
+
+std::array<QList<QStringList>, Scoring::ScaleCount + 1> Result::released() const
+{
+    std::array<QList<QStringList>, Scoring::ScaleCount + 1> sets;
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        sets[std::size_t(scale)] = anonymousSets(rows[std::size_t(scale)]);
+    QList<QStringList> &marks = sets[History::Marks];
+    const QStringList &subordinates = anonymousIds[Subordinates];
+    const QStringList &colleagues = anonymousIds[Colleagues];
+    if (marksTold == MarksTold::PerGroup) {
+        for (const QStringList &group : { subordinates, colleagues }) {
+            if (!group.isEmpty())
+                marks << group;
+        }
+    } else if (marksTold == MarksTold::Together) {
+        marks << subordinates + colleagues;
+    }
+    return sets;
+}
+
+Managers byManager(const QList<Record> &records)
+{
+    Managers managers;
+    for (const Record &record : records) {
+        if (record.form < 0 || record.form >= GroupCount)
+            continue;
+        const QString name = normalizedName(record.subjectName);
+        if (!name.isEmpty())
+            managers[name] << &record;
+    }
+    return managers;
+}
 
 Result compare(const QList<Record> &records, const QString &subject, const Options &options)
 {
+    const QString wanted = normalizedName(subject);
+    QList<const Record *> about;
+    for (const Record &record : records) {
+        if (record.form >= 0 && record.form < GroupCount
+            && normalizedName(record.subjectName) == wanted)
+            about << &record;
+    }
+    return compare(about, subject, options);
+}
+
+Result compare(
+    const QList<const Record *> &aboutSubject, const QString &subject, const Options &options)
+{
     Result result;
     const QString wanted = normalizedName(subject);
-    std::array<std::array<QList<double>, GroupCount>, Scoring::ScaleCount> raterMeans;
-    const Record *spelling = nullptr;
-    const Record *newest = nullptr;
+    result.subject = wanted;
 
-    for (const Record &record : records) {
-        if (record.form < 0 || record.form >= GroupCount
-            || normalizedName(record.subjectName) != wanted)
-            continue;
-        if (!record.complete) {
+    QList<const Record *> about;
+    for (const Record *record : aboutSubject) {
+        if (!record->complete) {
             ++result.incompleteLeftOut;
             continue;
         }
-        const std::size_t group = std::size_t(record.form);
-        if (flaggedRecord(record)) {
-            if (options.excludeFlagged) {
-                ++result.flaggedLeftOut[group];
+        about << record;
+        if (anonymousGroup(record->form))
+            result.anonymousIds[std::size_t(record->form)] << record->id;
+    }
+    const QSet<QString> newest = newestOf(about, options.history);
+    result.marksTold = marksTold(result.anonymousIds, newest, options.history, wanted);
+    // Where the marks cannot be told, neither can how many were left out:
+    // then the flagged ratings of subordinates and colleagues stay in.
+    const bool anonymousLeftOut = result.marksTold != MarksTold::Withheld;
+    result.countsOnlyTogether = options.excludeFlagged && result.marksTold == MarksTold::Together;
+    result.flaggedKept = options.excludeFlagged && !anonymousLeftOut
+        && !(result.anonymousIds[Subordinates].isEmpty()
+            && result.anonymousIds[Colleagues].isEmpty());
+
+    std::array<std::array<QList<double>, GroupCount>, Scoring::ScaleCount> raterMeans;
+    std::array<std::array<QStringList, GroupCount>, Scoring::ScaleCount> raterIds;
+    const Record *self = nullptr;
+    for (const Record *record : std::as_const(about)) {
+        const std::size_t group = std::size_t(record->form);
+        const bool anonymous = anonymousGroup(record->form);
+        if (flaggedRecord(*record)) {
+            if (options.excludeFlagged && (!anonymous || anonymousLeftOut)) {
+                if (anonymous && result.marksTold == MarksTold::Together)
+                    ++result.flaggedLeftOutTogether;
+                else
+                    ++result.flaggedLeftOut[group];
                 continue;
             }
-            ++result.flagged[group];
+            if (!anonymous || result.marksTold == MarksTold::PerGroup)
+                ++result.flagged[group];
+            else if (result.marksTold == MarksTold::Together)
+                ++result.flaggedTogether;
         }
         ++result.records[group];
-        result.unsealed += record.unsealed ? 1 : 0;
-        if (!spelling || (record.form == Self && spelling->form != Self))
-            spelling = &record;
-        if (!result.firstFinished.isValid() || record.finished < result.firstFinished)
-            result.firstFinished = record.finished;
-        // Of two finished at the same moment, the later in the folder counts as newer.
-        if (!result.lastFinished.isValid() || record.finished >= result.lastFinished) {
-            result.lastFinished = record.finished;
-            newest = &record;
-        }
+        result.unsealed += record->unsealed ? 1 : 0;
+        if (record->form == Self && (!self || record->finished >= self->finished))
+            self = record;
+        if (!result.firstFinished.isValid() || record->finished < result.firstFinished)
+            result.firstFinished = record->finished;
+        if (!result.lastFinished.isValid() || record->finished > result.lastFinished)
+            result.lastFinished = record->finished;
 
-        const auto scores = ScaleProfile::scaleScores(record);
+        const auto scores = ScaleProfile::scaleScores(*record);
         for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
-            if (const auto mean = scores[std::size_t(scale)].mean)
+            if (const auto mean = scores[std::size_t(scale)].mean) {
                 raterMeans[std::size_t(scale)][group] << *mean;
+                raterIds[std::size_t(scale)][group] << record->id;
+            }
         }
     }
-    if (spelling) {
-        result.subjectName = spelling->subjectName.simplified();
-        result.subjectJob = spelling->subjectJob.simplified();
+    // The heading is the subject's own spelling, or the practitioner's: a
+    // rater's typed text may carry a remark about the person rated.
+    if (self) {
+        result.subjectName = self->subjectName.simplified();
+        result.subjectJob = self->subjectJob.simplified();
+    } else {
+        result.subjectName = subject.simplified();
     }
-    std::array<ScaleProfile::ScaleScore, Scoring::ScaleCount> newestScores {};
-    if (newest)
-        newestScores = ScaleProfile::scaleScores(*newest);
+
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
-        const int newestGroup = newest && newestScores[std::size_t(scale)].mean ? newest->form : -1;
-        result.rows[std::size_t(scale)] = compareScale(raterMeans[std::size_t(scale)], newestGroup);
+        Row &row = result.rows[std::size_t(scale)];
+        row = compareScale(raterMeans[std::size_t(scale)], raterIds[std::size_t(scale)], newest);
+        if (result.countsOnlyTogether) {
+            // Each group's number of raters would tell its number left out.
+            for (Group group : { Subordinates, Colleagues }) {
+                Cell &cell = row.groups[std::size_t(group)];
+                if (cell.raters > 0)
+                    withhold(cell, cell.raters, Shown::OnlyTogether);
+            }
+        }
+        if (options.history)
+            limitToHistory(row, options.history->released(wanted, scale));
     }
     return result;
 }
 
 QStringList subjects(const QList<Record> &records)
 {
-    QList<std::pair<QString, QString>> found; // normalized, as spelled
-    QSet<QString> seen;
-    for (const Record &record : records) {
-        const QString name = normalizedName(record.subjectName);
-        if (!record.complete || record.form < 0 || record.form >= GroupCount || name.isEmpty()
-            || seen.contains(name))
-            continue;
-        seen.insert(name);
-        found.append({ name, record.subjectName.simplified() });
+    return subjects(byManager(records));
+}
+
+QStringList subjects(const Managers &managers)
+{
+    QMap<QString, QString> spelled; // by normalized name, so in alphabetical order
+    for (auto it = managers.cbegin(); it != managers.cend(); ++it) {
+        const Record *self = nullptr;
+        bool complete = false;
+        for (const Record *record : it.value()) {
+            complete |= record->complete;
+            if (record->complete && record->form == Self)
+                self = record;
+        }
+        if (complete)
+            spelled.insert(it.key(), self ? self->subjectName.simplified() : capitalised(it.key()));
     }
-    std::sort(found.begin(), found.end());
-    QStringList names;
-    for (const auto &[normalized, spelled] : std::as_const(found))
-        names << spelled;
-    return names;
+    return spelled.values();
 }
 
 } // namespace Comparison

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Disclosure.h"
 #include "Record.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -34,6 +37,8 @@ enum class Shown {
     TooFew, // fewer than SmallestAnonymousGroup raters
     OnlyTogether, // enough raters, but shown only within "subordinates and colleagues"
     WouldExpose, // "all others": with the cells shown it would give a small group away
+    GivenEarlier, // with the pages released before for this manager it would give a small group
+                  // away
 };
 
 struct Cell
@@ -55,20 +60,71 @@ struct Row
     // Both groups have SmallestAnonymousGroup raters, but the newest rating is
     // the one that gave the smaller its third: they stay together for one more.
     bool heldForNewest = false;
+    // Cells merged or withheld because of what earlier pages released.
+    bool heldForEarlierPages = false;
+    // Who is behind each group's figures on this scale (record ids): the
+    // raters who scored at least one of its items.
+    std::array<QStringList, GroupCount> raters {};
 };
+
+// What the pages released before for a manager let a reader work out, and
+// when each rating was first seen by the practitioner's side (never a
+// participant's clock). Consulted for every page meant for the manager.
+class History
+{
+public:
+    // The scale's figures are kept apart from what the rater counts and the
+    // data-quality marks told, which concern other values.
+    static constexpr int Marks = Scoring::ScaleCount;
+
+    virtual ~History() = default;
+    // What was released about the subordinates and colleagues of `manager`
+    // (a normalizedName()) on `scale`, or on Marks.
+    virtual Disclosure released(const QString &manager, int scale) const = 0;
+    // When the rating `id` was first seen; invalid when never until now.
+    virtual QDateTime firstSeen(const QString &id) const = 0;
+};
+
+// How the rater counts and marks of subordinates and colleagues are told:
+// each group's own, only the two together, or not at all. With flagged
+// ratings left out, the number of raters in a group tells its number of
+// flagged ratings too, so it follows the same rule.
+enum class MarksTold { PerGroup, Together, Withheld };
 
 struct Options
 {
     bool excludeFlagged = false; // leave out ratings with a data-quality flag raised
+    // What earlier pages for the manager released; none for a figure that is
+    // never shown to the manager (a norm's reference managers).
+    const History *history = nullptr;
 };
 
 struct Result
 {
-    QString subjectName; // as the subject spelled it, else as the first rater did
-    QString subjectJob;
+    QString subject; // as the practitioner asked for it, normalizedName()'d
+    // As the subject spelled it in the self-assessment; else as the
+    // practitioner asked for it, never from one rater's typed text.
+    QString subjectName;
+    QString subjectJob; // the self-assessment's, else empty
     std::array<int, GroupCount> records {}; // complete records counted, per group
-    std::array<int, GroupCount> flagged {}; // of them, with a data-quality flag raised
-    std::array<int, GroupCount> flaggedLeftOut {}; // flagged records left out on request
+    MarksTold marksTold = MarksTold::PerGroup;
+    // Of them, with a data-quality flag raised; for subordinates and colleagues
+    // only with MarksTold::PerGroup, and together in flaggedTogether with
+    // MarksTold::Together.
+    std::array<int, GroupCount> flagged {};
+    int flaggedTogether = 0;
+    // Flagged records left out on request, told as the flagged ones are.
+    std::array<int, GroupCount> flaggedLeftOut {};
+    int flaggedLeftOutTogether = 0;
+    // Flagged ratings of subordinates and colleagues were to be left out, but
+    // so few raters that saying how many would give someone away: kept.
+    bool flaggedKept = false;
+    // With flagged ratings left out and marks told only together, the numbers
+    // of subordinates and of colleagues counted are told only as one number.
+    bool countsOnlyTogether = false;
+    // Every complete rating of a subordinate and of a colleague, flagged or
+    // not, by record id.
+    std::array<QStringList, GroupCount> anonymousIds {};
     int unsealed = 0; // of those, the ones read from a journal (see Record::unsealed)
     int incompleteLeftOut = 0;
     QDateTime firstFinished;
@@ -78,13 +134,31 @@ struct Result
     int recordCount() const;
     int flaggedCount() const;
     int flaggedLeftOutCount() const;
+
+    // What this page tells of the subordinates and colleagues: for each scale,
+    // and for History::Marks, the sets of record ids whose sums it shows.
+    std::array<QList<QStringList>, Scoring::ScaleCount + 1> released() const;
 };
 
 // Every complete record whose subject is `subject`, compared scale by scale.
+// With a history, nothing is shown that would, together with the pages
+// released before, let anyone work out the mean of fewer than
+// SmallestAnonymousGroup subordinates and colleagues.
 Result compare(const QList<Record> &records, const QString &subject, const Options &options = {});
+// The same of the records about `subject` already picked out (byManager()).
+Result compare(
+    const QList<const Record *> &aboutSubject, const QString &subject, const Options &options = {});
 
-// Everyone assessed in a complete record, once each, as first spelled, in
-// alphabetical order.
+// Each manager's records, by normalizedName(), made in one pass: a norm or a
+// team overview of every manager compares each without reading all records
+// again for each.
+using Managers = QHash<QString, QList<const Record *>>;
+Managers byManager(const QList<Record> &records);
+
+// Everyone assessed in a complete record, once each, in alphabetical order:
+// as spelled in their self-assessment, else their normalized name with each
+// word capitalised (never one rater's own spelling).
 QStringList subjects(const QList<Record> &records);
+QStringList subjects(const Managers &managers);
 
 } // namespace Comparison

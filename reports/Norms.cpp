@@ -17,8 +17,10 @@ namespace {
 Norm build(const QList<Record> &records, const Comparison::Options &options)
 {
     Norm norm;
-    for (const QString &subject : Comparison::subjects(records)) {
-        const Comparison::Result result = Comparison::compare(records, subject, options);
+    const Comparison::Managers managers = Comparison::byManager(records);
+    for (const QString &subject : Comparison::subjects(managers)) {
+        const Comparison::Result result = Comparison::compare(
+            managers.value(Comparison::normalizedName(subject)), subject, options);
         const bool complete = std::all_of(result.rows.begin(), result.rows.end(),
             [](const Comparison::Row &row) { return row.others.mean.has_value(); });
         if (!complete)

@@ -256,11 +256,15 @@ double drawProfileHeader(
     Sheet &sheet, const Record &record, const ReportPainter::ProfileOptions &options)
 {
     using namespace ProfileLayout;
+    // One subordinate's or colleague's answers are theirs alone: their page is
+    // the practitioner's, and says so where it cannot be missed.
+    const bool practitionersOnly = ReportPainter::isPractitionersOnly(record);
     sheet.setFont(15, true);
     sheet.text(Left, 12, Right - Left, 9, Qt::AlignLeft | Qt::AlignVCenter, u"Профиль по шкалам"_s);
-    sheet.setFont(9);
-    sheet.text(
-        Left, 12, Right - Left, 9, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
+    sheet.setFont(9, practitionersOnly);
+    sheet.text(Left, 12, Right - Left, 9, Qt::AlignRight | Qt::AlignVCenter,
+        practitionersOnly ? ReportPainter::PractitionersOnlyMark : u"KVIR.QEL"_s,
+        practitionersOnly ? Ink : SecondInk);
 
     const QString formText = record.formText.simplified().isEmpty() ? u"форма %1"_s.arg(record.form)
                                                                     : record.formText.simplified();
@@ -282,7 +286,10 @@ double drawProfileHeader(
     lines.append({ u"Завершено"_s,
         (anonymous ? ReportText::date(record.finished) : ReportText::dateTime(record.finished))
             + (record.unsealed ? u" (восстановлено по журналу)"_s : QString()) });
-    lines.append({ u"Запись"_s, record.id });
+    // The id joins the page to the file it came from: only on the
+    // practitioner's own copies.
+    if (practitionersOnly || options.showAssessor)
+        lines.append({ u"Запись"_s, record.id });
 
     double y = 23;
     for (const auto &[label, value] : std::as_const(lines)) {
@@ -291,7 +298,8 @@ double drawProfileHeader(
         if (value.isEmpty()) {
             sheet.setFont(9, false, true);
             sheet.text(Left + 31, y, Right - Left - 31, 5, Qt::AlignLeft | Qt::AlignVCenter,
-                u"не указан (страница для оцениваемого)"_s, SecondInk);
+                practitionersOnly ? u"не указан"_s : u"не указан (страница для оцениваемого)"_s,
+                SecondInk);
         } else {
             sheet.fitFont(value, Right - Left - 31, 10, 7.5, label != u"Запись"_s);
             sheet.text(Left + 31, y, Right - Left - 31, 5, Qt::AlignLeft | Qt::AlignVCenter,
@@ -518,17 +526,6 @@ void drawMarker(Sheet &sheet, Marker marker, double x, double y)
     painter.setBrush(Qt::NoBrush);
 }
 
-// "подчиненные — 3 (⚑ 1)": the count of a group, and how many of its ratings
-// raised a data-quality flag.
-QString groupCount(const Comparison::Result &result, int group)
-{
-    QString text = u"%1 — %2"_s.arg(ReportText::groupTitle(group).toLower())
-                       .arg(result.records[std::size_t(group)]);
-    if (const int flagged = result.flagged[std::size_t(group)])
-        text += u" (%1 %2)"_s.arg(ReportText::flagMark()).arg(flagged);
-    return text;
-}
-
 double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
 {
     using namespace CompareLayout;
@@ -552,23 +549,13 @@ double drawComparisonHeader(Sheet &sheet, const Comparison::Result &result)
     }
     sheet.text(Left, 17, Right - Left, 5.5, Qt::AlignLeft | Qt::AlignVCenter, subtitle);
 
-    QStringList counts;
-    for (int group = 0; group < Comparison::GroupCount; ++group)
-        counts << groupCount(result, group);
-    QString countLine = u"Учтено завершенных записей: %1 (всего %2)"_s.arg(counts.join(u", "_s))
+    QString countLine = u"Учтено завершенных записей: %1 (всего %2)"_s
+                            .arg(ReportText::raterCounts(result).join(u", "_s))
                             .arg(result.recordCount());
     if (result.unsealed > 0)
         countLine += u"; восстановлено по журналу: %1"_s.arg(result.unsealed);
-    if (const int leftOut = result.flaggedLeftOutCount()) {
-        QStringList groups;
-        for (int group = 0; group < Comparison::GroupCount; ++group) {
-            if (const int count = result.flaggedLeftOut[std::size_t(group)])
-                groups << u"%1 — %2"_s.arg(ReportText::groupTitle(group).toLower()).arg(count);
-        }
-        countLine += u"; не учтено записей с %1: %2 (%3)"_s.arg(ReportText::flagMark())
-                         .arg(leftOut)
-                         .arg(groups.join(u", "_s));
-    }
+    for (const QString &note : ReportText::leftOutNotes(result))
+        countLine += u"; "_s + note;
     if (result.incompleteLeftOut > 0)
         countLine += u"; незавершенных не учтено: %1"_s.arg(result.incompleteLeftOut);
     sheet.fitFont(countLine, Right - Left, 9, 6.5, false);
@@ -745,8 +732,19 @@ double drawComparisonLegend(Sheet &sheet, const Comparison::Result &result,
                      u"одной из них третьего человека, и раздельные столбцы вместе с предыдущей "
                      u"страницей выдали бы среднее двух человек."_s;
     }
-    anonymity += u" Две страницы, сделанные до и после одной новой оценки, вместе выдают ее: "
-                 u"выдавайте страницу, когда собраны все оценки."_s;
+    anonymity += u" Страница проверена и вместе со всеми выданными раньше страницами об этом "
+                 u"руководителе: никакое их сочетание не выдает среднего менее чем 3 человек."_s;
+    if (std::any_of(result.rows.begin(), result.rows.end(),
+            [](const Comparison::Row &row) { return row.heldForEarlierPages; })) {
+        anonymity += u" Поэтому здесь часть столбцов объединена или скрыта («скрыто»): вместе с "
+                     u"выданными раньше страницами они выдали бы оценки отдельных людей. Они "
+                     u"откроются, когда придут еще не меньше\u00A03 оценок; выдавайте страницу, "
+                     u"когда собраны все оценки."_s;
+    }
+    if (result.flaggedKept) {
+        anonymity += u" Оценки подчиненных и коллег с %1 здесь учтены: их так мало, что число "
+                     u"неучтенных выдало бы оценщиков."_s.arg(ReportText::flagMark());
+    }
     notes << anonymity;
     QString flags = ReportText::flagMark()
         + u" у числа записей — сколько из них с признаками для проверки ("_s + flagThresholds()
@@ -978,6 +976,11 @@ void drawTeamLegend(Sheet &sheet, double top)
 } // namespace
 
 namespace ReportPainter {
+
+bool isPractitionersOnly(const Record &record)
+{
+    return record.form == Comparison::Subordinates || record.form == Comparison::Colleagues;
+}
 
 void paintProfile(
     QPainter &painter, double dpi, const Record &record, const ProfileOptions &options)

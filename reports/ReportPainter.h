@@ -32,6 +32,11 @@ struct ComparisonOptions
 
 inline constexpr int PagesPerReport = 2;
 
+// A profile of one subordinate's or colleague's rating is for the
+// practitioner alone, never for the person rated, and is marked so.
+bool isPractitionersOnly(const Record &record);
+inline const QString PractitionersOnlyMark = QStringLiteral("только для практика");
+
 void paintProfile(
     QPainter &painter, double dpi, const Record &record, const ProfileOptions &options = {});
 void paintComparison(QPainter &painter, double dpi, const Comparison::Result &comparison,

@@ -155,11 +155,72 @@ QString cell(const Comparison::Cell &cell, bool showCount, Style style)
     case Comparison::Shown::OnlyTogether:
         return u"вместе"_s;
     case Comparison::Shown::WouldExpose:
+    case Comparison::Shown::GivenEarlier:
         return u"скрыто"_s;
     case Comparison::Shown::NoRaters:
         break;
     }
     return page ? u"—"_s : u"-"_s;
+}
+
+namespace {
+
+    QString counted(const QString &group, int count, int flagged, Style style)
+    {
+        const bool terminal = style == Style::Terminal;
+        QString text = group + (terminal ? u" "_s : u" — "_s) + QString::number(count);
+        if (flagged > 0)
+            text += terminal ? u" (с %1: %2)"_s.arg(flagMark()).arg(flagged)
+                             : u" (%1 %2)"_s.arg(flagMark()).arg(flagged);
+        return text;
+    }
+
+    const QString TogetherTitle = u"подчиненные и коллеги"_s;
+
+} // namespace
+
+QStringList raterCounts(const Comparison::Result &result, Style style)
+{
+    using namespace Comparison;
+    QStringList counts;
+    for (int group = 0; group < GroupCount; ++group) {
+        if (result.countsOnlyTogether && (group == Subordinates || group == Colleagues)) {
+            if (group == Colleagues) {
+                counts << counted(TogetherTitle,
+                    result.records[Subordinates] + result.records[Colleagues],
+                    result.flaggedTogether, style);
+            }
+            continue;
+        }
+        counts << counted(groupTitle(group).toLower(), result.records[std::size_t(group)],
+            result.flagged[std::size_t(group)], style);
+    }
+    if (!result.countsOnlyTogether && result.flaggedTogether > 0)
+        counts << u"%1 с %2: %3"_s.arg(TogetherTitle, flagMark()).arg(result.flaggedTogether);
+    return counts;
+}
+
+QStringList leftOutNotes(const Comparison::Result &result, Style style)
+{
+    using namespace Comparison;
+    QStringList notes;
+    if (const int leftOut = result.flaggedLeftOutCount()) {
+        QStringList groups;
+        for (int group = 0; group < GroupCount; ++group) {
+            if (const int count = result.flaggedLeftOut[std::size_t(group)])
+                groups << counted(groupTitle(group).toLower(), count, 0, style);
+        }
+        if (result.flaggedLeftOutTogether > 0)
+            groups << counted(TogetherTitle, result.flaggedLeftOutTogether, 0, style);
+        notes << u"не учтено записей с %1: %2 (%3)"_s.arg(flagMark())
+                     .arg(leftOut)
+                     .arg(groups.join(u", "_s));
+    }
+    if (result.flaggedKept) {
+        notes << u"оценки подчиненных и коллег с %1 учтены: их так мало, что число "
+                 u"неучтенных выдало бы оценщиков"_s.arg(flagMark());
+    }
+    return notes;
 }
 
 } // namespace ReportText

@@ -6,9 +6,12 @@
 
 #include <optional>
 
+#include <QStringList>
+
 namespace Comparison {
 struct Cell;
 struct Row;
+struct Result;
 } // namespace Comparison
 
 // How numbers, dates and names appear on the report pages and in the terminal
@@ -45,5 +48,15 @@ QString tensionReading(bool gaps, bool percentiles);
 // with the other anonymous group, "скрыто" for an "all others" that would give a small group away,
 // "—" ("-") for none.
 QString cell(const Comparison::Cell &cell, bool showCount, Style style = Style::Page);
+
+// The raters counted per group, as the comparison lets them be told:
+// "подчиненные — 4 (⚑ 1)" on a page, "подчиненные 4 (с ⚑: 1)" in a terminal;
+// subordinates and colleagues as one count, or with their marks together,
+// where the group's own would give a rater away.
+QStringList raterCounts(const Comparison::Result &result, Style style = Style::Page);
+// What was left out on request, "не учтено записей с ⚑: 2 (подчиненные — 1, коллеги — 1)",
+// and flagged ratings kept because too few raters would have been left; empty
+// when nothing is to be said.
+QStringList leftOutNotes(const Comparison::Result &result, Style style = Style::Page);
 
 } // namespace ReportText

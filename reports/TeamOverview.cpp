@@ -3,6 +3,8 @@
 
 #include "ReportText.h"
 
+#include <QSet>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace TeamOverview {
@@ -11,13 +13,14 @@ QList<Comparison::Result> build(const QList<Record> &records, const QStringList 
     const Comparison::Options &options, QStringList &unknown)
 {
     QList<Comparison::Result> managers;
-    QStringList seen;
+    const Comparison::Managers about = Comparison::byManager(records);
+    QSet<QString> seen;
     for (const QString &subject : subjects) {
         const QString name = Comparison::normalizedName(subject);
         if (seen.contains(name))
             continue;
-        seen << name;
-        Comparison::Result result = Comparison::compare(records, subject, options);
+        seen.insert(name);
+        Comparison::Result result = Comparison::compare(about.value(name), subject, options);
         if (result.recordCount() == 0)
             unknown << subject;
         else

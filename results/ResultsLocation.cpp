@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -12,14 +13,14 @@ namespace ResultsLocation {
 
 namespace {
 
-    QString configured(QSettings::Scope scope)
+    QString configured(QSettings::Scope scope, const char *key = FolderKey)
     {
         QSettings settings(QSettings::NativeFormat, scope, QString::fromLatin1(Organisation),
             QString::fromLatin1(Application));
         // The user's scope would otherwise answer with the system's value too,
         // and the order could not be told.
         settings.setFallbacksEnabled(false);
-        return settings.value(QString::fromLatin1(FolderKey)).toString().trimmed();
+        return settings.value(QString::fromLatin1(key)).toString().trimmed();
     }
 
 } // namespace
@@ -33,6 +34,16 @@ Folder find(const QString &commandLine)
     if (const QString system = configured(QSettings::SystemScope); !system.isEmpty())
         return { QDir::cleanPath(system), Source::SystemSettings };
     return { RecordStore::defaultDirectory(), Source::Default };
+}
+
+QString practitionerFolder()
+{
+    if (const QString given = qEnvironmentVariable("KVIR_PRACTITIONER_DIR").trimmed();
+        !given.isEmpty())
+        return QDir::cleanPath(given);
+    if (const QString user = configured(QSettings::UserScope, PractitionerKey); !user.isEmpty())
+        return QDir::cleanPath(user);
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/practitioner"_s;
 }
 
 } // namespace ResultsLocation

@@ -33,4 +33,12 @@ struct Folder
 // The default needs the application name set first.
 Folder find(const QString &commandLine = {});
 
+// The practitioner's own folder, never one that participants reach: the log
+// of the pages handed out for managers, and the practitioner's key. The
+// environment's KVIR_PRACTITIONER_DIR (as GNUPGHOME names a keyring: a folder
+// on an encrypted disk, or a test's own), else the user's setting
+// "practitioner/folder", else "practitioner" in the user's data folder.
+inline constexpr auto PractitionerKey = "practitioner/folder";
+QString practitionerFolder();
+
 } // namespace ResultsLocation

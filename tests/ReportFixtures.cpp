@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace ReportFixtures {
@@ -70,6 +73,64 @@ QList<Record> threeSixtyFixture()
         // Somebody else, who must not be counted.
         rater(1, u"Петрова Пётр Петрович"_s, 1),
     };
+}
+
+const QStringList StatisticsSubjects = { u"Андреев Андрей Андреевич"_s,
+    u"Борисова Вера Борисовна"_s, u"Васильев Глеб Васильевич"_s };
+
+QList<Record> statisticsFixture()
+{
+    // A 64-bit linear congruential generator (Knuth's constants): the same
+    // answers on every platform and compiler, unlike the standard library's
+    // distributions.
+    quint64 state = 20261101;
+    const auto uniform = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(state >> 11) / double(1ULL << 53);
+    };
+    // A sum of three uniforms: bell-shaped, SD 0,5 · spread.
+    const auto noise
+        = [&](double spread) { return (uniform() + uniform() + uniform() - 1.5) * spread; };
+    const std::array<int, StatisticsRatersEach> forms { 0, 2, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3 };
+
+    QList<Record> records;
+    for (int manager = 0; manager < StatisticsManagers; ++manager) {
+        std::array<double, Scoring::ScaleCount> level {};
+        for (double &scaleLevel : level)
+            scaleLevel = noise(1.6);
+        for (int index = 0; index < StatisticsRatersEach; ++index) {
+            const int form = forms[std::size_t(index)];
+            Record record = rater(form, StatisticsSubjects.at(manager), 4);
+            const double leniency = noise(1.2);
+            for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+                double standing = level[std::size_t(scale)] + leniency + noise(0.8);
+                if (manager == 1 && form == 1 && scale < 5)
+                    standing = index % 2 == 0 ? 2.5 : -2.5;
+                const double spread = manager == 0 ? 1.0 : scale >= 15 ? 3.6 : 2.4;
+                for (int item : Scoring::ScaleItems[std::size_t(scale)]) {
+                    if (item == 0)
+                        continue;
+                    const long answer = std::lround(4.0 + standing + noise(spread));
+                    record.answers[std::size_t(item - 1)] = qint32(std::clamp(answer, 1L, 7L));
+                }
+            }
+            record.answers[12 - 1] = 4;
+            const int counted = int(records.size());
+            if (counted % 5 == 2)
+                record.answers[std::size_t((counted * 7) % Scoring::ItemCount)] = -1;
+            if (counted % 7 == 3)
+                record.answers[std::size_t((counted * 11 + 3) % Scoring::ItemCount)] = 0;
+            if (counted == 17) {
+                for (int item : Scoring::ScaleItems[15]) {
+                    if (item != 0)
+                        record.answers[std::size_t(item - 1)] = -1;
+                }
+            }
+            Scoring::ComputeScaleTotals(record.answers, record.totals);
+            records.append(record);
+        }
+    }
+    return records;
 }
 
 QString writeFolder(const QTemporaryDir &dir, const QList<Record> &records)

@@ -38,6 +38,19 @@ QList<int> repeated(int score, int count);
 // are spelled as people type them.
 QList<Record> threeSixtyFixture();
 
+// The statistics fixture: three managers, each rated by themself, their boss,
+// six subordinates and four colleagues (36 records, in that order per
+// manager), with answers drawn by a fixed generator from a level per manager
+// and scale, a leniency per rater and noise per answer. The first manager's
+// raters agree closely; the second's subordinates split into a high and a low
+// half on scales A to E. Item 12 is answered 4 by everyone, a few answers are
+// 0 or -1, and one record leaves every item of scale P unscored. tst_statistics
+// holds figures R computed from it (tests/tools/reference-statistics.R).
+inline constexpr int StatisticsManagers = 3;
+inline constexpr int StatisticsRatersEach = 12;
+extern const QStringList StatisticsSubjects;
+QList<Record> statisticsFixture();
+
 // A results folder in `dir` holding the records as the program writes them;
 // empty when it cannot be made.
 QString writeFolder(const QTemporaryDir &dir, const QList<Record> &records);

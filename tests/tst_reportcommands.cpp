@@ -35,6 +35,7 @@ private Q_SLOTS:
     void copiesCountOnce();
     void reportIsOfTheRecordChosen();
     void unsealedRecordCountsAndIsMarked();
+    void pagesDecidedAgainstEarlierOnes();
 };
 
 namespace {
@@ -97,8 +98,9 @@ void tst_ReportCommands::textTableShowsNoHiddenMeans()
     QCOMPARE(rowD->simplified(), u"D 4,00 <3 6,00 (1) - - скрыто - Компетенция менеджера."_s);
     QVERIFY(!result.out.contains(u"2,00"_s));
     QVERIFY(!result.out.contains(u"4,67"_s)); // (2 + 2 + 6) / 3
-    // Everybody answers one score throughout, which raises the run flag.
-    QVERIFY2(result.out.contains(u"самооценка 1 (с ⚑: 1), подчиненные 2 (с ⚑: 2), "_s
+    // Everybody answers one score throughout, which raises the run flag; the
+    // two subordinates' marks are not told, or each would be known to have it.
+    QVERIFY2(result.out.contains(u"самооценка 1 (с ⚑: 1), подчиненные 2, "_s
                                  u"руководитель 1 (с ⚑: 1), коллеги 0 (всего 4)"_s),
         qPrintable(result.out));
 }
@@ -622,6 +624,51 @@ void tst_ReportCommands::unsealedRecordCountsAndIsMarked()
         QSKIP(qPrintable(skip));
     QVERIFY2(
         lines.join(u'\n').contains(u"(восстановлено по журналу)"_s), qPrintable(lines.join(u'\n')));
+}
+
+// The comparison drawn as ratings come in, through kvir-results as the
+// practitioner runs it: each page is decided against the pages drawn before,
+// which the practitioner's own folder keeps (not the results folder).
+void tst_ReportCommands::pagesDecidedAgainstEarlierOnes()
+{
+    QTemporaryDir dir;
+    QTemporaryDir practitioner;
+    qputenv("KVIR_PRACTITIONER_DIR", practitioner.path().toLocal8Bit());
+    QList<Record> records { rater(0, Subject, 4), rater(2, Subject, 6) };
+    for (int score : { 2, 3 })
+        records << rater(1, Subject, score);
+    for (int score : { 5, 5, 6 })
+        records << rater(3, Subject, score);
+    const auto rowA = [&](const QList<Record> &shown) {
+        const QString folder = writeFolder(dir, shown);
+        const Run result = run(u"compare"_s, folder, { Subject });
+        const QStringList lines = result.out.split(u'\n');
+        const auto row = std::find_if(lines.begin(), lines.end(),
+            [](const QString &line) { return line.startsWith(u"А "_s); });
+        return row == lines.end() ? result.out + result.err : row->simplified();
+    };
+    // Two subordinates and three colleagues: together, and all others.
+    QCOMPARE(rowA(records),
+        u"А 4,00 <3 6,00 (1) вместе 4,20 (5) 4,50 (6) −0,50 Разъяснение целей и задач."_s);
+    // A third subordinate: beside that page, any figure of the six would give
+    // the newest away.
+    records << rater(1, Subject, 4);
+    QCOMPARE(rowA(records),
+        u"А 4,00 скрыто 6,00 (1) скрыто скрыто скрыто - Разъяснение целей и задач."_s);
+    // Three more since the first page: all others again, the groups still
+    // together (the colleagues alone would give the first two subordinates).
+    records << rater(1, Subject, 4) << rater(1, Subject, 4);
+    QCOMPARE(rowA(records),
+        u"А 4,00 вместе 6,00 (1) вместе 4,13 (8) 4,33 (9) −0,33 Разъяснение целей и задач."_s);
+
+    QVERIFY(QFile::exists(practitioner.filePath(u"pages.log"_s)));
+    QVERIFY(!QFile::exists(dir.filePath(u"results/pages.log"_s)));
+#ifndef Q_OS_WIN
+    QCOMPARE(QFile::permissions(practitioner.filePath(u"pages.log"_s))
+            & (QFile::ReadGroup | QFile::ReadOther),
+        QFile::Permissions());
+#endif
+    qunsetenv("KVIR_PRACTITIONER_DIR");
 }
 
 QTEST_MAIN(tst_ReportCommands)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Comparison.h"
 #include "Norms.h"
+#include "PageHistory.h"
 #include "PageWriter.h"
 #include "Record.h"
 #include "ReportFixtures.h"
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void raterMixes_data();
     void raterMixes();
     void noPageGivesAwayFewerThanThree();
+    void attacksRecoverNothing_data();
+    void attacksRecoverNothing();
     void qualityFlags();
     void flaggedRatingsMarkedOrLeftOut();
     void norms();
@@ -190,6 +193,16 @@ QString terminal(const Comparison::Cell &cell)
     return ReportText::cell(cell, true, ReportText::Style::Terminal);
 }
 
+// The practitioner's side saw each rating as it was finished.
+void seenAsFinished(PageHistory &history, QList<Record> records)
+{
+    std::stable_sort(records.begin(), records.end(),
+        [](const Record &a, const Record &b) { return a.finished < b.finished; });
+    QString error;
+    for (const Record &record : std::as_const(records))
+        QVERIFY(history.see({ record.id }, record.finished, error));
+}
+
 } // namespace
 
 // What each ordinary mix of raters shows, joins and hides. Cells as the
@@ -250,8 +263,10 @@ void tst_Reports::raterMixes()
     QFETCH(int, newest);
     QFETCH(QStringList, shown);
 
-    const Comparison::Result result
-        = Comparison::compare(mix(bosses, subordinates, colleagues, -1, newest), Subject);
+    const QList<Record> records = mix(bosses, subordinates, colleagues, -1, newest);
+    PageHistory history;
+    seenAsFinished(history, records);
+    const Comparison::Result result = Comparison::compare(records, Subject, { false, &history });
     for (const Comparison::Row &row : result.rows) {
         QCOMPARE((QStringList { terminal(row.groups[Comparison::Subordinates]),
                      terminal(row.groups[Comparison::Colleagues]), terminal(row.together),
@@ -400,8 +415,20 @@ void tst_Reports::noPageGivesAwayFewerThanThree()
                             people << unit;
                         }
 
-                        const Result page = compare(all, Subject);
-                        const Result previous = compare(before, Subject);
+                        // Pages drawn where nothing was logged: only the order in
+                        // which the ratings were seen protects them.
+                        PageHistory seenBefore;
+                        seenAsFinished(seenBefore, before);
+                        const Result previous = compare(before, Subject, { false, &seenBefore });
+                        PageHistory seenAll;
+                        seenAsFinished(seenAll, all);
+                        const Result page = compare(all, Subject, { false, &seenAll });
+                        // The same pages where the first was logged as released.
+                        QString error;
+                        QVERIFY(seenBefore.release(previous, u"compare"_s,
+                            all.last().finished.addSecs(-1), error));
+                        seenAsFinished(seenBefore, all);
+                        const Result logged = compare(all, Subject, { false, &seenBefore });
                         const QString label = u"%1 boss, %2 subordinates, %3 colleagues, "
                                               u"last groups %4 then %5"_s.arg(bosses)
                                                   .arg(subordinates)
@@ -429,6 +456,17 @@ void tst_Reports::noPageGivesAwayFewerThanThree()
                             QVERIFY2(paired.isEmpty(),
                                 qPrintable(
                                     label + u": two pages give away "_s + paired.join(u' ')));
+
+                            // Logged, the second page gives away not even the newest.
+                            const QList<Vector> withLog = people
+                                + shownSets(logged.rows[std::size_t(scale)], now, size)
+                                + shownSets(previous.rows[std::size_t(scale)], earlier, size);
+                            const QStringList nothing
+                                = derivableSmallSets(withLog, anonymous, -1, size);
+                            QVERIFY2(nothing.isEmpty(),
+                                qPrintable(label + u": a logged page and the one before give "_s
+                                           u"away "_s
+                                    + nothing.join(u' ')));
 
                             const int others = bosses + subordinates + colleagues;
                             const int anonymousCount = subordinates + colleagues;
@@ -557,6 +595,188 @@ void tst_Reports::flaggedRatingsMarkedOrLeftOut()
     }
 }
 
+namespace {
+
+// Every figure the pages showed about subordinates and colleagues, as sets of
+// raters, worked out from what the pages show (not from what the comparison
+// says it released): a scale's shown cells, and the marks' counts.
+struct Shown
+{
+    QList<QStringList> scale;
+    QList<QStringList> marks;
+};
+
+Shown shownBy(const Comparison::Result &result, bool leftOut)
+{
+    using namespace Comparison;
+    Shown shown;
+    const Row &row = result.rows[ScaleA];
+    const QStringList &subordinates = row.raters[Subordinates];
+    const QStringList &colleagues = row.raters[Colleagues];
+    if (row.groups[Subordinates].mean)
+        shown.scale << subordinates;
+    if (row.groups[Colleagues].mean)
+        shown.scale << colleagues;
+    if (row.together.mean || row.others.mean)
+        shown.scale << subordinates + colleagues;
+    const QStringList &allSubordinates = result.anonymousIds[Subordinates];
+    const QStringList &allColleagues = result.anonymousIds[Colleagues];
+    // The flagged counts, and with flagged ratings left out the numbers of
+    // raters counted, which tell them as well.
+    const bool perGroup = result.marksTold == MarksTold::PerGroup
+        || (leftOut && !result.flaggedKept && !result.countsOnlyTogether);
+    if (perGroup)
+        shown.marks << allSubordinates << allColleagues;
+    else if (result.marksTold == MarksTold::Together)
+        shown.marks << allSubordinates + allColleagues;
+    shown.scale.removeAll({});
+    shown.marks.removeAll({});
+    return shown;
+}
+
+// The sets of one or two raters whose sums follow from `sets`, by the rank of
+// floating-point vectors: no code shared with the comparison's own test.
+QStringList recovered(const QList<QStringList> &sets, const QStringList &raters)
+{
+    QList<Vector> rows;
+    for (const QStringList &set : sets) {
+        Vector row(raters.size(), 0.0);
+        for (const QString &id : set)
+            row[raters.indexOf(id)] = 1;
+        rows << row;
+    }
+    QStringList found;
+    const int base = rank(rows);
+    for (qsizetype first = 0; first < raters.size(); ++first) {
+        for (qsizetype second = first; second < raters.size(); ++second) {
+            Vector set(raters.size(), 0.0);
+            set[first] = 1;
+            set[second] = 1;
+            if (rank(rows + QList<Vector> { set }) == base)
+                found << u"{%1,%2}"_s.arg(first).arg(second);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// Pages drawn as an adversary would have them drawn, each released to the
+// practitioner's log before the next: what they show together gives away the
+// mean or the marks of no set of one or two subordinates and colleagues. A
+// script is a list of steps: "s", "c", "b" a careful subordinate, colleague
+// or boss (capital: one whose data-quality flag is raised), "S" a
+// self-assessment, "+" before a rating dates it a day ahead and "-" a year
+// back, "P" a page, "X" a page with flagged ratings left out, "p" a page that
+// never reached the log (drawn elsewhere). A script with an unlogged page
+// concedes the rating that came after it, as any two pages around one rating
+// must: `conceded` is its position among the ratings, else -1.
+void tst_Reports::attacksRecoverNothing_data()
+{
+    QTest::addColumn<QString>("script");
+
+    QTest::newRow("the exclusion toggle: one flagged of four colleagues") << u"S b sss cccC P X"_s;
+    QTest::newRow("the exclusion toggle: two careful colleagues and a flagged one")
+        << u"S b sss ccC P X X P"_s;
+    QTest::newRow("the exclusion toggle, then one more colleague") << u"S b sss ccC X c X P"_s;
+    QTest::newRow("a flagged subordinate among two") << u"S b sS c P X"_s;
+    QTest::newRow("interim together, then the third subordinate")
+        << u"S b ss ccc P s P"_s;
+    QTest::newRow("a page after every rating") << u"S P b P s P c P s P c P s P c P s P c P"_s;
+    QTest::newRow("three pages around two ratings") << u"S b sss ccc P s P c P"_s;
+    QTest::newRow("a self-assessment dated ahead, the interim page elsewhere")
+        << u"+S b ss ccc p s P"_s;
+    QTest::newRow("a late import, the interim page elsewhere") << u"S b ss ccc p -s P"_s;
+    QTest::newRow("a page per rating, flagged ones among them")
+        << u"S b P s P C P s P c P S P c P s X P"_s;
+}
+
+void tst_Reports::attacksRecoverNothing()
+{
+    QFETCH(QString, script);
+    QList<Record> records;
+    PageHistory history;
+    QList<QStringList> scaleSets;
+    QList<QStringList> markSets;
+    QStringList raters; // subordinates and colleagues, in their order of arrival
+    QString conceded;
+    bool unloggedBefore = false;
+    const QDateTime start(QDate(2026, 12, 1), QTime(9, 0), QTimeZone(3 * 3600));
+    QDateTime clock = start; // the practitioner's side
+    int shift = 0;
+    QString error;
+    for (const QChar step : script) {
+        if (step == u' ')
+            continue;
+        if (step == u'+' || step == u'-') {
+            shift = step == u'+' ? 86400 : -365 * 86400;
+            continue;
+        }
+        clock = clock.addSecs(60);
+        if (step.toLower() == u'p' || step == u'X') {
+            const bool leftOut = step == u'X';
+            const Comparison::Result page
+                = Comparison::compare(records, Subject, { leftOut, &history });
+            const Shown shown = shownBy(page, leftOut);
+            scaleSets += shown.scale;
+            markSets += shown.marks;
+            if (step == u'p')
+                unloggedBefore = true;
+            else
+                QVERIFY(history.release(page, u"compare"_s, clock, error));
+            continue;
+        }
+        // "S" is the self-assessment the first time, a flagged subordinate after.
+        const bool self = step == u'S'
+            && std::none_of(records.begin(), records.end(),
+                [](const Record &record) { return record.form == Comparison::Self; });
+        const bool raised = step.isUpper() && !self;
+        int chosen = Comparison::Self;
+        switch (step.toLower().unicode()) {
+        case u's':
+            chosen = self ? Comparison::Self : Comparison::Subordinates;
+            break;
+        case u'c':
+            chosen = Comparison::Colleagues;
+            break;
+        case u'b':
+            chosen = Comparison::Boss;
+            break;
+        default:
+            QFAIL(qPrintable(u"unknown step "_s + step));
+        }
+        Record record = raised ? rushed(chosen, 2 + int(records.size() % 5))
+                               : careful(chosen, 2 + int(records.size() % 5));
+        record.finished = clock.addSecs(shift);
+        shift = 0;
+        records << record;
+        QVERIFY(history.see({ record.id }, clock, error));
+        if (chosen == Comparison::Subordinates || chosen == Comparison::Colleagues) {
+            raters << record.id;
+            if (unloggedBefore && conceded.isEmpty())
+                conceded = record.id;
+        }
+    }
+
+    QStringList expected;
+    if (!conceded.isEmpty()) {
+        const qsizetype at = raters.indexOf(conceded);
+        expected << u"{%1,%1}"_s.arg(at);
+    }
+    QCOMPARE(recovered(scaleSets, raters), expected);
+    // The marks were never on a page that was not logged in these scripts
+    // without also being on a logged one.
+    const QStringList marks = recovered(markSets, raters);
+    QVERIFY2(marks.isEmpty() || marks == expected, qPrintable(marks.join(u' ')));
+
+    // The program's own test agrees over the logged pages.
+    Disclosure logged = history.released(Comparison::normalizedName(Subject), ScaleA);
+    QVERIFY(logged.revealed().isEmpty());
+    QVERIFY(history.released(Comparison::normalizedName(Subject), Comparison::History::Marks)
+                .revealed()
+                .isEmpty());
+}
+
 // Eleven managers, each rated by 3 subordinates who answer one score, so that
 // "all others" is 1, 1,5, 2, ... 6: the manager at 3 has 4 below and one level.
 void tst_Reports::norms()
@@ -624,29 +844,48 @@ void tst_Reports::reportPdfCarriesScalesAndValues()
 // A page of someone else's rating goes back to the person rated: without
 // --show-assessor it neither names the assessor nor gives the minute it was
 // finished.
+// Whom each profile page is for: a boss's rating and a self-assessment go back
+// to the person rated, without the assessor, the minute or the record id; one
+// subordinate's or colleague's rating is the practitioner's page alone, and
+// says so. The practitioner's copy (--show-assessor) has everything.
 void tst_Reports::reportLeavesTheAssessorOut_data()
 {
+    QTest::addColumn<int>("form");
     QTest::addColumn<bool>("showAssessor");
-    QTest::newRow("handed back") << false;
-    QTest::newRow("practitioner's copy") << true;
+    QTest::addColumn<bool>("practitionersOnly");
+
+    QTest::newRow("a subordinate's rating") << 1 << false << true;
+    QTest::newRow("a colleague's rating") << 3 << false << true;
+    QTest::newRow("a subordinate's rating, the assessor shown") << 1 << true << true;
+    QTest::newRow("the boss's rating, handed back") << 2 << false << false;
+    QTest::newRow("the boss's rating, the practitioner's copy") << 2 << true << false;
+    QTest::newRow("a self-assessment") << 0 << false << false;
 }
 
 void tst_Reports::reportLeavesTheAssessorOut()
 {
+    QFETCH(int, form);
     QFETCH(bool, showAssessor);
+    QFETCH(bool, practitionersOnly);
     QTemporaryDir dir;
-    const Record rating = threeSixtyFixture().at(1);
+    const Record rating = rater(form, Subject, 4);
     const QString pdf = dir.filePath(u"rating.pdf"_s);
     QVERIFY(writeProfile(rating, pdf, PageWriter::Format::Pdf, { showAssessor, nullptr }));
     QString skip;
     const QString text = pdfLines(pdf, skip).join(u'\n');
     if (!skip.isEmpty())
         QSKIP(qPrintable(skip));
+    const bool someoneElses = form != 0;
     QVERIFY(text.contains(rating.finished.toString(u"dd.MM.yyyy"_s)));
+    QCOMPARE(text.contains(u"только для практика"_s), practitionersOnly);
+    QCOMPARE(text.contains(rating.id), practitionersOnly || showAssessor);
+    if (!someoneElses)
+        return;
     QCOMPARE(text.contains(rating.assessorName), showAssessor);
     QCOMPARE(text.contains(u"Инженер"_s), showAssessor);
     QCOMPARE(text.contains(rating.finished.toString(u"dd.MM.yyyy HH:mm"_s)), showAssessor);
-    QCOMPARE(text.contains(u"не указан (страница для оцениваемого)"_s), !showAssessor);
+    QCOMPARE(text.contains(u"не указан (страница для оцениваемого)"_s),
+        !showAssessor && !practitionersOnly);
 }
 
 void tst_Reports::secondPageExplainsTheScales_data()

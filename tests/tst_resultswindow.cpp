@@ -192,6 +192,7 @@ private Q_SLOTS:
     void pageShownIsPageSaved();
     void profileHasBothPages();
     void savesTheComparisonPdf();
+    void savedPagesAreLogged();
     void importsWithSummary();
     void keyboardAndSmallScreens();
     void arguments_data();
@@ -775,6 +776,49 @@ void tst_ResultsWindow::savesTheComparisonPdf()
     // Self 3 and all others 4 on scale A, as the 360° fixture is made.
     QVERIFY2(
         lineOfScale(lines, ScaleA).contains(u"4,00"_s), qPrintable(lineOfScale(lines, ScaleA)));
+}
+
+// A comparison saved is logged in the practitioner's folder; after one more
+// subordinate the page shown beside it holds back what the two would give
+// away together, and what is saved is what the window shows.
+void tst_ResultsWindow::savedPagesAreLogged()
+{
+    QTemporaryDir practitioner;
+    qputenv("KVIR_PRACTITIONER_DIR", practitioner.path().toLocal8Bit());
+    QList<Record> records { rater(0, Subject, 4), rater(2, Subject, 6) };
+    for (int score : { 2, 3 })
+        records << rater(1, Subject, score);
+    for (int score : { 5, 5, 6 })
+        records << rater(3, Subject, score);
+    const Opened opened = open(records);
+    ResultsWindow &window = *opened.window;
+    const QString manager = Comparison::normalizedName(Subject);
+    window.openComparison(manager);
+    auto *savePdf = window.findChild<QAction *>(u"actionSavePdf"_s);
+    QVERIFY2(savePdf, "actionSavePdf missing");
+    m_dialogs.saveAs = opened.dir->filePath(u"first"_s);
+    m_dialogs.messages.clear();
+    savePdf->trigger();
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QVERIFY(QFile::exists(practitioner.filePath(u"pages.log"_s)));
+
+    const Record third = rater(1, Subject, 4);
+    QFile file(opened.folder + u'/' + RecordFormat::fileStem(third.started, third.id) + u".json"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(third.toJson());
+    file.close();
+    window.setFolders({ opened.folder });
+    window.openComparison(manager);
+    m_dialogs.saveAs = opened.dir->filePath(u"second"_s);
+    savePdf->trigger();
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QString skip;
+    const QStringList lines = pdfLines(m_dialogs.saveAs + u".pdf"_s, skip);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QString rowA = lineOfScale(lines, ScaleA);
+    QVERIFY2(rowA.contains(u"скрыто"_s) && !rowA.contains(u"(6)"_s), qPrintable(rowA));
+    qunsetenv("KVIR_PRACTITIONER_DIR");
 }
 
 void tst_ResultsWindow::importsWithSummary()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ComparisonTab.h"
 
+#include "PageHistory.h"
+
 #include "PageView.h"
 #include "ReportPainter.h"
 #include "ReportText.h"
@@ -22,7 +24,9 @@ QStringList anonymityNotes(const Comparison::Result &result)
     std::array<bool, Comparison::GroupCount> onlyTogether {};
     bool othersHidden = false;
     bool heldForNewest = false;
+    bool heldForEarlierPages = false;
     for (const Comparison::Row &row : result.rows) {
+        heldForEarlierPages |= row.heldForEarlierPages;
         for (int group = 0; group < Comparison::GroupCount; ++group) {
             const Comparison::Cell &cell = row.groups[std::size_t(group)];
             tooFew[std::size_t(group)]
@@ -46,6 +50,16 @@ QStringList anonymityNotes(const Comparison::Result &result)
     if (heldForNewest) {
         notes << u"Подчиненные и коллеги остаются вместе еще на одну оценку: иначе по этой и "
                  u"прежней странице можно было бы вычислить оценки отдельных людей."_s;
+    }
+    if (heldForEarlierPages) {
+        notes
+            << u"Часть столбцов объединена или скрыта: вместе со страницами об этом руководителе, "
+               u"выданными раньше (журнал в папке практика), они выдали бы оценки отдельных "
+               u"людей. Они откроются, когда придут еще не меньше\u00A03 оценок."_s;
+    }
+    if (result.flaggedKept) {
+        notes << u"Оценки подчиненных и коллег с %1 учтены: их так мало, что число неучтенных "
+                 u"выдало бы оценщиков."_s.arg(ReportText::flagMark());
     }
     if (othersHidden) {
         notes << u"«Все другие» и разница не показаны там, где их слишком мало или где из них "
@@ -90,9 +104,21 @@ QString ComparisonTab::title() const
     return u"Сравнение: "_s + m_result.subjectName.simplified();
 }
 
-void ComparisonTab::setRecords(const QList<Record> &records, int damagedFiles)
+void ComparisonTab::setRecords(
+    const QList<Record> &records, int damagedFiles, const PageHistory *history)
 {
-    m_result = Comparison::compare(records, m_manager);
+    // Only the manager's own records are kept for the release.
+    if (&records != &m_records) {
+        m_records.clear();
+        for (const Record &record : records) {
+            if (Comparison::normalizedName(record.subjectName) == m_manager)
+                m_records << record;
+        }
+    }
+    m_damagedFiles = damagedFiles;
+    Comparison::Options options;
+    options.history = history;
+    m_result = Comparison::compare(m_records, m_manager, options);
     QStringList counts;
     for (int group = 0; group < Comparison::GroupCount; ++group) {
         counts << u"%1: %2"_s.arg(ReportText::groupTitle(group))
@@ -124,4 +150,11 @@ void ComparisonTab::setRecords(const QList<Record> &records, int damagedFiles)
             [pageTitle](QPainter &painter, double dpi) {
                 ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Landscape, pageTitle);
             } } });
+}
+
+bool ComparisonTab::release(PageHistory &history, QString &error)
+{
+    setRecords(m_records, m_damagedFiles, &history);
+    return m_result.recordCount() == 0
+        || history.release(m_result, u"compare"_s, QDateTime::currentDateTimeUtc(), error);
 }

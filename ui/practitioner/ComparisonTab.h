@@ -4,6 +4,7 @@
 #include "Comparison.h"
 #include "PageTab.h"
 
+class PageHistory;
 class QLabel;
 
 // One manager seen from four sides: how many raters of each group were
@@ -21,7 +22,10 @@ public:
 
     // Compares again, with the records as the folders now hold them; a rating
     // that arrives while the tab is open is counted.
-    void setRecords(const QList<Record> &records, int damagedFiles);
+    // The page is decided against `history` (what was handed out before).
+    void setRecords(
+        const QList<Record> &records, int damagedFiles, const PageHistory *history = nullptr);
+    bool release(PageHistory &history, QString &error) override;
     const Comparison::Result &result() const { return m_result; }
     QString title() const;
 
@@ -29,4 +33,6 @@ private:
     QString m_manager;
     Comparison::Result m_result;
     QLabel *m_summary = nullptr;
+    QList<Record> m_records; // the ones the page was made of
+    int m_damagedFiles = 0;
 };

@@ -35,6 +35,11 @@ PageTab::PageTab(const QString &key, const QList<QAction *> &pageActions, QWidge
     m_layout->addWidget(m_splitter, 1);
 }
 
+bool PageTab::release(PageHistory &, QString &)
+{
+    return true;
+}
+
 bool PageTab::hasPage() const
 {
     return m_pageView->isVisibleTo(this) && !m_pageView->page().pages.isEmpty();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class PageHistory;
 class QAction;
 class QBoxLayout;
 class QSplitter;
@@ -26,6 +27,11 @@ public:
     PageView *pageView() const { return m_pageView; }
     // False where the tab has no page to save (an unfinished record).
     virtual bool hasPage() const;
+    // The page is about to leave the window (saved or printed). A page meant
+    // for a manager is decided once more against `history`, locked and read
+    // again, shown as decided, and logged as released; false, with the
+    // reason, when it cannot be logged: then it must not leave.
+    virtual bool release(PageHistory &history, QString &error);
 
 protected:
     // Above the page, across the tab.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordExport.h"
 
-#include "ExportTable.h"
 #include "DurableFile.h"
+#include "ExportTable.h"
 #include "XlsxExport.h"
 
 using namespace Qt::Literals::StringLiterals;

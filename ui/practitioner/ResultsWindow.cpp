@@ -10,6 +10,7 @@
 #include "RecordImport.h"
 #include "RecordListModel.h"
 #include "RecordTab.h"
+#include "ResultsLocation.h"
 #include "TeamTab.h"
 
 #include <QAction>
@@ -93,6 +94,8 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     setCentralWidget(m_tabs);
     m_list->setFocus(Qt::OtherFocusReason);
 
+    if (!m_history.open(ResultsLocation::practitionerFolder(), m_historyError))
+        m_historyError = m_historyError.isEmpty() ? u"не прочитан"_s : m_historyError;
     connect(&m_folders, &ResultsFolders::reloaded, this, &ResultsWindow::showRecords);
     statusBar()->setObjectName(u"statusBar"_s);
 
@@ -435,9 +438,9 @@ void ResultsWindow::showRecords()
     selectFirstIfNone();
     for (int index = 1; index < m_tabs->count(); ++index) {
         if (auto *comparison = qobject_cast<ComparisonTab *>(m_tabs->widget(index)))
-            comparison->setRecords(m_folders.records(), int(m_folders.damaged().size()));
+            comparison->setRecords(m_folders.records(), int(m_folders.damaged().size()), history());
         else if (auto *team = qobject_cast<TeamTab *>(m_tabs->widget(index)))
-            team->setRecords(m_folders.records(), int(m_folders.damaged().size()));
+            team->setRecords(m_folders.records(), int(m_folders.damaged().size()), history());
     }
     showFolders();
     showDamaged();
@@ -640,7 +643,7 @@ void ResultsWindow::openComparison(const QString &manager)
         return;
     }
     auto *tab = new ComparisonTab(manager, { m_savePdf, m_savePng, m_print }, m_tabs);
-    tab->setRecords(m_folders.records(), int(m_folders.damaged().size()));
+    tab->setRecords(m_folders.records(), int(m_folders.damaged().size()), history());
     openTab(tab, tab->title());
 }
 
@@ -659,7 +662,7 @@ void ResultsWindow::openTeam(const QStringList &managers)
         return;
     }
     auto *tab = new TeamTab(chosen, { m_savePdf, m_savePng, m_print }, m_tabs);
-    tab->setRecords(m_folders.records(), int(m_folders.damaged().size()));
+    tab->setRecords(m_folders.records(), int(m_folders.damaged().size()), history());
     openTab(tab, tab->title());
 }
 
@@ -698,18 +701,42 @@ QString ResultsWindow::suggestedPath(const QString &stem, const QString &suffix)
     return QDir(m_saveFolder).filePath(safeFileName(stem) + suffix);
 }
 
+const PageHistory *ResultsWindow::history()
+{
+    QString error;
+    if (m_historyError.isEmpty() && !m_history.reread(error))
+        m_historyError = error;
+    return &m_history;
+}
+
+// Logged first: a page whose release could not be logged never leaves.
+bool ResultsWindow::releaseCurrentPage(PageTab *tab)
+{
+    QString error = m_historyError;
+    const bool released
+        = error.isEmpty() && m_history.lock(error) && tab->release(m_history, error);
+    m_history.unlock();
+    if (!released) {
+        m_dialogs.error(this, u"Страница не выдана"_s,
+            u"Страница не сохранена и не напечатана: журнал выданных страниц в папке практика "
+            u"нельзя прочитать или дополнить, а без него нельзя проверить, что страница вместе с "
+            u"выданными раньше никого не выдает.\n\nПодробности: %1"_s.arg(error));
+    }
+    return released;
+}
+
 void ResultsWindow::savePage(bool pdf)
 {
     PageTab *tab = currentPageTab();
     if (!tab || !tab->hasPage())
         return;
-    const PageView::Page &page = tab->pageView()->page();
     const QString suffix = pdf ? u".pdf"_s : u".png"_s;
     QString path = m_dialogs.saveFileName(this, pdf ? u"Сохранить PDF"_s : u"Сохранить PNG"_s,
-        suggestedPath(page.fileStem, suffix),
+        suggestedPath(tab->pageView()->page().fileStem, suffix),
         pdf ? u"Документ PDF (*.pdf)"_s : u"Изображение PNG (*.png)"_s);
-    if (path.isEmpty())
+    if (path.isEmpty() || !releaseCurrentPage(tab))
         return;
+    const PageView::Page &page = tab->pageView()->page();
     if (!path.endsWith(suffix, Qt::CaseInsensitive))
         path += suffix;
     QString error;
@@ -736,7 +763,7 @@ void ResultsWindow::savePage(bool pdf)
 void ResultsWindow::printPage()
 {
     PageTab *tab = currentPageTab();
-    if (!tab || !tab->hasPage() || !PagePrinter::available())
+    if (!tab || !tab->hasPage() || !PagePrinter::available() || !releaseCurrentPage(tab))
         return;
     QString error;
     if (!PagePrinter::print(this, tab->pageView()->page(), error)) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PageHistory.h"
 #include "Record.h"
 #include "RecordExport.h"
 #include "ResultsFolders.h"
@@ -57,6 +58,10 @@ public:
     void openRecord(const Record &record);
     void openComparison(const QString &manager);
     void savePage(bool pdf);
+    // The current page is about to leave the window; false, said, when not.
+    bool releaseCurrentPage(PageTab *tab);
+    // The log as other programs have left it, for the pages shown.
+    const PageHistory *history();
     void printPage();
     // The managers side by side; empty means those selected in the list.
     void openTeam(const QStringList &managers = {});
@@ -87,6 +92,10 @@ private:
 
     Dialogs &m_dialogs;
     ResultsFolders m_folders;
+    // The practitioner's log of the pages handed out for managers: the pages
+    // shown are decided against it, and logged as they are saved or printed.
+    PageHistory m_history;
+    QString m_historyError; // why it could not be read; then no page may leave
     bool m_lookedUp = false;
     RecordListModel *m_model = nullptr;
     RecordFilterModel *m_filter = nullptr;

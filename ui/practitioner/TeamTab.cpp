@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TeamTab.h"
 
+#include "PageHistory.h"
+
 #include "PageView.h"
 #include "ReportPainter.h"
 #include "TeamOverview.h"
@@ -39,10 +41,21 @@ QString TeamTab::title() const
     return u"Обзор по коллективу (%1)"_s.arg(m_results.size());
 }
 
-void TeamTab::setRecords(const QList<Record> &records, int damagedFiles)
+void TeamTab::setRecords(const QList<Record> &records, int damagedFiles, const PageHistory *history)
 {
+    // Only the team's own records are kept for the release.
+    if (&records != &m_records) {
+        m_records.clear();
+        for (const Record &record : records) {
+            if (m_managers.contains(Comparison::normalizedName(record.subjectName)))
+                m_records << record;
+        }
+    }
+    m_damagedFiles = damagedFiles;
     QStringList unknown;
-    m_results = TeamOverview::build(records, m_managers, {}, unknown);
+    Comparison::Options options;
+    options.history = history;
+    m_results = TeamOverview::build(m_records, m_managers, options, unknown);
 
     QStringList lines;
     lines << u"Руководителей в обзоре: %1. В клетке — среднее «всех других» по шкале, под ним — "
@@ -86,4 +99,15 @@ void TeamTab::setRecords(const QList<Record> &records, int damagedFiles)
     }
     showPage(PageView::Page {
         QPageLayout::Landscape, u"Обзор по коллективу"_s, u"Обзор по коллективу"_s, pages });
+}
+
+bool TeamTab::release(PageHistory &history, QString &error)
+{
+    setRecords(m_records, m_damagedFiles, &history);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const Comparison::Result &result : std::as_const(m_results)) {
+        if (!history.release(result, u"team"_s, now, error))
+            return false;
+    }
+    return true;
 }

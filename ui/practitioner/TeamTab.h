@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+class PageHistory;
 class QLabel;
 
 // Several managers side by side (the team overview): how all others rate each
@@ -24,7 +25,10 @@ public:
     static QString keyFor(const QStringList &managers);
 
     // Builds the overview again from the records as the folders now hold them.
-    void setRecords(const QList<Record> &records, int damagedFiles);
+    // The page is decided against `history` (what was handed out before).
+    void setRecords(
+        const QList<Record> &records, int damagedFiles, const PageHistory *history = nullptr);
+    bool release(PageHistory &history, QString &error) override;
     const QList<Comparison::Result> &managers() const { return m_results; }
     QString title() const;
 
@@ -32,4 +36,6 @@ private:
     QStringList m_managers;
     QList<Comparison::Result> m_results;
     QLabel *m_summary = nullptr;
+    QList<Record> m_records; // the ones the page was made of
+    int m_damagedFiles = 0;
 };

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "NormScores.h"
+
+#include "ScaleProfile.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace NormScores {
+
+Reference reference(const QList<Record> &records, const Comparison::Options &options)
+{
+    Reference result;
+    result.norm = Norms::build(records, options);
+    result.excludeFlagged = options.excludeFlagged;
+
+    // Each manager compared over their own records only, so that the time
+    // range costs one pass over the folder rather than one per manager; one
+    // manager's records at a time are copied for it.
+    QHash<QString, QList<const Record *>> bySubject;
+    for (const Record &record : records)
+        bySubject[Comparison::normalizedName(record.subjectName)].append(&record);
+    for (const QString &subject : Comparison::subjects(records)) {
+        QList<Record> own;
+        for (const Record *record : std::as_const(bySubject[Comparison::normalizedName(subject)]))
+            own.append(*record);
+        const Comparison::Result compared = Comparison::compare(own, subject, options);
+        const bool inNorm = std::all_of(compared.rows.begin(), compared.rows.end(),
+            [](const Comparison::Row &row) { return row.others.mean.has_value(); });
+        if (!inNorm)
+            continue;
+        for (const Record &record : own) {
+            if (!record.complete || record.form <= Comparison::Self
+                || record.form >= Comparison::GroupCount
+                || (options.excludeFlagged && ScaleProfile::qualityFlags(record).anyFlagged()))
+                continue;
+            if (!result.firstFinished.isValid() || record.finished < result.firstFinished)
+                result.firstFinished = record.finished;
+            if (!result.lastFinished.isValid() || record.finished > result.lastFinished)
+                result.lastFinished = record.finished;
+        }
+    }
+    return result;
+}
+
+int stanine(double percentile)
+{
+    static constexpr std::array<double, 8> Cuts { 4, 11, 23, 40, 60, 77, 89, 96 };
+    return 1 + int(std::upper_bound(Cuts.begin(), Cuts.end(), percentile) - Cuts.begin());
+}
+
+std::optional<Spread> spread(const Norms::Norm &norm, int scale)
+{
+    const QList<double> &means = norm.means[std::size_t(scale)];
+    if (means.size() < 2)
+        return std::nullopt;
+    double sum = 0;
+    for (double mean : means)
+        sum += mean;
+    Spread result;
+    result.mean = sum / double(means.size());
+    double squares = 0;
+    for (double mean : means)
+        squares += (mean - result.mean) * (mean - result.mean);
+    result.sd = std::sqrt(squares / double(means.size() - 1));
+    if (!(result.sd > 0))
+        return std::nullopt;
+    return result;
+}
+
+std::optional<double> tScore(const Norms::Norm &norm, int scale, double value)
+{
+    const auto figures = spread(norm, scale);
+    if (!figures)
+        return std::nullopt;
+    return 50.0 + 10.0 * (value - figures->mean) / figures->sd;
+}
+
+Score score(const Norms::Norm &norm, int scale, double value)
+{
+    Score result;
+    result.percentile = Norms::percentile(norm, scale, value);
+    result.stanine = stanine(result.percentile);
+    result.tScore = tScore(norm, scale, value);
+    return result;
+}
+
+std::array<std::optional<Score>, Scoring::ScaleCount> placement(
+    const Norms::Norm &norm, const Comparison::Result &result)
+{
+    std::array<std::optional<Score>, Scoring::ScaleCount> scores {};
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        const auto &mean = result.rows[std::size_t(scale)].others.mean;
+        if (mean && !norm.means[std::size_t(scale)].isEmpty())
+            scores[std::size_t(scale)] = score(norm, scale, *mean);
+    }
+    return scores;
+}
+
+} // namespace NormScores

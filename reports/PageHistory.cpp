@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PageHistory.h"
+
+#include "DurableFile.h"
+#include "FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QMap>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Another program of the practitioner's deciding a page holds the lock for
+// moments; one that holds it longer is stuck, and saying so is better than
+// waiting on.
+constexpr int LockWaitMs = 15000;
+
+QJsonArray idsArray(const QStringList &ids)
+{
+    QJsonArray array;
+    for (const QString &id : ids)
+        array.append(id);
+    return array;
+}
+
+bool idsFrom(const QJsonValue &value, QStringList &ids)
+{
+    if (!value.isArray())
+        return false;
+    for (const QJsonValue &id : value.toArray()) {
+        if (!id.isString() || id.toString().isEmpty())
+            return false;
+        ids << id.toString();
+    }
+    return true;
+}
+
+QByteArray lineOf(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace
+
+PageHistory::PageHistory() = default;
+
+PageHistory::~PageHistory()
+{
+    unlock();
+}
+
+bool PageHistory::open(const QString &folder, QString &error)
+{
+    unlock();
+    m_path.clear();
+    m_readSize = -1;
+    m_seen.clear();
+    m_released.clear();
+    if (!FileSystem::prepareFolder(folder, error))
+        return false;
+    m_path = QDir(folder).filePath(QString::fromLatin1(FileName));
+    return refresh(error);
+}
+
+bool PageHistory::lock(QString &error)
+{
+    if (m_path.isEmpty() || m_lock)
+        return true;
+    auto lock = std::make_unique<QLockFile>(m_path + u".lock"_s);
+    if (!lock->tryLock(LockWaitMs)) {
+        error = lock->error() == QLockFile::LockFailedError
+            ? u"%1 занят другой программой"_s.arg(QDir::toNativeSeparators(m_path))
+            : u"%1 нельзя заблокировать"_s.arg(QDir::toNativeSeparators(m_path));
+        return false;
+    }
+    m_lock = std::move(lock);
+    if (!refresh(error)) {
+        unlock();
+        return false;
+    }
+    return true;
+}
+
+void PageHistory::unlock()
+{
+    m_lock.reset();
+}
+
+bool PageHistory::reread(QString &error)
+{
+    return m_path.isEmpty() || refresh(error);
+}
+
+bool PageHistory::refresh(QString &error)
+{
+    const QString shown = QDir::toNativeSeparators(m_path);
+    QString reason;
+    if (!FileSystem::isReplaceable(m_path, reason)) {
+        error = shown + u": "_s + reason;
+        return false;
+    }
+    QFile file(m_path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = shown + u": "_s + file.errorString();
+        return false;
+    }
+    if (file.size() == m_readSize)
+        return true;
+    const QByteArray content = file.readAll();
+    // A line torn by a crash is passed over; the next one written starts
+    // on a line of its own.
+    m_seen.clear();
+    m_released.clear();
+    if (!readAll(content, reason)) {
+        error = shown + u": "_s + reason;
+        m_seen.clear();
+        m_released.clear();
+        m_readSize = -1;
+        return false;
+    }
+    m_readSize = content.lastIndexOf('\n') + 1;
+    return true;
+}
+
+bool PageHistory::readAll(const QByteArray &content, QString &error)
+{
+    qsizetype start = 0;
+    int number = 0;
+    for (;;) {
+        const qsizetype end = content.indexOf('\n', start);
+        if (end < 0)
+            return true;
+        ++number;
+        QString reason;
+        if (!apply(content.mid(start, end - start), reason)) {
+            error = u"строка %1 повреждена: %2"_s.arg(number).arg(reason);
+            return false;
+        }
+        start = end + 1;
+    }
+}
+
+bool PageHistory::apply(const QByteArray &line, QString &error)
+{
+    QJsonParseError parsed;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parsed);
+    if (!document.isObject()) {
+        error = parsed.errorString();
+        return false;
+    }
+    const QJsonObject object = document.object();
+    const QDateTime at = QDateTime::fromString(object.value(u"at"_s).toString(), Qt::ISODateWithMs);
+    if (!at.isValid()) {
+        error = u"нет времени"_s;
+        return false;
+    }
+    if (object.contains(u"seen"_s)) {
+        QStringList ids;
+        if (!idsFrom(object.value(u"seen"_s), ids)) {
+            error = u"не список оценок"_s;
+            return false;
+        }
+        for (const QString &id : std::as_const(ids)) {
+            if (!m_seen.contains(id))
+                m_seen.insert(id, at);
+        }
+        return true;
+    }
+    const QString manager = object.value(u"manager"_s).toString();
+    const QJsonValue sets = object.value(u"sets"_s);
+    if (manager.isEmpty() || !sets.isArray()) {
+        error = u"не выданная страница"_s;
+        return false;
+    }
+    auto &released = m_released[manager];
+    for (const QJsonValue &value : sets.toArray()) {
+        const QJsonObject set = value.toObject();
+        QStringList raters;
+        if (!idsFrom(set.value(u"raters"_s), raters) || !set.value(u"scales"_s).isArray()) {
+            error = u"не набор оценщиков"_s;
+            return false;
+        }
+        for (const QJsonValue &scale : set.value(u"scales"_s).toArray()) {
+            const int index = scale.toInt(-1);
+            if (index < 0 || index > Comparison::History::Marks) {
+                error = u"нет такой шкалы"_s;
+                return false;
+            }
+            released[std::size_t(index)].release(raters);
+        }
+    }
+    return true;
+}
+
+// Only under the lock, so that two programs never write at once; a torn
+// last line is ended first.
+bool PageHistory::append(const QByteArray &line, QString &error)
+{
+    if (m_path.isEmpty())
+        return true;
+    if (!m_lock) {
+        error = QDir::toNativeSeparators(m_path) + u": журнал не заблокирован"_s;
+        return false;
+    }
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered,
+            DurableFile::OwnerOnly)) {
+        error = QDir::toNativeSeparators(m_path) + u": "_s + file.errorString();
+        return false;
+    }
+    const qint64 whole = std::max<qint64>(m_readSize, 0);
+    if (file.size() > whole && !file.resize(whole)) {
+        error = QDir::toNativeSeparators(m_path) + u": "_s + file.errorString();
+        return false;
+    }
+    if (!FileSystem::writeAll(file, line, error) || !FileSystem::syncFile(file, error)) {
+        error = QDir::toNativeSeparators(m_path) + u": "_s + error;
+        return false;
+    }
+    m_readSize = file.size();
+    return true;
+}
+
+bool PageHistory::see(const QStringList &ids, const QDateTime &at, QString &error)
+{
+    QStringList unseen;
+    for (const QString &id : ids) {
+        if (!m_seen.contains(id) && !unseen.contains(id))
+            unseen << id;
+    }
+    if (unseen.isEmpty())
+        return true;
+    const QJsonObject object { { u"at"_s, at.toString(Qt::ISODateWithMs) },
+        { u"seen"_s, idsArray(unseen) } };
+    const QByteArray line = lineOf(object);
+    if (!append(line, error))
+        return false;
+    return apply(line.chopped(1), error);
+}
+
+bool PageHistory::release(
+    const Comparison::Result &result, const QString &page, const QDateTime &at, QString &error)
+{
+    QStringList raters;
+    for (int group = 0; group < Comparison::GroupCount; ++group) {
+        for (const Comparison::Row &row : result.rows)
+            raters += row.raters[std::size_t(group)];
+    }
+    raters.removeDuplicates();
+    if (!see(raters, at, error))
+        return false;
+
+    // Most pages release the same few sets on every scale: each set once,
+    // with the scales it stands for.
+    QMap<QStringList, QList<int>> scalesOf;
+    const auto sets = result.released();
+    for (int scale = 0; scale <= Comparison::History::Marks; ++scale) {
+        for (QStringList set : sets[std::size_t(scale)]) {
+            set.sort();
+            scalesOf[set] << scale;
+        }
+    }
+    if (scalesOf.isEmpty())
+        return true;
+    QJsonArray array;
+    for (auto it = scalesOf.cbegin(); it != scalesOf.cend(); ++it) {
+        QJsonArray scales;
+        for (int scale : it.value())
+            scales.append(scale);
+        array.append(QJsonObject { { u"raters"_s, idsArray(it.key()) }, { u"scales"_s, scales } });
+    }
+    const QJsonObject object { { u"at"_s, at.toString(Qt::ISODateWithMs) }, { u"page"_s, page },
+        { u"manager"_s, result.subject }, { u"sets"_s, array } };
+    const QByteArray line = lineOf(object);
+    if (!append(line, error))
+        return false;
+    return apply(line.chopped(1), error);
+}
+
+Disclosure PageHistory::released(const QString &manager, int scale) const
+{
+    const auto found = m_released.constFind(manager);
+    if (found == m_released.constEnd() || scale < 0 || scale > Comparison::History::Marks)
+        return {};
+    return (*found)[std::size_t(scale)];
+}
+
+QDateTime PageHistory::firstSeen(const QString &id) const
+{
+    return m_seen.value(id);
+}

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Comparison.h"
+#include "Disclosure.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QLockFile;
+
+// The practitioner's record of the pages handed out for managers, so that no
+// set of them, however they are put side by side, gives away what one or two
+// subordinates or colleagues answered. It keeps, for each manager, the sums
+// over anonymous raters that the pages released, and when the practitioner's
+// side first saw each rating.
+//
+// Kept in the practitioner's own folder, never in a results folder that
+// participants reach: one file of JSON lines, appended to and synced as each
+// page is released, readable by its owner only. Several programs of the
+// practitioner's may use it at once: it is locked while one of them decides
+// and releases a page, and read again under the lock. The log only grows, so
+// a size that changed means lines to read.
+class PageHistory : public Comparison::History
+{
+public:
+    // A history in memory only, that starts empty.
+    PageHistory();
+    ~PageHistory() override;
+
+    PageHistory(const PageHistory &) = delete;
+    PageHistory &operator=(const PageHistory &) = delete;
+
+    // "pages.log" in `folder`, made with the folder if missing, read as it is
+    // now. False, with the reason, when it cannot be read or is damaged: then
+    // no page may be drawn for a manager.
+    bool open(const QString &folder, QString &error);
+    // While a page is decided and released, no other program may release one:
+    // the log is locked and read again if another changed it. Unlocked by
+    // unlock(), or with this object.
+    bool lock(QString &error);
+    void unlock();
+    // Reads again what other programs have added since, without the lock:
+    // what a window shows before anything is released.
+    bool reread(QString &error);
+    bool isOpen() const { return !m_path.isEmpty(); }
+
+    // The ratings first seen now, if not seen before.
+    bool see(const QStringList &ids, const QDateTime &at, QString &error);
+    // A page drawn for the manager of `result` is handed out: what it tells is
+    // added, and its ratings count as seen.
+    bool release(
+        const Comparison::Result &result, const QString &page, const QDateTime &at, QString &error);
+
+    Disclosure released(const QString &manager, int scale) const override;
+    QDateTime firstSeen(const QString &id) const override;
+
+    static constexpr auto FileName = "pages.log";
+
+private:
+    bool refresh(QString &error);
+    bool readAll(const QByteArray &content, QString &error);
+    bool apply(const QByteArray &line, QString &error);
+    bool append(const QByteArray &line, QString &error);
+
+    QString m_path; // empty: in memory only
+    std::unique_ptr<QLockFile> m_lock;
+    qint64 m_readSize = -1; // how much of the file the state below was read from
+    QHash<QString, QDateTime> m_seen;
+    // By manager, then scale (History::Marks last).
+    QHash<QString, std::array<Disclosure, Scoring::ScaleCount + 1>> m_released;
+};
