@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ServerStore.h"
 
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -15,6 +22,48 @@ qint64 runningKey(const QString &id)
     const qint64 key = id.left(8).toLongLong(&ok, 16);
     // As an int4, as the function takes it.
     return ok ? qint64(qint32(quint32(key))) : 0;
+}
+
+// Calls work(0) to work(count - 1), shared among the cores, on Qt's threads
+// (whose per-thread storage Qt itself ends with them); returns when all are
+// done. Each call must touch only what belongs to its index.
+void inParallel(qsizetype count, const std::function<void(qsizetype)> &work)
+{
+    std::atomic<qsizetype> next { 0 };
+    auto worker = [&] {
+        for (qsizetype index = next++; index < count; index = next++)
+            work(index);
+    };
+    constexpr qsizetype PerThread = 64;
+    const int threads = int(
+        std::clamp<qsizetype>((count + PerThread - 1) / PerThread, 1, QThread::idealThreadCount()));
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    for (int thread = 1; thread < threads; ++thread)
+        pool.start(worker);
+    worker();
+    pool.waitForDone();
+}
+
+void check(ServerStore::Read &read, const QByteArray &content)
+{
+    using Outcome = ServerStore::Read::Outcome;
+    if (read.journal && RecordFormat::journalIsEmpty(content)) {
+        read.outcome = Outcome::PassedOver;
+        return;
+    }
+    const bool running = read.record.running;
+    const bool ok = read.journal ? RecordFormat::fromJournal(content, read.record, read.reason)
+                                 : RecordFormat::fromJson(content, read.record, read.reason);
+    // A record must be the assessment its name says.
+    if (ok && RecordFormat::fileStem(read.record.started, read.record.id) != read.stem) {
+        read.reason = u"the file's name is not its assessment's"_s;
+        read.outcome = Outcome::Damaged;
+        return;
+    }
+    read.outcome = ok ? Outcome::Kept : Outcome::Damaged;
+    read.record.fileName = read.stem + (read.journal ? u".journal"_s : u".json"_s);
+    read.record.running = running && read.journal;
 }
 
 bool answered(bool ok, const ServerResult &result, ServerStore::Put &put)
@@ -143,4 +192,74 @@ bool ServerStore::forEachFile(const std::function<bool(const File &file)> &file,
             return file(each);
         },
         error, wait);
+}
+
+// The rows come a batch at a time; a batch is checked on every core by a
+// thread of its own while the next one arrives, and handed over in order.
+bool ServerStore::readEach(const std::function<bool(Read &&read)> &each, ServerError &error,
+    const QString &idPrefix, const ServerWait &wait)
+{
+    constexpr std::size_t Batch = 2048;
+    struct Pending
+    {
+        std::vector<Read> reads;
+        std::vector<QByteArray> contents;
+    };
+    auto arriving = std::make_unique<Pending>();
+    std::unique_ptr<Pending> checking;
+    std::unique_ptr<QThread> checker;
+    bool going = true;
+    // Hands over what the checker has done, then has it check `arriving`.
+    const auto handOver = [&](bool last) {
+        if (checker) {
+            checker->wait();
+            checker.reset();
+            for (Read &read : checking->reads) {
+                if (going && !each(std::move(read)))
+                    going = false;
+            }
+            checking.reset();
+        }
+        if (arriving->reads.empty())
+            return;
+        checking = std::move(arriving);
+        arriving = std::make_unique<Pending>();
+        Pending *batch = checking.get();
+        checker.reset(QThread::create([batch] {
+            inParallel(qsizetype(batch->reads.size()), [batch](qsizetype index) {
+                check(batch->reads[std::size_t(index)], batch->contents[std::size_t(index)]);
+            });
+            batch->contents.clear();
+        }));
+        checker->start();
+        if (last) {
+            checker->wait();
+            checker.reset();
+            for (Read &read : checking->reads) {
+                if (going && !each(std::move(read)))
+                    going = false;
+            }
+            checking.reset();
+        }
+    };
+    const bool streamed = forEachFile(
+        [&](const File &file) {
+            Read read;
+            read.stem = file.stem;
+            read.journal = file.journal;
+            read.record.running = file.running;
+            arriving->reads.push_back(std::move(read));
+            arriving->contents.push_back(file.content);
+            if (arriving->reads.size() == Batch)
+                handOver(false);
+            return going;
+        },
+        error, idPrefix, wait);
+    if (!streamed) {
+        if (checker)
+            checker->wait();
+        return false;
+    }
+    handOver(true);
+    return going;
 }

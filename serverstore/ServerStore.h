@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Record.h"
 #include "ServerConnection.h"
 #include "ServerError.h"
 
@@ -82,6 +83,27 @@ public:
     // when given, keeps only the ids that begin with it. `file` returns
     // false to stop: this then returns false with no error kind set.
     bool forEachFile(const std::function<bool(const File &file)> &file, ServerError &error,
+        const QString &idPrefix = {}, const ServerWait &wait = {});
+
+    // One assessment of the store read and checked as a folder's file is.
+    struct Read
+    {
+        enum class Outcome {
+            Kept,
+            PassedOver, // a journal with no whole line yet: a test just starting
+            Damaged, // `reason` says why
+        };
+        QString stem;
+        bool journal = false;
+        Outcome outcome = Outcome::Kept;
+        Record record; // running when its test goes on (holdRunning())
+        QString reason;
+    };
+    // Every assessment of the store (those whose id begins with `idPrefix`),
+    // read and checked on every core while the next ones are on their way,
+    // and handed to `each` on this thread in the order of the ids. `each`
+    // returns false to stop: this then returns false with no error kind set.
+    bool readEach(const std::function<bool(Read &&read)> &each, ServerError &error,
         const QString &idPrefix = {}, const ServerWait &wait = {});
 
 private:

@@ -8,6 +8,7 @@
 // rights and a schema one version behind.
 #include "FileSystem.h"
 #include "Record.h"
+#include "ReportFixtures.h"
 #include "ServerConnection.h"
 #include "ServerSchema.h"
 #include "ServerStore.h"
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void appendsAreIdempotent_data();
     void appendsAreIdempotent();
     void cyrillicAndSealedBytesKept();
+    void readingChecksAsAFolderDoes();
     void uploaderSendsInOrder();
     void uploaderThroughServerRestart();
     void uploaderThroughRefusedConnection();
@@ -591,6 +593,72 @@ void TestServerStore::cyrillicAndSealedBytesKept()
         },
         error, journal.record.id.left(6)));
     QCOMPARE(read, 1);
+}
+
+// What the practitioner reads is checked as a folder's files are: a damaged
+// record is named and the rest are read, a record is the assessment its name
+// says, and the journal of a test going on is told apart.
+void TestServerStore::readingChecksAsAFolderDoes()
+{
+    Record finished = ReportFixtures::rater(1, u"Щукин Эдуард"_s, 5);
+    finished.started = QDateTime(QDate(2026, 11, 2), QTime(8, 0), QTimeZone(5 * 3600));
+    finished.finished = finished.started.addSecs(1800);
+    const QString finishedStem = RecordFormat::fileStem(finished.started, finished.id);
+    Journal going;
+    going.answer(1, 3);
+    Journal stopped;
+    Record misnamed = ReportFixtures::rater(2, u"Другой"_s, 4);
+    const QString misnamedStem = RecordFormat::fileStem(misnamed.started.addSecs(1), misnamed.id);
+    const QString damagedStem = u"20261201-120000-"_s + RecordFormat::newId();
+
+    ServerConnection connection;
+    ServerError error;
+    QVERIFY2(connection.open(as(m_participant), error), qPrintable(error.detail));
+    ServerStore store(connection);
+    ServerStore::Put put;
+    int added = 0;
+    QVERIFY(store.putRecord(finishedStem, finished.toJson(), put, error));
+    QVERIFY(store.putRecord(misnamedStem, misnamed.toJson(), put, error));
+    QVERIFY(store.putRecord(damagedStem, "{\"format\":1,", put, error));
+    QVERIFY(store.appendLines(going.stem(), 0, going.text(), added, error));
+    QVERIFY(store.appendLines(stopped.stem(), 0, stopped.text(), added, error));
+    QVERIFY(store.holdRunning(going.record.id, error));
+
+    ServerConnection reader;
+    QVERIFY2(reader.open(as(m_practitioner), error), qPrintable(error.detail));
+    QList<ServerStore::Read> reads;
+    QVERIFY2(ServerStore(reader).readEach(
+                 [&](ServerStore::Read &&read) {
+                     reads << std::move(read);
+                     return true;
+                 },
+                 error),
+        qPrintable(error.detail));
+    QCOMPARE(reads.size(), 5);
+    QHash<QString, ServerStore::Read> byStem;
+    QStringList ids;
+    for (const ServerStore::Read &read : reads) {
+        byStem.insert(read.stem, read);
+        ids << read.stem.right(32);
+    }
+    QStringList sorted = ids;
+    sorted.sort();
+    QCOMPARE(ids, sorted);
+
+    using Outcome = ServerStore::Read::Outcome;
+    QCOMPARE(byStem.value(finishedStem).outcome, Outcome::Kept);
+    QVERIFY(byStem.value(finishedStem).record.sameContent(finished));
+    QVERIFY(!byStem.value(finishedStem).journal);
+    QCOMPARE(byStem.value(damagedStem).outcome, Outcome::Damaged);
+    QVERIFY(!byStem.value(damagedStem).reason.isEmpty());
+    QCOMPARE(byStem.value(misnamedStem).outcome, Outcome::Damaged);
+    QCOMPARE(byStem.value(going.stem()).outcome, Outcome::Kept);
+    QVERIFY(byStem.value(going.stem()).record.running);
+    QCOMPARE(byStem.value(going.stem()).record.answeredCount(), 1);
+    QCOMPARE(byStem.value(going.stem()).record.subjectName, going.record.subjectName);
+    QCOMPARE(byStem.value(stopped.stem()).outcome, Outcome::Kept);
+    QVERIFY(!byStem.value(stopped.stem()).record.running);
+    QVERIFY(!byStem.value(stopped.stem()).record.complete);
 }
 
 // --- the uploader ---
