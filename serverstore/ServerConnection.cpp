@@ -344,6 +344,42 @@ bool ServerConnection::open(
     return false;
 }
 
+bool ServerConnection::openAlongside(const ServerConnection &other, ServerError &error)
+{
+    close();
+    PQconninfoOption *options = other.m_connection ? PQconninfo(other.m_connection) : nullptr;
+    if (!options) {
+        error = { ServerError::Kind::ConnectionLost, {}, u"no connection to go alongside"_s };
+        return false;
+    }
+    std::vector<const char *> keywords;
+    std::vector<const char *> values;
+    for (const PQconninfoOption *option = options; option->keyword; ++option) {
+        if (option->val && *option->val) {
+            keywords.push_back(option->keyword);
+            values.push_back(option->val);
+        }
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    m_connection = PQconnectdbParams(keywords.data(), values.data(), 0);
+    // What it held (a password among it) goes at once.
+    for (PQconninfoOption *option = options; option->keyword; ++option) {
+        if (option->val)
+            std::memset(option->val, 0, std::strlen(option->val));
+    }
+    PQconninfoFree(options);
+    if (m_connection && PQstatus(m_connection) == CONNECTION_OK) {
+        PQsetNoticeProcessor(
+            m_connection, [](void *, const char *) {}, nullptr);
+        return true;
+    }
+    error = { ServerError::Kind::ConnectFailed, {},
+        m_connection ? libpqText(PQerrorMessage(m_connection)) : u"out of memory"_s };
+    close();
+    return false;
+}
+
 bool ServerConnection::isOpen() const
 {
     return m_connection && PQstatus(m_connection) == CONNECTION_OK;

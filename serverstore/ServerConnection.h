@@ -120,6 +120,11 @@ public:
     static QString describe(const QByteArray &conninfo);
 
     bool open(const QByteArray &conninfo, ServerError &error, const PasswordPrompt &prompt = {});
+    // Another connection to where `other` is connected, as `other` was
+    // made (a password typed for it included, which libpq holds as long as
+    // that connection): a reading spread over several connections asks for
+    // no password again.
+    bool openAlongside(const ServerConnection &other, ServerError &error);
     bool isOpen() const;
     void close();
     // The server's process serving this connection (pg_backend_pid()).

@@ -4,8 +4,10 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,10 +26,11 @@ qint64 runningKey(const QString &id)
     return ok ? qint64(qint32(quint32(key))) : 0;
 }
 
-// Calls work(0) to work(count - 1), shared among the cores, on Qt's threads
+// Calls work(0) to work(count - 1), shared among at most `threadsAtMost`
+// cores, on Qt's threads
 // (whose per-thread storage Qt itself ends with them); returns when all are
 // done. Each call must touch only what belongs to its index.
-void inParallel(qsizetype count, const std::function<void(qsizetype)> &work)
+void inParallel(qsizetype count, int threadsAtMost, const std::function<void(qsizetype)> &work)
 {
     std::atomic<qsizetype> next { 0 };
     auto worker = [&] {
@@ -36,7 +39,7 @@ void inParallel(qsizetype count, const std::function<void(qsizetype)> &work)
     };
     constexpr qsizetype PerThread = 64;
     const int threads = int(
-        std::clamp<qsizetype>((count + PerThread - 1) / PerThread, 1, QThread::idealThreadCount()));
+        std::clamp<qsizetype>((count + PerThread - 1) / PerThread, 1, std::max(1, threadsAtMost)));
     QThreadPool pool;
     pool.setMaxThreadCount(threads);
     for (int thread = 1; thread < threads; ++thread)
@@ -160,7 +163,7 @@ bool ServerStore::releaseRunning(const QString &id, ServerError &error, const Se
 }
 
 bool ServerStore::forEachFile(const std::function<bool(const File &file)> &file, ServerError &error,
-    const QString &idPrefix, const ServerWait &wait)
+    const QString &idPrefix, const ServerWait &wait, const QStringList &firstDigits)
 {
     // The journal's lines are put together by the server, in order; nothing
     // in them is read there. A running test is one whose lock some
@@ -178,9 +181,10 @@ bool ServerStore::forEachFile(const std::function<bool(const File &file)> &file,
         FROM kvir.assessments a LEFT JOIN kvir.records r ON r.id = a.id
         WHERE (r.id IS NOT NULL OR a.lines > 0)
             AND ($2 = '' OR left(a.id, length($2)) = $2)
-        ORDER BY a.id
+            AND (cardinality($3::text[]) = 0 OR left(a.id, 1) = ANY ($3::text[]))
     )sql";
-    const ServerParams params = ServerParams().integer(RunningLockClass).text(idPrefix.toLower());
+    const ServerParams params
+        = ServerParams().integer(RunningLockClass).text(idPrefix.toLower()).textArray(firstDigits);
     return m_connection.stream(
         Sql, params,
         [&file](const ServerResult &row) {
@@ -194,12 +198,17 @@ bool ServerStore::forEachFile(const std::function<bool(const File &file)> &file,
         error, wait);
 }
 
-// The rows come a batch at a time; a batch is checked on every core by a
-// thread of its own while the next one arrives, and handed over in order.
-bool ServerStore::readEach(const std::function<bool(Read &&read)> &each, ServerError &error,
-    const QString &idPrefix, const ServerWait &wait)
+namespace {
+
+// One connection's share of a reading: its rows come a batch at a time, and
+// a batch is checked on `threads` cores by a thread of its own while the next
+// one arrives; each is handed to `deliver` as it is checked.
+bool readPart(ServerStore &store, const QString &idPrefix, const QStringList &firstDigits,
+    int threads, const std::function<bool(ServerStore::Read &&read)> &deliver, ServerError &error,
+    const ServerWait &wait)
 {
-    constexpr std::size_t Batch = 2048;
+    using Read = ServerStore::Read;
+    constexpr std::size_t Batch = 1024;
     struct Pending
     {
         std::vector<Read> reads;
@@ -209,41 +218,34 @@ bool ServerStore::readEach(const std::function<bool(Read &&read)> &each, ServerE
     std::unique_ptr<Pending> checking;
     std::unique_ptr<QThread> checker;
     bool going = true;
-    // Hands over what the checker has done, then has it check `arriving`.
-    const auto handOver = [&](bool last) {
-        if (checker) {
-            checker->wait();
-            checker.reset();
-            for (Read &read : checking->reads) {
-                if (going && !each(std::move(read)))
-                    going = false;
-            }
-            checking.reset();
+    const auto handOverChecked = [&] {
+        if (!checker)
+            return;
+        checker->wait();
+        checker.reset();
+        for (Read &read : checking->reads) {
+            if (going && !deliver(std::move(read)))
+                going = false;
         }
+        checking.reset();
+    };
+    const auto check = [&] {
+        handOverChecked();
         if (arriving->reads.empty())
             return;
         checking = std::move(arriving);
         arriving = std::make_unique<Pending>();
         Pending *batch = checking.get();
-        checker.reset(QThread::create([batch] {
-            inParallel(qsizetype(batch->reads.size()), [batch](qsizetype index) {
-                check(batch->reads[std::size_t(index)], batch->contents[std::size_t(index)]);
+        checker.reset(QThread::create([batch, threads] {
+            inParallel(qsizetype(batch->reads.size()), threads, [batch](qsizetype index) {
+                ::check(batch->reads[std::size_t(index)], batch->contents[std::size_t(index)]);
             });
             batch->contents.clear();
         }));
         checker->start();
-        if (last) {
-            checker->wait();
-            checker.reset();
-            for (Read &read : checking->reads) {
-                if (going && !each(std::move(read)))
-                    going = false;
-            }
-            checking.reset();
-        }
     };
-    const bool streamed = forEachFile(
-        [&](const File &file) {
+    const bool streamed = store.forEachFile(
+        [&](const ServerStore::File &file) {
             Read read;
             read.stem = file.stem;
             read.journal = file.journal;
@@ -251,15 +253,65 @@ bool ServerStore::readEach(const std::function<bool(Read &&read)> &each, ServerE
             arriving->reads.push_back(std::move(read));
             arriving->contents.push_back(file.content);
             if (arriving->reads.size() == Batch)
-                handOver(false);
+                check();
             return going;
         },
-        error, idPrefix, wait);
-    if (!streamed) {
-        if (checker)
-            checker->wait();
-        return false;
+        error, idPrefix, wait, firstDigits);
+    if (streamed)
+        check();
+    handOverChecked();
+    return streamed && going;
+}
+
+} // namespace
+
+bool ServerStore::readEach(const std::function<bool(Read &&read)> &each, ServerError &error,
+    const QString &idPrefix, const ServerWait &wait)
+{
+    std::mutex handing;
+    std::atomic<bool> stopped = false;
+    const auto deliver = [&](Read &&read) {
+        const std::lock_guard lock(handing);
+        if (stopped || !each(std::move(read)))
+            stopped = true;
+        return !stopped;
+    };
+    const int cores = std::max(1, QThread::idealThreadCount());
+    // One id's records are few: one connection reads them.
+    if (!idPrefix.isEmpty())
+        return readPart(*this, idPrefix, {}, cores, deliver, error, wait);
+
+    static const QStringList Digits
+        = QString::fromLatin1("0123456789abcdef").split(QString(), Qt::SkipEmptyParts);
+    constexpr int Parts = ReadingConnections;
+    const qsizetype perPart = Digits.size() / Parts;
+    std::vector<ServerConnection> others(Parts - 1);
+    std::vector<ServerError> errors(Parts);
+    for (int part = 1; part < Parts; ++part) {
+        if (!others[std::size_t(part - 1)].openAlongside(m_connection, error))
+            return false;
     }
-    handOver(true);
-    return going;
+    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<bool> done(Parts, false);
+    for (int part = 0; part < Parts; ++part) {
+        threads.emplace_back(QThread::create([&, part] {
+            ServerStore store(part == 0 ? m_connection : others[std::size_t(part - 1)]);
+            done[std::size_t(part)]
+                = readPart(store, QString(), Digits.mid(part * perPart, perPart),
+                    std::max(1, cores / Parts), deliver, errors[std::size_t(part)], wait);
+            // A part that failed stops the others.
+            if (!done[std::size_t(part)])
+                stopped = true;
+        }));
+        threads.back()->start();
+    }
+    for (std::unique_ptr<QThread> &thread : threads)
+        thread->wait();
+    for (int part = 0; part < Parts; ++part) {
+        if (errors[std::size_t(part)].failed()) {
+            error = errors[std::size_t(part)];
+            return false;
+        }
+    }
+    return std::all_of(done.begin(), done.end(), [](bool partDone) { return partDone; });
 }

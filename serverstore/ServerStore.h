@@ -78,12 +78,16 @@ public:
         bool running = false; // a journal whose test goes on (holdRunning())
         QByteArray content;
     };
-    // Every assessment of the store, by id, handed over as each arrives
-    // without the whole being held (the practitioner's role). `idPrefix`,
-    // when given, keeps only the ids that begin with it. `file` returns
-    // false to stop: this then returns false with no error kind set.
+    // Every assessment of the store, handed over as each arrives, in no
+    // particular order, without the whole being held (the practitioner's
+    // role). `idPrefix`, when given, keeps only the ids that begin with it;
+    // `firstDigits`, when given, only those whose first hex digit is one of
+    // them (a part of the store, for a reading spread over connections).
+    // `file` returns false to stop: this then returns false with no error
+    // kind set.
     bool forEachFile(const std::function<bool(const File &file)> &file, ServerError &error,
-        const QString &idPrefix = {}, const ServerWait &wait = {});
+        const QString &idPrefix = {}, const ServerWait &wait = {},
+        const QStringList &firstDigits = {});
 
     // One assessment of the store read and checked as a folder's file is.
     struct Read
@@ -101,8 +105,13 @@ public:
     };
     // Every assessment of the store (those whose id begins with `idPrefix`),
     // read and checked on every core while the next ones are on their way,
-    // and handed to `each` on this thread in the order of the ids. `each`
-    // returns false to stop: this then returns false with no error kind set.
+    // and handed to `each`, one at a time, in no particular order. A whole
+    // store comes over several connections at once (ReadingConnections,
+    // made alongside this one): a server sends one connection's rows no
+    // faster than one of its processes can, and 100,000 records are 800 MB.
+    // `each` returns false to stop: this then returns false with no error
+    // kind set.
+    static constexpr int ReadingConnections = 4;
     bool readEach(const std::function<bool(Read &&read)> &each, ServerError &error,
         const QString &idPrefix = {}, const ServerWait &wait = {});
 

@@ -310,6 +310,22 @@ void TestServerStore::passwordPrompt()
     QCOMPARE(error.kind, ServerError::Kind::ConnectFailed);
     QVERIFY(!error.detail.contains(u"wrong"_s));
 
+    // A reading spread over several connections asks no more.
+    const QByteArray practitioner = makeLogin(ServerSchema::PractitionerRole);
+    asked = 0;
+    QVERIFY2(connection.open(setting("KVIR_TEST_PG_TCP") + " dbname=" + m_database
+                     + " user=" + practitioner + " passfile=",
+                 error,
+                 [&](const QString &) {
+                     ++asked;
+                     return m_passwords.value(practitioner);
+                 }),
+        qPrintable(error.detail));
+    QVERIFY2(ServerStore(connection).readEach([](ServerStore::Read &&) { return true; }, error),
+        qPrintable(error.detail));
+    QCOMPARE(asked, 1);
+    connection.close();
+
     // With the password file no one is asked.
     QVERIFY2(connection.open(as(role, true), error,
                  [&](const QString &) {
@@ -636,14 +652,9 @@ void TestServerStore::readingChecksAsAFolderDoes()
         qPrintable(error.detail));
     QCOMPARE(reads.size(), 5);
     QHash<QString, ServerStore::Read> byStem;
-    QStringList ids;
-    for (const ServerStore::Read &read : reads) {
+    for (const ServerStore::Read &read : reads)
         byStem.insert(read.stem, read);
-        ids << read.stem.right(32);
-    }
-    QStringList sorted = ids;
-    sorted.sort();
-    QCOMPARE(ids, sorted);
+    QCOMPARE(byStem.size(), 5);
 
     using Outcome = ServerStore::Read::Outcome;
     QCOMPARE(byStem.value(finishedStem).outcome, Outcome::Kept);
