@@ -2,12 +2,14 @@
 #include "ArtworkResources.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
+#include "ErrorText.h"
 #include "FileSystem.h"
 #include "FontWarmUp.h"
 #include "KvirqelArguments.h"
 #include "QtTranslation.h"
 #include "ResultsKeeper.h"
 #include "ResultsLocation.h"
+#include "ResultsStore.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TaskbarTitle.h"
@@ -110,23 +112,23 @@ int main(int argc, char *argv[])
     // the user's settings, else the system's, else the user's data folder;
     // kvir-results looks the same way.
     const QString folder = ResultsLocation::find(parsed.folder).path;
-    ResultsKeeper results(folder, Form1);
+    ResultsKeeper results(ResultsStore::open(folder));
     Form1.setResultsKeeper(&results);
 
     // An interrupted assessment is found and its journal reopened before any
     // window shows; one that cannot go on starts nothing.
     ResultsKeeper::Resumable resumable;
     if (!parsed.resumeId.isEmpty()) {
-        QString message;
-        using Refusal = ResultsKeeper::ResumeRefusal;
-        Refusal refusal = Refusal::None;
-        if (!ResultsKeeper::findResumable(folder, parsed.resumeId, resumable, message, &refusal)
-            || !results.resume(resumable, message, &refusal)) {
+        using Refusal = ResultsKeeper::ResumeRefusal::Reason;
+        ResultsKeeper::ResumeRefusal refusal;
+        if (!results.store().findResumable(parsed.resumeId, resumable, refusal)
+            || !results.resume(resumable, refusal)) {
+            const QString message = ErrorText::resumeRefusal(refusal);
             std::fprintf(stderr, "kvirqel: cannot resume: %s\n",
                 qPrintable(TerminalText::printable(message)));
             const QString where = QDir::toNativeSeparators(folder);
             QString why;
-            switch (refusal) {
+            switch (refusal.reason) {
             case Refusal::NoFolder:
                 why = u"Папки с результатами «%1» нет."_s.arg(where);
                 break;

@@ -3,9 +3,9 @@
 #include "CommandLine.h"
 #include "DisplayCheck.h"
 #include "FileSystem.h"
+#include "FolderStore.h"
 #include "GuiArguments.h"
 #include "QtTranslation.h"
-#include "RecordStore.h"
 #include "ResultsWindow.h"
 #include "TerminalText.h"
 #include "WidgetDialogs.h"
@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
     // the one it writes; then this program's own, which the desktop matches
     // to its menu entry.
     QCoreApplication::setApplicationName(u"kvirqel"_s);
-    const QString defaultFolder = RecordStore::defaultDirectory();
+    const QString defaultFolder = FolderStore::defaultDirectory();
     QCoreApplication::setApplicationName(u"kvir-results-gui"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(KVIR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_RESULTS_APP_ID));

@@ -7,8 +7,10 @@
 // benchmark script runs them alternately and divides by the steps.
 
 #include "ArtworkResources.h"
+#include "ErrorText.h"
 #include "LabelWindow.h"
 #include "ResultsKeeper.h"
+#include "ResultsStore.h"
 #include "TForm1.h"
 
 #include <QApplication>
@@ -77,8 +79,8 @@ void bench_Steps::kvirqel()
     QTemporaryDir results;
     QVERIFY(results.isValid());
     TForm1 form;
-    ResultsKeeper keeper(results.path(), form);
-    form.controller().setObserver(&keeper);
+    ResultsKeeper keeper(ResultsStore::open(results.path()));
+    form.setResultsKeeper(&keeper);
     // What the About dialog's OK does.
     form.setControlVisible(ViewControl::gbForm, true);
     form.showMaximized(); // as the program shows it
@@ -102,8 +104,8 @@ void bench_Steps::kvirqel()
             step(form, item);
     }
     QCOMPARE(form.Tag(), 4);
-    QVERIFY2(keeper.lastError().isEmpty(), qPrintable(keeper.lastError()));
-    form.controller().setObserver(nullptr);
+    QVERIFY2(!keeper.lastError().failed(), qPrintable(ErrorText::line(keeper.lastError())));
+    form.setResultsKeeper(nullptr);
 }
 
 void bench_Steps::label()

@@ -260,8 +260,9 @@ else
                 not_measured "answers lost per kill, fsync +$delay ms: the driver failed (see $logs/kills.log)"
                 continue 2
             fi
+            # The count and its word are kept together by a no-break space.
             kept=$("$results" --dir "$folder" list 2>>"$logs/kills.log" |
-                sed -n 's/.*не завершена (\([0-9]*\) из 145).*/\1/p')
+                sed -n 's/.*не завершена (\([0-9]*\)\(\xc2\xa0\| \)из.*/\1/p')
             [ -n "$kept" ] || kept=0
             # shown, lost, the oldest lost answer's age at the kill, and how
             # many lost were shown more than one sync before it.

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliSupport.h"
 
-#include "FileSystem.h"
+#include "ErrorText.h"
 #include "TerminalText.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,48 +20,41 @@ int usageError(QTextStream &err, const QString &problem, const QString &usage)
 
 // A folder that is there but cannot be read is no empty folder: it is named,
 // with the system's reason, and the command reads nothing.
-bool folderMissing(const RecordStore &store, QTextStream &err)
+bool folderMissing(const ResultsStore &store, QTextStream &err)
 {
-    bool missing = false;
-    for (const QString &directory : store.directories()) {
-        QString reason;
-        const FileSystem::FolderAccess access = FileSystem::folderAccess(directory, reason);
-        if (access == FileSystem::FolderAccess::Listable)
-            continue;
-        missing = true;
-        if (access == FileSystem::FolderAccess::Refused)
-            err << u"kvir-results: папка "_s << shownPath(directory) << u" не прочитана: "_s
-                << printable(reason) << u'\n';
-        else if (QFileInfo(directory).exists())
-            err << u"kvir-results: "_s << shownPath(directory) << u" — не папка\n"_s;
-        else
-            err << u"kvir-results: нет папки результатов "_s << shownPath(directory) << u'\n';
-    }
-    return missing;
+    const QList<ResultsError> unreachable = store.unreachable();
+    for (const ResultsError &error : unreachable)
+        err << u"kvir-results: "_s << errorLine(error) << u'\n';
+    return !unreachable.isEmpty();
 }
 
-int reportDamaged(QTextStream &err, const QStringList &errors)
+QString errorLine(const ResultsError &error)
 {
-    for (const QString &error : errors)
-        err << u"kvir-results: "_s << printable(error) << u'\n';
+    return printable(ErrorText::line(error));
+}
+
+int reportDamaged(QTextStream &err, const QList<ResultsError> &errors)
+{
+    for (const ResultsError &error : errors)
+        err << u"kvir-results: "_s << errorLine(error) << u'\n';
     return errors.isEmpty() ? ExitOk : ExitFailure;
 }
 
-int orderFailed(QTextStream &err, const RecordStore::Kept &kept)
+int orderFailed(QTextStream &err, const ResultsStore::Reading &reading)
 {
-    return orderFailed(err, kept.failure(), kept.errors);
+    return orderFailed(err, reading.failure(), reading.errors);
 }
 
-int orderFailed(QTextStream &err, const QString &failure, const QStringList &errors)
+int orderFailed(QTextStream &err, const ResultsError &failure, const QList<ResultsError> &errors)
 {
-    err << u"kvir-results: не удалось упорядочить оценки: "_s << printable(failure) << u'\n';
+    err << u"kvir-results: "_s << errorLine(failure) << u'\n';
     reportDamaged(err, errors);
     return ExitFailure;
 }
 
-int reportDamaged(QTextStream &err, const RecordStore::Loaded &loaded)
+int reportDamaged(QTextStream &err, const ResultsStore::Reading &reading)
 {
-    return reportDamaged(err, loaded.errors);
+    return reportDamaged(err, reading.errors);
 }
 
 QString printable(const QString &text)

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "RecordStore.h"
+#include "ResultsError.h"
+#include "ResultsStore.h"
 
+#include <QList>
 #include <QString>
 
 class QTextStream;
@@ -22,16 +24,19 @@ int usageError(QTextStream &err, const QString &problem, const QString &usage = 
 
 // Says so, one line per folder, when a folder is missing, is not a folder or
 // cannot be read (with the system's reason).
-bool folderMissing(const RecordStore &store, QTextStream &err);
+bool folderMissing(const ResultsStore &store, QTextStream &err);
 
 // Names every damaged, refused or conflicting file of the folders. A command
 // whose folders held one ends with ExitFailure even when its own output was made.
-int reportDamaged(QTextStream &err, const RecordStore::Loaded &loaded);
-int reportDamaged(QTextStream &err, const QStringList &errors);
+int reportDamaged(QTextStream &err, const ResultsStore::Reading &reading);
+int reportDamaged(QTextStream &err, const QList<ResultsError> &errors);
 // The records could not be put in order (what did not fit in memory could not
 // be put aside or read back): says so, and what else was wrong.
-int orderFailed(QTextStream &err, const RecordStore::Kept &kept);
-int orderFailed(QTextStream &err, const QString &failure, const QStringList &errors);
+int orderFailed(QTextStream &err, const ResultsStore::Reading &reading);
+int orderFailed(QTextStream &err, const ResultsError &failure, const QList<ResultsError> &errors);
+
+// The line that says what went wrong, as the terminal shows it.
+QString errorLine(const ResultsError &error);
 
 // What people typed, or what a file held, goes to a terminal: a control
 // character (a line break, an escape sequence) would break a table or drive

@@ -9,7 +9,7 @@
 #include <QStringList>
 
 class QTextStream;
-class RecordStore;
+class ResultsStore;
 struct PageCommands;
 
 namespace Cli {
@@ -20,7 +20,7 @@ class DirectOut;
 // words as the command line gave them, and where to write.
 struct Call
 {
-    const RecordStore &store;
+    ResultsStore &store;
     const ArgumentParser &arguments;
     QTextStream &out;
     QTextStream &err;

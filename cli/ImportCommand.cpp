@@ -2,8 +2,8 @@
 #include "ImportCommand.h"
 
 #include "CliSupport.h"
-#include "RecordImport.h"
-#include "RecordStore.h"
+#include "ErrorText.h"
+#include "ResultsStore.h"
 
 #include <QTextStream>
 
@@ -12,23 +12,24 @@ using namespace Cli;
 
 namespace {
 
-// The copying is RecordImport's, shared with the practitioner's window; this
-// is the command's part: its messages and its exit code.
+// The copying is the store's, shared with the practitioner's window; this is
+// the command's part: its messages and its exit code.
 int runImport(const Call &call)
 {
     QTextStream &out = call.out;
     QTextStream &err = call.err;
-    if (call.store.directories().size() > 1)
+    if (call.store.locations().size() > 1)
         return usageError(
             err, u"import копирует в одну папку результатов: укажите --dir один раз"_s);
-    const QString target = call.store.directories().first();
+    const QString target = call.store.locations().first();
     const QStringList sources = call.arguments.words();
-    if (folderMissing(RecordStore(sources), err))
+    if (folderMissing(*ResultsStore::open(sources), err))
         return ExitFailure;
-    QString error;
-    RecordImport::Summary summary;
-    if (!RecordImport::run(target, sources, summary, error)) {
-        err << u"kvir-results: ничего не импортировано: "_s << printable(error) << u'\n';
+    QList<ResultsError> failure;
+    ResultsStore::ImportSummary summary;
+    if (!call.store.importFrom(sources, summary, failure)) {
+        err << u"kvir-results: ничего не импортировано: "_s
+            << printable(ErrorText::lines(failure, u"; "_s)) << u'\n';
         return ExitFailure;
     }
     reportDamaged(err, summary.errors);

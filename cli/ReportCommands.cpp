@@ -3,13 +3,14 @@
 
 #include "CliSupport.h"
 #include "Comparison.h"
+#include "ErrorText.h"
 #include "Norms.h"
 #include "PageHistory.h"
 #include "PageWriter.h"
-#include "RecordStore.h"
 #include "ReportPainter.h"
 #include "ReportText.h"
 #include "ResultsLocation.h"
+#include "ResultsStore.h"
 #include "ScaleMeanings.h"
 #include "TeamOverview.h"
 #include "XlsxExport.h"
@@ -102,12 +103,14 @@ int failure(QTextStream &err, const QString &problem)
 }
 
 // Every record, or with `idOrPrefix` only what may be that one.
-bool loadStore(const RecordStore &store, RecordStore::Loaded &loaded, QTextStream &err,
+bool loadStore(const ResultsStore &store, ResultsStore::Reading &loaded, QTextStream &err,
     const QString &idOrPrefix = QString())
 {
     if (Cli::folderMissing(store, err))
         return false;
-    loaded = idOrPrefix.isNull() ? store.load() : store.loadMatching(idOrPrefix);
+    ResultsStore::ReadRequest request;
+    request.idPrefix = idOrPrefix;
+    loaded = store.read(request);
     return true;
 }
 
@@ -252,20 +255,21 @@ QStringList similarSubjects(const QList<Record> &records, const QString &subject
 namespace {
 
 // Every record of the folder whose subject's name holds `subject`'s, as
-// load() would have them; the rest are never held. False, said on err, when
+// read() would have them; the rest are never held. False, said on err, when
 // the records could not be put in order.
-bool loadAbout(
-    const RecordStore &store, const QString &subject, RecordStore::Loaded &loaded, QTextStream &err)
+bool loadAbout(const ResultsStore &store, const QString &subject, ResultsStore::Reading &loaded,
+    QTextStream &err)
 {
     const QString wanted = Comparison::normalizedName(subject);
-    loaded = store.loadWhere(
-        [&wanted](const Record &record) {
-            return Comparison::normalizedName(record.subjectName).contains(wanted);
-        },
-        QDir::tempPath());
-    if (loaded.failure.isEmpty())
+    ResultsStore::ReadRequest request;
+    request.wanted = [&wanted](const Record &record) {
+        return Comparison::normalizedName(record.subjectName).contains(wanted);
+    };
+    request.spillFolder = QDir::tempPath();
+    loaded = store.read(request);
+    if (!loaded.failure().failed())
         return true;
-    Cli::orderFailed(err, loaded.failure, loaded.errors);
+    Cli::orderFailed(err, loaded);
     return false;
 }
 
@@ -287,38 +291,42 @@ QString profileTitle(const Record &record)
 }
 
 // The files that may hold `id`, read on a thread of their own while this one
-// draws the report of the first record file named for it: in a large folder
-// the reading is mostly the system listing every name, and the drawing then
-// adds nothing to it. `drawn` is what was drawn, of `guessed`; the caller
-// keeps it only if the whole reading chooses that same record.
-RecordStore::Loaded loadWhileDrawing(const RecordStore &store, const QString &id,
+// draws the report of the first record named for it: in a large folder the
+// reading is mostly the system listing every name, and the drawing then adds
+// nothing to it. `drawn` is what was drawn, of `guessed`; the caller keeps it
+// only if the whole reading chooses that same record.
+ResultsStore::Reading loadWhileDrawing(const ResultsStore &store, const QString &id,
     const ReportPainter::ProfileOptions &options, Record &guessed, QByteArray &drawn)
 {
     std::mutex lock;
     std::condition_variable told;
-    QString named;
+    bool named = false;
     bool done = false;
-    RecordStore::Loaded loaded;
+    ResultsStore::Reading loaded;
     std::unique_ptr<QThread> reading(QThread::create([&] {
-        loaded = store.loadMatching(id, [&](const QString &path) {
+        ResultsStore::ReadRequest request;
+        request.idPrefix = id;
+        request.named = [&](const Record &record) {
             const std::lock_guard<std::mutex> guard(lock);
-            if (named.isEmpty()) {
-                named = path;
+            if (!named) {
+                guessed = record;
+                named = true;
                 told.notify_one();
             }
-        });
+        };
+        loaded = store.read(request);
         const std::lock_guard<std::mutex> guard(lock);
         done = true;
         told.notify_one();
     }));
     reading->start();
-    QString path;
+    bool guessedOne = false;
     {
         std::unique_lock<std::mutex> locked(lock);
-        told.wait(locked, [&] { return done || !named.isEmpty(); });
-        path = named;
+        told.wait(locked, [&] { return done || named; });
+        guessedOne = named;
     }
-    if (!path.isEmpty() && RecordStore::readRecordFile(path, guessed) && guessed.complete) {
+    if (guessedOne && guessed.complete) {
         const QString title = profileTitle(guessed);
         drawn
             = PageWriter::pdf(QPageLayout::Portrait, title, profilePages(guessed, options, title));
@@ -373,7 +381,7 @@ bool release(PageHistory &history, const QList<Comparison::Result> &results, con
 // and what the scales mean.
 int runReport(const Cli::Call &call)
 {
-    const RecordStore &store = call.store;
+    const ResultsStore &store = call.store;
     QTextStream &err = call.err;
     const Outputs outputs = outputsOf(call.arguments);
     const QString id = call.arguments.words().first();
@@ -386,7 +394,7 @@ int runReport(const Cli::Call &call)
     // The norms need the whole folder, as compare's do; without them only
     // the files whose names can hold the id are read, and the PDF of one
     // record can be drawn while they are.
-    RecordStore::Loaded loaded;
+    ResultsStore::Reading loaded;
     Record guessed;
     QByteArray drawn;
     if (!withNorms && !outputs.pdf.isEmpty()) {
@@ -396,11 +404,11 @@ int runReport(const Cli::Call &call)
     } else if (!loadStore(store, loaded, err, withNorms ? QString() : id)) {
         return Cli::ExitFailure;
     }
-    QString error;
-    const Record *record = RecordStore::find(loaded.records, id, error);
+    ResultsError notFound;
+    const Record *record = ResultsStore::find(loaded.records, id, notFound);
     if (!record) {
         Cli::reportDamaged(err, loaded);
-        return failure(err, error);
+        return failure(err, ErrorText::line(notFound));
     }
     if (!record->complete) {
         return failure(err,
@@ -427,7 +435,7 @@ int runReport(const Cli::Call &call)
 // output. The words of SUBJECT may come quoted or not.
 int runCompare(const Cli::Call &call)
 {
-    const RecordStore &store = call.store;
+    const ResultsStore &store = call.store;
     QTextStream &out = call.out;
     QTextStream &err = call.err;
     const Outputs outputs = outputsOf(call.arguments);
@@ -438,7 +446,7 @@ int runCompare(const Cli::Call &call)
 
     // Without norms, only the records whose subject's name holds the one asked
     // for bear on the comparison, or on the names offered when there is none.
-    RecordStore::Loaded loaded;
+    ResultsStore::Reading loaded;
     if (withNorms) {
         if (!loadStore(store, loaded, err))
             return Cli::ExitFailure;
@@ -518,7 +526,7 @@ void writeTeamTable(const QList<Comparison::Result> &managers, QTextStream &out)
 // file or a table here.
 int runTeam(const Cli::Call &call)
 {
-    const RecordStore &store = call.store;
+    const ResultsStore &store = call.store;
     QTextStream &out = call.out;
     QTextStream &err = call.err;
     const Outputs outputs = outputsOf(call.arguments);
@@ -528,7 +536,7 @@ int runTeam(const Cli::Call &call)
     if (all == !names.isEmpty())
         return Cli::usageError(err, u"team: укажите имена или --all"_s, TeamUsage);
 
-    RecordStore::Loaded loaded;
+    ResultsStore::Reading loaded;
     if (!loadStore(store, loaded, err))
         return Cli::ExitFailure;
     const int damaged = Cli::reportDamaged(err, loaded);
@@ -550,7 +558,7 @@ int runTeam(const Cli::Call &call)
     }
     if (managers.isEmpty()) {
         QStringList folders;
-        for (const QString &directory : store.directories())
+        for (const QString &directory : store.locations())
             folders << Cli::shownPath(directory);
         return failure(err, u"нет завершенных оценок в "_s + folders.join(u", "_s));
     }

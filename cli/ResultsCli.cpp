@@ -7,10 +7,10 @@
 #include "ExportTable.h"
 #include "ImportCommand.h"
 #include "Record.h"
-#include "RecordStore.h"
 #include "ReportText.h"
 #include "Resource.h"
 #include "ResultsLocation.h"
+#include "ResultsStore.h"
 #include "ScaleProfile.h"
 #include "StoreCommand.h"
 
@@ -278,17 +278,18 @@ private:
 
 // How to go on with each incomplete assessment: the window program's command,
 // with the folder when the program would not find it by itself.
-void printResumeCommands(QTextStream &out, const RecordStore &store, const QList<Record> &records)
+void printResumeCommands(QTextStream &out, const ResultsStore &store, const QList<Record> &records)
 {
     QStringList commands;
     const QString usual = QDir::cleanPath(ResultsLocation::find().path);
+    const QStringList folders = store.locations();
     for (const Record &record : records) {
         // A running test goes on in its own window.
         if (record.complete || record.running)
             continue;
-        const QString folder = QDir::cleanPath(store.directories().size() == 1
-                ? QFileInfo(store.directories().first()).absoluteFilePath()
-                : QFileInfo(record.fileName).absolutePath());
+        const QString folder
+            = QDir::cleanPath(folders.size() == 1 ? QFileInfo(folders.first()).absoluteFilePath()
+                                                  : QFileInfo(record.fileName).absolutePath());
         QString command = u"  kvirqel --resume "_s + printable(record.id);
         if (folder != usual)
             command += u" --results "_s + shellWord(shownPath(folder));
@@ -303,7 +304,7 @@ void printResumeCommands(QTextStream &out, const RecordStore &store, const QList
 
 int listCommand(const Call &call)
 {
-    const RecordStore &store = call.store;
+    const ResultsStore &store = call.store;
     QTextStream &out = call.out;
     QTextStream &err = call.err;
     DirectOut &direct = call.direct;
@@ -317,27 +318,29 @@ int listCommand(const Call &call)
         { u"Начало"_s, u"Окончание"_s, u"Форма"_s, u"Оцениваемый"_s, u"Состояние"_s, u"Запись"_s });
     JoinedWidths widths;
     widths.measure(header);
-    RecordStore::Kept kept = store.loadInto(
-        [&](Record &&record) {
-            QByteArray fields;
-            ExternalSort::appendField(fields,
-                joinedCells({ shortTime(record.started), shortTime(record.finished),
-                    elided(printable(record.formText), TextWidth),
-                    elided(printable(record.subjectName), TextWidth), status(record),
-                    printable(record.id) }));
-            const bool resumable = !record.complete && !record.running;
-            ExternalSort::appendField(fields, resumable ? record.id.toUtf8() : QByteArray());
-            ExternalSort::appendField(fields, resumable ? record.fileName.toUtf8() : QByteArray());
-            return fields;
-        },
-        QDir::tempPath(),
-        [&](QByteArrayView fields) { widths.measure(ExternalSort::field(fields, Row)); });
-    if (!kept.failure().isEmpty())
+    ResultsStore::ReadRequest request;
+    request.keep = [&](Record &&record) {
+        QByteArray fields;
+        ExternalSort::appendField(fields,
+            joinedCells({ shortTime(record.started), shortTime(record.finished),
+                elided(printable(record.formText), TextWidth),
+                elided(printable(record.subjectName), TextWidth), status(record),
+                printable(record.id) }));
+        const bool resumable = !record.complete && !record.running;
+        ExternalSort::appendField(fields, resumable ? record.id.toUtf8() : QByteArray());
+        ExternalSort::appendField(fields, resumable ? record.fileName.toUtf8() : QByteArray());
+        return fields;
+    };
+    request.spillFolder = QDir::tempPath();
+    request.counted
+        = [&](QByteArrayView fields) { widths.measure(ExternalSort::field(fields, Row)); };
+    ResultsStore::Reading kept = store.read(request);
+    if (kept.failure().failed())
         return orderFailed(err, kept);
     // A folder that could not be read is no empty one: it is named among the errors.
     if (kept.count() == 0 && !kept.incomplete) {
         QStringList folders;
-        for (const QString &directory : store.directories())
+        for (const QString &directory : store.locations())
             folders << shownPath(directory);
         out << u"Нет оценок в "_s << folders.join(u", "_s) << u".\n"_s;
         return reportDamaged(err, kept.errors);
@@ -356,7 +359,7 @@ int listCommand(const Call &call)
             incomplete << std::move(resumable);
         }
     }
-    if (!kept.failure().isEmpty()) {
+    if (kept.failure().failed()) {
         direct.finish();
         return orderFailed(err, kept);
     }
@@ -371,20 +374,22 @@ int listCommand(const Call &call)
 
 int showCommand(const Call &call)
 {
-    const RecordStore &store = call.store;
+    const ResultsStore &store = call.store;
     QTextStream &out = call.out;
     QTextStream &err = call.err;
     const QString id = call.arguments.words().first();
     if (folderMissing(store, err))
         return ExitFailure;
-    const RecordStore::Loaded loaded = store.loadMatching(id);
+    ResultsStore::ReadRequest request;
+    request.idPrefix = id;
+    const ResultsStore::Reading loaded = store.read(request);
     // What could not be read may hold it, or another copy of it.
     if (loaded.incomplete)
         return reportDamaged(err, loaded);
-    QString error;
-    const Record *record = RecordStore::find(loaded.records, id, error);
+    ResultsError error;
+    const Record *record = ResultsStore::find(loaded.records, id, error);
     if (!record) {
-        err << u"kvir-results: "_s << printable(error) << u'\n';
+        err << u"kvir-results: "_s << errorLine(error) << u'\n';
         // The one asked for may be among the damaged files.
         reportDamaged(err, loaded);
         return ExitFailure;
@@ -441,25 +446,27 @@ struct ExportFile
 // wait in hidden files beside the first output, on its disk), and go to every
 // file a piece at a time, never joined into the whole file.
 int exportCsv(
-    const RecordStore &store, const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
+    const ResultsStore &store, const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
 {
-    RecordStore::Kept kept = store.loadInto(
-        [](Record &&record) { return ExportTable::csvLine(ExportTable::recordRow(record)); },
-        QFileInfo(outputs.first().path).absolutePath());
-    if (!kept.failure().isEmpty())
+    ResultsStore::ReadRequest request;
+    request.keep
+        = [](Record &&record) { return ExportTable::csvLine(ExportTable::recordRow(record)); };
+    request.spillFolder = QFileInfo(outputs.first().path).absolutePath();
+    ResultsStore::Reading kept = store.read(request);
+    if (kept.failure().failed())
         return orderFailed(err, kept);
     // No table of part of the assessments is written as if it were all of them.
     if (kept.incomplete)
         return reportDamaged(err, kept.errors);
-    const auto failed = [&](const QString &error) {
-        err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
+    const auto failed = [&](const ResultsError &error) {
+        err << u"kvir-results: не удалось записать "_s << errorLine(error) << u'\n';
         reportDamaged(err, kept.errors);
         return ExitFailure;
     };
     std::vector<std::unique_ptr<DurableFile>> files;
     for (const ExportFile &output : outputs)
         files.push_back(std::make_unique<DurableFile>(output.path, DurableFile::OwnerOnly));
-    QString error;
+    ResultsError error;
     const auto append = [&](const QByteArray &piece) {
         for (const auto &file : files) {
             if (!file->append(piece, error))
@@ -478,7 +485,7 @@ int exportCsv(
             piece.clear();
         }
     }
-    if (!kept.failure().isEmpty())
+    if (kept.failure().failed())
         return orderFailed(err, kept);
     if (!append(piece))
         return failed(error);
@@ -510,7 +517,7 @@ QList<ExportFile> exportFiles(const ArgumentParser &arguments)
 
 int exportCommand(const Call &call)
 {
-    const RecordStore &store = call.store;
+    const ResultsStore &store = call.store;
     QTextStream &out = call.out;
     QTextStream &err = call.err;
     const PageCommands &pages = call.pages;
@@ -533,7 +540,7 @@ int exportCommand(const Call &call)
 
     if (!xlsxWanted)
         return exportCsv(store, outputs, out, err);
-    const RecordStore::Loaded loaded = store.load();
+    const ResultsStore::Reading loaded = store.read();
     if (loaded.incomplete)
         return reportDamaged(err, loaded);
     const ExportTable table = ExportTable::ofRecords(loaded.records);
@@ -547,8 +554,9 @@ int exportCommand(const Call &call)
             return ExitFailure;
         }
         const QString &path = output.path;
-        if (!DurableFile::write(path, content, DurableFile::OwnerOnly, error)) {
-            err << u"kvir-results: не удалось записать "_s << printable(error) << u'\n';
+        ResultsError written;
+        if (!DurableFile::write(path, content, DurableFile::OwnerOnly, written)) {
+            err << u"kvir-results: не удалось записать "_s << errorLine(written) << u'\n';
             reportDamaged(err, loaded);
             return ExitFailure;
         }
@@ -690,9 +698,9 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, D
             err, said(command->wrongWords, words.value(command->mostWords)), command->usage);
 
     const QStringList directories = line.values(u"dir"_s) + parsed.values(u"dir"_s);
-    const RecordStore store(
+    const std::unique_ptr<ResultsStore> store = ResultsStore::open(
         directories.isEmpty() ? QStringList { ResultsLocation::find().path } : directories);
-    return command->run({ store, parsed, out, err, direct, pages });
+    return command->run({ *store, parsed, out, err, direct, pages });
 }
 
 } // namespace

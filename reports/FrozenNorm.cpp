@@ -184,14 +184,14 @@ Outcome thaw(const QByteArray &content, NormScores::Reference &reference)
 Outcome load(const QString &path, NormScores::Reference &reference)
 {
     QByteArray content;
-    QString reason;
-    switch (FileSystem::readRegularFile(path, LargestFile, content, reason)) {
+    FileError refused;
+    switch (FileSystem::readRegularFile(path, LargestFile, content, refused)) {
     case FileSystem::ReadOutcome::Read:
         break;
     case FileSystem::ReadOutcome::Vanished:
         return { Refusal::Missing, {}, {} };
     case FileSystem::ReadOutcome::Refused:
-        return { Refusal::Unreadable, {}, reason };
+        return { Refusal::Unreadable, {}, refused.detail };
     }
     return thaw(content, reference);
 }

@@ -2,6 +2,7 @@
 #include "PageHistory.h"
 
 #include "DurableFile.h"
+#include "ErrorText.h"
 #include "FileSystem.h"
 
 #include <QDir>
@@ -64,8 +65,10 @@ bool PageHistory::open(const QString &folder, QString &error)
     m_readSize = -1;
     m_seen.clear();
     m_released.clear();
-    if (!FileSystem::prepareFolder(folder, error))
+    if (FileError failed; !FileSystem::prepareFolder(folder, failed)) {
+        error = ErrorText::written(failed);
         return false;
+    }
     m_path = QDir(folder).filePath(QString::fromLatin1(FileName));
     return refresh(error);
 }
@@ -102,9 +105,8 @@ bool PageHistory::reread(QString &error)
 bool PageHistory::refresh(QString &error)
 {
     const QString shown = QDir::toNativeSeparators(m_path);
-    QString reason;
-    if (!FileSystem::isReplaceable(m_path, reason)) {
-        error = shown + u": "_s + reason;
+    if (FileError refused; !FileSystem::isReplaceable(m_path, refused)) {
+        error = shown + u": "_s + ErrorText::written(refused);
         return false;
     }
     QFile file(m_path);
@@ -121,6 +123,7 @@ bool PageHistory::refresh(QString &error)
     // on a line of its own.
     m_seen.clear();
     m_released.clear();
+    QString reason;
     if (!readAll(content, reason)) {
         error = shown + u": "_s + reason;
         m_seen.clear();
@@ -223,8 +226,9 @@ bool PageHistory::append(const QByteArray &line, QString &error)
         error = QDir::toNativeSeparators(m_path) + u": "_s + file.errorString();
         return false;
     }
-    if (!FileSystem::writeAll(file, line, error) || !FileSystem::syncFile(file, error)) {
-        error = QDir::toNativeSeparators(m_path) + u": "_s + error;
+    if (FileError failed;
+        !FileSystem::writeAll(file, line, failed) || !FileSystem::syncFile(file, failed)) {
+        error = QDir::toNativeSeparators(m_path) + u": "_s + ErrorText::written(failed);
         return false;
     }
     m_readSize = file.size();

@@ -2,6 +2,7 @@
 #include "PageWriter.h"
 
 #include "DurableFile.h"
+#include "ErrorText.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -120,9 +121,9 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
         outputs.push_back(std::make_unique<DurableFile>(
             format == Format::Pdf ? path : pngPagePath(path, int(index + 1)),
             DurableFile::OwnerOnly));
-        QString reason;
+        ResultsError reason;
         if (!outputs.back()->open(reason)) {
-            error = u"не удалось записать "_s + reason;
+            error = u"не удалось записать "_s + ErrorText::line(reason);
             return false;
         }
     }
@@ -135,9 +136,9 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
             error = u"не удалось нарисовать страницу для %1"_s.arg(name);
             return false;
         }
-        QString reason;
+        ResultsError reason;
         if (!outputs[std::size_t(index)]->commit(bytes, reason)) {
-            error = u"не удалось записать "_s + reason;
+            error = u"не удалось записать "_s + ErrorText::line(reason);
             return false;
         }
     }
@@ -152,9 +153,9 @@ bool write(const QString &path, Format format, QPageLayout::Orientation orientat
 
 bool writeBytes(const QString &path, const QByteArray &bytes, QString &error)
 {
-    QString reason;
+    ResultsError reason;
     if (!DurableFile::write(path, bytes, DurableFile::OwnerOnly, reason)) {
-        error = u"не удалось записать "_s + reason;
+        error = u"не удалось записать "_s + ErrorText::line(reason);
         return false;
     }
     return true;

@@ -10,6 +10,20 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// A failure of the write, named by the target as the caller named it.
+ResultsError failure(const QString &path, ResultsError::Kind kind, const QString &detail)
+{
+    ResultsError error;
+    error.kind = kind;
+    error.path = path;
+    error.detail = detail;
+    return error;
+}
+
+} // namespace
+
 DurableFile::DurableFile(
     const QString &path, QFileDevice::Permissions permissions, Existing existing)
     : m_path(path)
@@ -20,16 +34,16 @@ DurableFile::DurableFile(
 
 DurableFile::~DurableFile() = default;
 
-bool DurableFile::open(QString &error)
+bool DurableFile::open(ResultsError &error)
 {
     const QFileInfo given(m_path);
     if (m_existing == Existing::Refuse) {
         if (given.exists() || given.isSymLink()) {
-            error = m_path + u": "_s + qt_error_string(EEXIST);
+            error = FileSystem::systemError(m_path, EEXIST);
             return false;
         }
     } else {
-        if (!FileSystem::isReplaceable(m_path, error))
+        if (!FileSystem::isReplaceable(m_path, into(error)))
             return false;
         if (given.exists()) {
             // The file a link leads to is the one replaced, and it keeps its
@@ -49,7 +63,7 @@ bool DurableFile::open(QString &error)
     // Held while it is written, so that a reading of the folder meanwhile
     // never takes it for a leftover of a write that was stopped. Where the
     // file system has no locks its age alone tells.
-    QString unlocked;
+    FileError unlocked;
     FileSystem::lockFile(*m_file, unlocked);
     return true;
 }
@@ -58,15 +72,15 @@ bool DurableFile::open(QString &error)
 // flush inside its commit failed: on a full disk the buffered content never
 // arrives and the target is replaced by an empty or cut file. So each step is
 // done and checked here, and the file is read back at the end.
-bool DurableFile::commit(const QByteArray &content, QString &error)
+bool DurableFile::commit(const QByteArray &content, ResultsError &error)
 {
     return append(content, error) && finish(error);
 }
 
-bool DurableFile::append(QByteArrayView piece, QString &error)
+bool DurableFile::append(QByteArrayView piece, ResultsError &error)
 {
     if (m_broken) {
-        error = m_path + u": запись уже не удалась"_s;
+        error = failure(m_path, ResultsError::Kind::Other, u"запись уже не удалась"_s);
         return false;
     }
     if (!m_file && !open(error)) {
@@ -74,8 +88,9 @@ bool DurableFile::append(QByteArrayView piece, QString &error)
         return false;
     }
     const QByteArray bytes = QByteArray::fromRawData(piece.data(), piece.size());
-    if (!FileSystem::writeAll(*m_file, bytes, error) || !FileSystem::flush(*m_file, error)) {
-        error = m_path + u": "_s + error.mid(m_file->fileName().size() + 2);
+    if (!FileSystem::writeAll(*m_file, bytes, into(error))
+        || !FileSystem::flush(*m_file, into(error))) {
+        error.path = m_path;
         m_file.reset();
         m_broken = true;
         return false;
@@ -85,22 +100,22 @@ bool DurableFile::append(QByteArrayView piece, QString &error)
     return true;
 }
 
-bool DurableFile::commit(QString &error)
+bool DurableFile::commit(ResultsError &error)
 {
     if (!m_broken && !m_file && !append({}, error))
         return false;
     return finish(error);
 }
 
-bool DurableFile::finish(QString &error)
+bool DurableFile::finish(ResultsError &error)
 {
     if (m_broken || !m_file) {
-        error = m_path + u": запись уже не удалась"_s;
+        error = failure(m_path, ResultsError::Kind::Other, u"запись уже не удалась"_s);
         return false;
     }
     m_broken = true; // one commit only, whatever comes of it
-    if (!FileSystem::syncFile(*m_file, error)) {
-        error = m_path + u": "_s + error.mid(m_file->fileName().size() + 2);
+    if (!FileSystem::syncFile(*m_file, into(error))) {
+        error.path = m_path;
         m_file.reset();
         return false;
     }
@@ -114,56 +129,66 @@ bool DurableFile::finish(QString &error)
     m_file->setAutoRemove(false);
     m_file.reset();
     const bool renamed = m_existing == Existing::Refuse
-        ? FileSystem::renameWithoutReplacing(written, m_target, error)
-        : FileSystem::renameReplacing(written, m_target, error);
+        ? FileSystem::renameWithoutReplacing(written, m_target, into(error))
+        : FileSystem::renameReplacing(written, m_target, into(error));
     if (!renamed) {
         QFile::remove(written);
         return false;
     }
-    if (!FileSystem::syncFolder(QFileInfo(m_target).absolutePath(), error))
+    if (!FileSystem::syncFolder(QFileInfo(m_target).absolutePath(), into(error)))
         return false;
 
     QCryptographicHash back(QCryptographicHash::Blake2b_256);
     qint64 backSize = 0;
-    QString reason;
+    ResultsError refused;
     const FileSystem::ReadOutcome read = FileSystem::readRegularFileInBlocks(
         m_target, m_size + 1,
         [&](QByteArrayView block) {
             back.addData(block);
             backSize += block.size();
         },
-        reason);
-    if (read != FileSystem::ReadOutcome::Read || backSize != m_size
-        || back.result() != m_written.result()) {
-        error = m_path + u": "_s
-            + (read == FileSystem::ReadOutcome::Read
-                    ? u"файл, прочитанный после записи, не совпадает с записанным (%1\u00A0Б из\u00A0%2)"_s
-                          .arg(backSize)
-                          .arg(m_size)
-                    : read == FileSystem::ReadOutcome::Vanished ? u"файл исчез сразу после записи"_s
-                                                                : reason);
+        into(refused));
+    if (read == FileSystem::ReadOutcome::Refused) {
+        error = refused;
+        error.path = m_path;
+        return false;
+    }
+    if (read == FileSystem::ReadOutcome::Vanished) {
+        error = failure(m_path, ResultsError::Kind::Vanished, u"файл исчез сразу после записи"_s);
+        return false;
+    }
+    if (backSize != m_size || back.result() != m_written.result()) {
+        error = failure(m_path, ResultsError::Kind::ReadBack,
+            u"файл, прочитанный после записи, не совпадает с записанным (%1\u00A0Б из\u00A0%2)"_s
+                .arg(backSize)
+                .arg(m_size));
         return false;
     }
     return true;
 }
 
 bool DurableFile::write(const QString &path, const QByteArray &content,
-    QFileDevice::Permissions permissions, QString &error)
+    QFileDevice::Permissions permissions, ResultsError &error)
 {
     DurableFile file(path, permissions, Existing::Replace);
     return file.commit(content, error);
 }
 
-bool DurableFile::writeNew(const QString &path, const QByteArray &content, QString &error)
+bool DurableFile::writeNew(const QString &path, const QByteArray &content, ResultsError &error)
 {
     DurableFile file(
         path, FileSystem::newFilePermissions(QFileInfo(path).absolutePath()), Existing::Refuse);
     return file.commit(content, error);
 }
 
-bool DurableFile::fail(QString &error)
+bool DurableFile::fail(ResultsError &error)
 {
-    error = m_path + u": "_s + (m_file ? m_file->errorString() : QString());
+    if (m_file) {
+        error = FileSystem::fileError(*m_file);
+        error.path = m_path;
+    } else {
+        error = failure(m_path, ResultsError::Kind::Other, QString());
+    }
     // The temporary file goes with it.
     m_file.reset();
     return false;

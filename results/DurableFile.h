@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ResultsError.h"
+
 #include <QByteArrayView>
 #include <QCryptographicHash>
 #include <QFileDevice>
@@ -45,27 +47,27 @@ public:
     // Checks the target and opens the temporary file. Optional: commit()
     // opens it when needed; opening first lets a caller fail before it goes
     // to the trouble of making the content.
-    bool open(QString &error);
+    bool open(ResultsError &error);
     // Writes `content` as the whole file.
-    bool commit(const QByteArray &content, QString &error);
+    bool commit(const QByteArray &content, ResultsError &error);
 
     // The same for a content too large to be held whole: each piece is
     // written, flushed and checked as it comes, and commit() then ends the
     // file with the pieces given. After a failed piece the target is as it
     // was, and commit() fails.
-    bool append(QByteArrayView piece, QString &error);
-    bool commit(QString &error);
+    bool append(QByteArrayView piece, ResultsError &error);
+    bool commit(ResultsError &error);
 
     // open() and commit() in one, replacing a regular file at `path`.
     static bool write(const QString &path, const QByteArray &content,
-        QFileDevice::Permissions permissions, QString &error);
+        QFileDevice::Permissions permissions, ResultsError &error);
     // A new file of results in its folder, with the mode the folder gives its
     // files (FileSystem::newFilePermissions); fails if `path` exists.
-    static bool writeNew(const QString &path, const QByteArray &content, QString &error);
+    static bool writeNew(const QString &path, const QByteArray &content, ResultsError &error);
 
 private:
-    bool fail(QString &error);
-    bool finish(QString &error);
+    bool fail(ResultsError &error);
+    bool finish(ResultsError &error);
 
     QString m_path; // as the caller named it, for messages
     QString m_target; // where the file really goes: a link followed

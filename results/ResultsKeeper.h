@@ -1,150 +1,162 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AssessmentObserver.h"
 #include "AssessmentState.h"
 #include "Record.h"
+#include "ResultsError.h"
+#include "ResultsStore.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QString>
+#include <QList>
 
 #include <memory>
 #include <mutex>
 
-class MainView;
 class OrderedWriter;
 class QObject;
-class ResultsPrompts;
 
-// Keeps the assessment on disk as it goes: a journal line for every answer
-// and every Continue, written and synced by a thread of its own in the order
-// given, within milliseconds and without holding up the window; and the
-// finished record at the end, once every line is on the disk, read back before
-// the journal goes. The lines that come while the disk is busy are gathered
-// and written with one write and one sync (a group commit), so that the
-// journal keeps up with any pace of keys the disk allows; when it falls
-// behind by more than a few answers all the same, the caption says so.
+// Keeps the assessment in its store as it goes: a journal line for every
+// answer and every Continue, written and synced by a thread of its own in the
+// order given, within milliseconds and without holding up the window; and the
+// finished record at the end, once every line is stored, read back before the
+// journal goes. The lines that come while the disk is busy are gathered and
+// written with one write and one sync (a group commit), so that the journal
+// keeps up with any pace of keys the disk allows.
 //
-// The journal is locked while the keeper holds it (FileSystem::lockFile()):
-// the assessment is open in one window only, and readers see it as running.
+// The journal is held while the keeper has it: the assessment is open in one
+// window only, and readers see it as running.
 //
-// A test starts only once its journal is on the disk. A write that fails later
-// is shown in the window caption and never stops the assessment: every answer
-// stays in memory, the journal is brought up to date at the next answer (in
-// place, from its last whole line, or written anew where the file is gone),
-// and the finish writes the record from memory. Where the results cannot be
-// written, the prompts (if any) are asked for another folder.
-class ResultsKeeper : public AssessmentObserver
+// A test starts only once its journal is stored. A write that fails later
+// never stops the assessment: every answer stays in memory, the journal is
+// brought up to date at the next answer, and the finish writes the record
+// from memory. The keeper only keeps and says how it went (Listener); what the
+// participant is shown, and whether another place is tried, is the window's
+// to decide (ui/ResultsSaver.h).
+class ResultsKeeper
 {
 public:
-    // The caption says the disk is falling behind once more answers than
-    // this wait to be written.
-    static constexpr int AnswersBehindShown = 3;
+    using Resumable = ResultsStore::Resumable;
+    using ResumeRefusal = ResultsStore::ResumeRefusal;
 
-    ResultsKeeper(const QString &directory, MainView &view);
-    ~ResultsKeeper() override;
+    // Told how the keeper's writes went, on the keeper's thread, each after
+    // the keeper is done with the step: a listener may go on to the next one
+    // (saveTo() another store) from here.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        // Every journal line given so far is stored (again, after a failure).
+        virtual void journalSaved() { }
+        // The journal could not be made for a test starting, or a line of it
+        // could not be stored: the answers are in memory.
+        virtual void journalFailed(const ResultsError & /* error */) { }
+        // How many answers were given and are not yet stored, as it changes.
+        virtual void answersWaiting(int /* answers */) { }
+        // The finished record is stored and read back; its journal is gone.
+        virtual void recordSaved() { }
+        // The finished record could not be stored: the answers are in memory.
+        virtual void recordFailed(const ResultsError & /* error */) { }
+        // The finished test's answers were given up on purpose.
+        virtual void givenUp() { }
+    };
+
+    // Where the keeper is with the assessment it keeps.
+    enum class Stage {
+        Idle, // no test yet
+        Running, // a journal is kept
+        Finished, // the record is not stored yet: the answers are in memory
+        Saved, // the record is stored
+        GivenUp, // the record was never stored, and the answers were given up
+    };
+
+    explicit ResultsKeeper(std::unique_ptr<ResultsStore> store);
+    ~ResultsKeeper();
 
     ResultsKeeper(const ResultsKeeper &) = delete;
     ResultsKeeper &operator=(const ResultsKeeper &) = delete;
 
-    // Who is asked when the results cannot be written. With nobody to ask, a
-    // test whose journal cannot be made does not start, and a record that
-    // cannot be written leaves its journal behind.
-    void setPrompts(ResultsPrompts *prompts) { m_prompts = prompts; }
+    // Who is told how the writes go; null for nobody. It must outlive the
+    // keeper or be reset first.
+    void setListener(Listener *listener) { m_listener = listener; }
 
-    bool testStarting(const AssessmentState &state) override;
-    void testStarted(const AssessmentState &state) override;
-    void testResumed(const AssessmentState &state) override;
-    void answerRecorded(const AssessmentState &state, int item, int answer) override;
-    void itemContinued(const AssessmentState &state, int item) override;
-    void finished(const AssessmentState &state) override;
+    // Where the results go; a store given after a failure replaces the first.
+    ResultsStore &store() const { return *m_store; }
+    // The place written to, as messages name it: the results folder.
+    QString location() const;
+    Stage stage() const { return m_stage; }
 
-    // Where the results go; a folder chosen after a failure replaces the first.
-    const QString &directory() const { return m_directory; }
-    // The assessment as the keeper holds it; complete once the test has finished,
-    // whether or not its record could be written (see lastError()).
+    // A new test with the form and details of `state`: its journal, header
+    // and all, is stored before it may start, so that answers are never
+    // collected into nothing. False when it cannot be (the listener is told
+    // why); the test then does not start, and a test already running goes on
+    // as it was.
+    bool start(const AssessmentState &state);
+    // The test of the last start() that could not be made, tried in `store`
+    // instead; kept there from now on if it is made.
+    bool startIn(std::unique_ptr<ResultsStore> store);
+    // The test's first item, or the item it goes on with, is on screen: its
+    // time runs from now.
+    void itemShown();
+    // An answer to `item`, and the participant leaving `item` with Continue.
+    void answer(int item, int answer);
+    void continued(int item);
+    // The test is over, with the answers and totals of `state`: every line is
+    // stored first, then the record is written from memory as a whole, so
+    // that it holds every answer even where the journal could not be written
+    // along the way. The journal stays held until the record is safe.
+    void finish(const AssessmentState &state);
+    // Keeps the results in `store` from now on and writes there what is in
+    // memory: the finished record, or during the test the journal. True when
+    // there was nothing to write.
+    bool saveTo(std::unique_ptr<ResultsStore> store);
+    // The participant has chosen, and confirmed, to throw away the answers of
+    // the finished test whose record could not be written. Nothing on the
+    // disk is removed: the journal stays as the unfinished record.
+    void giveUp();
+
+    // The assessment as the keeper holds it; complete once the test has
+    // finished, whether or not its record could be written (see lastError()).
     const Record &record() const { return m_record; }
-    // The running test's journal and record in directory(); empty before a
-    // test has started.
+    // The running test's journal and record in store(); empty before a test
+    // has started.
     QString journalPath() const;
     QString recordPath() const;
-    // Why the last write failed; empty when it succeeded. A journal write
-    // that fails is told (here and in the caption) on the keeper's thread
-    // when its event loop next runs, or at waitForWrites().
-    const QString &lastError() const { return m_lastError; }
+    // Why the last write failed; not failed() when it succeeded. A journal
+    // write that fails is told on the keeper's thread when its event loop
+    // next runs, or at waitForWrites().
+    const ResultsError &lastError() const { return m_lastError; }
 
-    // Returns once every journal line given so far is on the disk, or its
-    // write has failed, and what became of them is told.
+    // Returns once every journal line given so far is stored, or its write
+    // has failed, and what became of them is told.
     void waitForWrites();
 
-    // An interrupted assessment, found to be taken up again.
-    struct Resumable
-    {
-        Record record; // as its journal has it
-        QString folder;
-        QString journalPath;
-
-        // What the controller resumes: the form, the details, the answers and
-        // the item to go on with.
-        AssessmentState state() const;
-    };
-    // Finds the assessment `id` (the whole id, or its first six or more
-    // characters, as kvir-results list shows it) among the journals of
-    // `folder`. False, with a message for the person who asked, when the
-    // folder cannot be read, there is no such assessment, it is finished, its
-    // journal is damaged, or it is open in another window.
-    enum class ResumeRefusal {
-        None,
-        NoFolder,
-        Unreadable, // the folder cannot be read
-        Unknown,
-        Finished,
-        Damaged, // its journal is damaged, or cannot be read
-        NoJournal,
-        InUse, // open in another window (its journal is locked)
-    };
-    static bool findResumable(const QString &folder, const QString &id, Resumable &found,
-        QString &message, ResumeRefusal *refusal = nullptr);
-    // Goes on with `found` in its own journal: the journal is reopened, a
-    // line marks the resumption, and every answer and item time in it is
-    // kept. The journal's owner and mode stay as they are: it is written to
-    // in place. Call before the controller resumes the test; false, with the
-    // reason, when the journal is open in another window (`refusal` InUse) or
+    // Goes on with `found` (ResultsStore::findResumable()) in its own journal:
+    // the journal is reopened, a line marks the resumption, and every answer
+    // and item time in it is kept. Call before the controller resumes the
+    // test; false, with why, when the journal is open in another window or
     // cannot be written, and then nothing is started or changed.
-    bool resume(const Resumable &found, QString &error, ResumeRefusal *refusal = nullptr);
+    bool resume(const Resumable &found, ResumeRefusal &refusal);
 
     // Whether answers are in memory only: the journal cannot be written, or the
-    // finished record could not be (and was not explicitly thrown away).
-    // Waits for the journal's writes first.
+    // finished record could not be (and was not given up). Waits for the
+    // journal's writes first.
     bool hasUnsavedAnswers();
-    // Keeps the results in `folder` from now on and writes there what is in
-    // memory: the finished record, or during the test the journal.
-    bool saveTo(const QString &folder, QString &error);
 
 private:
-    QString pathIn(const QString &folder, const Record &record, const QString &suffix) const;
-    bool createJournal(const QString &folder, const Record &record, QFile &journal, QString &error);
+    void begin(const Record &record, std::unique_ptr<ResultsStore::Journal> journal);
     void keepLine(const QByteArray &line, bool answer);
     void writePending();
-    bool writeJournal(QString &error);
-    bool appendToJournal(QString &error);
-    bool makeJournal(QString &error);
-    void cutBack();
     void tellOutcomes();
-    void showBehind(int answers);
-    void closeJournal();
-    void removeJournal();
-    bool writeRecord(const QString &folder, QString &error);
-    void recordSaved();
-    void reportFailure(const QString &reason);
-    void writesWorkAgain();
+    void writeRecord();
+    void journalFailed(const ResultsError &error);
+    void journalSaved();
 
-    QString m_directory;
-    MainView &m_view;
-    ResultsPrompts *m_prompts = nullptr;
+    std::unique_ptr<ResultsStore> m_store;
+    Listener *m_listener = nullptr;
+    Stage m_stage = Stage::Idle;
     Record m_record;
-    QString m_testCaption;
+    Record m_starting; // the test of the last start(), until its journal is made
+    ResultsError m_lastError;
     QElapsedTimer m_itemShown;
 
     std::unique_ptr<OrderedWriter> m_writer;
@@ -153,7 +165,7 @@ private:
     struct Outcome
     {
         bool failed;
-        QString error;
+        ResultsError error;
         int answersBehind; // answers given and not yet written, once this one was
     };
     std::mutex m_sharedMutex;
@@ -163,21 +175,7 @@ private:
     int m_answersBehind = 0; // answers given and not yet written (or failed)
     QList<Outcome> m_outcomes; // from the writer, not yet told
 
-    // While lines are queued, the journal's members below are the writer's
-    // alone; the keeper's own thread touches them only after waitForWrites().
-    std::unique_ptr<QFile> m_journal; // open for appending, and locked, while it is current
-    QString m_journalOnDisk; // where the journal file is, wherever it was made
-    QByteArray m_journalText; // every line of the journal, as it should be on disk
-    qint64 m_journalSize = 0; // bytes of m_journal known to be whole lines on disk
-    bool m_journalTorn = false; // a failed write may have left bytes after those
-    bool m_journalCurrent = false; // the disk holds all of m_journalText
-
-    bool m_started = false;
-    bool m_prepared = false; // testStarting() made the journal for the next start
-    bool m_finished = false;
-    bool m_recordSaved = false;
-    bool m_discarded = false;
-    bool m_failed = false; // the caption shows a failure
-    int m_behindShown = 0; // the caption says that many answers wait
-    QString m_lastError;
+    // While lines are queued, the journal is the writer's alone; the keeper's
+    // own thread touches it only after waitForWrites().
+    std::unique_ptr<ResultsStore::Journal> m_journal;
 };

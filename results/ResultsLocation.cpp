@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ResultsLocation.h"
 
-#include "RecordStore.h"
+#include "FolderStore.h"
 
 #include <QDir>
 #include <QSettings>
@@ -33,7 +33,7 @@ Folder find(const QString &commandLine)
         return { QDir::cleanPath(user), Source::UserSettings };
     if (const QString system = configured(QSettings::SystemScope); !system.isEmpty())
         return { QDir::cleanPath(system), Source::SystemSettings };
-    return { RecordStore::defaultDirectory(), Source::Default };
+    return { FolderStore::defaultDirectory(), Source::Default };
 }
 
 QString practitionerFolder()

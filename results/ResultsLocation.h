@@ -10,7 +10,7 @@
 //      kvir-results --dir DIR);
 //   2. the user's settings;
 //   3. the system-wide settings, which an administrator sets for everyone;
-//   4. the user's own data folder, RecordStore::defaultDirectory().
+//   4. the user's own data folder, FolderStore::defaultDirectory().
 // The settings are the key "results/folder" of organisation and application
 // "kvirqel" (QSettings' native format): on Linux ~/.config/kvirqel/kvirqel.conf
 // and /etc/xdg/kvirqel/kvirqel.conf, on Windows HKEY_CURRENT_USER and

@@ -2,7 +2,7 @@
 #include "ServerUploader.h"
 
 #include "FileSystem.h"
-#include "RecordStore.h"
+#include "FolderStore.h"
 #include "ServerConnection.h"
 #include "ServerSchema.h"
 #include "ServerStore.h"
@@ -466,7 +466,7 @@ bool ServerUploader::findEarlier(ServerStore &store, ServerError &error)
         QString stem;
     };
     QHash<QString, Local> local;
-    QString failure;
+    FileError failure;
     const QString folder = m_settings.folder;
     FileSystem::entryNames(
         folder,
@@ -533,10 +533,10 @@ ServerUploader::Step ServerUploader::sendEarlier(ServerStore &store, ServerError
     };
 
     QByteArray content;
-    QString reason;
+    FileError reason;
     bool locked = false;
     // Gone, or no longer a file to read: nothing to send.
-    if (FileSystem::readRegularFile(file.path, RecordStore::LargestFile, content, reason, &locked)
+    if (FileSystem::readRegularFile(file.path, FolderStore::LargestFile, content, reason, &locked)
         != FileSystem::ReadOutcome::Read)
         return done(false);
     if (!file.journal) {

@@ -24,9 +24,11 @@
 // kill does, MS milliseconds after the start, printing "killed T" first.
 #include "AssessmentController.h"
 #include "FileSystemFaults.h"
-#include "RecordStore.h"
+#include "FolderStore.h"
 #include "RecordingView.h"
 #include "ResultsKeeper.h"
+#include "ResultsSaver.h"
+#include "ResultsStore.h"
 
 #include "FileSystem.h"
 
@@ -103,7 +105,7 @@ int main(int argc, char *argv[])
     const int count = arguments.value(1).toInt();
     if (count < 1 || count > 145)
         return usage();
-    QString folder = RecordStore::defaultDirectory();
+    QString folder = FolderStore::defaultDirectory();
     int failFrom = 0;
     int failCount = 0;
     bool finish = false;
@@ -153,8 +155,9 @@ int main(int argc, char *argv[])
     view.assessorNameText = u"Орлов О. О."_s;
     view.assessorJobText = u"Бухгалтер"_s;
     AssessmentController controller(view);
-    ResultsKeeper keeper(folder, view);
-    controller.setObserver(&keeper);
+    ResultsKeeper keeper(ResultsStore::open(folder));
+    ResultsSaver saver(keeper, view);
+    controller.setObserver(&saver);
 
     controller.cbFormChange();
     controller.BtnEnterClick();

@@ -4,10 +4,11 @@
 // was there as it was. What a write stopped half-way leaves behind goes with
 // the next reading of the folder, and nothing else does.
 #include "DurableFile.h"
+#include "ErrorText.h"
 #include "FileSystem.h"
 #include "FileSystemFaults.h"
+#include "FolderStore.h"
 #include "Record.h"
-#include "RecordStore.h"
 #include "TestPlatform.h"
 
 #include <QtTest/QtTest>
@@ -88,10 +89,10 @@ void tst_DurableFile::piecesLand()
     }
     const QList<QByteArray> pieces = piecesOf(sizes);
     DurableFile file(target, DurableFile::OwnerOnly);
-    QString error;
+    ResultsError error;
     for (const QByteArray &piece : pieces)
-        QVERIFY2(file.append(piece, error), qPrintable(error));
-    QVERIFY2(file.commit(error), qPrintable(error));
+        QVERIFY2(file.append(piece, error), qPrintable(ErrorText::line(error)));
+    QVERIFY2(file.commit(error), qPrintable(ErrorText::line(error)));
 
     QByteArray expected;
     for (const QByteArray &piece : pieces)
@@ -110,14 +111,14 @@ void tst_DurableFile::laterPieceRefused()
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old content") > 0);
     }
     DurableFile file(target, DurableFile::OwnerOnly);
-    QString error;
-    QVERIFY2(file.append("first piece\n", error), qPrintable(error));
+    ResultsError error;
+    QVERIFY2(file.append("first piece\n", error), qPrintable(ErrorText::line(error)));
 
     FileSystemFaults::inject(FileSystemFaults::Step::Write, folder.path(), ENOSPC);
     const bool second = file.append("second piece\n", error);
     FileSystemFaults::clear();
     QVERIFY(!second);
-    QCOMPARE(error, target + u": "_s + qt_error_string(ENOSPC));
+    QCOMPARE(ErrorText::line(error), target + u": "_s + qt_error_string(ENOSPC));
     // Nothing more goes in, though the disk has room again.
     QVERIFY(!file.append("third piece\n", error));
     QVERIFY(!file.commit(error));
@@ -194,7 +195,7 @@ void tst_DurableFile::leftoversRemoved()
         QVERIFY(holder.flush());
         QVERIFY(holder.setFileTime(
             QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
-        QString error;
+        FileError error;
         if (locked)
             QCOMPARE(FileSystem::lockFile(holder, error), FileSystem::Lock::Taken);
         else
@@ -204,9 +205,9 @@ void tst_DurableFile::leftoversRemoved()
     }
 
     // Removed by the store's own reading of the folder, and by itself.
-    RecordStore(folder.path()).load();
+    FolderStore(folder.path()).read();
     QCOMPARE(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink(), removed);
-    RecordStore::removeLeftovers(folder.path());
+    FolderStore::removeLeftovers(folder.path());
     QCOMPARE(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink(), removed);
     if (kind == u"link"_s)
         QVERIFY(QFileInfo::exists(elsewhere));
@@ -220,16 +221,16 @@ void tst_DurableFile::writeUnderWayIsNoLeftover()
     QVERIFY(folder.isValid());
     const QString target = folder.filePath(Stem + u".json"_s);
     DurableFile file(target, DurableFile::OwnerOnly, DurableFile::Existing::Refuse);
-    QString error;
-    QVERIFY2(file.append("{ the first piece", error), qPrintable(error));
+    ResultsError error;
+    QVERIFY2(file.append("{ the first piece", error), qPrintable(ErrorText::line(error)));
     const QStringList temporary
         = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     QCOMPARE(temporary.size(), 1);
     QVERIFY(backdate(folder.filePath(temporary.first()), 3600));
-    RecordStore::removeLeftovers(folder.path());
+    FolderStore::removeLeftovers(folder.path());
     QVERIFY(QFileInfo::exists(folder.filePath(temporary.first())));
-    QVERIFY2(file.append(" and the last }", error), qPrintable(error));
-    QVERIFY2(file.commit(error), qPrintable(error));
+    QVERIFY2(file.append(" and the last }", error), qPrintable(ErrorText::line(error)));
+    QVERIFY2(file.commit(error), qPrintable(ErrorText::line(error)));
     QCOMPARE(contentOf(target), "{ the first piece and the last }");
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AssessmentForm.h"
+#include "ErrorText.h"
 #include "FileSystem.h"
 #include "FileSystemFaults.h"
+#include "FolderStore.h"
 #include "Record.h"
-#include "RecordImport.h"
-#include "RecordStore.h"
 #include "TestPlatform.h"
 
 #include <QtTest/QtTest>
@@ -13,6 +13,19 @@
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The store's errors as kvir-results prints them.
+QStringList lines(const QList<ResultsError> &errors)
+{
+    QStringList lines;
+    for (const ResultsError &error : errors)
+        lines << ErrorText::line(error);
+    return lines;
+}
+
+} // namespace
 
 class tst_Record : public QObject
 {
@@ -245,21 +258,22 @@ void tst_Record::storeSkipsDamagedFilesAndPrefersRecords()
         RecordFormat::journalHeaderLine(unfinished) + RecordFormat::journalAnswerLine(1, 4, 10));
     writeFile(dir.filePath(u"20261201-000000-broken.json"_s), "{ not json");
 
-    const RecordStore::Loaded loaded = RecordStore(dir.path()).load();
+    const ResultsStore::Reading loaded = FolderStore(dir.path()).read();
     QCOMPARE(loaded.records.size(), 2);
     QCOMPARE(loaded.records.at(0).id, unfinished.id);
     QVERIFY(!loaded.records.at(0).complete);
     QCOMPARE(loaded.records.at(1).id, finished.id);
     QVERIFY(loaded.records.at(1).complete);
     QCOMPARE(loaded.errors.size(), 1);
-    QVERIFY(loaded.errors.at(0).startsWith(u"поврежден файл 20261201-000000-broken.json: "_s));
+    QVERIFY(
+        lines(loaded.errors).at(0).startsWith(u"поврежден файл 20261201-000000-broken.json: "_s));
 
-    QString error;
-    QCOMPARE(RecordStore::find(loaded.records, finished.id.left(8).toUpper(), error),
+    ResultsError error;
+    QCOMPARE(ResultsStore::find(loaded.records, finished.id.left(8).toUpper(), error),
         &loaded.records.at(1));
-    QCOMPARE(RecordStore::find(loaded.records, finished.id.left(3), error), nullptr);
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(RecordStore::find(loaded.records, u"ffffffffffff"_s, error), nullptr);
+    QCOMPARE(ResultsStore::find(loaded.records, finished.id.left(3), error), nullptr);
+    QVERIFY(error.failed());
+    QCOMPARE(ResultsStore::find(loaded.records, u"ffffffffffff"_s, error), nullptr);
 }
 
 void tst_Record::strictValidation_data()
@@ -494,10 +508,10 @@ void tst_Record::storeRefusesWhatIsNotARecord()
         QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(200 * 1024 * 1024));
     }
 
-    const RecordStore::Loaded loaded = RecordStore(folder).load();
+    const ResultsStore::Reading loaded = FolderStore(folder).read();
     QCOMPARE(loaded.errors.size(), 1);
-    QVERIFY2(loaded.errors.first().startsWith(name + u" не прочитан: "_s + reason),
-        qPrintable(loaded.errors.first()));
+    QVERIFY2(lines(loaded.errors).first().startsWith(name + u" не прочитан: "_s + reason),
+        qPrintable(lines(loaded.errors).first()));
     QCOMPARE(loaded.records.size(), 1);
     QCOMPARE(loaded.records.first().id, good.id);
 }
@@ -528,8 +542,8 @@ void tst_Record::harmlessStatesAreNotDamaged()
     const Record written = sampleRecord();
     writeFile(
         dir.filePath(RecordFormat::fileStem(written.started, written.id) + u".journal"_s), journal);
-    const RecordStore::Loaded loaded = RecordStore(dir.path()).load();
-    QCOMPARE(loaded.errors, QStringList());
+    const ResultsStore::Reading loaded = FolderStore(dir.path()).read();
+    QCOMPARE(lines(loaded.errors), QStringList());
     QCOMPARE(loaded.records.size(), records);
     if (records == 0)
         return;
@@ -605,7 +619,7 @@ void tst_Record::journalRemovedWhileReadIsPassedOver()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QByteArray content;
-    QString reason;
+    FileError reason;
     QCOMPARE(FileSystem::readRegularFile(dir.filePath(u"gone.journal"_s), 1024, content, reason),
         FileSystem::ReadOutcome::Vanished);
 
@@ -626,7 +640,7 @@ void tst_Record::journalRemovedWhileReadIsPassedOver()
     churn->start();
     QStringList errors;
     for (int round = 0; round < 300 && errors.isEmpty(); ++round)
-        errors = RecordStore(dir.path()).load().errors;
+        errors = ::lines(FolderStore(dir.path()).read().errors);
     stop = true;
     churn->wait();
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
@@ -645,26 +659,32 @@ void tst_Record::unlistedFolderIsNamed()
         record.toJson());
     writeFile(QDir(folders.b).filePath(u"other.json"_s), sampleRecord().toJson());
     FileSystemFaults::inject(FileSystemFaults::Step::List, folders.b, EIO);
-    const RecordStore store(QStringList { folders.a, folders.b });
-    const RecordStore::Loaded loaded = store.load();
+    const FolderStore store(QStringList { folders.a, folders.b });
+    const ResultsStore::Reading loaded = store.read();
     const QStringList expected { u"папка %1 не прочитана: %2"_s.arg(
         QDir::toNativeSeparators(folders.b), qt_error_string(EIO)) };
     QVERIFY(loaded.incomplete);
-    QCOMPARE(loaded.errors, expected);
+    QCOMPARE(lines(loaded.errors), expected);
     QCOMPARE(loaded.records.size(), 1);
     QCOMPARE(loaded.records.first().id, record.id);
 
-    RecordStore::Kept kept
-        = store.loadInto([](Record &&) { return QByteArray("kept"); }, QString());
+    ResultsStore::ReadRequest keeping;
+    keeping.keep = [](Record &&) { return QByteArray("kept"); };
+    ResultsStore::Reading kept = store.read(keeping);
     QVERIFY(kept.incomplete);
-    QCOMPARE(kept.errors, expected);
-    int handed = 0;
-    const RecordStore::Visited visited
-        = store.forEachAssessment([&](const QList<RecordStore::Copy> &) { ++handed; }, QString());
+    QCOMPARE(lines(kept.errors), expected);
+    // The import decides for itself which copy counts: it is handed nothing,
+    // and copies nothing.
+    QTemporaryDir target;
+    QVERIFY(target.isValid());
+    ResultsStore::ImportSummary summary;
+    QList<ResultsError> failure;
+    QVERIFY(!FolderStore(target.path()).importFrom({ folders.a, folders.b }, summary, failure));
     FileSystemFaults::clear();
-    QCOMPARE(visited.unlisted, expected);
-    QCOMPARE(handed, 0);
-    QVERIFY(!RecordStore(folders.a).load().incomplete);
+    QCOMPARE(lines(failure), expected);
+    QCOMPARE(summary.added + summary.present + summary.damaged + summary.differing, 0);
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(!FolderStore(folders.a).read().incomplete);
 }
 
 void tst_Record::copiesAreCountedOnce_data()
@@ -718,18 +738,18 @@ void tst_Record::copiesAreCountedOnce()
         writeFile(folders.dir.filePath(file), contents.value(base));
     }
 
-    const RecordStore::Loaded loaded = RecordStore(QStringList { a, b }).load();
+    const ResultsStore::Reading loaded = FolderStore(QStringList { a, b }).read();
     QCOMPARE(loaded.records.size(), records);
     if (records == 1) {
         QCOMPARE(loaded.records.first().id, record.id);
         QCOMPARE(loaded.records.first().complete, files.join(u' ').contains(u".json"_s));
     }
     if (error.isEmpty()) {
-        QCOMPARE(loaded.errors, QStringList());
+        QCOMPARE(lines(loaded.errors), QStringList());
     } else {
         QCOMPARE(loaded.errors.size(), 1);
         error.replace(u"%ID"_s, record.id).replace(u"%A"_s, a).replace(u"%B"_s, b);
-        const QString shown = TestPlatform::portableOutput(loaded.errors.first());
+        const QString shown = TestPlatform::portableOutput(lines(loaded.errors).first());
         QVERIFY2(shown.startsWith(error), qPrintable(shown));
     }
 }
@@ -743,7 +763,7 @@ void tst_Record::keptInOrderWhateverTheBudget_data()
 }
 
 // A command that keeps only part of each record, whatever its memory allows,
-// is given the records load() counts, in load()'s order, with its errors:
+// is given the records a whole reading counts, in its order, with its errors:
 // copies across the folders and within one, a journal and its record,
 // copies that differ, damaged files, and many records started at once.
 void tst_Record::keptInOrderWhateverTheBudget()
@@ -787,8 +807,8 @@ void tst_Record::keptInOrderWhateverTheBudget()
         writeFile(QDir(a).filePath(name), record.toJson());
     }
 
-    const RecordStore store(QStringList { a, b });
-    const RecordStore::Loaded loaded = store.load();
+    const FolderStore store(QStringList { a, b });
+    const ResultsStore::Reading loaded = store.read();
     QVERIFY(loaded.errors.size() > 40);
     QStringList expected;
     for (const Record &record : loaded.records)
@@ -797,19 +817,22 @@ void tst_Record::keptInOrderWhateverTheBudget()
     QTemporaryDir spill;
     QVERIFY(spill.isValid());
     QStringList counted;
-    RecordStore::Kept kept = store.loadInto(
-        [](Record &&record) {
-            return (record.id + (record.complete ? u" complete"_s : u" incomplete"_s)).toUtf8();
-        },
-        spill.path(), [&](QByteArrayView value) { counted << QString::fromUtf8(value); }, budget);
-    QCOMPARE(kept.failure(), QString());
-    QCOMPARE(kept.errors, loaded.errors);
+    ResultsStore::ReadRequest request;
+    request.keep = [](Record &&record) {
+        return (record.id + (record.complete ? u" complete"_s : u" incomplete"_s)).toUtf8();
+    };
+    request.spillFolder = spill.path();
+    request.counted = [&](QByteArrayView value) { counted << QString::fromUtf8(value); };
+    request.budget = budget;
+    ResultsStore::Reading kept = store.read(request);
+    QCOMPARE(ErrorText::line(kept.failure()), QString());
+    QCOMPARE(lines(kept.errors), lines(loaded.errors));
     QCOMPARE(kept.count(), loaded.records.size());
     QStringList ids;
     QByteArray id;
     while (kept.next(id))
         ids << QString::fromUtf8(id);
-    QCOMPARE(kept.failure(), QString());
+    QCOMPARE(ErrorText::line(kept.failure()), QString());
     QCOMPARE(ids, expected);
     counted.sort();
     expected.sort();
@@ -878,29 +901,31 @@ void tst_Record::importedWhateverTheBudget()
             break;
         }
     }
-    RecordImport::Summary expected;
-    RecordImport::Summary summary;
-    QString error;
-    QVERIFY2(RecordImport::run(held, { first, second }, expected, error, ExternalSort::Unbounded),
-        qPrintable(error));
+    ResultsStore::ImportSummary expected;
+    ResultsStore::ImportSummary summary;
+    QList<ResultsError> error;
     QVERIFY2(
-        RecordImport::run(bounded, { first, second }, summary, error, budget), qPrintable(error));
+        FolderStore(held).importFrom({ first, second }, expected, error, ExternalSort::Unbounded),
+        qPrintable(ErrorText::lines(error, u"; "_s)));
+    QVERIFY2(FolderStore(bounded).importFrom({ first, second }, summary, error, budget),
+        qPrintable(ErrorText::lines(error, u"; "_s)));
     QCOMPARE(summary.added, 150);
     QCOMPARE(summary.added, expected.added);
     QCOMPARE(summary.present, expected.present);
     QCOMPARE(summary.damaged, expected.damaged);
     QCOMPARE(summary.failed, 0);
     // The conflicts name the target's copy too.
-    expected.errors.replaceInStrings(
+    QStringList expectedErrors = lines(expected.errors);
+    expectedErrors.replaceInStrings(
         QDir::toNativeSeparators(held), QDir::toNativeSeparators(bounded));
-    QCOMPARE(summary.errors, expected.errors);
+    QCOMPARE(lines(summary.errors), expectedErrors);
     QCOMPARE(QDir(bounded).entryList(QDir::Files | QDir::Hidden),
         QDir(held).entryList(QDir::Files | QDir::Hidden));
 
-    QVERIFY2(
-        RecordImport::run(bounded, { first, second }, summary, error, budget), qPrintable(error));
+    QVERIFY2(FolderStore(bounded).importFrom({ first, second }, summary, error, budget),
+        qPrintable(ErrorText::lines(error, u"; "_s)));
     QCOMPARE(summary.added, 0);
-    QCOMPARE(summary.errors, expected.errors);
+    QCOMPARE(lines(summary.errors), expectedErrors);
 }
 
 namespace {

@@ -2,7 +2,6 @@
 #include "Comparison.h"
 #include "PageWriter.h"
 #include "Record.h"
-#include "RecordStore.h"
 #include "ReportCommands.h"
 #include "ReportFixtures.h"
 #include "TestPlatform.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileSystem.h"
 #include "FileSystemFaults.h"
+#include "FolderStore.h"
 #include "Record.h"
-#include "RecordStore.h"
 #include "ReportCommands.h"
 #include "Resource.h"
 #include "ResultsCli.h"
@@ -227,7 +227,7 @@ void tst_ResultsCli::initTestCase()
     QCoreApplication::setApplicationName(u"kvirqel"_s);
     m_good = m_dataHome.filePath(u"kvirqel/results"_s);
     m_damaged = m_dataHome.filePath(u"damaged"_s);
-    QCOMPARE(RecordStore::defaultDirectory(), m_good);
+    QCOMPARE(FolderStore::defaultDirectory(), m_good);
 }
 
 void tst_ResultsCli::init()
@@ -1131,14 +1131,14 @@ void tst_ResultsCli::runningTestIsListedAndSkipped()
         + RecordFormat::fileStem(m_unfinished.started, m_unfinished.id) + u".journal"_s;
     auto window = std::make_unique<QFile>(journal);
     QVERIFY(window->open(QIODevice::WriteOnly | QIODevice::Append));
-    QString error;
+    FileError error;
     QCOMPARE(FileSystem::lockFile(*window, error), FileSystem::Lock::Taken);
 
     const Result list = run({ u"list"_s });
     QCOMPARE(list.exitCode, 0);
     QCOMPARE(list.err, QString());
-    QVERIFY2(
-        list.out.contains(u"идет оценка (3\u00A0из\u00A0145)  "_s + m_unfinished.id), qPrintable(list.out));
+    QVERIFY2(list.out.contains(u"идет оценка (3\u00A0из\u00A0145)  "_s + m_unfinished.id),
+        qPrintable(list.out));
     QVERIFY2(!list.out.contains(u"--resume"_s), qPrintable(list.out));
     const Result show = run({ u"show"_s, m_unfinished.id });
     QVERIFY2(show.out.contains(u"Состояние:    идет оценка"_s), qPrintable(show.out));

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AssessmentController.h"
+#include "ErrorText.h"
 #include "FileSystemFaults.h"
 #include "Record.h"
 #include "RecordingView.h"
 #include "Resource.h"
 #include "ResultsKeeper.h"
 #include "ResultsPrompts.h"
+#include "ResultsSaver.h"
+#include "ResultsStore.h"
 #include "TestPlatform.h"
 
 #include <QtTest/QtTest>
@@ -36,20 +39,21 @@ struct ScriptedPrompts : ResultsPrompts
     {
         QString kind; // "start" or "finish"
         QString folder;
-        QString reason;
+        QString reason; // as the dialogs quote it
+        ResultsError error;
     };
 
-    QString startFailed(const QString &folder, const QString &reason) override
+    QString startFailed(const QString &folder, const ResultsError &error) override
     {
-        return answer(u"start"_s, folder, reason);
+        return answer(u"start"_s, folder, error);
     }
-    QString finishFailed(const QString &folder, const QString &reason) override
+    QString finishFailed(const QString &folder, const ResultsError &error) override
     {
-        return answer(u"finish"_s, folder, reason);
+        return answer(u"finish"_s, folder, error);
     }
-    QString answer(const QString &kind, const QString &folder, const QString &reason)
+    QString answer(const QString &kind, const QString &folder, const ResultsError &error)
     {
-        asked.append({ kind, folder, reason });
+        asked.append({ kind, folder, ErrorText::line(error), error });
         if (beforeAnswer)
             beforeAnswer();
         return answers.isEmpty() ? QString() : answers.takeFirst();
@@ -60,47 +64,50 @@ struct ScriptedPrompts : ResultsPrompts
     std::function<void()> beforeAnswer;
 };
 
-// The keeper as the controller's observer, with every handler waiting until
-// the journal's writes it made are done: what each step leaves on the disk, in
-// the files and in the caption, is checked right after it.
+// The window's saver as the controller's observer, with every handler waiting
+// until the journal's writes it had the keeper make are done: what each step
+// leaves on the disk, in the files and in the caption, is checked right after it.
 struct WritesAwaited : AssessmentObserver
 {
-    explicit WritesAwaited(ResultsKeeper &awaited)
-        : keeper(awaited)
+    WritesAwaited(ResultsSaver &observed, ResultsKeeper &awaited)
+        : saver(observed)
+        , keeper(awaited)
     { }
-    bool testStarting(const AssessmentState &state) override { return keeper.testStarting(state); }
-    void testStarted(const AssessmentState &state) override { keeper.testStarted(state); }
-    void testResumed(const AssessmentState &state) override { keeper.testResumed(state); }
+    bool testStarting(const AssessmentState &state) override { return saver.testStarting(state); }
+    void testStarted(const AssessmentState &state) override { saver.testStarted(state); }
+    void testResumed(const AssessmentState &state) override { saver.testResumed(state); }
     void answerRecorded(const AssessmentState &state, int item, int answer) override
     {
-        keeper.answerRecorded(state, item, answer);
+        saver.answerRecorded(state, item, answer);
         keeper.waitForWrites();
     }
     void itemContinued(const AssessmentState &state, int item) override
     {
-        keeper.itemContinued(state, item);
+        saver.itemContinued(state, item);
         keeper.waitForWrites();
     }
-    void finished(const AssessmentState &state) override { keeper.finished(state); }
+    void finished(const AssessmentState &state) override { saver.finished(state); }
 
+    ResultsSaver &saver;
     ResultsKeeper &keeper;
 };
 
-// The controller, a recording view and the keeper joined as the window joins
-// them; with `awaited` false the controller is told nothing of the writes.
+// The controller, a recording view, the keeper and the window's saver joined
+// as the window joins them; with `awaited` false the controller is told
+// nothing of the writes.
 struct Session
 {
     explicit Session(
         const QString &directory, ResultsPrompts *prompts = nullptr, bool awaited = true)
         : controller(view)
-        , keeper(directory, view)
-        , awaitingKeeper(keeper)
+        , keeper(ResultsStore::open(directory))
+        , saver(keeper, view, prompts)
+        , awaitingKeeper(saver, keeper)
     {
-        keeper.setPrompts(prompts);
         if (awaited)
             controller.setObserver(&awaitingKeeper);
         else
-            controller.setObserver(&keeper);
+            controller.setObserver(&saver);
     }
     ~Session() { controller.setObserver(nullptr); }
 
@@ -136,8 +143,57 @@ struct Session
     RecordingView view;
     AssessmentController controller;
     ResultsKeeper keeper;
+    ResultsSaver saver;
     WritesAwaited awaitingKeeper;
 };
+
+using Refusal = ResultsKeeper::ResumeRefusal::Reason;
+
+// What the keeper tells its listener, in order, with the failures as it
+// reports them: all that the window has to decide by.
+struct RecordedOutcomes : ResultsKeeper::Listener
+{
+    void journalSaved() override { told << u"journal saved"_s; }
+    void journalFailed(const ResultsError &error) override
+    {
+        told << u"journal failed"_s;
+        errors << error;
+    }
+    void recordSaved() override { told << u"record saved"_s; }
+    void recordFailed(const ResultsError &error) override
+    {
+        told << u"record failed"_s;
+        errors << error;
+    }
+    void givenUp() override { told << u"given up"_s; }
+
+    QStringList told;
+    QList<ResultsError> errors;
+};
+
+// What the program does with --resume ID: the assessment looked for in
+// `folder`, and the refusal in the words the program prints.
+bool findResumable(const QString &folder, const QString &id, ResultsKeeper::Resumable &found,
+    QString &message, Refusal *why = nullptr)
+{
+    ResultsKeeper::ResumeRefusal refusal;
+    const bool resumable = ResultsStore::open(folder)->findResumable(id, found, refusal);
+    message = resumable ? QString() : ErrorText::resumeRefusal(refusal);
+    if (why)
+        *why = refusal.reason;
+    return resumable;
+}
+
+bool resume(ResultsKeeper &keeper, const ResultsKeeper::Resumable &found, QString &message,
+    Refusal *why = nullptr)
+{
+    ResultsKeeper::ResumeRefusal refusal;
+    const bool resumed = keeper.resume(found, refusal);
+    message = resumed ? QString() : ErrorText::resumeRefusal(refusal);
+    if (why)
+        *why = refusal.reason;
+    return resumed;
+}
 
 // Writes beyond `size` bytes fail with EFBIG while this lives, as writes on a
 // full disk fail. Windows has no such limit: a test that needs it skips first.
@@ -349,6 +405,8 @@ private Q_SLOTS:
     void killOnASlowDiskLosesOnlyTheSyncUnderWay_data();
     void killOnASlowDiskLosesOnlyTheSyncUnderWay();
     void leftoverOfAKillAtTheRenameGoes();
+    void outcomesTellTheKindOfFailure_data();
+    void outcomesTellTheKindOfFailure();
 
 private:
     int m_umask = 0;
@@ -454,7 +512,7 @@ void tst_ResultsKeeper::finishedRunWritesRecord()
     VERIFY_MODE(recordPath, fileMode);
     VERIFY_MODE(folder, folderMode);
     QCOMPARE(session.view.caption, caption);
-    QVERIFY(session.keeper.lastError().isEmpty());
+    QVERIFY(!session.keeper.lastError().failed());
     QVERIFY(!session.keeper.hasUnsavedAnswers());
 
     // The bytes are Record::toJson()'s, whatever the platform: LF line ends,
@@ -590,7 +648,7 @@ void tst_ResultsKeeper::startRefusedWithoutJournal()
 
     QCOMPARE(session.controller.state().stage, AssessmentStage::Test);
     QCOMPARE(session.view.caption, SelfCaption);
-    QCOMPARE(session.keeper.directory(), second);
+    QCOMPARE(session.keeper.location(), second);
     QCOMPARE(readJournal(session.keeper.journalPath()).id, session.keeper.record().id);
     session.answerUpTo(Scoring::ItemCount);
     session.controller.bbContinueClick();
@@ -717,7 +775,7 @@ void tst_ResultsKeeper::failureAtFinish()
         return;
     }
 
-    QCOMPARE(session.keeper.directory(), second);
+    QCOMPARE(session.keeper.location(), second);
     QCOMPARE(session.view.caption, SelfCaption);
     QCOMPARE(session.view.instruction, SavedClosingLines);
     QCOMPARE(entriesOf(second), QStringList { QFileInfo(record).fileName() });
@@ -891,12 +949,12 @@ void tst_ResultsKeeper::savedElsewhereDuringTest()
     session.answer(6);
     QVERIFY(session.keeper.hasUnsavedAnswers());
 
-    QString error;
-    QVERIFY(!session.keeper.saveTo(parent.filePath(u"results/inside"_s), error));
-    QVERIFY2(error.startsWith(folder), qPrintable(error));
+    ResultsError error;
+    QVERIFY(!session.saver.saveTo(parent.filePath(u"results/inside"_s), error));
+    QVERIFY2(ErrorText::line(error).startsWith(folder), qPrintable(ErrorText::line(error)));
     QVERIFY(session.keeper.hasUnsavedAnswers());
 
-    QVERIFY2(session.keeper.saveTo(second, error), qPrintable(error));
+    QVERIFY2(session.saver.saveTo(second, error), qPrintable(ErrorText::line(error)));
     QVERIFY(!session.keeper.hasUnsavedAnswers());
     QCOMPARE(session.view.caption, u"KVIR.QEL - Оценка подчиненного - Сидорова А.А."_s);
     const QString journal = session.keeper.journalPath();
@@ -1170,7 +1228,7 @@ void tst_ResultsKeeper::injectedFaultAtFinish()
         QVERIFY2(question.reason.endsWith(qt_error_string(error)), qPrintable(question.reason));
     }
     const AssessmentState &state = session.controller.state();
-    QCOMPARE(session.keeper.directory(), second);
+    QCOMPARE(session.keeper.location(), second);
     QCOMPARE(session.view.caption, SelfCaption);
     QCOMPARE(session.view.instruction, SavedClosingLines);
     QVERIFY(!session.keeper.hasUnsavedAnswers());
@@ -1292,10 +1350,9 @@ void tst_ResultsKeeper::resumeWhereItStopped()
     ResultsKeeper::Resumable found;
     QString message;
     // The id as kvir-results list shows it, or its first characters.
-    QVERIFY2(ResultsKeeper::findResumable(folder.path(), id.left(8), found, message),
-        qPrintable(message));
+    QVERIFY2(findResumable(folder.path(), id.left(8), found, message), qPrintable(message));
     QCOMPARE(found.journalPath, journal);
-    QVERIFY2(second.keeper.resume(found, message), qPrintable(message));
+    QVERIFY2(resume(second.keeper, found, message), qPrintable(message));
     second.controller.resumeTest(found.state());
 
     const AssessmentState &state = second.controller.state();
@@ -1365,7 +1422,6 @@ void tst_ResultsKeeper::resumeRefused_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("refusal");
 
-    using Refusal = ResultsKeeper::ResumeRefusal;
     QTest::newRow("finished") << u"finished"_s << u"завершена; продолжать нечего"_s
                               << int(Refusal::Finished);
     QTest::newRow("finished, record never written")
@@ -1425,8 +1481,8 @@ void tst_ResultsKeeper::resumeRefused()
         faults.inject(FileSystemFaults::Step::Read, folder.filePath(before.first()), EIO);
     ResultsKeeper::Resumable found;
     QString reason;
-    ResultsKeeper::ResumeRefusal why = ResultsKeeper::ResumeRefusal::None;
-    QVERIFY(!ResultsKeeper::findResumable(where, asked, found, reason, &why));
+    Refusal why = Refusal::None;
+    QVERIFY(!findResumable(where, asked, found, reason, &why));
     QVERIFY2(reason.contains(message), qPrintable(reason));
     QCOMPARE(int(why), refusal);
     QCOMPARE(entriesOf(folder.path()), before);
@@ -1454,9 +1510,8 @@ void tst_ResultsKeeper::resumedTwiceAfterATornLine()
         Session second(folder.path());
         ResultsKeeper::Resumable found;
         QString message;
-        QVERIFY2(
-            ResultsKeeper::findResumable(folder.path(), id, found, message), qPrintable(message));
-        QVERIFY2(second.keeper.resume(found, message), qPrintable(message));
+        QVERIFY2(findResumable(folder.path(), id, found, message), qPrintable(message));
+        QVERIFY2(resume(second.keeper, found, message), qPrintable(message));
         second.controller.resumeTest(found.state());
         QCOMPARE(second.controller.state().CurrentItem, 31);
         second.answerUpTo(80);
@@ -1470,9 +1525,8 @@ void tst_ResultsKeeper::resumedTwiceAfterATornLine()
     Session third(folder.path());
     ResultsKeeper::Resumable found;
     QString message;
-    QVERIFY2(ResultsKeeper::findResumable(folder.path(), id.left(6), found, message),
-        qPrintable(message));
-    QVERIFY2(third.keeper.resume(found, message), qPrintable(message));
+    QVERIFY2(findResumable(folder.path(), id.left(6), found, message), qPrintable(message));
+    QVERIFY2(resume(third.keeper, found, message), qPrintable(message));
     third.controller.resumeTest(found.state());
     // Item 80 was answered but never left: it is on screen with its answer.
     QCOMPARE(third.controller.state().CurrentItem, 80);
@@ -1510,23 +1564,22 @@ void tst_ResultsKeeper::resumedInOneWindowOnly()
     }
     ResultsKeeper::Resumable found;
     QString message;
-    QVERIFY2(ResultsKeeper::findResumable(folder.path(), id, found, message), qPrintable(message));
+    QVERIFY2(findResumable(folder.path(), id, found, message), qPrintable(message));
 
     auto holder = std::make_unique<Session>(folder.path());
-    QVERIFY2(holder->keeper.resume(found, message), qPrintable(message));
+    QVERIFY2(resume(holder->keeper, found, message), qPrintable(message));
     holder->controller.resumeTest(found.state());
     holder->answer(4);
     const QByteArray held = contentOf(journal);
 
     // Found before the first window took it, or looked for now: either way refused.
-    using Refusal = ResultsKeeper::ResumeRefusal;
     Session second(folder.path());
     Refusal why = Refusal::None;
-    QVERIFY(!second.keeper.resume(found, message, &why));
+    QVERIFY(!resume(second.keeper, found, message, &why));
     QCOMPARE(int(why), int(Refusal::InUse));
     QVERIFY2(message.contains(u"открыта в другом окне"_s), qPrintable(message));
     ResultsKeeper::Resumable again;
-    QVERIFY(!ResultsKeeper::findResumable(folder.path(), id, again, message, &why));
+    QVERIFY(!findResumable(folder.path(), id, again, message, &why));
     QCOMPARE(int(why), int(Refusal::InUse));
     QCOMPARE(contentOf(journal), held);
     QCOMPARE(entriesOf(folder.path()), QStringList { QFileInfo(journal).fileName() });
@@ -1535,9 +1588,8 @@ void tst_ResultsKeeper::resumedInOneWindowOnly()
     holder->answer(5);
     QCOMPARE(readJournal(journal).answers[20], 5);
     holder.reset();
-    QVERIFY2(
-        ResultsKeeper::findResumable(folder.path(), id, again, message, &why), qPrintable(message));
-    QVERIFY2(second.keeper.resume(again, message, &why), qPrintable(message));
+    QVERIFY2(findResumable(folder.path(), id, again, message, &why), qPrintable(message));
+    QVERIFY2(resume(second.keeper, again, message, &why), qPrintable(message));
     second.controller.resumeTest(again.state());
     QCOMPARE(second.controller.state().CurrentItem, 21);
     QCOMPARE(second.view.downButton(), 5);
@@ -1590,14 +1642,13 @@ void tst_ResultsKeeper::runningTestIsNeitherDamagedNorTakenTwice()
 
     ResultsKeeper::Resumable found;
     QString message;
-    using Refusal = ResultsKeeper::ResumeRefusal;
     Refusal why = Refusal::None;
-    QVERIFY(!ResultsKeeper::findResumable(folder, id, found, message, &why));
+    QVERIFY(!findResumable(folder, id, found, message, &why));
     QCOMPARE(int(why), int(Refusal::InUse));
 
     driver.kill();
     QVERIFY(driver.waitForFinished(30000));
-    QVERIFY2(ResultsKeeper::findResumable(folder, id, found, message, &why), qPrintable(message));
+    QVERIFY2(findResumable(folder, id, found, message, &why), qPrintable(message));
     listed = QString::fromUtf8(results({ u"--dir"_s, folder, u"list"_s })->readAllStandardOutput());
     QVERIFY2(listed.contains(u"не завершена (%1\u00A0из\u00A0145)  %2"_s.arg(Answered).arg(id)),
         qPrintable(listed));
@@ -1647,8 +1698,8 @@ void tst_ResultsKeeper::resumeKeepsATeammatesJournal()
     Session second(team);
     ResultsKeeper::Resumable found;
     QString message;
-    QVERIFY2(ResultsKeeper::findResumable(team, id, found, message), qPrintable(message));
-    QVERIFY2(second.keeper.resume(found, message), qPrintable(message));
+    QVERIFY2(findResumable(team, id, found, message), qPrintable(message));
+    QVERIFY2(resume(second.keeper, found, message), qPrintable(message));
     second.controller.resumeTest(found.state());
     second.answerUpTo(20);
     second.keeper.waitForWrites();
@@ -1813,6 +1864,101 @@ void tst_ResultsKeeper::leftoverOfAKillAtTheRenameGoes()
     session.keeper.waitForWrites();
     QVERIFY(!QFileInfo::exists(another));
     QCOMPARE(entriesOf(folder).size(), 2);
+}
+
+// The keeper words nothing: a write that fails is told to the listener as a
+// value, its kind decided by the system's code and never by the system's
+// message, with the code and the file; once the disk takes the write again,
+// that is told too.
+void tst_ResultsKeeper::outcomesTellTheKindOfFailure_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("atFinish");
+
+    using Step = FileSystemFaults::Step;
+    using Kind = ResultsError::Kind;
+    QTest::newRow("full disk during the test")
+        << int(Step::Write) << ENOSPC << int(Kind::DiskFull) << false;
+    QTest::newRow("no right to the file during the test")
+        << int(Step::SyncFile) << EACCES << int(Kind::NoPermission) << false;
+    QTest::newRow("full disk at the finish")
+        << int(Step::Flush) << ENOSPC << int(Kind::DiskFull) << true;
+    // Windows gives these C runtime numbers other meanings (5 is its "Access
+    // is denied"): there the file-system layer never reports them so.
+#ifndef Q_OS_WIN
+    QTest::newRow("read-only disk during the test")
+        << int(Step::Write) << EROFS << int(Kind::WriteProtected) << false;
+    QTest::newRow("disk error at the journal's sync")
+        << int(Step::SyncFile) << EIO << int(Kind::DiskError) << false;
+    QTest::newRow("read-only disk at the finish's rename")
+        << int(Step::Rename) << EROFS << int(Kind::WriteProtected) << true;
+    QTest::newRow("a code the program does not know")
+        << int(Step::Write) << EXDEV << int(Kind::Other) << false;
+#endif
+}
+
+void tst_ResultsKeeper::outcomesTellTheKindOfFailure()
+{
+    QFETCH(int, step);
+    QFETCH(int, error);
+    QFETCH(int, kind);
+    QFETCH(bool, atFinish);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    InjectedFaults faults;
+    ResultsKeeper keeper(ResultsStore::open(folder.path()));
+    RecordedOutcomes outcomes;
+    keeper.setListener(&outcomes);
+    AssessmentState state;
+    state.form = 0;
+    state.formText = assessmentFormText(0);
+    state.subjectName = u"Петров П.П."_s;
+    state.subjectJob = u"Директор"_s;
+    QVERIFY(keeper.start(state));
+    keeper.itemShown();
+    keeper.answer(1, 4);
+    keeper.waitForWrites();
+    QCOMPARE(outcomes.told, QStringList { u"journal saved"_s });
+
+    faults.inject(FileSystemFaults::Step(step), folder.path(), error);
+    QString failedFile;
+    if (atFinish) {
+        for (int item = 1; item <= Scoring::ItemCount; ++item)
+            state.Answers[std::size_t(item - 1)] = item % 7 + 1;
+        Scoring::ComputeScaleTotals(state.Answers, state.ScaleTotals);
+        keeper.finish(state);
+        failedFile = keeper.recordPath();
+    } else {
+        keeper.answer(1, 5);
+        keeper.waitForWrites();
+        failedFile = keeper.journalPath();
+    }
+    QCOMPARE(outcomes.told.last(), atFinish ? u"record failed"_s : u"journal failed"_s);
+    QCOMPARE(outcomes.errors.size(), 1);
+    const ResultsError &told = outcomes.errors.first();
+    QCOMPARE(int(told.kind), kind);
+    QCOMPARE(told.code, error);
+    QCOMPARE(told.path, failedFile);
+    QCOMPARE(told.detail, qt_error_string(error));
+    QCOMPARE(int(keeper.lastError().kind), kind);
+    QVERIFY(keeper.hasUnsavedAnswers());
+
+    FileSystemFaults::clear();
+    if (atFinish) {
+        QVERIFY(keeper.saveTo(ResultsStore::open(folder.path())));
+        QCOMPARE(outcomes.told.last(), u"record saved"_s);
+        QCOMPARE(int(keeper.stage()), int(ResultsKeeper::Stage::Saved));
+    } else {
+        keeper.answer(1, 6);
+        keeper.waitForWrites();
+        QCOMPARE(outcomes.told.last(), u"journal saved"_s);
+    }
+    QVERIFY(!keeper.lastError().failed());
+    QVERIFY(!keeper.hasUnsavedAnswers());
+    keeper.setListener(nullptr);
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsKeeper)

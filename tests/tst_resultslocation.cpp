@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FolderStore.h"
 #include "KvirqelArguments.h"
-#include "RecordStore.h"
 #include "ResultsLocation.h"
 #include "TestPlatform.h"
 
@@ -132,7 +132,7 @@ void tst_ResultsLocation::lookupOrder()
     setFolder(m_user, user);
     setFolder(m_system, system);
     const ResultsLocation::Folder found = ResultsLocation::find(commandLine);
-    QCOMPARE(found.path, expected == u"default"_s ? RecordStore::defaultDirectory() : expected);
+    QCOMPARE(found.path, expected == u"default"_s ? FolderStore::defaultDirectory() : expected);
     QCOMPARE(int(found.source), source);
 }
 

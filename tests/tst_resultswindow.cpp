@@ -13,6 +13,7 @@
 #include "RecordFilterModel.h"
 #include "RecordListModel.h"
 #include "ReportFixtures.h"
+#include "ResultsError.h"
 #include "ResultsFolders.h"
 #include "ResultsWindow.h"
 #include "TeamTab.h"
@@ -41,6 +42,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace ReportFixtures;
+
+Q_DECLARE_METATYPE(ResultsError)
 
 namespace {
 
@@ -463,33 +466,47 @@ void tst_ResultsWindow::damagedFilesApart()
 
 void tst_ResultsWindow::damagedLines_data()
 {
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<ResultsError>("error");
     QTest::addColumn<QString>("onlyFolder");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reason");
-    // A reason may itself hold ": "; a file name never does.
+    using Kind = ResultsError::Kind;
+    using Step = ResultsError::Step;
+    const auto error = [](Kind kind, Step step, const QString &path, const QString &detail) {
+        ResultsError made;
+        made.kind = kind;
+        made.step = step;
+        made.path = path;
+        made.detail = detail;
+        return made;
+    };
+    // A reason may itself hold ": ".
     QTest::newRow("damaged, one folder")
-        << u"поврежден файл a.json: не запись JSON: garbage at the end"_s << u"/r"_s
-        << u"/r/a.json"_s << u"повреждена: не запись JSON: garbage at the end"_s;
+        << error(Kind::Damaged, Step::Read, u"a.json"_s, u"не запись JSON: garbage at the end"_s)
+        << u"/r"_s << u"/r/a.json"_s << u"повреждена: не запись JSON: garbage at the end"_s;
     QTest::newRow("damaged, several folders")
-        << u"поврежден файл /r/a.json: пустой журнал"_s << QString() << u"/r/a.json"_s
-        << u"повреждена: пустой журнал"_s;
-    QTest::newRow("refused") << u"big.json не прочитан: больше 1 МБ"_s << u"/r"_s
-                             << u"/r/big.json"_s << u"не прочитан: больше 1 МБ"_s;
-    QTest::newRow("not copied") << u"не удалось скопировать /s/a.json: No space left on device"_s
-                                << QString() << u"/s/a.json"_s
+        << error(Kind::Damaged, Step::Read, u"/r/a.json"_s, u"пустой журнал"_s) << QString()
+        << u"/r/a.json"_s << u"повреждена: пустой журнал"_s;
+    QTest::newRow("refused") << error(Kind::TooLarge, Step::Read, u"big.json"_s, u"больше 1 МБ"_s)
+                             << u"/r"_s << u"/r/big.json"_s << u"не прочитан: больше 1 МБ"_s;
+    ResultsError notCopied
+        = error(Kind::DiskFull, Step::Copy, QString(), u"No space left on device"_s);
+    notCopied.source = u"/s/a.json"_s;
+    QTest::newRow("not copied") << notCopied << QString() << u"/s/a.json"_s
                                 << u"не скопирован: No space left on device"_s;
+    ResultsError differing = error(Kind::DifferingCopies, Step::Read, QString(), QString());
+    differing.id = u"12ab"_s;
+    differing.copies = QStringList { u"a.json"_s, u"b.json"_s };
     QTest::newRow("copies that differ")
-        << u"разные копии оценки 12ab (a.json, b.json): они различаются, ни одна не учтена"_s
-        << u"/r"_s << QString()
+        << differing << u"/r"_s << QString()
         << u"разные копии одной оценки: 12ab (a.json, b.json): они различаются, ни одна не учтена"_s;
-    QTest::newRow("anything else")
-        << u"something new"_s << u"/r"_s << QString() << u"something new"_s;
+    QTest::newRow("anything else") << error(Kind::Other, Step::Write, QString(), u"something new"_s)
+                                   << u"/r"_s << QString() << u"something new"_s;
 }
 
 void tst_ResultsWindow::damagedLines()
 {
-    QFETCH(QString, error);
+    QFETCH(ResultsError, error);
     QFETCH(QString, onlyFolder);
     QFETCH(QString, file);
     QFETCH(QString, reason);
@@ -498,8 +515,8 @@ void tst_ResultsWindow::damagedLines()
     QCOMPARE(damaged.reason, reason);
 }
 
-// The window splits the store's lines by their opening words, so the words
-// the store really writes must be the ones it looks for: a file refused keeps
+// The window takes the store's errors apart by their fields, so what the
+// store really reports must be told apart as it should: a file refused keeps
 // its path apart from its reason, and copies that differ are told as such.
 void tst_ResultsWindow::storeLinesKeepTheirFile()
 {

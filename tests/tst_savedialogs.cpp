@@ -4,7 +4,10 @@
 #include "FileSystemFaults.h"
 #include "QtTranslation.h"
 #include "Record.h"
+#include "ResultsError.h"
 #include "ResultsKeeper.h"
+#include "ResultsStore.h"
+#include "SaveDialogs.h"
 #include "TForm1.h"
 
 #include <QAbstractButton>
@@ -121,7 +124,7 @@ private:
 struct Window
 {
     explicit Window(const QString &folder)
-        : keeper(folder, form)
+        : keeper(ResultsStore::open(folder))
     {
         form.setResultsKeeper(&keeper);
         form.setControlVisible(ViewControl::gbForm, true);
@@ -213,6 +216,8 @@ private Q_SLOTS:
     void finishNotSaved();
     void closingWithUnsavedAnswers_data();
     void closingWithUnsavedAnswers();
+    void reasonByItsKind_data();
+    void reasonByItsKind();
 
 private:
     QString m_translation; // Qt's Russian texts, as installed
@@ -303,7 +308,7 @@ void tst_SaveDialogs::startRefused()
     }
     QCOMPARE(window.form.Tag(), 2);
     QCOMPARE(window.form.windowTitle(), u"KVIR.QEL - Самооценка"_s);
-    QCOMPARE(window.keeper.directory(), usb);
+    QCOMPARE(window.keeper.location(), usb);
     QCOMPARE(entriesOf(usb), QStringList { QFileInfo(window.keeper.journalPath()).fileName() });
 }
 
@@ -371,7 +376,7 @@ void tst_SaveDialogs::finishNotSaved()
         QVERIFY(QFileInfo::exists(journal));
         return;
     }
-    QCOMPARE(window.keeper.directory(), usb);
+    QCOMPARE(window.keeper.location(), usb);
     QCOMPARE(window.form.windowTitle(), u"KVIR.QEL - Самооценка"_s);
     QCOMPARE(window.closingLines().last(), u"Спасибо за работу."_s);
     QCOMPARE(entriesOf(usb), QStringList { recordName });
@@ -433,6 +438,48 @@ void tst_SaveDialogs::closingWithUnsavedAnswers()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY2(RecordFormat::fromJournal(file.readAll(), kept, error), qPrintable(error));
     QCOMPARE(kept.answers, window.form.controller().state().Answers);
+}
+
+// The plain words follow the failure's kind, whatever the system's message
+// says and in whatever language: the message is shown after them, for whoever
+// helps, and never read to decide.
+void tst_SaveDialogs::reasonByItsKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("plain");
+
+    using Kind = ResultsError::Kind;
+    QTest::newRow("full disk, in the system's own language")
+        << int(Kind::DiskFull) << u"На устройстве не осталось свободного места"_s
+        << u"на диске нет места"_s;
+    QTest::newRow("write-protected")
+        << int(Kind::WriteProtected) << u"Read-only file system"_s << u"диск защищен от записи"_s;
+    QTest::newRow("no permission")
+        << int(Kind::NoPermission) << u"Отказано в доступе"_s << u"нет прав на запись в эту папку"_s;
+    QTest::newRow("folder missing") << int(Kind::FolderMissing) << u"No such device"_s
+                                    << u"папки нет: флешка или сетевой диск, возможно, отключены"_s;
+    QTest::newRow("file in the way")
+        << int(Kind::FileInTheWay) << u"Not a directory"_s << u"на месте папки находится файл"_s;
+    QTest::newRow("disk error") << int(Kind::DiskError) << u"Input/output error"_s
+                                << u"ошибка записи: диск, возможно, отключен"_s;
+    QTest::newRow("another kind, though its message reads as a full disk's")
+        << int(Kind::Other) << qt_error_string(ENOSPC) << QString();
+}
+
+void tst_SaveDialogs::reasonByItsKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, detail);
+    QFETCH(QString, plain);
+
+    ResultsError error;
+    error.kind = ResultsError::Kind(kind);
+    error.path = u"/media/stick/results/20261201-091200-0123456789abcdef0123456789abcdef.journal"_s;
+    error.detail = detail;
+    const QString reason = error.path + u": "_s + detail;
+    QCOMPARE(SaveDialogs::because(error),
+        plain.isEmpty() ? reason : plain + u".\n("_s + reason + u')');
 }
 
 QTEST_MAIN(tst_SaveDialogs)

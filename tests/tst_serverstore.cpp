@@ -956,7 +956,7 @@ void TestServerStore::uploaderSendsWhatEarlierRunsLeft()
     // Another window holds this one: it is that window's to send.
     QFile held(folder.filePath(running.stem() + u".journal"_s));
     QVERIFY(held.open(QIODevice::ReadWrite));
-    QString reason;
+    FileError reason;
     QCOMPARE(FileSystem::lockFile(held, reason), FileSystem::Lock::Taken);
 
     {

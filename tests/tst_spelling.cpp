@@ -4,8 +4,8 @@
 // a pattern that no text may hold; the texts are the Russian string literals
 // of the source folders those come from, and what kvir-results prints for a
 // small folder, where numbers are made at run time.
+#include "FolderStore.h"
 #include "Record.h"
-#include "RecordStore.h"
 #include "ReportCommands.h"
 #include "ReportFixtures.h"
 #include "ReportText.h"

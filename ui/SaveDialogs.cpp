@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveDialogs.h"
 
-#include "SystemErrors.h"
+#include "ErrorText.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -54,11 +54,11 @@ QString where(const QString &folder)
     return u"«"_s + QDir::toNativeSeparators(folder) + u"»"_s;
 }
 
-// The reason as a participant can act on it: the usual failures in plain
-// Russian, the system's own words after them for whoever helps.
-QString because(const QString &reason)
+} // namespace
+
+QString SaveDialogs::because(const ResultsError &error)
 {
-    using SystemErrors::Kind;
+    using Kind = ResultsError::Kind;
     const auto plain = [](Kind kind) -> QString {
         switch (kind) {
         case Kind::DiskFull:
@@ -73,29 +73,28 @@ QString because(const QString &reason)
             return u"на месте папки находится файл"_s;
         case Kind::DiskError:
             return u"ошибка записи: диск, возможно, отключен"_s;
-        case Kind::Other:
+        default:
             break;
         }
         return {};
     };
-    const QString text = plain(SystemErrors::kindOf(reason));
+    const QString reason = ErrorText::line(error);
+    const QString text = plain(error.kind);
     return text.isEmpty() ? reason : text + u".\n("_s + reason + u')';
 }
-
-} // namespace
 
 SaveDialogs::SaveDialogs(QWidget *parent)
     : m_parent(parent)
 { }
 
-QString SaveDialogs::startFailed(const QString &folder, const QString &reason)
+QString SaveDialogs::startFailed(const QString &folder, const ResultsError &error)
 {
     for (;;) {
         const QString answer
             = ask(m_parent, u"StartRefused"_s, QMessageBox::Warning, u"Ответы некуда сохранить"_s,
                 u"Тест не начат: ответы нельзя сохранить в папку\n%1.\n\nПричина: %2\n\n"
                 u"Выберите другую папку, например на флешке или на другом диске, "
-                u"или отмените начало теста."_s.arg(where(folder), because(reason)),
+                u"или отмените начало теста."_s.arg(where(folder), because(error)),
                 { { "chooseFolder", u"Выбрать другую папку…"_s, QMessageBox::AcceptRole },
                     { "cancel", u"Отмена"_s, QMessageBox::RejectRole } },
                 1);
@@ -107,7 +106,7 @@ QString SaveDialogs::startFailed(const QString &folder, const QString &reason)
     }
 }
 
-QString SaveDialogs::finishFailed(const QString &folder, const QString &reason)
+QString SaveDialogs::finishFailed(const QString &folder, const ResultsError &error)
 {
     for (;;) {
         const QString answer
@@ -115,7 +114,7 @@ QString SaveDialogs::finishFailed(const QString &folder, const QString &reason)
                 u"Тест закончен, но ответы не удалось сохранить в папку\n%1.\n\nПричина: %2\n\n"
                 u"Ответы пока хранятся в программе. Выберите другую папку, например на "
                 u"флешке или на другом диске, и они будут сохранены там."_s.arg(
-                    where(folder), because(reason)),
+                    where(folder), because(error)),
                 { { "chooseFolder", u"Выбрать другую папку…"_s, QMessageBox::AcceptRole },
                     { "discard", u"Не сохранять…"_s, QMessageBox::DestructiveRole } });
         if (clicked(answer, "chooseFolder")) {
@@ -128,13 +127,14 @@ QString SaveDialogs::finishFailed(const QString &folder, const QString &reason)
     }
 }
 
-SaveDialogs::CloseChoice SaveDialogs::askBeforeClosing(const QString &folder, const QString &reason)
+SaveDialogs::CloseChoice SaveDialogs::askBeforeClosing(
+    const QString &folder, const ResultsError &error)
 {
     const QString answer
         = ask(m_parent, u"UnsavedOnClose"_s, QMessageBox::Warning, u"Ответы не сохранены"_s,
             u"Ответы не сохранены: их не удалось записать в папку\n%1.\n\nПричина: %2\n\n"
             u"Если закрыть программу сейчас, ответы будут потеряны."_s.arg(
-                where(folder), because(reason)),
+                where(folder), because(error)),
             { { "saveElsewhere", u"Сохранить в другую папку…"_s, QMessageBox::AcceptRole },
                 { "closeWithoutSaving", u"Закрыть без сохранения"_s, QMessageBox::DestructiveRole },
                 { "keepOpen", u"Не закрывать"_s, QMessageBox::RejectRole } },

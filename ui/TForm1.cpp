@@ -11,6 +11,7 @@
 #include "ParkPointer.h"
 #include "Resource.h"
 #include "ResultsKeeper.h"
+#include "ResultsSaver.h"
 #include "SoundPlayer.h"
 #include "TAboutBox.h"
 #include "TaskbarTitle.h"
@@ -374,12 +375,12 @@ bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *re
 
 void TForm1::setResultsKeeper(ResultsKeeper *keeper)
 {
-    if (m_keeper)
-        m_keeper->setPrompts(nullptr);
+    m_controller.setObserver(nullptr);
+    m_saver.reset();
     m_keeper = keeper;
-    m_controller.setObserver(keeper);
     if (keeper)
-        keeper->setPrompts(&m_saveDialogs);
+        m_saver = std::make_unique<ResultsSaver>(*keeper, *this, &m_saveDialogs);
+    m_controller.setObserver(m_saver.get());
 }
 
 void TForm1::setAboutBox(TAboutBox *aboutBox)
@@ -425,7 +426,7 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::closeEvent(QCloseEvent *event)
 {
     while (m_keeper && m_keeper->hasUnsavedAnswers()) {
-        switch (m_saveDialogs.askBeforeClosing(m_keeper->directory(), m_keeper->lastError())) {
+        switch (m_saveDialogs.askBeforeClosing(m_keeper->location(), m_keeper->lastError())) {
         case SaveDialogs::CloseChoice::KeepOpen:
             event->ignore();
             return;
@@ -434,10 +435,10 @@ void TForm1::closeEvent(QCloseEvent *event)
             return;
         case SaveDialogs::CloseChoice::SaveElsewhere: {
             // A folder that fails too is asked about again, with its reason.
-            const QString folder = m_saveDialogs.chooseFolder(m_keeper->directory());
-            QString error;
+            const QString folder = m_saveDialogs.chooseFolder(m_keeper->location());
+            ResultsError error;
             if (!folder.isEmpty())
-                m_keeper->saveTo(folder, error);
+                m_saver->saveTo(folder, error);
             break;
         }
         }

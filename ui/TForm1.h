@@ -24,6 +24,7 @@ class QPushButton;
 class QStackedWidget;
 class QStatusBar;
 class ResultsKeeper;
+class ResultsSaver;
 class SoundPlayer;
 class TAboutBox;
 
@@ -53,10 +54,11 @@ public:
     // The assessment's stage: 0 start, 2 test, 4 finished.
     int Tag() const;
 
-    // The keeper of this window's results: it follows the assessment, and the
-    // window's dialogs answer its questions when the results cannot be
-    // written. Closing the window with answers it could not save asks first.
-    // Null detaches it; it must outlive the window or be detached first.
+    // The keeper of this window's results: it follows the assessment, the
+    // caption says how the keeping goes, and the window's dialogs ask for
+    // another folder when the results cannot be written there. Closing the
+    // window with answers it could not save asks first. Null detaches it; it
+    // must outlive the window or be detached first.
     void setResultsKeeper(ResultsKeeper *keeper);
     SaveDialogs &saveDialogs() { return m_saveDialogs; }
 
@@ -120,6 +122,7 @@ private:
     AssessmentController m_controller;
     SaveDialogs m_saveDialogs;
     ResultsKeeper *m_keeper = nullptr;
+    std::unique_ptr<ResultsSaver> m_saver;
     QPointer<TAboutBox> m_aboutBox;
     SoundPlayer *m_sounds = nullptr;
     // Declared before the controls, which it lays out.

@@ -3,24 +3,37 @@
 #include "FileSystem.h"
 
 #include "FileSystemHook.h"
+#include "SystemErrors.h"
 
 #include <QDir>
 #include <QDirIterator>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-QString systemError(const QString &path, int error)
-{
-    return path + u": "_s + qt_error_string(error);
-}
-
-} // namespace
-
 namespace FileSystem {
 
-bool writeAll(QFileDevice &file, const QByteArray &bytes, QString &error)
+FileError systemError(const QString &path, int code)
+{
+    FileError error;
+    error.kind = SystemErrors::kindOf(code);
+    error.code = code;
+    error.path = path;
+    error.detail = qt_error_string(code);
+    return error;
+}
+
+FileError fileError(const QFileDevice &file)
+{
+    const int code = lastError();
+    FileError error;
+    error.kind = SystemErrors::kindOf(code);
+    error.code = code;
+    error.path = file.fileName();
+    error.detail = file.errorString();
+    return error;
+}
+
+bool writeAll(QFileDevice &file, const QByteArray &bytes, FileError &error)
 {
     if (const int injected = FileSystem::hookedError(FileSystem::Step::Write, file.fileName())) {
         error = systemError(file.fileName(), injected);
@@ -30,7 +43,7 @@ bool writeAll(QFileDevice &file, const QByteArray &bytes, QString &error)
     while (done < bytes.size()) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0) {
-            error = file.fileName() + u": "_s + file.errorString();
+            error = fileError(file);
             return false;
         }
         done += written;
@@ -38,7 +51,7 @@ bool writeAll(QFileDevice &file, const QByteArray &bytes, QString &error)
     return true;
 }
 
-bool flush(QFileDevice &file, QString &error)
+bool flush(QFileDevice &file, FileError &error)
 {
     if (const int injected = FileSystem::hookedError(FileSystem::Step::Flush, file.fileName())) {
         error = systemError(file.fileName(), injected);
@@ -47,28 +60,32 @@ bool flush(QFileDevice &file, QString &error)
     // A short write is no failure yet, and Qt has no reason for it: what is
     // left is tried again, until a write takes nothing and the system says
     // why (a full disk, a file size limit).
+    int code = 0;
     for (;;) {
         const qint64 waiting = file.bytesToWrite();
         if (file.flush() && file.error() == QFileDevice::NoError)
             return true;
+        code = lastError();
         const qint64 left = file.bytesToWrite();
         if (left == 0 || left >= waiting)
             break;
         file.unsetError();
     }
-    error = file.fileName() + u": "_s + file.errorString();
+    error = fileError(file);
+    error.code = code;
+    error.kind = SystemErrors::kindOf(code);
     return false;
 }
 
 // QDirIterator says nothing of a folder it cannot read: it is asked first.
 QStringList entryNamesThroughQt(
-    const QString &folder, const KeepName &keep, const SeeName &hidden, QString *failure)
+    const QString &folder, const KeepName &keep, const SeeName &hidden, FileError *failure)
 {
     QStringList names;
-    QString reason;
-    if (folderAccess(folder, reason) != FolderAccess::Listable) {
+    FileError refused;
+    if (folderAccess(folder, refused) != FolderAccess::Listable) {
         if (failure)
-            *failure = reason;
+            *failure = refused;
         return names;
     }
     // Wine takes a name that begins with a dot for hidden, Windows only a

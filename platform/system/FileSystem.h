@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FileError.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFileDevice>
@@ -15,22 +17,33 @@
 // place. One source file per platform implements them (posix/FileSystem.cpp,
 // ...); CMake picks it. Every write of results goes through here, so that a
 // test can make any step of it fail as a full or vanished disk would
-// (FileSystemHook.h).
+// (FileSystemHook.h). A failure is told as a FileError: its kind, the
+// system's code, the path and the system's message.
 namespace FileSystem {
 
+// The failure the system's error `code` is for `path`.
+FileError systemError(const QString &path, int code);
+// The failure of the call on `file` that has just failed: the system's code
+// as that call left it, the file's name and Qt's message. Called at once,
+// before anything else can change the code.
+FileError fileError(const QFileDevice &file);
+// The system's code for the call on this thread that has just failed: errno,
+// or on Windows GetLastError().
+int lastError();
+
 // Writes all of `bytes` to `file`, or says why not.
-bool writeAll(QFileDevice &file, const QByteArray &bytes, QString &error);
+bool writeAll(QFileDevice &file, const QByteArray &bytes, FileError &error);
 // Hands what `file` buffers to the system, or says why it could not.
-bool flush(QFileDevice &file, QString &error);
+bool flush(QFileDevice &file, FileError &error);
 
 // The bytes written to `file` so far are on the disk when this returns true.
-bool syncFile(QFileDevice &file, QString &error);
+bool syncFile(QFileDevice &file, FileError &error);
 
 // A file created, renamed or removed in `folder` is only there for good once
 // the folder itself has reached the disk. False when the disk refused it; a
 // folder that cannot be opened for syncing (the platform has no such call,
 // or the folder may be written but not read) is taken as synced.
-bool syncFolder(const QString &folder, QString &error);
+bool syncFolder(const QString &folder, FileError &error);
 // The same where nothing can be done about a failure.
 void syncFolder(const QString &folder);
 
@@ -40,7 +53,7 @@ void syncFolder(const QString &folder);
 // write there): it then keeps the team's group and its access, as the folder
 // it is made in has it. One that exists keeps its mode, so that a folder
 // prepared for a team stays open to the team.
-bool prepareFolder(const QString &folder, QString &error);
+bool prepareFolder(const QString &folder, FileError &error);
 
 // The permissions a new file of results in `folder` gets: its owner's, and
 // read for the group when the folder's group may write in it (a team's shared
@@ -50,7 +63,7 @@ QFileDevice::Permissions newFilePermissions(const QString &folder);
 // Whether a whole file may be written at `path`: true when nothing is there,
 // or a regular file (or a link to one), which is then replaced. A folder, a
 // FIFO, a device or a link to one of them is refused, with the reason.
-bool isReplaceable(const QString &path, QString &error);
+bool isReplaceable(const QString &path, FileError &error);
 
 // Whether the open `file` is still the file found at `path`. It is not once
 // the file or its folder has been removed or replaced: what is written to it
@@ -58,10 +71,10 @@ bool isReplaceable(const QString &path, QString &error);
 bool isStillAt(const QFileDevice &file, const QString &path);
 
 // Whether `folder` can be listed: Missing when nothing is there, NotAFolder
-// when a file is there or on the way, Refused (with `reason`) when it cannot
+// when a file is there or on the way, Refused (with `error`) when it cannot
 // be opened or read, as a folder the user may not read.
 enum class FolderAccess { Listable, Missing, NotAFolder, Refused };
-FolderAccess folderAccess(const QString &folder, QString &reason);
+FolderAccess folderAccess(const QString &folder, FileError &error);
 
 // The lock that marks a file as in use: an assessment's journal while a window
 // holds it, a temporary file while it is written. It goes with the process
@@ -70,7 +83,7 @@ FolderAccess folderAccess(const QString &folder, QString &reason);
 // holds it; Unavailable (with `error`) where the file system has no locks,
 // as some network shares.
 enum class Lock { Taken, HeldElsewhere, Unavailable };
-Lock lockFile(QFileDevice &file, QString &error);
+Lock lockFile(QFileDevice &file, FileError &error);
 
 // Removes `path` if it is a regular file that nobody holds the lock of and
 // that nobody has written to for `quietMs` milliseconds: something the
@@ -85,7 +98,7 @@ void ignoreFileSizeSignal();
 enum class ReadOutcome {
     Read,
     Vanished, // nothing at `path` any more: removed since the folder was listed
-    Refused, // not read; `reason` says why
+    Refused, // not read; `error` says why
 };
 
 // Reads the whole of `path` when it is a regular file, or a link to one, of at
@@ -94,13 +107,13 @@ enum class ReadOutcome {
 // the reader, so nothing else is opened for reading, and opening never blocks.
 // `locked`, when given, is told whether the file's lock (lockFile()) is held.
 ReadOutcome readRegularFile(const QString &path, qint64 sizeLimit, QByteArray &content,
-    QString &reason, bool *locked = nullptr);
+    FileError &error, bool *locked = nullptr);
 // The same, handing the content to `block` as it is read, a piece of at most
 // BlockSize bytes at a time: a large file is checked without being held.
 // What `block` saw before a refusal is to be thrown away.
 inline constexpr qint64 BlockSize = 256 * 1024;
 ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
-    const std::function<void(QByteArrayView block)> &block, QString &reason);
+    const std::function<void(QByteArrayView block)> &block, FileError &error);
 
 // The names of everything in `folder` (files, folders, links, whatever else)
 // that `keep` lets through, in no particular order, without "." and ".." and
@@ -114,21 +127,21 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
 // lists, and a name it passes over is never decoded; it must pass over only
 // names that `keep` would refuse. `hidden`, when given, is handed each hidden
 // name instead. When the folder cannot be listed, or its listing breaks off,
-// `failure` (when given) says why; it is left empty otherwise.
+// `failure` (when given) says why; it is left as it was otherwise.
 using KeepName = std::function<bool(const QString &name)>;
 using PassOverBytes = std::function<bool(const char *name, std::size_t length)>;
 using SeeName = std::function<void(const QString &name)>;
 QStringList entryNames(const QString &folder, const KeepName &keep,
-    const PassOverBytes &passOver = {}, const SeeName &hidden = {}, QString *failure = nullptr);
+    const PassOverBytes &passOver = {}, const SeeName &hidden = {}, FileError *failure = nullptr);
 // That listing done through QDirIterator, for a platform with no faster way
 // (FileSystem.cpp).
 QStringList entryNamesThroughQt(const QString &folder, const KeepName &keep,
-    const SeeName &hidden = {}, QString *failure = nullptr);
+    const SeeName &hidden = {}, FileError *failure = nullptr);
 
 // Renames `from` to `to` in the same folder, failing (with `error`) rather
 // than replacing a file that is already at `to`.
-bool renameWithoutReplacing(const QString &from, const QString &to, QString &error);
+bool renameWithoutReplacing(const QString &from, const QString &to, FileError &error);
 // Renames `from` to `to` in the same folder, replacing what is at `to` in one step.
-bool renameReplacing(const QString &from, const QString &to, QString &error);
+bool renameReplacing(const QString &from, const QString &to, FileError &error);
 
 } // namespace FileSystem

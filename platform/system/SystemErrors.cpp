@@ -3,13 +3,13 @@
 
 namespace SystemErrors {
 
-Kind kindOf(const QString &reason)
+FileError::Kind kindOf(int code)
 {
     for (const Known &known : knownErrors()) {
-        if (reason.endsWith(qt_error_string(known.error)))
+        if (code != 0 && code == known.error)
             return known.kind;
     }
-    return Kind::Other;
+    return FileError::Kind::Other;
 }
 
 } // namespace SystemErrors

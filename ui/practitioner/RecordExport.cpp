@@ -2,6 +2,7 @@
 #include "RecordExport.h"
 
 #include "DurableFile.h"
+#include "ErrorText.h"
 #include "ExportTable.h"
 #include "XlsxExport.h"
 
@@ -37,8 +38,11 @@ Outcome write(const QList<Record> &records, const QString &path, Format format,
         return Outcome::Failed;
     // Nobody but the practitioner should read the answers by default, as with
     // the records themselves.
-    if (!DurableFile::write(path, content, DurableFile::OwnerOnly, error))
+    ResultsError written;
+    if (!DurableFile::write(path, content, DurableFile::OwnerOnly, written)) {
+        error = ErrorText::line(written);
         return Outcome::Failed;
+    }
     if (progress)
         progress(total, total);
     return Outcome::Written;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ResultsFolders.h"
 
-#include "RecordStore.h"
+#include "ErrorText.h"
+#include "ResultsStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,38 +32,25 @@ void ResultsFolders::setFolders(const QStringList &folders)
 
 // The store names a file by its path when it reads several folders; the
 // window always shows the path, so one folder's names are joined to it.
-ResultsFolders::Damaged ResultsFolders::damagedFrom(const QString &error, const QString &onlyFolder)
+ResultsFolders::Damaged ResultsFolders::damagedFrom(
+    const ResultsError &error, const QString &onlyFolder)
 {
     const auto named = [&](const QString &file, const QString &reason) {
         return Damaged { onlyFolder.isEmpty() ? file : QDir(onlyFolder).filePath(file), reason };
     };
-    static const QString damagedPrefix = u"поврежден файл "_s;
-    static const QString conflictPrefix = u"разные копии оценки "_s;
-    if (error.startsWith(damagedPrefix)) {
-        const QString rest = error.mid(damagedPrefix.size());
-        // A reason may hold ": " ("не запись JSON: ..."); the names the
-        // program gives its files never do.
-        const qsizetype at = rest.indexOf(u": "_s);
-        if (at > 0)
-            return named(rest.left(at), u"повреждена: "_s + rest.mid(at + 2));
+    using Kind = ResultsError::Kind;
+    using Step = ResultsError::Step;
+    if (error.kind == Kind::DifferingCopies) {
+        // The store's words already say that neither copy is counted.
+        return { QString(), u"разные копии одной оценки: "_s + ErrorText::differingCopies(error) };
     }
-    static const QString notReadInfix = u" не прочитан: "_s;
-    const qsizetype notRead = error.indexOf(notReadInfix);
-    if (notRead > 0)
-        return named(
-            error.left(notRead), u"не прочитан: "_s + error.mid(notRead + notReadInfix.size()));
-    static const QString copyPrefix = u"не удалось скопировать "_s;
-    if (error.startsWith(copyPrefix)) {
-        const QString rest = error.mid(copyPrefix.size());
-        const qsizetype at = rest.indexOf(u": "_s);
-        if (at > 0)
-            return named(rest.left(at), u"не скопирован: "_s + rest.mid(at + 2));
+    if (error.step == Step::Read && !error.path.isEmpty()) {
+        return named(error.path,
+            (error.kind == Kind::Damaged ? u"повреждена: "_s : u"не прочитан: "_s) + error.detail);
     }
-    if (error.startsWith(conflictPrefix)) {
-        // The store's line already says that neither copy is counted.
-        return { QString(), u"разные копии одной оценки: "_s + error.mid(conflictPrefix.size()) };
-    }
-    return { QString(), error };
+    if (error.step == Step::Copy && !error.source.isEmpty())
+        return named(error.source, u"не скопирован: "_s + ErrorText::written(error));
+    return { QString(), ErrorText::line(error) };
 }
 
 void ResultsFolders::reload()
@@ -81,10 +69,10 @@ void ResultsFolders::reload()
     if (!present.isEmpty()) {
         // The store reads the folders as one: each assessment once, however
         // many copies, and copies that differ are named, not used.
-        const RecordStore::Loaded loaded = RecordStore(present).load();
+        const ResultsStore::Reading loaded = ResultsStore::open(present)->read();
         m_records = loaded.records;
         const QString onlyFolder = present.size() == 1 ? present.first() : QString();
-        for (const QString &error : loaded.errors)
+        for (const ResultsError &error : loaded.errors)
             m_damaged << damagedFrom(error, onlyFolder);
     }
     watch();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Record.h"
+#include "ResultsError.h"
 
 #include <QFileSystemWatcher>
 #include <QList>
@@ -23,9 +24,9 @@ public:
         QString reason;
     };
 
-    // One line of RecordStore's errors as file and reason; `onlyFolder` is the
+    // One of the store's errors as file and reason; `onlyFolder` is the
     // folder when one was read (the store then names files without it).
-    static Damaged damagedFrom(const QString &error, const QString &onlyFolder);
+    static Damaged damagedFrom(const ResultsError &error, const QString &onlyFolder);
 
     explicit ResultsFolders(QObject *parent = nullptr);
 

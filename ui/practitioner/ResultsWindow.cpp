@@ -3,14 +3,15 @@
 
 #include "ComparisonTab.h"
 #include "Dialogs.h"
+#include "ErrorText.h"
 #include "PagePrinter.h"
 #include "PageView.h"
 #include "RecordExport.h"
 #include "RecordFilterModel.h"
-#include "RecordImport.h"
 #include "RecordListModel.h"
 #include "RecordTab.h"
 #include "ResultsLocation.h"
+#include "ResultsStore.h"
 #include "TeamTab.h"
 
 #include <QAction>
@@ -862,13 +863,13 @@ void ResultsWindow::importFolders()
         return;
     }
 
-    RecordImport::Summary summary;
-    QString error;
-    if (!RecordImport::run(target, sources, summary, error)) {
+    ResultsStore::ImportSummary summary;
+    QList<ResultsError> failure;
+    if (!ResultsStore::open(target)->importFrom(sources, summary, failure)) {
         m_dialogs.error(this, u"Импорт не выполнен"_s,
             u"Не удается подготовить папку результатов «%1»: %2. Ничего не скопировано.\n\n"
             u"Проверьте, можно ли писать в эту папку, или откройте другую."_s.arg(
-                QDir::toNativeSeparators(target), error));
+                QDir::toNativeSeparators(target), ErrorText::lines(failure, u"; "_s)));
         return;
     }
     m_folders.reload();
@@ -888,7 +889,7 @@ void ResultsWindow::importFolders()
         return;
     }
     text += u"\n\nНе скопированы (остальное скопировано):\n"_s;
-    for (const QString &line : std::as_const(summary.errors)) {
+    for (const ResultsError &line : std::as_const(summary.errors)) {
         // The import names files by their whole path already.
         const ResultsFolders::Damaged damaged = ResultsFolders::damagedFrom(line, QString());
         text += u"• "_s

@@ -26,10 +26,7 @@ namespace {
 // A folder made here holds people's names and ratings: only its owner may read it.
 constexpr mode_t FolderMode = 0700;
 
-QString systemError(const QString &path, int error)
-{
-    return path + u": "_s + qt_error_string(error);
-}
+using FileSystem::systemError;
 
 // The mode of a folder made in `parent`. A team's shared folder (setgid, so
 // that what goes in it belongs to the team's group, and writable by that
@@ -48,7 +45,7 @@ mode_t newFolderMode(const QByteArray &parent, const struct stat &made)
 // private: the mode is set outright, so that even umask 000 gives 0700. A
 // folder made inside a setgid folder keeps the setgid bit the system gave
 // it, so that what goes in it stays in that group.
-bool makeFolder(const QString &folder, QString &error)
+bool makeFolder(const QString &folder, FileError &error)
 {
     const QByteArray path = QFile::encodeName(folder);
     if (const int injected = FileSystem::hookedError(FileSystem::Step::MakeFolder, folder)) {
@@ -94,22 +91,38 @@ QString fileKind(mode_t mode)
     return u"особый файл"_s;
 }
 
-QString tooLarge(qint64 size, qint64 sizeLimit)
+// What a file of `size` bytes is refused for when no file may have more than
+// `sizeLimit`.
+FileError tooLarge(const QString &path, qint64 size, qint64 sizeLimit)
 {
-    return u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size)
-        .arg(sizeLimit);
+    FileError error;
+    error.kind = FileError::Kind::TooLarge;
+    error.path = path;
+    error.detail
+        = u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size).arg(
+            sizeLimit);
+    return error;
 }
 
-// The file's kind and size as the checks need them; false with `reason` set
+FileError notRegular(const QString &path, const QString &detail)
+{
+    FileError error;
+    error.kind = FileError::Kind::NotRegularFile;
+    error.path = path;
+    error.detail = detail;
+    return error;
+}
+
+// The file's kind and size as the checks need them; false with `error` set
 // when it is anything but a regular file no larger than `sizeLimit`.
-bool acceptable(const struct stat &info, qint64 sizeLimit, QString &reason)
+bool acceptable(const QString &path, const struct stat &info, qint64 sizeLimit, FileError &error)
 {
     if (!S_ISREG(info.st_mode)) {
-        reason = fileKind(info.st_mode) + u", а не обычный файл"_s;
+        error = notRegular(path, fileKind(info.st_mode) + u", а не обычный файл"_s);
         return false;
     }
     if (info.st_size > sizeLimit) {
-        reason = tooLarge(info.st_size, sizeLimit);
+        error = tooLarge(path, info.st_size, sizeLimit);
         return false;
     }
     return true;
@@ -128,7 +141,12 @@ bool lockedElsewhere(int fd)
 
 namespace FileSystem {
 
-bool syncFile(QFileDevice &file, QString &error)
+int lastError()
+{
+    return errno;
+}
+
+bool syncFile(QFileDevice &file, FileError &error)
 {
     if (const int injected = FileSystem::hookedError(FileSystem::Step::SyncFile, file.fileName())) {
         error = systemError(file.fileName(), injected);
@@ -140,7 +158,7 @@ bool syncFile(QFileDevice &file, QString &error)
     return false;
 }
 
-bool syncFolder(const QString &folder, QString &error)
+bool syncFolder(const QString &folder, FileError &error)
 {
     if (const int injected = FileSystem::hookedError(FileSystem::Step::SyncFolder, folder)) {
         error = systemError(folder, injected);
@@ -159,13 +177,13 @@ bool syncFolder(const QString &folder, QString &error)
 
 void syncFolder(const QString &folder)
 {
-    QString ignored;
+    FileError ignored;
     syncFolder(folder, ignored);
 }
 
 // Every folder that is missing on the way is made, each owner-only; a folder
 // that exists is left exactly as it is.
-bool prepareFolder(const QString &folder, QString &error)
+bool prepareFolder(const QString &folder, FileError &error)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     QStringList missing;
@@ -195,10 +213,10 @@ QFileDevice::Permissions newFilePermissions(const QString &folder)
     return permissions;
 }
 
-FolderAccess folderAccess(const QString &folder, QString &reason)
+FolderAccess folderAccess(const QString &folder, FileError &error)
 {
     if (const int injected = FileSystem::hookedError(FileSystem::Step::List, folder)) {
-        reason = qt_error_string(injected);
+        error = systemError(folder, injected);
         return FolderAccess::Refused;
     }
     DIR *dir = ::opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
@@ -207,7 +225,7 @@ FolderAccess folderAccess(const QString &folder, QString &reason)
         return FolderAccess::Listable;
     }
     const int failure = errno;
-    reason = qt_error_string(failure);
+    error = systemError(folder, failure);
     if (failure == ENOENT)
         return FolderAccess::Missing;
     if (failure == ENOTDIR)
@@ -220,7 +238,7 @@ FolderAccess folderAccess(const QString &folder, QString &reason)
 // same file (a reader of its own journal), and two opens in one process
 // exclude each other as two processes do. Network file systems pass it to the
 // server as a byte-range lock.
-Lock lockFile(QFileDevice &file, QString &error)
+Lock lockFile(QFileDevice &file, FileError &error)
 {
     struct flock lock = {};
     lock.l_type = F_WRLCK;
@@ -262,7 +280,7 @@ void ignoreFileSizeSignal()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool isReplaceable(const QString &path, QString &error)
+bool isReplaceable(const QString &path, FileError &error)
 {
     struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
@@ -284,7 +302,7 @@ bool isReplaceable(const QString &path, QString &error)
             return u"это сокет"_s;
         return u"это особый файл"_s;
     };
-    error = path + u": "_s + what() + u", а не обычный файл; ничего не изменено"_s;
+    error = notRegular(path, what() + u", а не обычный файл; ничего не изменено"_s);
     return false;
 }
 
@@ -306,39 +324,40 @@ namespace {
     // Opens `path` for reading when it is a regular file (or a link to one) of at
     // most `sizeLimit` bytes; `fd` is then open and `info` is its own.
     ReadOutcome openRegular(
-        const QString &path, qint64 sizeLimit, int &fd, struct stat &info, QString &reason)
+        const QString &path, qint64 sizeLimit, int &fd, struct stat &info, FileError &error)
     {
         fd = -1;
         if (const int injected = FileSystem::hookedError(FileSystem::Step::Read, path)) {
-            reason = qt_error_string(injected);
+            error = systemError(path, injected);
             return ReadOutcome::Refused;
         }
         const QByteArray name = QFile::encodeName(path);
         if (::stat(name.constData(), &info) != 0) {
-            const int error = errno;
+            const int failure = errno;
             // Nothing there, or only a link that leads nowhere. A file that is
             // there again by now was made anew after the listing: passed over too.
             struct stat link = {};
             const bool dangling = ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode);
-            if (error == ENOENT && !dangling)
+            if (failure == ENOENT && !dangling)
                 return ReadOutcome::Vanished;
-            reason = error == ENOENT ? u"ссылка на несуществующий файл"_s : qt_error_string(error);
+            error = failure == ENOENT ? notRegular(path, u"ссылка на несуществующий файл"_s)
+                                      : systemError(path, failure);
             return ReadOutcome::Refused;
         }
-        if (!acceptable(info, sizeLimit, reason))
+        if (!acceptable(path, info, sizeLimit, error))
             return ReadOutcome::Refused;
 
         fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
-            const int error = errno;
-            if (error == ENOENT)
+            const int failure = errno;
+            if (failure == ENOENT)
                 return ReadOutcome::Vanished;
-            reason = qt_error_string(error);
+            error = systemError(path, failure);
             return ReadOutcome::Refused;
         }
         if (::fstat(fd, &info) != 0) {
-            reason = qt_error_string(errno);
-        } else if (acceptable(info, sizeLimit, reason)) {
+            error = systemError(path, errno);
+        } else if (acceptable(path, info, sizeLimit, error)) {
             return ReadOutcome::Read;
         }
         ::close(fd);
@@ -349,12 +368,12 @@ namespace {
 } // namespace
 
 ReadOutcome readRegularFile(
-    const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason, bool *locked)
+    const QString &path, qint64 sizeLimit, QByteArray &content, FileError &error, bool *locked)
 {
     content.clear();
     int fd = -1;
     struct stat info = {};
-    ReadOutcome outcome = openRegular(path, sizeLimit, fd, info, reason);
+    ReadOutcome outcome = openRegular(path, sizeLimit, fd, info, error);
     if (outcome != ReadOutcome::Read)
         return outcome;
     if (locked)
@@ -366,7 +385,7 @@ ReadOutcome readRegularFile(
     while (outcome == ReadOutcome::Read) {
         if (done == content.size()) {
             if (done > sizeLimit) {
-                reason = tooLarge(done, sizeLimit);
+                error = tooLarge(path, done, sizeLimit);
                 outcome = ReadOutcome::Refused;
                 break;
             }
@@ -378,7 +397,7 @@ ReadOutcome readRegularFile(
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
-            reason = qt_error_string(errno);
+            error = systemError(path, errno);
             outcome = ReadOutcome::Refused;
         }
     }
@@ -391,11 +410,11 @@ ReadOutcome readRegularFile(
 }
 
 ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
-    const std::function<void(QByteArrayView block)> &block, QString &reason)
+    const std::function<void(QByteArrayView block)> &block, FileError &error)
 {
     int fd = -1;
     struct stat info = {};
-    ReadOutcome outcome = openRegular(path, sizeLimit, fd, info, reason);
+    ReadOutcome outcome = openRegular(path, sizeLimit, fd, info, error);
     if (outcome != ReadOutcome::Read)
         return outcome;
     QByteArray buffer(qsizetype(BlockSize), Qt::Uninitialized);
@@ -405,7 +424,7 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
         if (got > 0) {
             done += got;
             if (done > sizeLimit) {
-                reason = tooLarge(done, sizeLimit);
+                error = tooLarge(path, done, sizeLimit);
                 outcome = ReadOutcome::Refused;
                 break;
             }
@@ -413,7 +432,7 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
-            reason = qt_error_string(errno);
+            error = systemError(path, errno);
             outcome = ReadOutcome::Refused;
         }
     }
@@ -422,19 +441,19 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
 }
 
 QStringList entryNames(const QString &folder, const KeepName &keep, const PassOverBytes &passOver,
-    const SeeName &hidden, QString *failure)
+    const SeeName &hidden, FileError *failure)
 {
     QStringList names;
     if (const int injected = FileSystem::hookedError(FileSystem::Step::List, folder)) {
         if (failure)
-            *failure = qt_error_string(injected);
+            *failure = systemError(folder, injected);
         return names;
     }
     // QDir takes an empty path for the current folder.
     DIR *dir = opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
     if (!dir) {
         if (failure)
-            *failure = qt_error_string(errno);
+            *failure = systemError(folder, errno);
         return names;
     }
     for (;;) {
@@ -443,7 +462,7 @@ QStringList entryNames(const QString &folder, const KeepName &keep, const PassOv
         const dirent *entry = readdir(dir);
         if (!entry) {
             if (errno != 0 && failure)
-                *failure = qt_error_string(errno);
+                *failure = systemError(folder, errno);
             break;
         }
         if (entry->d_name[0] == '.') {
@@ -463,7 +482,7 @@ QStringList entryNames(const QString &folder, const KeepName &keep, const PassOv
     return names;
 }
 
-bool renameWithoutReplacing(const QString &from, const QString &to, QString &error)
+bool renameWithoutReplacing(const QString &from, const QString &to, FileError &error)
 {
     if (const int injected = FileSystem::hookedError(FileSystem::Step::Rename, to)) {
         error = systemError(to, injected);
@@ -490,7 +509,7 @@ bool renameWithoutReplacing(const QString &from, const QString &to, QString &err
     return false;
 }
 
-bool renameReplacing(const QString &from, const QString &to, QString &error)
+bool renameReplacing(const QString &from, const QString &to, FileError &error)
 {
     if (const int injected = FileSystem::hookedError(FileSystem::Step::Rename, to)) {
         error = systemError(to, injected);

@@ -8,15 +8,15 @@ namespace SystemErrors {
 std::span<const Known> knownErrors()
 {
     static const Known Errors[] = {
-        { ENOSPC, Kind::DiskFull },
-        { EDQUOT, Kind::DiskFull },
-        { EROFS, Kind::WriteProtected },
-        { EACCES, Kind::NoPermission },
-        { EPERM, Kind::NoPermission },
-        { ENOENT, Kind::FolderMissing },
-        { ENODEV, Kind::FolderMissing },
-        { ENOTDIR, Kind::FileInTheWay },
-        { EIO, Kind::DiskError },
+        { ENOSPC, FileError::Kind::DiskFull },
+        { EDQUOT, FileError::Kind::DiskFull },
+        { EROFS, FileError::Kind::WriteProtected },
+        { EACCES, FileError::Kind::NoPermission },
+        { EPERM, FileError::Kind::NoPermission },
+        { ENOENT, FileError::Kind::FolderMissing },
+        { ENODEV, FileError::Kind::FolderMissing },
+        { ENOTDIR, FileError::Kind::FileInTheWay },
+        { EIO, FileError::Kind::DiskError },
     };
     return Errors;
 }

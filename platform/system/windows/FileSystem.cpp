@@ -19,23 +19,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString systemError(const QString &path, DWORD error)
-{
-    return path + u": "_s + qt_error_string(int(error));
-}
-
 const wchar_t *wide(const QString &text)
 {
     return reinterpret_cast<const wchar_t *>(text.utf16());
 }
 
 // A failure a test asked for, as the C runtime's error number it gave.
-bool injectedFault(FileSystem::Step step, const QString &path, QString &error)
+bool injectedFault(FileSystem::Step step, const QString &path, FileError &error)
 {
     const int injected = FileSystem::hookedError(step, path);
     if (injected == 0)
         return false;
-    error = path + u": "_s + qt_error_string(injected);
+    error = FileSystem::systemError(path, injected);
     return true;
 }
 
@@ -97,10 +92,26 @@ bool createPrivateFolder(const QString &folder, DWORD &error)
     return made;
 }
 
-QString tooLarge(qint64 size, qint64 sizeLimit)
+// What a file of `size` bytes is refused for when no file may have more than
+// `sizeLimit`.
+FileError tooLarge(const QString &path, qint64 size, qint64 sizeLimit)
 {
-    return u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size)
-        .arg(sizeLimit);
+    FileError error;
+    error.kind = FileError::Kind::TooLarge;
+    error.path = path;
+    error.detail
+        = u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size).arg(
+            sizeLimit);
+    return error;
+}
+
+FileError notRegular(const QString &path, const QString &detail)
+{
+    FileError error;
+    error.kind = FileError::Kind::NotRegularFile;
+    error.path = path;
+    error.detail = detail;
+    return error;
 }
 
 bool isGone(DWORD error)
@@ -146,7 +157,12 @@ bool lockedElsewhere(HANDLE handle)
 
 namespace FileSystem {
 
-bool syncFile(QFileDevice &file, QString &error)
+int lastError()
+{
+    return int(GetLastError());
+}
+
+bool syncFile(QFileDevice &file, FileError &error)
 {
     if (injectedFault(FileSystem::Step::SyncFile, file.fileName(), error))
         return false;
@@ -162,7 +178,7 @@ bool syncFile(QFileDevice &file, QString &error)
 // folder; a folder's handle can still be flushed where the user may write in
 // it. Where it cannot be opened so, or the file system knows no such flush,
 // there is nothing more to be done and the folder counts as synced.
-bool syncFolder(const QString &folder, QString &error)
+bool syncFolder(const QString &folder, FileError &error)
 {
     if (injectedFault(FileSystem::Step::SyncFolder, folder, error))
         return false;
@@ -186,7 +202,7 @@ bool syncFolder(const QString &folder, QString &error)
 
 void syncFolder(const QString &folder)
 {
-    QString ignored;
+    FileError ignored;
     syncFolder(folder, ignored);
 }
 
@@ -195,7 +211,7 @@ void syncFolder(const QString &folder)
 // alone; a folder made here gets a private access list in any case. One that
 // exists keeps the access its owner gave it, so that a folder prepared for a
 // team stays open to the team.
-bool prepareFolder(const QString &folder, QString &error)
+bool prepareFolder(const QString &folder, FileError &error)
 {
     const QFileInfo info(folder);
     if (info.isDir())
@@ -226,21 +242,19 @@ QFileDevice::Permissions newFilePermissions(const QString &)
     return QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 }
 
-FolderAccess folderAccess(const QString &folder, QString &reason)
+FolderAccess folderAccess(const QString &folder, FileError &error)
 {
-    if (injectedFault(FileSystem::Step::List, folder, reason)) {
-        reason = reason.mid(folder.size() + 2);
+    if (injectedFault(FileSystem::Step::List, folder, error))
         return FolderAccess::Refused;
-    }
     const QString native = QDir::toNativeSeparators(folder.isEmpty() ? u"."_s : folder);
     const DWORD attributes = GetFileAttributesW(wide(native));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD failure = GetLastError();
-        reason = qt_error_string(int(failure));
+        error = systemError(folder, failure);
         return isGone(failure) ? FolderAccess::Missing : FolderAccess::Refused;
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        reason = qt_error_string(int(ERROR_DIRECTORY));
+        error = systemError(folder, ERROR_DIRECTORY);
         return FolderAccess::NotAFolder;
     }
     WIN32_FIND_DATAW found = {};
@@ -249,14 +263,14 @@ FolderAccess folderAccess(const QString &folder, QString &reason)
         const DWORD failure = GetLastError();
         if (failure == ERROR_FILE_NOT_FOUND)
             return FolderAccess::Listable;
-        reason = qt_error_string(int(failure));
+        error = systemError(folder, failure);
         return FolderAccess::Refused;
     }
     FindClose(search);
     return FolderAccess::Listable;
 }
 
-Lock lockFile(QFileDevice &file, QString &error)
+Lock lockFile(QFileDevice &file, FileError &error)
 {
     const intptr_t handle = _get_osfhandle(file.handle());
     if (handle == -1) {
@@ -299,7 +313,7 @@ bool removeIfAbandoned(const QString &path, qint64 quietMs)
 // Windows has no limit on the size of a process's files.
 void ignoreFileSizeSignal() { }
 
-bool isReplaceable(const QString &path, QString &error)
+bool isReplaceable(const QString &path, FileError &error)
 {
     const DWORD attributes = GetFileAttributesW(wide(QDir::toNativeSeparators(path)));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -323,7 +337,7 @@ bool isReplaceable(const QString &path, QString &error)
     }
     if (what.isEmpty())
         return true;
-    error = path + u": "_s + what + u", а не обычный файл; ничего не изменено"_s;
+    error = notRegular(path, what + u", а не обычный файл; ничего не изменено"_s);
     return false;
 }
 
@@ -354,24 +368,22 @@ namespace {
     // Opens `path` for reading when it is a regular file (or a link to one) of at
     // most `sizeLimit` bytes; `file` is then open and `size` is its size.
     ReadOutcome openRegular(
-        const QString &path, qint64 sizeLimit, HANDLE &file, LARGE_INTEGER &size, QString &reason)
+        const QString &path, qint64 sizeLimit, HANDLE &file, LARGE_INTEGER &size, FileError &error)
     {
         file = INVALID_HANDLE_VALUE;
-        if (injectedFault(FileSystem::Step::Read, path, reason)) {
-            reason = reason.mid(path.size() + 2);
+        if (injectedFault(FileSystem::Step::Read, path, error))
             return ReadOutcome::Refused;
-        }
         const QString native = QDir::toNativeSeparators(path);
         const DWORD attributes = GetFileAttributesW(wide(native));
         if (attributes == INVALID_FILE_ATTRIBUTES) {
-            const DWORD error = GetLastError();
-            if (isGone(error))
+            const DWORD failure = GetLastError();
+            if (isGone(failure))
                 return ReadOutcome::Vanished;
-            reason = qt_error_string(int(error));
+            error = systemError(path, failure);
             return ReadOutcome::Refused;
         }
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            reason = u"папка, а не обычный файл"_s;
+            error = notRegular(path, u"папка, а не обычный файл"_s);
             return ReadOutcome::Refused;
         }
 
@@ -379,19 +391,19 @@ namespace {
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            if (isGone(error))
+            const DWORD failure = GetLastError();
+            if (isGone(failure))
                 return ReadOutcome::Vanished;
-            reason = qt_error_string(int(error));
+            error = systemError(path, failure);
             return ReadOutcome::Refused;
         }
         size = {};
         if (GetFileType(file) != FILE_TYPE_DISK) {
-            reason = u"устройство, а не обычный файл"_s;
+            error = notRegular(path, u"устройство, а не обычный файл"_s);
         } else if (!GetFileSizeEx(file, &size)) {
-            reason = qt_error_string(int(GetLastError()));
+            error = systemError(path, GetLastError());
         } else if (size.QuadPart > sizeLimit) {
-            reason = tooLarge(size.QuadPart, sizeLimit);
+            error = tooLarge(path, size.QuadPart, sizeLimit);
         } else {
             return ReadOutcome::Read;
         }
@@ -403,12 +415,12 @@ namespace {
 } // namespace
 
 ReadOutcome readRegularFile(
-    const QString &path, qint64 sizeLimit, QByteArray &content, QString &reason, bool *locked)
+    const QString &path, qint64 sizeLimit, QByteArray &content, FileError &error, bool *locked)
 {
     content.clear();
     HANDLE file = INVALID_HANDLE_VALUE;
     LARGE_INTEGER size = {};
-    ReadOutcome outcome = openRegular(path, sizeLimit, file, size, reason);
+    ReadOutcome outcome = openRegular(path, sizeLimit, file, size, error);
     if (outcome != ReadOutcome::Read)
         return outcome;
     if (locked)
@@ -420,7 +432,7 @@ ReadOutcome readRegularFile(
     while (outcome == ReadOutcome::Read) {
         if (done == content.size()) {
             if (done > sizeLimit) {
-                reason = tooLarge(done, sizeLimit);
+                error = tooLarge(path, done, sizeLimit);
                 outcome = ReadOutcome::Refused;
                 break;
             }
@@ -429,7 +441,7 @@ ReadOutcome readRegularFile(
         const DWORD wanted = DWORD(std::min<qint64>(content.size() - done, 1 << 20));
         DWORD got = 0;
         if (!ReadFile(file, content.data() + done, wanted, &got, nullptr)) {
-            reason = qt_error_string(int(GetLastError()));
+            error = systemError(path, GetLastError());
             outcome = ReadOutcome::Refused;
         } else if (got == 0) {
             break;
@@ -445,11 +457,11 @@ ReadOutcome readRegularFile(
 }
 
 ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
-    const std::function<void(QByteArrayView block)> &block, QString &reason)
+    const std::function<void(QByteArrayView block)> &block, FileError &error)
 {
     HANDLE file = INVALID_HANDLE_VALUE;
     LARGE_INTEGER size = {};
-    ReadOutcome outcome = openRegular(path, sizeLimit, file, size, reason);
+    ReadOutcome outcome = openRegular(path, sizeLimit, file, size, error);
     if (outcome != ReadOutcome::Read)
         return outcome;
     QByteArray buffer(qsizetype(BlockSize), Qt::Uninitialized);
@@ -457,14 +469,14 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
     while (outcome == ReadOutcome::Read) {
         DWORD got = 0;
         if (!ReadFile(file, buffer.data(), DWORD(buffer.size()), &got, nullptr)) {
-            reason = qt_error_string(int(GetLastError()));
+            error = systemError(path, GetLastError());
             outcome = ReadOutcome::Refused;
         } else if (got == 0) {
             break;
         } else {
             done += got;
             if (done > sizeLimit) {
-                reason = tooLarge(done, sizeLimit);
+                error = tooLarge(path, done, sizeLimit);
                 outcome = ReadOutcome::Refused;
                 break;
             }
@@ -480,12 +492,12 @@ ReadOutcome readRegularFileInBlocks(const QString &path, qint64 sizeLimit,
 // Qt's listing serves here. `passOver` is not asked: `keep` refuses the
 // names it would have passed over.
 QStringList entryNames(const QString &folder, const KeepName &keep, const PassOverBytes &,
-    const SeeName &hidden, QString *failure)
+    const SeeName &hidden, FileError *failure)
 {
     return entryNamesThroughQt(folder, keep, hidden, failure);
 }
 
-bool renameWithoutReplacing(const QString &from, const QString &to, QString &error)
+bool renameWithoutReplacing(const QString &from, const QString &to, FileError &error)
 {
     if (injectedFault(FileSystem::Step::Rename, to, error))
         return false;
@@ -496,7 +508,7 @@ bool renameWithoutReplacing(const QString &from, const QString &to, QString &err
     return false;
 }
 
-bool renameReplacing(const QString &from, const QString &to, QString &error)
+bool renameReplacing(const QString &from, const QString &to, FileError &error)
 {
     if (injectedFault(FileSystem::Step::Rename, to, error))
         return false;

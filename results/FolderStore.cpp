@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RecordStore.h"
+#include "FolderStore.h"
 
+#include "AssessmentState.h"
+#include "DurableFile.h"
 #include "FileSystem.h"
+#include "FolderJournal.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
@@ -21,15 +26,15 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-RecordStore::RecordStore(const QString &directory)
+FolderStore::FolderStore(const QString &directory)
     : m_directories { directory }
 { }
 
-RecordStore::RecordStore(const QStringList &directories)
+FolderStore::FolderStore(const QStringList &directories)
     : m_directories(directories)
 { }
 
-QString RecordStore::defaultDirectory()
+QString FolderStore::defaultDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/results"_s;
 }
@@ -38,29 +43,34 @@ namespace {
 
 enum class Read { PassedOver, Kept, Refused };
 
-// Reads and checks one file into `record`, its bytes into `content`. An error
-// line for a file refused or damaged.
+// Reads and checks one file into `record`, its bytes into `content`. The
+// error of a file refused or damaged, named as `shownName`.
 Read readOne(const QString &path, const QString &shownName, bool journal, Record &record,
-    QByteArray &content, QString &error)
+    QByteArray &content, ResultsError &error)
 {
-    QString reason;
     bool locked = false;
     switch (FileSystem::readRegularFile(
-        path, RecordStore::LargestFile, content, reason, journal ? &locked : nullptr)) {
+        path, FolderStore::LargestFile, content, into(error), journal ? &locked : nullptr)) {
     case FileSystem::ReadOutcome::Vanished:
         return Read::PassedOver;
     case FileSystem::ReadOutcome::Refused:
-        error = shownName + u" не прочитан: "_s + reason;
+        error.step = ResultsError::Step::Read;
+        error.path = shownName;
         return Read::Refused;
     case FileSystem::ReadOutcome::Read:
         break;
     }
     if (journal && RecordFormat::journalIsEmpty(content))
         return Read::PassedOver;
+    QString reason;
     const bool ok = journal ? RecordFormat::fromJournal(content, record, reason)
                             : RecordFormat::fromJson(content, record, reason);
     if (!ok) {
-        error = u"поврежден файл "_s + shownName + u": "_s + reason;
+        error = {};
+        error.kind = ResultsError::Kind::Damaged;
+        error.step = ResultsError::Step::Read;
+        error.path = shownName;
+        error.detail = reason;
         return Read::Refused;
     }
     record.fileName = shownName;
@@ -218,7 +228,7 @@ struct FoundAt
 {
     qint64 folder;
     QString name;
-    QString error;
+    ResultsError error;
 
     bool operator<(const FoundAt &other) const
     {
@@ -227,15 +237,32 @@ struct FoundAt
 };
 
 // The fields of the sort by id; its key is the first three.
-enum ByIdField { Id, Folder, Name, Started, Journal, Value };
-// What the Journal field holds: nothing for a record.
+enum ByIdField { Id, Folder, Name, Started, JournalMarks, Value };
+// What the JournalMarks field holds: nothing for a record.
 constexpr QByteArrayView JournalMark = "j";
 constexpr QByteArrayView RunningMark = "r";
+
+// The records could not be put in order: what the sort put aside could not
+// be read back.
+ResultsError orderFailure(const QString &reason)
+{
+    ResultsError error;
+    error.kind = ResultsError::Kind::Other;
+    error.step = ResultsError::Step::Order;
+    error.detail = reason;
+    return error;
+}
+
+// The assessment a file named in the program's form is of, as its name says.
+QString idInName(const QString &name)
+{
+    return inProgramForm(name) ? name.sliced(IdAt, IdLength) : QString();
+}
 
 } // namespace
 
 // The files read so far, by id, and what else reading them found.
-struct RecordStore::ById
+struct FolderStore::ById
 {
     ById(const QString &spillFolder, qsizetype budget)
         : sort(3, spillFolder, budget)
@@ -244,45 +271,34 @@ struct RecordStore::ById
     ExternalSort sort;
     std::vector<FoundAt> refused; // in order once read
     QList<QDir> dirs;
-    QStringList unlisted; // the folders that could not be listed, also among `refused`
+    QList<ResultsError> unlisted; // the folders that could not be listed, also among `refused`
 };
 
-RecordStore::Loaded RecordStore::load() const
+ResultsStore::Reading FolderStore::read(const ReadRequest &request) const
 {
-    return loadFiltered(nullptr, QString(), {}, QString(), ExternalSort::Unbounded);
+    const QString wanted = request.idPrefix.trimmed().toLower();
+    const NameFilter filter = wanted.isEmpty() ? nullptr : mayHold;
+    // With nowhere to put aside what does not fit, all of it is held.
+    const qsizetype budget
+        = request.spillFolder.isEmpty() ? ExternalSort::Unbounded : request.budget;
+    if (request.keep) {
+        return readKept(filter, wanted, request.keep, request.spillFolder, request.counted, budget,
+            request.named);
+    }
+    return readRecords(request, filter, wanted, budget);
 }
 
-RecordStore::Loaded RecordStore::loadMatching(
-    const QString &idOrPrefix, const std::function<void(const QString &path)> &named) const
-{
-    return loadFiltered(
-        mayHold, idOrPrefix.trimmed().toLower(), {}, QString(), ExternalSort::Unbounded, named);
-}
-
-bool RecordStore::readRecordFile(const QString &path, Record &record)
-{
-    QByteArray content;
-    QString error;
-    return readOne(path, QFileInfo(path).fileName(), false, record, content, error) == Read::Kept;
-}
-
-RecordStore::Loaded RecordStore::loadWhere(
-    const std::function<bool(const Record &record)> &wanted, const QString &spillFolder) const
-{
-    return loadFiltered(nullptr, QString(), wanted, spillFolder, ExternalSort::DefaultBudget);
-}
-
-RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &wantedName,
-    const std::function<bool(const Record &record)> &wantedRecord, const QString &spillFolder,
-    qsizetype budget, const std::function<void(const QString &path)> &named) const
+ResultsStore::Reading FolderStore::readRecords(
+    const ReadRequest &request, NameFilter filter, const QString &wanted, qsizetype budget) const
 {
     // The records themselves are held here, each where it was put (a deque
     // never moves them, nor holds room for as many again); what is sorted is
     // where each is, or nothing for a record not wanted.
     std::mutex lock;
     std::deque<Record> held;
-    Kept kept = loadKept(
-        filter, wantedName,
+    const std::function<bool(const Record &record)> &wantedRecord = request.wanted;
+    Reading kept = readKept(
+        filter, wanted,
         [&](Record &&record) {
             if (wantedRecord && !wantedRecord(record))
                 return QByteArray();
@@ -290,8 +306,8 @@ RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &
             held.push_back(std::move(record));
             return ExternalSort::orderedNumber(qint64(held.size()) - 1);
         },
-        spillFolder, {}, budget, named);
-    Loaded loaded;
+        request.spillFolder, {}, budget, request.named);
+    Reading loaded;
     loaded.records.reserve(std::min(kept.count(), qsizetype(held.size())));
     QByteArray place;
     while (kept.next(place)) {
@@ -299,7 +315,7 @@ RecordStore::Loaded RecordStore::loadFiltered(NameFilter filter, const QString &
             loaded.records << std::move(held[std::size_t(ExternalSort::fromOrderedNumber(place))]);
     }
     loaded.errors = std::move(kept.errors);
-    loaded.failure = kept.failure();
+    loaded.m_failure = kept.failure();
     loaded.incomplete = kept.incomplete;
     return loaded;
 }
@@ -312,32 +328,26 @@ constexpr int KeptField = 3;
 
 } // namespace
 
-RecordStore::Kept RecordStore::loadInto(const std::function<QByteArray(Record &&record)> &keep,
-    const QString &spillFolder, const std::function<void(QByteArrayView kept)> &counted,
-    qsizetype budget) const
-{
-    return loadKept(nullptr, QString(), keep, spillFolder, counted, budget);
-}
+ResultsStore::Reading::Reading() = default;
+ResultsStore::Reading::~Reading() = default;
+ResultsStore::Reading::Reading(Reading &&other) noexcept = default;
+ResultsStore::Reading &ResultsStore::Reading::operator=(Reading &&other) noexcept = default;
 
-bool RecordStore::Kept::next(QByteArray &kept)
+bool ResultsStore::Reading::next(QByteArray &kept)
 {
-    if (!m_order || !m_failure.isEmpty())
+    if (!m_order || m_failure.failed())
         return false;
     QByteArray item;
     if (!m_order->next(item)) {
-        m_failure = m_order->error();
+        if (!m_order->error().isEmpty())
+            m_failure = orderFailure(m_order->error());
         return false;
     }
     kept = ExternalSort::field(item, KeptField).toByteArray();
     return true;
 }
 
-QString RecordStore::Kept::failure() const
-{
-    return m_failure;
-}
-
-qsizetype RecordStore::Kept::count() const
+qsizetype ResultsStore::Reading::count() const
 {
     return m_order ? m_order->count() : 0;
 }
@@ -358,9 +368,9 @@ QByteArray startKey(const QDateTime &started)
 // together. The sort holds no more than its budget, nor the listing more than
 // a batch, whatever the number of files. The program's leftovers met on the
 // way go once the folder is read.
-void RecordStore::readById(ById &read, NameFilter filter, const QString &wanted,
+void FolderStore::readById(ById &read, NameFilter filter, const QString &wanted,
     const std::function<QByteArray(Record &&record)> &keep,
-    const std::function<void(const QString &path)> &named) const
+    const std::function<void(const Record &record)> &named) const
 {
     ExternalSort &byId = read.sort;
     const bool namedByPath = m_directories.size() > 1;
@@ -383,8 +393,7 @@ void RecordStore::readById(ById &read, NameFilter filter, const QString &wanted,
             const qsizetype count = byId.error().isEmpty() ? batch.size() : 0;
             std::vector<QByteArray> items(static_cast<std::size_t>(count));
             std::vector<Read> outcomes(std::size_t(count), Read::PassedOver);
-            QStringList errors(count);
-            QString *errorSlots = errors.data();
+            std::vector<ResultsError> errors(static_cast<std::size_t>(count));
             inParallel(count, [&](qsizetype index) {
                 const QString &name = batch.at(index);
                 const bool journal = isJournal(name);
@@ -392,7 +401,7 @@ void RecordStore::readById(ById &read, NameFilter filter, const QString &wanted,
                 QByteArray content;
                 Read &outcome = outcomes[std::size_t(index)];
                 outcome = readOne(dir.filePath(name), shownName(dir, name, namedByPath), journal,
-                    record, content, errorSlots[index]);
+                    record, content, errors[std::size_t(index)]);
                 if (outcome != Read::Kept)
                     return;
                 QByteArray &item = items[std::size_t(index)];
@@ -407,22 +416,32 @@ void RecordStore::readById(ById &read, NameFilter filter, const QString &wanted,
                 ExternalSort::appendField(item, keep(std::move(record)));
             });
             for (qsizetype index = 0; index < count; ++index) {
-                if (outcomes[std::size_t(index)] == Read::Kept)
+                if (outcomes[std::size_t(index)] == Read::Kept) {
                     byId.add(items[std::size_t(index)]);
-                else if (outcomes[std::size_t(index)] == Read::Refused)
-                    read.refused.push_back({ folder, batch.at(index), errors.at(index) });
+                } else if (outcomes[std::size_t(index)] == Read::Refused) {
+                    ResultsError &error = errors[std::size_t(index)];
+                    error.id = idInName(batch.at(index));
+                    read.refused.push_back({ folder, batch.at(index), std::move(error) });
+                }
             }
             batch.clear();
         };
         QStringList leftovers;
-        QString failure;
+        ResultsError failure;
         FileSystem::entryNames(
             dir.path(),
             [&](const QString &name) {
                 if (!isRecordName(name) || (filter && !filter(name, wanted)))
                     return false;
-                if (named && !isJournal(name) && inProgramForm(name))
-                    named(dir.filePath(name));
+                if (named && !isJournal(name) && inProgramForm(name)) {
+                    Record record;
+                    QByteArray content;
+                    ResultsError ignored;
+                    if (readOne(dir.filePath(name), shownName(dir, name, namedByPath), false,
+                            record, content, ignored)
+                        == Read::Kept)
+                        named(record);
+                }
                 batch << name;
                 if (batch.size() == Batch)
                     readBatch();
@@ -433,12 +452,13 @@ void RecordStore::readById(ById &read, NameFilter filter, const QString &wanted,
                 if (isLeftoverName(name))
                     leftovers << name;
             },
-            &failure);
+            into(failure));
         readBatch();
-        if (!failure.isEmpty()) {
-            read.unlisted << u"папка %1 не прочитана: %2"_s.arg(
-                QDir::toNativeSeparators(directory), failure);
-            read.refused.push_back({ folder, QString(), read.unlisted.last() });
+        if (failure.failed()) {
+            failure.step = ResultsError::Step::List;
+            failure.path = QDir::toNativeSeparators(directory);
+            read.unlisted << failure;
+            read.refused.push_back({ folder, QString(), failure });
         }
         for (const QString &name : std::as_const(leftovers))
             FileSystem::removeIfAbandoned(dir.filePath(name), LeftoverQuietMs);
@@ -450,12 +470,12 @@ void RecordStore::readById(ById &read, NameFilter filter, const QString &wanted,
 // nothing else of a record need be kept. Those that count then go into a sort
 // by start, and come back from it in order; it too holds no more than its
 // budget.
-RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted,
+ResultsStore::Reading FolderStore::readKept(NameFilter filter, const QString &wanted,
     const std::function<QByteArray(Record &&record)> &keep, const QString &spillFolder,
     const std::function<void(QByteArrayView kept)> &counted, qsizetype budget,
-    const std::function<void(const QString &path)> &named) const
+    const std::function<void(const Record &record)> &named) const
 {
-    Kept kept;
+    Reading kept;
     ById read(spillFolder, budget);
     readById(read, filter, wanted, keep, named);
     for (FoundAt &found : read.refused)
@@ -465,7 +485,7 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
     const QList<QDir> &dirs = read.dirs;
     const bool namedByPath = m_directories.size() > 1;
     if (!byId.finish()) {
-        kept.m_failure = byId.error();
+        kept.m_failure = orderFailure(byId.error());
         return kept;
     }
 
@@ -474,7 +494,7 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
         const QDir &dir
             = dirs.at(ExternalSort::fromOrderedNumber(ExternalSort::field(item, Folder)));
         QByteArray content;
-        QString ignored;
+        ResultsError ignored;
         return readOne(dir.filePath(name), shownName(dir, name, namedByPath), isJournal(name),
                    record, content, ignored)
             == Read::Kept;
@@ -489,7 +509,7 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
             return;
         std::vector<QByteArrayView> chosen;
         for (const QByteArray &copy : copies) {
-            if (ExternalSort::field(copy, Journal).isEmpty())
+            if (ExternalSort::field(copy, JournalMarks).isEmpty())
                 chosen.push_back(copy);
         }
         if (chosen.empty())
@@ -519,17 +539,17 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
                 counted(value);
             byStart->add(item);
         } else {
-            QStringList names;
+            ResultsError error;
+            error.kind = ResultsError::Kind::DifferingCopies;
+            error.step = ResultsError::Step::Read;
+            error.id = ExternalSort::fromOrderedText(ExternalSort::field(chosen.front(), Id));
             for (QByteArrayView copy : chosen) {
                 const QString name = ExternalSort::fromOrderedText(ExternalSort::field(copy, Name));
                 const qint64 at
                     = ExternalSort::fromOrderedNumber(ExternalSort::field(copy, Folder));
-                names << shownName(dirs.at(at), name, namedByPath);
+                error.copies << shownName(dirs.at(at), name, namedByPath);
             }
-            differing.push_back({ folder, firstName,
-                u"разные копии оценки %1 (%2): они различаются, ни одна не учтена"_s.arg(
-                    ExternalSort::fromOrderedText(ExternalSort::field(chosen.front(), Id)),
-                    names.join(u", "_s)) });
+            differing.push_back({ folder, firstName, std::move(error) });
         }
         copies.clear();
     };
@@ -541,7 +561,7 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
         copies.push_back(std::move(item));
     }
     if (!byId.error().isEmpty()) {
-        kept.m_failure = byId.error();
+        kept.m_failure = orderFailure(byId.error());
         return kept;
     }
     settle();
@@ -550,14 +570,14 @@ RecordStore::Kept RecordStore::loadKept(NameFilter filter, const QString &wanted
         kept.errors << std::move(found.error);
     // Oldest start first; of two started at once, the one found first.
     if (!byStart->finish()) {
-        kept.m_failure = byStart->error();
+        kept.m_failure = orderFailure(byStart->error());
         return kept;
     }
     kept.m_order = std::move(byStart);
     return kept;
 }
 
-RecordStore::Visited RecordStore::forEachAssessment(
+FolderStore::Visited FolderStore::forEachAssessment(
     const std::function<void(const QList<Copy> &copies)> &assessment, const QString &spillFolder,
     qsizetype budget) const
 {
@@ -571,7 +591,7 @@ RecordStore::Visited RecordStore::forEachAssessment(
         visited.errors.append({ qsizetype(found.folder), std::move(found.error) });
     ExternalSort &byId = read.sort;
     if (!byId.finish()) {
-        visited.failure = byId.error();
+        visited.failure = orderFailure(byId.error());
         return visited;
     }
     const bool namedByPath = m_directories.size() > 1;
@@ -590,13 +610,13 @@ RecordStore::Visited RecordStore::forEachAssessment(
         const QString name = ExternalSort::fromOrderedText(ExternalSort::field(item, Name));
         copy.path = dir.filePath(name);
         copy.shownName = shownName(dir, name, namedByPath);
-        const QByteArrayView mark = ExternalSort::field(item, Journal);
+        const QByteArrayView mark = ExternalSort::field(item, JournalMarks);
         copy.journal = !mark.isEmpty();
         copy.running = mark == RunningMark;
         copies << std::move(copy);
     }
     if (!byId.error().isEmpty()) {
-        visited.failure = byId.error();
+        visited.failure = orderFailure(byId.error());
         return visited;
     }
     if (!copies.isEmpty())
@@ -604,17 +624,22 @@ RecordStore::Visited RecordStore::forEachAssessment(
     return visited;
 }
 
-bool RecordStore::readCopy(const Copy &copy, Record &record, QByteArray &content, QString &error)
+bool FolderStore::readCopy(
+    const Copy &copy, Record &record, QByteArray &content, ResultsError &error)
 {
-    error.clear();
+    error = {};
     if (readOne(copy.path, copy.shownName, copy.journal, record, content, error) == Read::Kept)
         return true;
-    if (error.isEmpty())
-        error = copy.shownName + u" не прочитан: файла больше нет"_s;
+    if (!error.failed()) {
+        error.kind = ResultsError::Kind::Vanished;
+        error.step = ResultsError::Step::Read;
+        error.path = copy.shownName;
+        error.detail = u"файла больше нет"_s;
+    }
     return false;
 }
 
-void RecordStore::removeLeftovers(const QString &folder)
+void FolderStore::removeLeftovers(const QString &folder)
 {
     QStringList leftovers;
     FileSystem::entryNames(
@@ -628,8 +653,13 @@ void RecordStore::removeLeftovers(const QString &folder)
         FileSystem::removeIfAbandoned(dir.filePath(name), LeftoverQuietMs);
 }
 
-const Record *RecordStore::find(
-    const QList<Record> &records, const QString &idOrPrefix, QString &error)
+void FolderStore::removeLeftovers() const
+{
+    removeLeftovers(QDir::cleanPath(m_directories.value(0)));
+}
+
+const Record *ResultsStore::find(
+    const QList<Record> &records, const QString &idOrPrefix, ResultsError &error)
 {
     constexpr qsizetype ShortestPrefix = 6;
     const QString wanted = idOrPrefix.trimmed().toLower();
@@ -645,8 +675,204 @@ const Record *RecordStore::find(
     }
     if (matches == 1)
         return match;
-    error = matches > 1
-        ? u"id %1 подходит к нескольким оценкам; укажите больше его знаков"_s.arg(idOrPrefix)
-        : u"нет оценки с id %1"_s.arg(idOrPrefix);
+    error = {};
+    error.kind = matches > 1 ? ResultsError::Kind::AmbiguousId : ResultsError::Kind::UnknownId;
+    error.id = idOrPrefix;
     return nullptr;
+}
+
+// A folder that is there but cannot be read is no empty folder: it is named,
+// with the system's reason.
+QList<ResultsError> FolderStore::unreachable() const
+{
+    QList<ResultsError> unreachable;
+    for (const QString &directory : m_directories) {
+        ResultsError error;
+        const FileSystem::FolderAccess access = FileSystem::folderAccess(directory, into(error));
+        if (access == FileSystem::FolderAccess::Listable)
+            continue;
+        if (access == FileSystem::FolderAccess::Refused) {
+            error.step = ResultsError::Step::List;
+        } else {
+            error = {};
+            error.step = ResultsError::Step::Look;
+            error.kind = QFileInfo(directory).exists() ? ResultsError::Kind::FileInTheWay
+                                                       : ResultsError::Kind::FolderMissing;
+        }
+        error.path = QDir::toNativeSeparators(directory);
+        unreachable << error;
+    }
+    return unreachable;
+}
+
+// --- The running test --------------------------------------------------------
+
+namespace {
+
+QString pathIn(const QString &folder, const Record &record, const QString &suffix)
+{
+    return folder + u'/' + RecordFormat::fileStem(record.started, record.id) + suffix;
+}
+
+} // namespace
+
+QString FolderStore::journalLocation(const Record &record) const
+{
+    return pathIn(QDir::cleanPath(m_directories.value(0)), record, u".journal"_s);
+}
+
+QString FolderStore::recordLocation(const Record &record) const
+{
+    return pathIn(QDir::cleanPath(m_directories.value(0)), record, u".json"_s);
+}
+
+std::unique_ptr<ResultsStore::Journal> FolderStore::startJournal(
+    const Record &record, ResultsError &error)
+{
+    return FolderJournal::start(QDir::cleanPath(m_directories.value(0)), record, error);
+}
+
+bool FolderStore::takeOver(Journal &journal, ResultsError &error)
+{
+    auto *own = dynamic_cast<FolderJournal *>(&journal);
+    if (!own) {
+        error = {};
+        error.kind = ResultsError::Kind::Other;
+        error.path = QDir::cleanPath(m_directories.value(0));
+        return false;
+    }
+    own->keepIn(QDir::cleanPath(m_directories.value(0)));
+    return own->append({}, error);
+}
+
+// The record counts as written only once it has been read back from the disk
+// and found to be the record meant.
+bool FolderStore::writeRecord(const Record &record, ResultsError &error)
+{
+    const QString folder = QDir::cleanPath(m_directories.value(0));
+    if (!FileSystem::prepareFolder(folder, into(error)))
+        return false;
+    const QString path = pathIn(folder, record, u".json"_s);
+    const QByteArray json = record.toJson();
+    if (!DurableFile::write(path, json, FileSystem::newFilePermissions(folder), error))
+        return false;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = FileSystem::fileError(file);
+        return false;
+    }
+    const QByteArray onDisk = file.readAll();
+    Record read;
+    QString readError;
+    if (onDisk != json || !RecordFormat::fromJson(onDisk, read, readError) || read.id != record.id
+        || read.answers != record.answers || read.totals != record.totals) {
+        error = {};
+        error.kind = ResultsError::Kind::ReadBack;
+        error.path = path;
+        error.detail = u"запись, прочитанная после сохранения, не совпадает с сохраненной"_s
+            + (readError.isEmpty() ? QString() : u" ("_s + readError + u')');
+        return false;
+    }
+    return true;
+}
+
+AssessmentState ResultsStore::Resumable::state() const
+{
+    AssessmentState state;
+    state.form = record.form;
+    state.formText = record.formText;
+    state.subjectName = record.subjectName;
+    state.subjectJob = record.subjectJob;
+    state.assessorName = record.assessorName;
+    state.assessorJob = record.assessorJob;
+    state.Answers = record.answers;
+    state.CurrentItem = record.nextItem();
+    return state;
+}
+
+bool FolderStore::findResumable(const QString &id, Resumable &found, ResumeRefusal &refusal) const
+{
+    using Reason = ResumeRefusal::Reason;
+    refusal = {};
+    const QString cleanFolder = QDir::cleanPath(m_directories.value(0));
+    if (!QFileInfo(cleanFolder).isDir()) {
+        refusal.reason = Reason::NoFolder;
+        refusal.folder = cleanFolder;
+        return false;
+    }
+    const Reading loaded = FolderStore(cleanFolder).read();
+    if (loaded.incomplete) {
+        refusal.reason = Reason::Unreadable;
+        refusal.errors = loaded.errors;
+        return false;
+    }
+    ResultsError error;
+    const Record *record = find(loaded.records, id, error);
+    if (!record) {
+        // A damaged or unreadable journal is named by its file, and its file
+        // by the id.
+        const QString wanted = id.trimmed().toLower();
+        for (const ResultsError &damaged : loaded.errors) {
+            if (!wanted.isEmpty() && damaged.id.startsWith(wanted)) {
+                refusal.reason = Reason::Damaged;
+                refusal.id = wanted;
+                refusal.errors = { damaged };
+                return false;
+            }
+        }
+        refusal.reason = Reason::Unknown;
+        refusal.errors = { error };
+        return false;
+    }
+    if (record->running) {
+        ResultsError running;
+        running.kind = ResultsError::Kind::RunningTest;
+        running.id = record->id;
+        refusal.reason = Reason::InUse;
+        refusal.id = record->id;
+        refusal.errors = { running };
+        return false;
+    }
+    if (record->complete) {
+        refusal.reason = Reason::Finished;
+        refusal.id = record->id;
+        refusal.unsealed = record->unsealed;
+        return false;
+    }
+    const QString path = pathIn(cleanFolder, *record, u".journal"_s);
+    if (!QFileInfo(path).isFile()) {
+        refusal.reason = Reason::NoJournal;
+        refusal.id = record->id;
+        refusal.folder = cleanFolder;
+        return false;
+    }
+    found = { *record, path };
+    return true;
+}
+
+std::unique_ptr<ResultsStore::Journal> FolderStore::resumeJournal(
+    const Resumable &found, const QDateTime &at, Record &record, ResumeRefusal &refusal)
+{
+    refusal = {};
+    return FolderJournal::resume(
+        QDir::cleanPath(m_directories.value(0)), found, at, record, refusal);
+}
+
+ResultsStore::~ResultsStore() = default;
+
+ResultsStore::Reading ResultsStore::read() const
+{
+    return read(ReadRequest());
+}
+ResultsStore::Journal::~Journal() = default;
+
+std::unique_ptr<ResultsStore> ResultsStore::open(const QStringList &locations)
+{
+    return std::make_unique<FolderStore>(locations);
+}
+
+std::unique_ptr<ResultsStore> ResultsStore::open(const QString &location)
+{
+    return std::make_unique<FolderStore>(location);
 }

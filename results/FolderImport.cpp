@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RecordImport.h"
+// The folder store's import: copying the records and journals of other
+// folders (a USB stick, another PC's results folder) into the results folder.
+// kvir-results import and the practitioner's window both do it through
+// ResultsStore::importFrom(), so they copy alike.
+#include "FolderStore.h"
 
 #include "DurableFile.h"
 #include "FileSystem.h"
-#include "RecordStore.h"
 
 #include <QDir>
 
@@ -22,34 +25,36 @@ QString targetName(const Record &record, bool journal)
         + (journal ? u".journal"_s : u".json"_s);
 }
 
-// One copy of the assessment being decided, read again.
-struct Candidate
-{
-    const RecordStore::Copy *copy;
-    Record record;
-    QByteArray content;
-};
-
 } // namespace
 
-namespace RecordImport {
-
-bool run(const QString &target, const QStringList &sources, Summary &summary, QString &error,
-    qsizetype budget)
+bool FolderStore::importFrom(const QStringList &sources, ImportSummary &summary,
+    QList<ResultsError> &failure, qsizetype budget)
 {
+    // One copy of the assessment being decided, read again.
+    struct Candidate
+    {
+        const Copy *copy;
+        Record record;
+        QByteArray content;
+    };
+
     summary = {};
-    if (!FileSystem::prepareFolder(target, error)) {
-        error = u"папка результатов "_s + error;
+    failure.clear();
+    const QString target = m_directories.value(0);
+    ResultsError error;
+    if (!FileSystem::prepareFolder(target, into(error))) {
+        error.step = ResultsError::Step::Prepare;
+        failure << error;
         return false;
     }
 
     // The target first: its copies are what the results folder already has.
-    const RecordStore store(QStringList { target } + sources);
+    const FolderStore store(QStringList { target } + sources);
     constexpr qsizetype InTarget = 0;
-    QStringList decided; // conflicts and failed copies, in the order of the ids
-    const auto decide = [&](const QList<RecordStore::Copy> &copies) {
-        std::vector<const RecordStore::Copy *> incoming;
-        for (const RecordStore::Copy &copy : copies) {
+    QList<ResultsError> decided; // conflicts and failed copies, in the order of the ids
+    const auto decide = [&](const QList<Copy> &copies) {
+        std::vector<const Copy *> incoming;
+        for (const Copy &copy : copies) {
             if (copy.folder == InTarget)
                 continue;
             if (copy.running)
@@ -59,15 +64,15 @@ bool run(const QString &target, const QStringList &sources, Summary &summary, QS
         }
         if (incoming.empty())
             return;
-        // Which copies count, as RecordStore::load() decides it: the records
-        // when there is one, the journals otherwise. A running test's journal
-        // in the target holds the assessment there, but changes as it is read:
-        // it is compared with nothing.
-        const bool records = std::any_of(copies.begin(), copies.end(),
-            [](const RecordStore::Copy &copy) { return !copy.journal; });
+        // Which copies count, as read() decides it: the records when there is
+        // one, the journals otherwise. A running test's journal in the target
+        // holds the assessment there, but changes as it is read: it is
+        // compared with nothing.
+        const bool records = std::any_of(
+            copies.begin(), copies.end(), [](const Copy &copy) { return !copy.journal; });
         bool held = false;
         std::vector<Candidate> counted;
-        for (const RecordStore::Copy &copy : copies) {
+        for (const Copy &copy : copies) {
             if (copy.journal == records || (copy.running && copy.folder != InTarget))
                 continue;
             if (copy.folder == InTarget)
@@ -75,9 +80,9 @@ bool run(const QString &target, const QStringList &sources, Summary &summary, QS
             if (copy.running)
                 continue;
             Candidate candidate { &copy, {}, {} };
-            QString reason;
+            ResultsError reason;
             // A file damaged or gone since it was listed counts as it now is.
-            if (!RecordStore::readCopy(copy, candidate.record, candidate.content, reason)) {
+            if (!readCopy(copy, candidate.record, candidate.content, reason)) {
                 if (copy.folder != InTarget) {
                     decided << reason;
                     ++summary.damaged;
@@ -95,17 +100,19 @@ bool run(const QString &target, const QStringList &sources, Summary &summary, QS
         const bool agree = std::all_of(counted.begin(), counted.end(),
             [&first](const Candidate &candidate) { return candidate.record.sameContent(first); });
         if (!agree) {
-            QStringList names;
+            ResultsError differing;
+            differing.kind = ResultsError::Kind::DifferingCopies;
+            differing.step = ResultsError::Step::Copy;
+            differing.id = first.id;
             for (const Candidate &candidate : counted)
-                names << candidate.copy->shownName;
-            decided << u"разные копии оценки %1 (%2): они различаются, ни одна не скопирована"_s
-                           .arg(first.id, names.join(u", "_s));
+                differing.copies << candidate.copy->shownName;
+            decided << differing;
             summary.differing += int(incoming.size());
             return;
         }
         // The first copy that counts is copied, unless the target has it.
         bool copied = false;
-        for (const RecordStore::Copy *copy : incoming) {
+        for (const Copy *copy : incoming) {
             const auto found = std::find_if(counted.begin(), counted.end(),
                 [copy](const Candidate &candidate) { return candidate.copy == copy; });
             if (held || copied || found == counted.end()) {
@@ -114,33 +121,33 @@ bool run(const QString &target, const QStringList &sources, Summary &summary, QS
             }
             copied = true;
             const QString path = QDir(target).filePath(targetName(found->record, copy->journal));
-            QString writeError;
+            ResultsError writeError;
             if (DurableFile::writeNew(path, found->content, writeError)) {
                 ++summary.added;
             } else {
-                decided << u"не удалось скопировать %1: %2"_s.arg(copy->shownName, writeError);
+                writeError.step = ResultsError::Step::Copy;
+                writeError.source = copy->shownName;
+                decided << writeError;
                 ++summary.failed;
             }
         }
     };
-    const RecordStore::Visited visited = store.forEachAssessment(decide, QDir::tempPath(), budget);
+    const Visited visited = store.forEachAssessment(decide, QDir::tempPath(), budget);
     if (!visited.unlisted.isEmpty()) {
-        error = visited.unlisted.join(u"; "_s);
+        failure = visited.unlisted;
         return false;
     }
-    if (!visited.failure.isEmpty()) {
-        error = u"не удалось упорядочить оценки: "_s + visited.failure;
+    if (visited.failure.failed()) {
+        failure << visited.failure;
         return false;
     }
-    for (const RecordStore::Visited::Error &found : visited.errors) {
+    for (const Visited::Error &found : visited.errors) {
         // The target's own damage is not the import's to report.
         if (found.folder != InTarget) {
-            summary.errors << found.line;
+            summary.errors << found.error;
             ++summary.damaged;
         }
     }
     summary.errors << decided;
     return true;
 }
-
-} // namespace RecordImport

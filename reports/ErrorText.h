@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ResultsError.h"
+#include "ResultsStore.h"
+
+#include <QList>
+#include <QString>
+
+// The words for what went wrong with the results, made from the error's
+// fields where they are shown: the one line kvir-results prints for each, and
+// what the windows quote of it after their own words. Nothing reads these
+// lines back: whatever decides looks at the error's kind.
+namespace ErrorText {
+
+// "поврежден файл a.json: не запись JSON", "/media/usb/x.journal: No space
+// left on device", "нет оценки с id 3f2a9c", ...
+QString line(const ResultsError &error);
+// The lines of `errors` joined by `separator`.
+QString lines(const QList<ResultsError> &errors, const QString &separator);
+// What a write failed on and why: "<path>: <the system's message>".
+QString written(const ResultsError &error);
+// Copies that differ: "<id> (<copy>, <copy>): они различаются, ни одна не
+// учтена", or "...не скопирована" for an import's.
+QString differingCopies(const ResultsError &error);
+
+// Why an interrupted assessment cannot be taken up again, in one line.
+QString resumeRefusal(const ResultsStore::ResumeRefusal &refusal);
+
+} // namespace ErrorText

@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ResultsSaver.h"
+
+#include "AssessmentController.h"
+#include "ErrorText.h"
+#include "MainView.h"
+#include "ResultsPrompts.h"
+#include "ResultsStore.h"
+
+#include <QDir>
+#include <QStringList>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString FailureCaption = u"Не удалось сохранить результаты: "_s;
+// The window's closing message thanks the participant as if all were well; it
+// says otherwise while the record is not on the disk.
+const QStringList SavedClosingLines
+    = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s };
+const QStringList NotSavedClosingLines
+    = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Ответы не сохранены."_s };
+
+} // namespace
+
+ResultsSaver::ResultsSaver(ResultsKeeper &keeper, MainView &view, ResultsPrompts *prompts)
+    : m_keeper(keeper)
+    , m_view(view)
+    , m_prompts(prompts)
+{
+    m_keeper.setListener(this);
+}
+
+ResultsSaver::~ResultsSaver()
+{
+    m_keeper.setListener(nullptr);
+}
+
+// The journal must be stored before the test may start; where it cannot be,
+// the participant may name another folder, until one works or they cancel.
+bool ResultsSaver::testStarting(const AssessmentState &state)
+{
+    QString folder = m_keeper.location();
+    bool started = m_keeper.start(state);
+    while (!started) {
+        const QString other
+            = m_prompts ? m_prompts->startFailed(folder, m_keeper.lastError()) : QString();
+        if (other.isEmpty())
+            return false;
+        folder = QDir::cleanPath(other);
+        started = m_keeper.startIn(ResultsStore::open(folder));
+    }
+    m_shown = {};
+    m_askingAtFinish = false;
+    m_prepared = true;
+    return true;
+}
+
+void ResultsSaver::testStarted(const AssessmentState &state)
+{
+    // Item 1 is already on screen.
+    m_keeper.itemShown();
+    m_testCaption = testCaption(state);
+    // Started by a controller that did not ask first: keep what can be kept.
+    if (!m_prepared)
+        testStarting(state);
+    m_prepared = false;
+}
+
+void ResultsSaver::testResumed(const AssessmentState &state)
+{
+    // The item's time runs from now: the time before the interruption was never
+    // written down.
+    m_keeper.itemShown();
+    m_testCaption = testCaption(state);
+    m_shown = {};
+    m_askingAtFinish = false;
+}
+
+void ResultsSaver::answerRecorded(const AssessmentState &, int item, int answer)
+{
+    m_keeper.answer(item, answer);
+}
+
+void ResultsSaver::itemContinued(const AssessmentState &, int item)
+{
+    m_keeper.continued(item);
+}
+
+// Until the record is on the disk, or the participant has chosen to throw it
+// away, another folder is asked for (recordFailed()).
+void ResultsSaver::finished(const AssessmentState &state)
+{
+    m_shown.finished = true;
+    m_askingAtFinish = true;
+    m_keeper.finish(state);
+}
+
+bool ResultsSaver::saveTo(const QString &folder, ResultsError &error)
+{
+    m_askingAtFinish = false;
+    if (m_keeper.saveTo(ResultsStore::open(QDir::cleanPath(folder))))
+        return true;
+    error = m_keeper.lastError();
+    return false;
+}
+
+void ResultsSaver::journalSaved()
+{
+    showWorking();
+}
+
+void ResultsSaver::journalFailed(const ResultsError &error)
+{
+    showFailure(error);
+}
+
+// While writes fail the caption says so, which is more than that they wait.
+void ResultsSaver::answersWaiting(int answers)
+{
+    if (m_shown.failure || m_keeper.stage() == ResultsKeeper::Stage::Idle)
+        return;
+    const int shown = m_shown.finished || answers <= AnswersBehindShown ? 0 : answers;
+    if (shown == m_shown.behind)
+        return;
+    m_view.setCaption(shown > 0
+            ? m_testCaption + u" — диск не успевает, еще не записано ответов: %1"_s.arg(shown)
+            : m_testCaption);
+    m_shown.behind = shown;
+}
+
+void ResultsSaver::recordSaved()
+{
+    if (m_shown.notSaved)
+        m_view.replaceInstruction(SavedClosingLines);
+    m_shown.notSaved = false;
+    m_askingAtFinish = false;
+    showWorking();
+}
+
+// The journal, if there is one, stays as the unfinished record.
+void ResultsSaver::recordFailed(const ResultsError &error)
+{
+    showFailure(error);
+    if (!m_shown.notSaved)
+        m_view.replaceInstruction(NotSavedClosingLines);
+    m_shown.notSaved = true;
+    if (!m_askingAtFinish)
+        return;
+    const QString other
+        = m_prompts ? m_prompts->finishFailed(m_keeper.location(), error) : QString();
+    if (other.isEmpty()) {
+        m_askingAtFinish = false;
+        // Given up on purpose; with nobody to ask, the answers stay unsaved.
+        if (m_prompts)
+            m_keeper.giveUp();
+        return;
+    }
+    // Tried there at once; how it goes comes back here.
+    m_keeper.saveTo(ResultsStore::open(QDir::cleanPath(other)));
+}
+
+void ResultsSaver::showFailure(const ResultsError &error)
+{
+    m_shown.failure = true;
+    m_shown.behind = 0;
+    m_view.setCaption(FailureCaption + ErrorText::line(error));
+}
+
+void ResultsSaver::showWorking()
+{
+    if (m_shown.failure)
+        m_view.setCaption(m_testCaption);
+    m_shown.failure = false;
+}

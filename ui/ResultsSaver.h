@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "AssessmentObserver.h"
+#include "ResultsError.h"
+#include "ResultsKeeper.h"
+
+#include <QString>
+
+class MainView;
+class ResultsPrompts;
+
+// The window's side of keeping the results. As the controller's observer it
+// has the keeper keep the assessment; it shows in the window's caption and
+// closing lines how the keeping goes, and when a folder cannot be written it
+// asks (ResultsPrompts) for another and has the results kept there. The keeper
+// only keeps and says how it went: what the participant sees, and what is
+// tried next, is decided here.
+class ResultsSaver : public AssessmentObserver, private ResultsKeeper::Listener
+{
+public:
+    // The caption says the disk is falling behind once more answers than
+    // this wait to be written.
+    static constexpr int AnswersBehindShown = 3;
+
+    // With nobody to ask (`prompts` null), a test whose journal cannot be
+    // made does not start, and a record that cannot be written leaves its
+    // journal behind and its answers in memory. The keeper, the view and the
+    // prompts must outlive the saver.
+    ResultsSaver(ResultsKeeper &keeper, MainView &view, ResultsPrompts *prompts = nullptr);
+    ~ResultsSaver() override;
+
+    ResultsSaver(const ResultsSaver &) = delete;
+    ResultsSaver &operator=(const ResultsSaver &) = delete;
+
+    ResultsKeeper &keeper() const { return m_keeper; }
+
+    bool testStarting(const AssessmentState &state) override;
+    void testStarted(const AssessmentState &state) override;
+    void testResumed(const AssessmentState &state) override;
+    void answerRecorded(const AssessmentState &state, int item, int answer) override;
+    void itemContinued(const AssessmentState &state, int item) override;
+    void finished(const AssessmentState &state) override;
+
+    // The participant named `folder` for answers that are in memory only (as
+    // the window is closed): the results are kept there from now on, and
+    // what is in memory is written there now. False, with why, when it could
+    // not be.
+    bool saveTo(const QString &folder, ResultsError &error);
+
+private:
+    void journalSaved() override;
+    void journalFailed(const ResultsError &error) override;
+    void answersWaiting(int answers) override;
+    void recordSaved() override;
+    void recordFailed(const ResultsError &error) override;
+
+    void showFailure(const ResultsError &error);
+    void showWorking();
+
+    ResultsKeeper &m_keeper;
+    MainView &m_view;
+    ResultsPrompts *m_prompts;
+    QString m_testCaption; // the caption of the test on screen, without a word on its results
+
+    // What the window shows of the keeping, all of it set anew as a test
+    // starts or goes on.
+    struct Shown
+    {
+        bool failure = false; // the caption says that a write failed
+        int behind = 0; // the caption says that this many answers wait
+        bool notSaved = false; // the closing lines say that the answers are not saved
+        bool finished = false; // the test is over: answers waiting are not shown
+    };
+    Shown m_shown;
+    bool m_prepared = false; // testStarting() made the journal for the next start
+    // The finish's record failed and the participant is asked for another
+    // folder, until it is saved or the answers are given up.
+    bool m_askingAtFinish = false;
+};
