@@ -16,9 +16,9 @@
 // and in order, and SLOWEST_GIVE the longest a key waited to hand its line
 // over.
 #include "Record.h"
+#include "ServerCalls.h"
 #include "ServerConnection.h"
 #include "ServerSchema.h"
-#include "ServerStore.h"
 #include "ServerUploader.h"
 
 #include <QCoreApplication>
@@ -286,7 +286,7 @@ int main(int argc, char **argv)
 
     // Every line is on the server, each journal whole and in order.
     qint64 kept = 0;
-    ServerStore reader(connection);
+    ServerCalls reader(connection);
     for (const Script &script : scripts) {
         int lines = 0;
         QByteArray digest;

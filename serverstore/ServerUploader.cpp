@@ -3,9 +3,9 @@
 
 #include "FileSystem.h"
 #include "FolderStore.h"
+#include "ServerCalls.h"
 #include "ServerConnection.h"
 #include "ServerSchema.h"
-#include "ServerStore.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -244,7 +244,7 @@ ServerUploader::Status ServerUploader::statusLocked() const
 void ServerUploader::run()
 {
     ServerConnection connection;
-    ServerStore store(connection);
+    ServerCalls store(connection);
     int delay = m_settings.firstRetryMs;
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
@@ -287,7 +287,7 @@ void ServerUploader::run()
 }
 
 ServerUploader::Step ServerUploader::step(
-    ServerConnection &connection, ServerStore &store, ServerError &error)
+    ServerConnection &connection, ServerCalls &store, ServerError &error)
 {
     if (!connection.isOpen()) {
         if (!connection.open(m_settings.conninfo, error))
@@ -364,7 +364,7 @@ bool ServerUploader::hasWork()
     return nextWithWork() || !m_earlierListed || (m_earlier && !m_earlier->files.empty());
 }
 
-ServerUploader::Step ServerUploader::sendJournal(ServerStore &store, ServerError &error)
+ServerUploader::Step ServerUploader::sendJournal(ServerCalls &store, ServerError &error)
 {
     // What to send is copied out; the journal itself stays where it is (a
     // deque's elements do not move as others are added, and only this
@@ -440,7 +440,7 @@ ServerUploader::Step ServerUploader::sendJournal(ServerStore &store, ServerError
         return Step::Failed;
     }
 
-    ServerStore::Put put;
+    ServerCalls::Put put;
     if (store.putRecord(stem, record, put, error, statementWait())) {
         const std::lock_guard lock(m_mutex);
         journal->recordCommitted = true;
@@ -457,7 +457,7 @@ ServerUploader::Step ServerUploader::sendJournal(ServerStore &store, ServerError
 
 // The folder's assessments, by their file names, and what the server has of
 // them; those of this run are this run's to send.
-bool ServerUploader::findEarlier(ServerStore &store, ServerError &error)
+bool ServerUploader::findEarlier(ServerCalls &store, ServerError &error)
 {
     struct Local
     {
@@ -490,12 +490,12 @@ bool ServerUploader::findEarlier(ServerStore &store, ServerError &error)
     auto earlier = std::make_unique<Earlier>();
     const QStringList ids = local.keys();
     for (qsizetype from = 0; from < ids.size(); from += IdsPerQuestion) {
-        QHash<QString, ServerStore::Held> held;
+        QHash<QString, ServerCalls::Held> held;
         if (!store.stored(ids.mid(from, IdsPerQuestion), held, error, statementWait()))
             return false;
         for (qsizetype index = from; index < std::min(ids.size(), from + IdsPerQuestion); ++index) {
             const Local &file = local.value(ids.at(index));
-            const ServerStore::Held has = held.value(ids.at(index));
+            const ServerCalls::Held has = held.value(ids.at(index));
             if (!file.recordPath.isEmpty()) {
                 // A record the server has is compared, not sent.
                 const bool missing = has.recordDigest.isEmpty();
@@ -514,7 +514,7 @@ bool ServerUploader::findEarlier(ServerStore &store, ServerError &error)
     return true;
 }
 
-ServerUploader::Step ServerUploader::sendEarlier(ServerStore &store, ServerError &error)
+ServerUploader::Step ServerUploader::sendEarlier(ServerCalls &store, ServerError &error)
 {
     Earlier::File file;
     {
@@ -542,7 +542,7 @@ ServerUploader::Step ServerUploader::sendEarlier(ServerStore &store, ServerError
     if (!file.journal) {
         if (!file.serverDigest.isEmpty())
             return done(digest(content) != file.serverDigest);
-        ServerStore::Put put;
+        ServerCalls::Put put;
         if (store.putRecord(file.stem, content, put, error, statementWait()))
             return done(false);
         return refusal(error) ? done(true) : Step::Failed;

@@ -16,7 +16,7 @@
 #include <vector>
 
 class ServerConnection;
-class ServerStore;
+class ServerCalls;
 struct ServerWait;
 
 // Sends the participant's answers to the results store on a server as they
@@ -125,10 +125,10 @@ private:
     enum class Step { Worked, Idle, Failed };
 
     void run();
-    Step step(ServerConnection &connection, ServerStore &store, ServerError &error);
-    Step sendJournal(ServerStore &store, ServerError &error);
-    Step sendEarlier(ServerStore &store, ServerError &error);
-    bool findEarlier(ServerStore &store, ServerError &error);
+    Step step(ServerConnection &connection, ServerCalls &store, ServerError &error);
+    Step sendJournal(ServerCalls &store, ServerError &error);
+    Step sendEarlier(ServerCalls &store, ServerError &error);
+    bool findEarlier(ServerCalls &store, ServerError &error);
     Journal *nextWithWork();
     bool hasWork();
     ServerWait statementWait() const;

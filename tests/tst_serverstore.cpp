@@ -9,9 +9,9 @@
 #include "FileSystem.h"
 #include "Record.h"
 #include "ReportFixtures.h"
+#include "ServerCalls.h"
 #include "ServerConnection.h"
 #include "ServerSchema.h"
-#include "ServerStore.h"
 #include "ServerUploader.h"
 
 #include <QtTest>
@@ -321,7 +321,7 @@ void TestServerStore::passwordPrompt()
                      return m_passwords.value(practitioner);
                  }),
         qPrintable(error.detail));
-    QVERIFY2(ServerStore(connection).readEach([](ServerStore::Read &&) { return true; }, error),
+    QVERIFY2(ServerCalls(connection).readEach([](ServerCalls::Read &&) { return true; }, error),
         qPrintable(error.detail));
     QCOMPARE(asked, 1);
     connection.close();
@@ -356,9 +356,9 @@ void TestServerStore::initIsVersionedAndIdempotent()
     QCOMPARE(error.kind, ServerError::Kind::SchemaBehind);
 
     // What version 1 holds survives the migration.
-    ServerStore store(connection);
+    ServerCalls store(connection);
     const Journal journal;
-    ServerStore::Put put;
+    ServerCalls::Put put;
     QVERIFY2(store.appendLine(journal.stem(), 0, journal.lines.at(0), put, error),
         qPrintable(error.detail));
 
@@ -372,7 +372,7 @@ void TestServerStore::initIsVersionedAndIdempotent()
     QVERIFY2(ServerSchema::init(connection, migrated, error), qPrintable(error.detail));
     QCOMPARE(migrated.from, ServerSchema::Version);
     QCOMPARE(migrated.to, ServerSchema::Version);
-    QHash<QString, ServerStore::Held> held;
+    QHash<QString, ServerCalls::Held> held;
     QVERIFY2(store.stored({ journal.record.id }, held, error), qPrintable(error.detail));
     QCOMPARE(held.value(journal.record.id).lines, 1);
 }
@@ -432,8 +432,8 @@ void TestServerStore::rolesAndRights()
         ServerConnection connection;
         ServerError error;
         QVERIFY2(connection.open(as(m_participant), error), qPrintable(error.detail));
-        ServerStore store(connection);
-        ServerStore::Put put;
+        ServerCalls store(connection);
+        ServerCalls::Put put;
         QVERIFY2(store.appendLine(journal.stem(), 0, journal.lines.at(0), put, error),
             qPrintable(error.detail));
     }
@@ -508,10 +508,10 @@ void TestServerStore::appendsAreIdempotent()
     ServerConnection connection;
     ServerError error;
     QVERIFY2(connection.open(as(m_participant), error), qPrintable(error.detail));
-    ServerStore store(connection);
-    ServerStore::Put put;
+    ServerCalls store(connection);
+    ServerCalls::Put put;
     QVERIFY2(store.appendLine(journal.stem(), 0, header, put, error), qPrintable(error.detail));
-    QCOMPARE(put, ServerStore::Put::Added);
+    QCOMPARE(put, ServerCalls::Put::Added);
     QVERIFY2(
         store.appendLine(journal.stem(), 1, "{\"n\":2}\n", put, error), qPrintable(error.detail));
     QVERIFY2(store.putRecord(journal.stem(), record, put, error), qPrintable(error.detail));
@@ -520,11 +520,11 @@ void TestServerStore::appendsAreIdempotent()
     int lines = 2;
     if (what == u"line"_s) {
         ok = store.appendLine(journal.stem(), line, content, put, error);
-        lines += ok && put == ServerStore::Put::Added ? 1 : 0;
+        lines += ok && put == ServerCalls::Put::Added ? 1 : 0;
     } else if (what == u"lines"_s) {
         int added = 0;
         ok = store.appendLines(journal.stem(), line, content, added, error);
-        put = added > 0 ? ServerStore::Put::Added : ServerStore::Put::Present;
+        put = added > 0 ? ServerCalls::Put::Added : ServerCalls::Put::Present;
         lines += added;
     } else if (what == u"record"_s) {
         ok = store.putRecord(journal.stem(), content, put, error);
@@ -535,7 +535,7 @@ void TestServerStore::appendsAreIdempotent()
     }
     if (expected < 0) {
         QVERIFY2(ok, qPrintable(error.detail));
-        QCOMPARE(put, expected == -1 ? ServerStore::Put::Added : ServerStore::Put::Present);
+        QCOMPARE(put, expected == -1 ? ServerCalls::Put::Added : ServerCalls::Put::Present);
     } else {
         QVERIFY(!ok);
         QCOMPARE(int(error.kind), expected);
@@ -546,9 +546,9 @@ void TestServerStore::appendsAreIdempotent()
 
     ServerConnection reader;
     QVERIFY2(reader.open(as(m_practitioner), error), qPrintable(error.detail));
-    QList<ServerStore::File> files;
-    QVERIFY2(ServerStore(reader).forEachFile(
-                 [&](const ServerStore::File &file) {
+    QList<ServerCalls::File> files;
+    QVERIFY2(ServerCalls(reader).forEachFile(
+                 [&](const ServerCalls::File &file) {
                      files << file;
                      return true;
                  },
@@ -573,21 +573,21 @@ void TestServerStore::cyrillicAndSealedBytesKept()
     ServerConnection connection;
     ServerError error;
     QVERIFY2(connection.open(as(m_participant), error), qPrintable(error.detail));
-    ServerStore store(connection);
+    ServerCalls store(connection);
     int added = 0;
     QVERIFY2(store.appendLines(journal.stem(), 0, journal.text(), added, error),
         qPrintable(error.detail));
     QCOMPARE(added, journal.lines.size());
     QVERIFY2(
         store.appendLines(other.stem(), 0, other.text(), added, error), qPrintable(error.detail));
-    ServerStore::Put put;
+    ServerCalls::Put put;
     QVERIFY2(store.putRecord(other.stem(), record, put, error), qPrintable(error.detail));
 
     ServerConnection reader;
     QVERIFY2(reader.open(as(m_practitioner), error), qPrintable(error.detail));
-    QHash<QString, ServerStore::File> files;
-    QVERIFY2(ServerStore(reader).forEachFile(
-                 [&](const ServerStore::File &file) {
+    QHash<QString, ServerCalls::File> files;
+    QVERIFY2(ServerCalls(reader).forEachFile(
+                 [&](const ServerCalls::File &file) {
                      files.insert(file.stem, file);
                      return true;
                  },
@@ -602,8 +602,8 @@ void TestServerStore::cyrillicAndSealedBytesKept()
 
     // One id's prefix reads only that one.
     int read = 0;
-    QVERIFY(ServerStore(reader).forEachFile(
-        [&](const ServerStore::File &file) {
+    QVERIFY(ServerCalls(reader).forEachFile(
+        [&](const ServerCalls::File &file) {
             ++read;
             return file.stem == journal.stem();
         },
@@ -630,8 +630,8 @@ void TestServerStore::readingChecksAsAFolderDoes()
     ServerConnection connection;
     ServerError error;
     QVERIFY2(connection.open(as(m_participant), error), qPrintable(error.detail));
-    ServerStore store(connection);
-    ServerStore::Put put;
+    ServerCalls store(connection);
+    ServerCalls::Put put;
     int added = 0;
     QVERIFY(store.putRecord(finishedStem, finished.toJson(), put, error));
     QVERIFY(store.putRecord(misnamedStem, misnamed.toJson(), put, error));
@@ -642,21 +642,21 @@ void TestServerStore::readingChecksAsAFolderDoes()
 
     ServerConnection reader;
     QVERIFY2(reader.open(as(m_practitioner), error), qPrintable(error.detail));
-    QList<ServerStore::Read> reads;
-    QVERIFY2(ServerStore(reader).readEach(
-                 [&](ServerStore::Read &&read) {
+    QList<ServerCalls::Read> reads;
+    QVERIFY2(ServerCalls(reader).readEach(
+                 [&](ServerCalls::Read &&read) {
                      reads << std::move(read);
                      return true;
                  },
                  error),
         qPrintable(error.detail));
     QCOMPARE(reads.size(), 5);
-    QHash<QString, ServerStore::Read> byStem;
-    for (const ServerStore::Read &read : reads)
+    QHash<QString, ServerCalls::Read> byStem;
+    for (const ServerCalls::Read &read : reads)
         byStem.insert(read.stem, read);
     QCOMPARE(byStem.size(), 5);
 
-    using Outcome = ServerStore::Read::Outcome;
+    using Outcome = ServerCalls::Read::Outcome;
     QCOMPARE(byStem.value(finishedStem).outcome, Outcome::Kept);
     QVERIFY(byStem.value(finishedStem).record.sameContent(finished));
     QVERIFY(!byStem.value(finishedStem).journal);
@@ -695,9 +695,9 @@ QByteArray held(const QByteArray &conninfo, const QString &stem, bool *journal =
     if (!connection.open(conninfo, error))
         return "no connection: " + error.detail.toUtf8();
     QByteArray content;
-    ServerStore(connection)
+    ServerCalls(connection)
         .forEachFile(
-            [&](const ServerStore::File &file) {
+            [&](const ServerCalls::File &file) {
                 if (file.stem == stem) {
                     content = file.content;
                     if (journal)
@@ -963,9 +963,9 @@ void TestServerStore::uploaderSendsWhatEarlierRunsLeft()
         ServerConnection connection;
         ServerError error;
         QVERIFY2(connection.open(as(m_participant), error), qPrintable(error.detail));
-        ServerStore store(connection);
+        ServerCalls store(connection);
         int added = 0;
-        ServerStore::Put put;
+        ServerCalls::Put put;
         QVERIFY(
             store.appendLines(halfSent.stem(), 0, halfSent.lines.mid(0, 4).join(), added, error));
         QVERIFY(store.putRecord(onServer.stem(), onServer.record.toJson(), put, error));
@@ -1054,9 +1054,9 @@ void TestServerStore::runningAssessmentShown()
         ServerError error;
         bool running = false;
         if (connection.open(as(m_practitioner), error)) {
-            ServerStore(connection)
+            ServerCalls(connection)
                 .forEachFile(
-                    [&](const ServerStore::File &file) {
+                    [&](const ServerCalls::File &file) {
                         running = file.running;
                         return true;
                     },

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ServerStore.h"
+#include "ServerCalls.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -48,9 +48,9 @@ void inParallel(qsizetype count, int threadsAtMost, const std::function<void(qsi
     pool.waitForDone();
 }
 
-void check(ServerStore::Read &read, const QByteArray &content)
+void check(ServerCalls::Read &read, const QByteArray &content)
 {
-    using Outcome = ServerStore::Read::Outcome;
+    using Outcome = ServerCalls::Read::Outcome;
     if (read.journal && RecordFormat::journalIsEmpty(content)) {
         read.outcome = Outcome::PassedOver;
         return;
@@ -69,20 +69,20 @@ void check(ServerStore::Read &read, const QByteArray &content)
     read.record.running = running && read.journal;
 }
 
-bool answered(bool ok, const ServerResult &result, ServerStore::Put &put)
+bool answered(bool ok, const ServerResult &result, ServerCalls::Put &put)
 {
     if (ok)
-        put = result.boolean(0, 0) ? ServerStore::Put::Added : ServerStore::Put::Present;
+        put = result.boolean(0, 0) ? ServerCalls::Put::Added : ServerCalls::Put::Present;
     return ok;
 }
 
 } // namespace
 
-ServerStore::ServerStore(ServerConnection &connection)
+ServerCalls::ServerCalls(ServerConnection &connection)
     : m_connection(connection)
 { }
 
-bool ServerStore::appendLine(const QString &stem, int line, const QByteArray &content, Put &put,
+bool ServerCalls::appendLine(const QString &stem, int line, const QByteArray &content, Put &put,
     ServerError &error, const ServerWait &wait)
 {
     ServerResult result;
@@ -91,7 +91,7 @@ bool ServerStore::appendLine(const QString &stem, int line, const QByteArray &co
     return answered(ok, result, put);
 }
 
-bool ServerStore::appendLines(const QString &stem, int first, const QByteArray &lines, int &added,
+bool ServerCalls::appendLines(const QString &stem, int first, const QByteArray &lines, int &added,
     ServerError &error, const ServerWait &wait)
 {
     ServerResult result;
@@ -102,7 +102,7 @@ bool ServerStore::appendLines(const QString &stem, int first, const QByteArray &
     return true;
 }
 
-bool ServerStore::putRecord(const QString &stem, const QByteArray &content, Put &put,
+bool ServerCalls::putRecord(const QString &stem, const QByteArray &content, Put &put,
     ServerError &error, const ServerWait &wait)
 {
     ServerResult result;
@@ -111,7 +111,7 @@ bool ServerStore::putRecord(const QString &stem, const QByteArray &content, Put 
     return answered(ok, result, put);
 }
 
-int ServerStore::journalLength(const QString &id, ServerError &error, const ServerWait &wait)
+int ServerCalls::journalLength(const QString &id, ServerError &error, const ServerWait &wait)
 {
     ServerResult result;
     if (!m_connection.exec(
@@ -120,7 +120,7 @@ int ServerStore::journalLength(const QString &id, ServerError &error, const Serv
     return int(result.integer(0, 0));
 }
 
-bool ServerStore::journalState(
+bool ServerCalls::journalState(
     const QString &id, int &lines, QByteArray &digest, ServerError &error, const ServerWait &wait)
 {
     ServerResult result;
@@ -132,7 +132,7 @@ bool ServerStore::journalState(
     return true;
 }
 
-bool ServerStore::stored(
+bool ServerCalls::stored(
     const QStringList &ids, QHash<QString, Held> &held, ServerError &error, const ServerWait &wait)
 {
     held.clear();
@@ -148,21 +148,21 @@ bool ServerStore::stored(
     return true;
 }
 
-bool ServerStore::holdRunning(const QString &id, ServerError &error, const ServerWait &wait)
+bool ServerCalls::holdRunning(const QString &id, ServerError &error, const ServerWait &wait)
 {
     ServerResult result;
     return m_connection.exec("SELECT pg_catalog.pg_advisory_lock($1::int4, $2::int4)",
         ServerParams().integer(RunningLockClass).integer(runningKey(id)), result, error, wait);
 }
 
-bool ServerStore::releaseRunning(const QString &id, ServerError &error, const ServerWait &wait)
+bool ServerCalls::releaseRunning(const QString &id, ServerError &error, const ServerWait &wait)
 {
     ServerResult result;
     return m_connection.exec("SELECT pg_catalog.pg_advisory_unlock($1::int4, $2::int4)",
         ServerParams().integer(RunningLockClass).integer(runningKey(id)), result, error, wait);
 }
 
-bool ServerStore::forEachFile(const std::function<bool(const File &file)> &file, ServerError &error,
+bool ServerCalls::forEachFile(const std::function<bool(const File &file)> &file, ServerError &error,
     const QString &idPrefix, const ServerWait &wait, const QStringList &firstDigits)
 {
     // The journal's lines are put together by the server, in order; nothing
@@ -203,11 +203,11 @@ namespace {
 // One connection's share of a reading: its rows come a batch at a time, and
 // a batch is checked on `threads` cores by a thread of its own while the next
 // one arrives; each is handed to `deliver` as it is checked.
-bool readPart(ServerStore &store, const QString &idPrefix, const QStringList &firstDigits,
-    int threads, const std::function<bool(ServerStore::Read &&read)> &deliver, ServerError &error,
+bool readPart(ServerCalls &store, const QString &idPrefix, const QStringList &firstDigits,
+    int threads, const std::function<bool(ServerCalls::Read &&read)> &deliver, ServerError &error,
     const ServerWait &wait)
 {
-    using Read = ServerStore::Read;
+    using Read = ServerCalls::Read;
     constexpr std::size_t Batch = 1024;
     struct Pending
     {
@@ -245,7 +245,7 @@ bool readPart(ServerStore &store, const QString &idPrefix, const QStringList &fi
         checker->start();
     };
     const bool streamed = store.forEachFile(
-        [&](const ServerStore::File &file) {
+        [&](const ServerCalls::File &file) {
             Read read;
             read.stem = file.stem;
             read.journal = file.journal;
@@ -265,7 +265,7 @@ bool readPart(ServerStore &store, const QString &idPrefix, const QStringList &fi
 
 } // namespace
 
-bool ServerStore::readEach(const std::function<bool(Read &&read)> &each, ServerError &error,
+bool ServerCalls::readEach(const std::function<bool(Read &&read)> &each, ServerError &error,
     const QString &idPrefix, const ServerWait &wait)
 {
     std::mutex handing;
@@ -295,7 +295,7 @@ bool ServerStore::readEach(const std::function<bool(Read &&read)> &each, ServerE
     std::vector<bool> done(Parts, false);
     for (int part = 0; part < Parts; ++part) {
         threads.emplace_back(QThread::create([&, part] {
-            ServerStore store(part == 0 ? m_connection : others[std::size_t(part - 1)]);
+            ServerCalls store(part == 0 ? m_connection : others[std::size_t(part - 1)]);
             done[std::size_t(part)]
                 = readPart(store, QString(), Digits.mid(part * perPart, perPart),
                     std::max(1, cores / Parts), deliver, errors[std::size_t(part)], wait);

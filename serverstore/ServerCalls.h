@@ -12,17 +12,18 @@
 
 #include <functional>
 
-// What a results store on a server holds and how it is reached, through one
-// connection: journal lines appended in order and records put, each as the
+// The calls of a results store on a server, on one connection (ServerStore
+// is the store itself, as the programs use it): journal lines appended in
+// order and records put, each as the
 // bytes a results folder holds, under the file stem a folder names them by
 // (ServerSchema.h has the tables and rights). Everything sent is idempotent:
 // the same line or record again changes nothing and is told so, one that
 // differs is a conflict and changes nothing either; so a sender that lost an
 // answer (a connection killed after the commit) just sends again.
-class ServerStore
+class ServerCalls
 {
 public:
-    explicit ServerStore(ServerConnection &connection);
+    explicit ServerCalls(ServerConnection &connection);
 
     enum class Put {
         Added,
