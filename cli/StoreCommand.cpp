@@ -2,9 +2,10 @@
 #include "StoreCommand.h"
 
 #include "CliSupport.h"
+#include "ErrorText.h"
 #include "ServerConnection.h"
-#include "ServerErrorText.h"
 #include "ServerSchema.h"
+#include "TerminalPassword.h"
 
 #include <QTextStream>
 
@@ -48,7 +49,8 @@ int runStore(const Call &call)
     ServerSchema::Migrated migrated;
     if (!connection.open(conninfo, error, terminalPasswordPrompt())
         || !ServerSchema::init(connection, migrated, error)) {
-        err << u"kvir-results: store init: "_s << serverErrorText(error, server) << u'\n';
+        err << u"kvir-results: store init: "_s
+            << printable(ErrorText::line(resultsError(error, server))) << u'\n';
         return ExitFailure;
     }
     out << u"Хранилище результатов на сервере "_s << printable(connection.server()) << u": "_s;

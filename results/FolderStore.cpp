@@ -347,6 +347,16 @@ bool ResultsStore::Reading::next(QByteArray &kept)
     return true;
 }
 
+void ResultsStore::setOrder(Reading &reading, std::unique_ptr<ExternalSort> order)
+{
+    reading.m_order = std::move(order);
+}
+
+void ResultsStore::setFailure(Reading &reading, const ResultsError &failure)
+{
+    reading.m_failure = failure;
+}
+
 qsizetype ResultsStore::Reading::count() const
 {
     return m_order ? m_order->count() : 0;

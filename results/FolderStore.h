@@ -63,7 +63,10 @@ public:
     // does it as it lists it.
     static void removeLeftovers(const QString &folder);
 
-private:
+    bool exportTo(
+        const QString &folder, ImportSummary &summary, QList<ResultsError> &failure) const override;
+
+    // What an import into another kind of store reads the folders through.
     // One file of the folders that holds an assessment, as forEachAssessment()
     // gives it.
     struct Copy
@@ -106,6 +109,7 @@ private:
     static bool readCopy(
         const Copy &copy, Record &record, QByteArray &content, ResultsError &error);
 
+private:
     using NameFilter = bool (*)(const QString &name, const QString &wanted);
     struct ById;
     // Lists and reads the folders' files into a sort by id, the copies of one

@@ -100,6 +100,7 @@ public:
         qsizetype count() const;
 
     private:
+        friend class ResultsStore;
         friend class FolderStore;
         std::unique_ptr<ExternalSort> m_order;
         ResultsError m_failure;
@@ -227,4 +228,24 @@ public:
     virtual bool importFrom(const QStringList &sources, ImportSummary &summary,
         QList<ResultsError> &failure, qsizetype budget = ExternalSort::DefaultBudget)
         = 0;
+
+    // --- Export ------------------------------------------------------------
+
+    // Writes every record and journal held here into the folder `folder`, as
+    // a results folder holds them, byte for byte, under the names the
+    // program gives them (kvir-results export --folder): the other way of an
+    // import, told in the same summary. What the folder already has is
+    // skipped, a copy there that differs is named and left as it is. False,
+    // with why, when nothing could be written.
+    virtual bool exportTo(
+        const QString &folder, ImportSummary &summary, QList<ResultsError> &failure) const = 0;
+
+protected:
+    // For a store of another kind: what a reading gives back in order, and
+    // why it could not be put in order (Reading::next(), Reading::failure()).
+    // `order`'s items are fields made with ExternalSort::appendField(): the
+    // start, two more fields that tell apart records started at once, and
+    // what the request kept.
+    static void setOrder(Reading &reading, std::unique_ptr<ExternalSort> order);
+    static void setFailure(Reading &reading, const ResultsError &failure);
 };

@@ -202,9 +202,11 @@ namespace {
 
 // One connection's share of a reading: its rows come a batch at a time, and
 // a batch is checked on `threads` cores by a thread of its own while the next
-// one arrives; each is handed to `deliver` as it is checked.
+// one arrives (`prepare` done on each there too); each is handed to `deliver`
+// as it is checked.
 bool readPart(ServerCalls &store, const QString &idPrefix, const QStringList &firstDigits,
-    int threads, const std::function<bool(ServerCalls::Read &&read)> &deliver, ServerError &error,
+    int threads, const std::function<bool(ServerCalls::Read &&read)> &deliver,
+    const std::function<void(ServerCalls::Read &read)> &prepare, ServerError &error,
     const ServerWait &wait)
 {
     using Read = ServerCalls::Read;
@@ -236,9 +238,12 @@ bool readPart(ServerCalls &store, const QString &idPrefix, const QStringList &fi
         checking = std::move(arriving);
         arriving = std::make_unique<Pending>();
         Pending *batch = checking.get();
-        checker.reset(QThread::create([batch, threads] {
-            inParallel(qsizetype(batch->reads.size()), threads, [batch](qsizetype index) {
-                ::check(batch->reads[std::size_t(index)], batch->contents[std::size_t(index)]);
+        checker.reset(QThread::create([batch, threads, &prepare] {
+            inParallel(qsizetype(batch->reads.size()), threads, [batch, &prepare](qsizetype index) {
+                Read &read = batch->reads[std::size_t(index)];
+                ::check(read, batch->contents[std::size_t(index)]);
+                if (prepare && read.outcome == Read::Outcome::Kept)
+                    prepare(read);
             });
             batch->contents.clear();
         }));
@@ -266,7 +271,7 @@ bool readPart(ServerCalls &store, const QString &idPrefix, const QStringList &fi
 } // namespace
 
 bool ServerCalls::readEach(const std::function<bool(Read &&read)> &each, ServerError &error,
-    const QString &idPrefix, const ServerWait &wait)
+    const QString &idPrefix, const ServerWait &wait, const std::function<void(Read &read)> &prepare)
 {
     std::mutex handing;
     std::atomic<bool> stopped = false;
@@ -279,7 +284,7 @@ bool ServerCalls::readEach(const std::function<bool(Read &&read)> &each, ServerE
     const int cores = std::max(1, QThread::idealThreadCount());
     // One id's records are few: one connection reads them.
     if (!idPrefix.isEmpty())
-        return readPart(*this, idPrefix, {}, cores, deliver, error, wait);
+        return readPart(*this, idPrefix, {}, cores, deliver, prepare, error, wait);
 
     static const QStringList Digits
         = QString::fromLatin1("0123456789abcdef").split(QString(), Qt::SkipEmptyParts);
@@ -292,13 +297,14 @@ bool ServerCalls::readEach(const std::function<bool(Read &&read)> &each, ServerE
             return false;
     }
     std::vector<std::unique_ptr<QThread>> threads;
-    std::vector<bool> done(Parts, false);
+    // One flag each, apart: a vector<bool> packs them into shared bytes.
+    std::vector<char> done(Parts, 0);
     for (int part = 0; part < Parts; ++part) {
         threads.emplace_back(QThread::create([&, part] {
             ServerCalls store(part == 0 ? m_connection : others[std::size_t(part - 1)]);
             done[std::size_t(part)]
                 = readPart(store, QString(), Digits.mid(part * perPart, perPart),
-                    std::max(1, cores / Parts), deliver, errors[std::size_t(part)], wait);
+                    std::max(1, cores / Parts), deliver, prepare, errors[std::size_t(part)], wait);
             // A part that failed stops the others.
             if (!done[std::size_t(part)])
                 stopped = true;
@@ -313,5 +319,5 @@ bool ServerCalls::readEach(const std::function<bool(Read &&read)> &each, ServerE
             return false;
         }
     }
-    return std::all_of(done.begin(), done.end(), [](bool partDone) { return partDone; });
+    return std::all_of(done.begin(), done.end(), [](char partDone) { return partDone != 0; });
 }

@@ -103,6 +103,7 @@ public:
         Outcome outcome = Outcome::Kept;
         Record record; // running when its test goes on (holdRunning())
         QString reason;
+        QByteArray kept; // what `prepare` made of it
     };
     // Every assessment of the store (those whose id begins with `idPrefix`),
     // read and checked on every core while the next ones are on their way,
@@ -111,10 +112,13 @@ public:
     // made alongside this one): a server sends one connection's rows no
     // faster than one of its processes can, and 100,000 records are 800 MB.
     // `each` returns false to stop: this then returns false with no error
-    // kind set.
+    // kind set. `prepare`, when given, is called on the checking threads for
+    // each one kept, before it is handed over: what a caller needs of each
+    // record is made there, on every core.
     static constexpr int ReadingConnections = 4;
     bool readEach(const std::function<bool(Read &&read)> &each, ServerError &error,
-        const QString &idPrefix = {}, const ServerWait &wait = {});
+        const QString &idPrefix = {}, const ServerWait &wait = {},
+        const std::function<void(Read &read)> &prepare = {});
 
 private:
     ServerConnection &m_connection;

@@ -99,6 +99,48 @@ bool ServerError::transient() const
     }
 }
 
+ResultsError resultsError(const ServerError &error, const QString &server, ResultsError::Step step)
+{
+    using Kind = ServerError::Kind;
+    ResultsError told;
+    told.step = step;
+    told.path = server;
+    told.detail = error.detail;
+    switch (error.kind) {
+    case Kind::None:
+        return {};
+    case Kind::BadSettings:
+        told.kind = ResultsError::Kind::ServerSettings;
+        break;
+    case Kind::ConnectFailed:
+    case Kind::ConnectionLost:
+    case Kind::TimedOut:
+        told.kind = ResultsError::Kind::ServerUnreachable;
+        break;
+    case Kind::PasswordNeeded:
+        told.kind = ResultsError::Kind::ServerPasswordNeeded;
+        break;
+    case Kind::NoRights:
+        told.kind = ResultsError::Kind::ServerNoRights;
+        break;
+    case Kind::NoSchema:
+        told.kind = ResultsError::Kind::ServerNoStore;
+        break;
+    case Kind::SchemaBehind:
+        told.kind = ResultsError::Kind::ServerSchemaBehind;
+        break;
+    case Kind::Conflict:
+    case Kind::OutOfOrder:
+    case Kind::Refused:
+        told.kind = ResultsError::Kind::ServerRefused;
+        break;
+    case Kind::Other:
+        told.kind = ResultsError::Kind::Other;
+        break;
+    }
+    return told;
+}
+
 // --- parameters ---
 
 void ServerParams::add(QByteArray value, int format)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ResultsError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -56,3 +58,8 @@ struct ServerError
     // anything in it: the server away, or busy.
     bool transient() const;
 };
+
+// The same as the kept results tell their failures, `server` naming the
+// store as messages do (ServerConnection::describe()).
+ResultsError resultsError(const ServerError &error, const QString &server,
+    ResultsError::Step step = ResultsError::Step::Read);
