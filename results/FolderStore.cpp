@@ -757,7 +757,7 @@ bool FolderStore::takeOver(Journal &journal, ResultsError &error)
 
 // The record counts as written only once it has been read back from the disk
 // and found to be the record meant.
-bool FolderStore::writeRecord(const Record &record, ResultsError &error)
+bool FolderStore::writeRecord(const Record &record, ResultsError &error, QByteArray *written)
 {
     const QString folder = QDir::cleanPath(m_directories.value(0));
     if (!FileSystem::prepareFolder(folder, into(error)))
@@ -784,6 +784,8 @@ bool FolderStore::writeRecord(const Record &record, ResultsError &error)
             + (readError.isEmpty() ? QString() : u" ("_s + readError + u')');
         return false;
     }
+    if (written)
+        *written = onDisk;
     return true;
 }
 

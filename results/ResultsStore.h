@@ -133,6 +133,9 @@ public:
         virtual bool append(const QByteArray &lines, ResultsError &error) = 0;
         // Whether the store holds every line given so far.
         virtual bool isCurrent() const = 0;
+        // Every line given so far, as the store keeps them (what a second
+        // place is sent, ResultsMirror.h), whether or not stored yet.
+        virtual QByteArray lines() const = 0;
         // Lets the journal go, as it is stored: the assessment may be taken
         // up again elsewhere.
         virtual void close() = 0;
@@ -150,8 +153,13 @@ public:
     // was goes once it is here.
     virtual bool takeOver(Journal &journal, ResultsError &error) = 0;
     // The finished record, stored, synced and read back: it counts as written
-    // only once it has been found to be the record meant.
-    virtual bool writeRecord(const Record &record, ResultsError &error) = 0;
+    // only once it has been found to be the record meant. `written`, when
+    // given, is told the bytes stored.
+    virtual bool writeRecord(const Record &record, ResultsError &error, QByteArray *written) = 0;
+    bool writeRecord(const Record &record, ResultsError &error)
+    {
+        return writeRecord(record, error, nullptr);
+    }
     // Where the journal and the record of `record` are kept here, as
     // messages name them.
     virtual QString journalLocation(const Record &record) const = 0;

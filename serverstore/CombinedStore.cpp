@@ -252,9 +252,9 @@ bool CombinedStore::takeOver(Journal &journal, ResultsError &error)
     return first().takeOver(journal, error);
 }
 
-bool CombinedStore::writeRecord(const Record &record, ResultsError &error)
+bool CombinedStore::writeRecord(const Record &record, ResultsError &error, QByteArray *written)
 {
-    return first().writeRecord(record, error);
+    return first().writeRecord(record, error, written);
 }
 
 QString CombinedStore::journalLocation(const Record &record) const

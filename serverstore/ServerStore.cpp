@@ -67,6 +67,7 @@ public:
         return sendRest(error);
     }
     bool isCurrent() const override { return m_sent == m_text.size(); }
+    QByteArray lines() const override { return m_text; }
     void close() override { m_connection.close(); }
     // The record wins over its journal on the server as in a folder: the
     // lines stay (nobody may remove them), and go with the connection's lock.
@@ -321,7 +322,7 @@ bool ServerStore::takeOver(Journal &journal, ResultsError &error)
 }
 
 // Put, then found on the server as it was meant: its digest is the server's.
-bool ServerStore::writeRecord(const Record &record, ResultsError &error)
+bool ServerStore::writeRecord(const Record &record, ResultsError &error, QByteArray *written)
 {
     if (!connected(error))
         return false;
@@ -343,6 +344,8 @@ bool ServerStore::writeRecord(const Record &record, ResultsError &error)
         error.id = record.id;
         return false;
     }
+    if (written)
+        *written = content;
     return true;
 }
 

@@ -49,7 +49,8 @@ public:
 
     std::unique_ptr<Journal> startJournal(const Record &record, ResultsError &error) override;
     bool takeOver(Journal &journal, ResultsError &error) override;
-    bool writeRecord(const Record &record, ResultsError &error) override;
+    using ResultsStore::writeRecord;
+    bool writeRecord(const Record &record, ResultsError &error, QByteArray *written) override;
     QString journalLocation(const Record &record) const override;
     QString recordLocation(const Record &record) const override;
     void removeLeftovers() const override { }

@@ -154,7 +154,7 @@ void ServerUploader::startJournal(const QString &stem, const QByteArray &text)
         qsizetype at = 0;
         for (qsizetype end = text.indexOf('\n'); end >= 0; end = text.indexOf('\n', at)) {
             journal.lines.push_back(text.mid(at, end + 1 - at));
-            journal.answers.push_back(false);
+            journal.answers.push_back(0);
             at = end + 1;
         }
         m_journals.push_back(std::move(journal));
@@ -171,7 +171,27 @@ void ServerUploader::appendLine(const QByteArray &line, bool answer)
         if (m_journals.empty() || !line.endsWith('\n'))
             return;
         m_journals.back().lines.push_back(line);
-        m_journals.back().answers.push_back(answer);
+        m_journals.back().answers.push_back(answer ? 1 : 0);
+    }
+    m_wake.notify_all();
+    if (m_changed)
+        m_changed();
+}
+
+void ServerUploader::appendLines(const QByteArray &lines, int answers)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_journals.empty() || !lines.endsWith('\n'))
+            return;
+        Journal &journal = m_journals.back();
+        qsizetype at = 0;
+        for (qsizetype end = lines.indexOf('\n'); end >= 0; end = lines.indexOf('\n', at)) {
+            journal.lines.push_back(lines.mid(at, end + 1 - at));
+            journal.answers.push_back(0);
+            at = end + 1;
+        }
+        journal.answers.back() = answers;
     }
     m_wake.notify_all();
     if (m_changed)
@@ -228,13 +248,17 @@ ServerUploader::Status ServerUploader::statusLocked() const
             const int lines = int(journal.lines.size());
             status.linesWaiting += lines - std::min(journal.committed, lines);
             for (int index = journal.committed; index < lines; ++index)
-                status.answersWaiting += journal.answers[std::size_t(index)] ? 1 : 0;
+                status.answersWaiting += journal.answers[std::size_t(index)];
         }
         if (!journal.record.isEmpty() && !journal.recordCommitted && !journal.recordConflict)
             ++status.recordsWaiting;
     }
-    if (!m_journals.empty())
-        status.linesSent = m_journals.back().committed;
+    if (!m_journals.empty()) {
+        const Journal &current = m_journals.back();
+        status.linesSent = current.committed;
+        status.recordPending
+            = !current.record.isEmpty() && !current.recordCommitted && !current.recordConflict;
+    }
     if (m_earlier)
         status.recordsWaiting += m_earlier->records;
     status.earlierSent = m_earlierListed && (!m_earlier || m_earlier->files.empty());

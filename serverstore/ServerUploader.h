@@ -64,8 +64,9 @@ public:
         int linesWaiting = 0;
         int linesSent = 0;
         // Records given and not yet committed, this run's and those earlier
-        // runs left.
+        // runs left; and whether the current test's is one of them.
         int recordsWaiting = 0;
+        bool recordPending = false;
         // Journals and records the server will not take: it holds another
         // under their id, or they are out of its form. They stay in the
         // folder, and are not sent again.
@@ -95,6 +96,9 @@ public:
     void startJournal(const QString &stem, const QByteArray &text);
     // The next whole line of the current journal, its line end included.
     void appendLine(const QByteArray &line, bool answer);
+    // The next whole lines, `answers` of them answers (counted as sent once
+    // all of them are).
+    void appendLines(const QByteArray &lines, int answers);
     // The current assessment's record file, once it is written.
     void putRecord(const QByteArray &content);
     // Waits up to `timeoutMs` for the server to commit the record given; true
@@ -112,7 +116,7 @@ private:
         QString stem;
         QString id;
         std::vector<QByteArray> lines;
-        std::vector<bool> answers;
+        std::vector<int> answers; // how many answers each line brings, for the count waiting
         int committed = 0; // lines the server is known to have
         bool ask = true; // the server is to be asked how many it has
         QByteArray record;
