@@ -109,6 +109,11 @@ public:
     virtual Reading read(const ReadRequest &request) const = 0;
     // Every record, as an empty request reads them.
     Reading read() const;
+    // A mark that changes whenever what read() gives may have changed,
+    // cheap to ask for: a window asks a server for it now and then. Empty
+    // where the store has none to give (a folder is watched instead), or it
+    // cannot be asked now.
+    virtual QByteArray changeMark() const { return {}; }
 
     // The record whose id is `idOrPrefix` or begins with it (at least six
     // characters, and only one match); nullptr, with why, otherwise.

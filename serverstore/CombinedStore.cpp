@@ -241,6 +241,14 @@ ResultsStore::Reading CombinedStore::read(const ReadRequest &request) const
     return reading;
 }
 
+QByteArray CombinedStore::changeMark() const
+{
+    QByteArray mark;
+    for (const auto &part : m_parts)
+        mark += part->changeMark() + '|';
+    return mark;
+}
+
 std::unique_ptr<ResultsStore::Journal> CombinedStore::startJournal(
     const Record &record, ResultsError &error)
 {

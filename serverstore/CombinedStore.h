@@ -21,6 +21,7 @@ public:
     QList<ResultsError> unreachable() const override;
     using ResultsStore::read;
     Reading read(const ReadRequest &request) const override;
+    QByteArray changeMark() const override;
 
     std::unique_ptr<Journal> startJournal(const Record &record, ResultsError &error) override;
     bool takeOver(Journal &journal, ResultsError &error) override;

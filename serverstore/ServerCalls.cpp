@@ -14,9 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The two keys of the lock that marks a running assessment: one of the
-// program's own, and the id's first 32 bits.
-constexpr qint64 RunningLockClass = 0x4B564952; // "KVIR"
+constexpr qint64 RunningLockClass = ServerCalls::RunningLockClass;
 
 qint64 runningKey(const QString &id)
 {
@@ -151,7 +149,7 @@ bool ServerCalls::stored(
 bool ServerCalls::holdRunning(const QString &id, ServerError &error, const ServerWait &wait)
 {
     ServerResult result;
-    return m_connection.exec("SELECT pg_catalog.pg_advisory_lock($1::int4, $2::int4)",
+    return m_connection.exec("SELECT pg_catalog.pg_try_advisory_lock($1::int4, $2::int4)",
         ServerParams().integer(RunningLockClass).integer(runningKey(id)), result, error, wait);
 }
 

@@ -63,10 +63,16 @@ public:
     bool stored(const QStringList &ids, QHash<QString, Held> &held, ServerError &error,
         const ServerWait &wait = {});
 
+    // The first key of the lock that marks a running assessment (the second
+    // is the id's first 32 bits).
+    static constexpr qint64 RunningLockClass = 0x4B564952; // "KVIR"
+
     // While a test goes on on some PC, its sender holds a lock on the
     // server named after the assessment's id, which goes with its
     // connection: readers show the assessment as running, as a folder's
-    // reader does for a journal a window holds.
+    // reader does for a journal a window holds. It is only taken if free (a
+    // connection of the same sender that the server has not seen go yet
+    // may still hold it): it tells, and keeps nobody waiting.
     bool holdRunning(const QString &id, ServerError &error, const ServerWait &wait = {});
     bool releaseRunning(const QString &id, ServerError &error, const ServerWait &wait = {});
 

@@ -286,6 +286,25 @@ ResultsStore::Reading ServerStore::read(const ReadRequest &request) const
     return reading;
 }
 
+QByteArray ServerStore::changeMark() const
+{
+    ResultsError error;
+    if (!connected(error))
+        return {};
+    ServerResult result;
+    ServerError failure;
+    if (!m_connection->exec(
+            "SELECT (SELECT count(*) FROM kvir.assessments)::text || ' '"
+            " || (SELECT coalesce(sum(lines), 0) FROM kvir.assessments)::text || ' '"
+            " || (SELECT count(*) FROM kvir.records)::text || ' '"
+            " || (SELECT count(*) FROM pg_catalog.pg_locks WHERE locktype = 'advisory'"
+            "     AND classid = $1::oid AND granted)::text",
+            ServerParams().integer(ServerCalls::RunningLockClass), result, failure,
+            { 10000, nullptr }))
+        return {};
+    return result.bytes(0, 0);
+}
+
 // --- writing ---
 
 QString ServerStore::journalLocation(const Record &record) const

@@ -46,6 +46,9 @@ public:
     QList<ResultsError> unreachable() const override;
     using ResultsStore::read;
     Reading read(const ReadRequest &request) const override;
+    // How many assessments, journal lines and records the store holds, and
+    // which tests go on.
+    QByteArray changeMark() const override;
 
     std::unique_ptr<Journal> startJournal(const Record &record, ResultsError &error) override;
     bool takeOver(Journal &journal, ResultsError &error) override;
