@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ArtworkResources.h"
+#include "app/ArtworkResources.h"
 
 #include <QtGlobal>
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ArtworkResources.h"
-#include "CommandLine.h"
-#include "DisplayCheck.h"
-#include "FileSystem.h"
-#include "FolderStore.h"
-#include "GuiArguments.h"
-#include "QtTranslation.h"
-#include "ResultsLocation.h"
-#include "ResultsWindow.h"
-#include "TerminalText.h"
-#include "WidgetDialogs.h"
+#include "app/ArtworkResources.h"
+#include "app/QtTranslation.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/DisplayCheck.h"
+#include "platform/system/FileSystem.h"
+#include "results/FolderStore.h"
+#include "results/ResultsLocation.h"
+#include "results/TerminalText.h"
+#include "ui/practitioner/GuiArguments.h"
+#include "ui/practitioner/ResultsWindow.h"
+#include "ui/practitioner/WidgetDialogs.h"
 
 #include <QApplication>
 #include <QIcon>

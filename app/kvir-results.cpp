@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CommandLine.h"
-#include "FileSystem.h"
-#include "QtTranslation.h"
-#include "ResultsCli.h"
+#include "app/QtTranslation.h"
+#include "cli/ResultsCli.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AssessmentController.h"
+#include "assessment/AssessmentController.h"
 
-#include "AssessmentObserver.h"
-#include "MainView.h"
-#include "Resource.h"
+#include "assessment/AssessmentObserver.h"
+#include "assessment/MainView.h"
+#include "content/Resource.h"
 
 using namespace Qt::Literals::StringLiterals;
 

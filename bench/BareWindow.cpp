@@ -7,7 +7,7 @@
 //
 // usage: kvir_bench_bare [WIDTHxHEIGHT] [--text]
 
-#include "ShowAtSize.h"
+#include "bench/ShowAtSize.h"
 
 #include <QApplication>
 #include <QLabel>

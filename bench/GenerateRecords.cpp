@@ -21,9 +21,9 @@
 // edition of this generator, so that a cached folder is made again when either
 // changes.
 
-#include "AssessmentForm.h"
-#include "Record.h"
-#include "ScoringKey.h"
+#include "assessment/AssessmentForm.h"
+#include "content/ScoringKey.h"
+#include "results/Record.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LabelWindow.h"
+#include "bench/LabelWindow.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The keystroke baseline on X. usage: kvir_bench_label [WIDTHxHEIGHT]
-#include "LabelWindow.h"
-#include "ShowAtSize.h"
+#include "bench/LabelWindow.h"
+#include "bench/ShowAtSize.h"
 
 #include <QApplication>
 

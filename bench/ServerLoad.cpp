@@ -15,11 +15,11 @@
 // where KEPT is how many of the LINES the server holds, each journal whole
 // and in order, and SLOWEST_GIVE the longest a key waited to hand its line
 // over.
-#include "Record.h"
-#include "ServerCalls.h"
-#include "ServerConnection.h"
-#include "ServerSchema.h"
-#include "ServerUploader.h"
+#include "results/Record.h"
+#include "serverstore/ServerCalls.h"
+#include "serverstore/ServerConnection.h"
+#include "serverstore/ServerSchema.h"
+#include "serverstore/ServerUploader.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ShowAtSize.h"
+#include "bench/ShowAtSize.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -6,12 +6,12 @@
 // painting and the journal's fsync included. Each function is one run; the
 // benchmark script runs them alternately and divides by the steps.
 
-#include "ArtworkResources.h"
-#include "ErrorText.h"
-#include "LabelWindow.h"
-#include "ResultsKeeper.h"
-#include "ResultsStore.h"
-#include "TForm1.h"
+#include "app/ArtworkResources.h"
+#include "bench/LabelWindow.h"
+#include "reports/ErrorText.h"
+#include "results/ResultsKeeper.h"
+#include "results/ResultsStore.h"
+#include "ui/TForm1.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CliSupport.h"
+#include "cli/CliSupport.h"
 
-#include "ErrorText.h"
-#include "TerminalText.h"
+#include "reports/ErrorText.h"
+#include "results/TerminalText.h"
 
 #include <QDir>
 #include <QTextStream>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ResultsError.h"
-#include "ResultsStore.h"
+#include "results/ResultsError.h"
+#include "results/ResultsStore.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ArgumentParser.h"
+#include "results/ArgumentParser.h"
 
 #include <QCommandLineOption>
 #include <QList>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ImportCommand.h"
+#include "cli/ImportCommand.h"
 
-#include "CliSupport.h"
-#include "ErrorText.h"
-#include "ResultsStore.h"
-#include "ServerConnection.h"
+#include "cli/CliSupport.h"
+#include "reports/ErrorText.h"
+#include "results/ResultsStore.h"
+#include "serverstore/ServerConnection.h"
 
 #include <QTextStream>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Command.h"
+#include "cli/Command.h"
 
 // kvir-results import SRC...: copies the records and journals of other folders
 // (a USB stick, another PC's results folder) into the results folder, the one

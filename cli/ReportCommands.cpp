@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReportCommands.h"
+#include "cli/ReportCommands.h"
 
-#include "CliSupport.h"
-#include "Comparison.h"
-#include "ErrorText.h"
-#include "Norms.h"
-#include "PageHistory.h"
-#include "PageWriter.h"
-#include "ReportPainter.h"
-#include "ReportText.h"
-#include "ResultsLocation.h"
-#include "ResultsStore.h"
-#include "ScaleMeanings.h"
-#include "TeamOverview.h"
-#include "XlsxExport.h"
+#include "cli/CliSupport.h"
+#include "reports/Comparison.h"
+#include "reports/ErrorText.h"
+#include "reports/Norms.h"
+#include "reports/PageHistory.h"
+#include "reports/PageWriter.h"
+#include "reports/ReportPainter.h"
+#include "reports/ReportText.h"
+#include "reports/ScaleMeanings.h"
+#include "reports/TeamOverview.h"
+#include "reports/XlsxExport.h"
+#include "results/ResultsLocation.h"
+#include "results/ResultsStore.h"
 
 #include <QDir>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ResultsCli.h"
+#include "cli/ResultsCli.h"
 
 #include <QStringList>
 

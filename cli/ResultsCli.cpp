@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ResultsCli.h"
+#include "cli/ResultsCli.h"
 
-#include "CliSupport.h"
-#include "Command.h"
-#include "DurableFile.h"
-#include "ErrorText.h"
-#include "ExportTable.h"
-#include "ImportCommand.h"
-#include "Record.h"
-#include "ReportText.h"
-#include "Resource.h"
-#include "ResultsLocation.h"
-#include "ResultsStore.h"
-#include "ResultsStores.h"
-#include "ScaleProfile.h"
-#include "ServerConnection.h"
-#include "StoreCommand.h"
-#include "TerminalPassword.h"
+#include "cli/CliSupport.h"
+#include "cli/Command.h"
+#include "cli/ImportCommand.h"
+#include "cli/StoreCommand.h"
+#include "cli/TerminalPassword.h"
+#include "content/Resource.h"
+#include "reports/ErrorText.h"
+#include "reports/ExportTable.h"
+#include "reports/ReportText.h"
+#include "reports/ScaleProfile.h"
+#include "results/DurableFile.h"
+#include "results/Record.h"
+#include "results/ResultsLocation.h"
+#include "results/ResultsStore.h"
+#include "serverstore/ResultsStores.h"
+#include "serverstore/ServerConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -171,17 +171,6 @@ QString shortTime(const QDateTime &time)
 QString fullTime(const QDateTime &time)
 {
     return time.isValid() ? time.toString(u"yyyy-MM-dd HH:mm:ss t"_s) : u"-"_s;
-}
-
-QString status(const Record &record)
-{
-    if (record.unsealed)
-        return u"завершена (по журналу)"_s;
-    if (record.complete)
-        return u"завершена"_s;
-    return u"%1 (%2\u00A0из\u00A0%3)"_s.arg(record.running ? u"идет оценка"_s : u"не завершена"_s)
-        .arg(record.answeredCount())
-        .arg(Scoring::ItemCount);
 }
 
 // Columns two spaces apart; `rightAligned` holds one flag per column.
@@ -345,7 +334,7 @@ int listCommand(const Call &call)
         ExternalSort::appendField(fields,
             joinedCells({ shortTime(record.started), shortTime(record.finished),
                 elided(printable(record.formText), TextWidth),
-                elided(printable(record.subjectName), TextWidth), status(record),
+                elided(printable(record.subjectName), TextWidth), ReportText::status(record),
                 printable(record.id) }));
         const bool resumable = !record.complete && !record.running;
         ExternalSort::appendField(fields, resumable ? record.id.toUtf8() : QByteArray());

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "StoreCommand.h"
+#include "cli/StoreCommand.h"
 
-#include "CliSupport.h"
-#include "ErrorText.h"
-#include "ServerConnection.h"
-#include "ServerSchema.h"
-#include "TerminalPassword.h"
+#include "cli/CliSupport.h"
+#include "cli/TerminalPassword.h"
+#include "reports/ErrorText.h"
+#include "serverstore/ServerConnection.h"
+#include "serverstore/ServerSchema.h"
 
 #include <QTextStream>
 

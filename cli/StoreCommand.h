@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Command.h"
+#include "cli/Command.h"
 
 // kvir-results store init URI: the results store on a PostgreSQL server made,
 // or brought up to this program's version.

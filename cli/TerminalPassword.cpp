@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TerminalPassword.h"
+#include "cli/TerminalPassword.h"
 
-#include "HiddenInput.h"
-#include "TerminalText.h"
+#include "platform/system/HiddenInput.h"
+#include "results/TerminalText.h"
 
 #include <cstdio>
 

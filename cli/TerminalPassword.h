@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ServerConnection.h"
+#include "serverstore/ServerConnection.h"
 
 // The password of a store on a server, asked at the terminal.
 namespace Cli {

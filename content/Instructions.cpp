@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Resource.h"
+#include "content/Resource.h"
 
 // The instruction blocks, one array entry per memo line. They are wrapped by hand
 // for a monospaced memo (no line longer than 87 characters, split words carry a

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Resource.h"
+#include "content/Resource.h"
 
 // The 145 statements of the questionnaire, in the order the participant meets
 // them. The mark before each row is the letter of the scale that the scoring key

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Resource.h"
+#include "content/Resource.h"
 
 #include <QtGlobal>
 
@@ -7,15 +7,14 @@ namespace Resource {
 
 namespace {
 
-template<std::size_t N>
-QStringList toLines(const std::array<const char *, N> &block)
-{
-    QStringList lines;
-    lines.reserve(int(N));
-    for (const char *line : block)
-        lines.append(QString::fromUtf8(line));
-    return lines;
-}
+    template <std::size_t N> QStringList toLines(const std::array<const char *, N> &block)
+    {
+        QStringList lines;
+        lines.reserve(int(N));
+        for (const char *line : block)
+            lines.append(QString::fromUtf8(line));
+        return lines;
+    }
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScoringKey.h"
+#include "content/ScoringKey.h"
 
-#include "Resource.h"
+#include "content/Resource.h"
 
 #include <QString>
 
@@ -27,7 +27,8 @@ void ComputeScaleTotals(const Answers &answers, ScaleTotals &totals)
 {
     totals.fill(0.0);
     for (int item = 1; item <= ItemCount; ++item)
-        totals[std::size_t(ScaleOfItem[std::size_t(item - 1)])] += double(answers[std::size_t(item - 1)]);
+        totals[std::size_t(ScaleOfItem[std::size_t(item - 1)])]
+            += double(answers[std::size_t(item - 1)]);
 }
 
 } // namespace Scoring

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Agreement.h"
+#include "reports/Agreement.h"
 
-#include "ScaleProfile.h"
+#include "reports/ScaleProfile.h"
 
 #include <algorithm>
 

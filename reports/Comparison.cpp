@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Comparison.h"
+#include "reports/Comparison.h"
 
-#include "ScaleProfile.h"
+#include "reports/ScaleProfile.h"
 
 #include <QMap>
 #include <QSet>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Disclosure.h"
-#include "Record.h"
+#include "reports/Disclosure.h"
+#include "results/Record.h"
 
 #include <QDateTime>
 #include <QHash>

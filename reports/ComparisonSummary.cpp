@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ComparisonSummary.h"
+#include "reports/ComparisonSummary.h"
 
-#include "ScaleMeanings.h"
-#include "ScaleProfile.h"
+#include "reports/ScaleMeanings.h"
+#include "reports/ScaleProfile.h"
 
 #include <cmath>
 

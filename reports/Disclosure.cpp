@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Disclosure.h"
+#include "reports/Disclosure.h"
 
 #include <QSet>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ErrorText.h"
+#include "reports/ErrorText.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ExportTable.h"
+#include "reports/ExportTable.h"
 
-#include "ReportText.h"
-#include "Resource.h"
+#include "content/Resource.h"
+#include "reports/ReportText.h"
 
 #include <cmath>
 

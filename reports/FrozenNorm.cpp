@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FrozenNorm.h"
+#include "reports/FrozenNorm.h"
 
-#include "FileSystem.h"
-#include "ScaleProfile.h"
+#include "platform/system/FileSystem.h"
+#include "reports/ScaleProfile.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "NormScores.h"
+#include "reports/NormScores.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Comparison.h"
-#include "Record.h"
+#include "reports/Comparison.h"
+#include "results/Record.h"
 
 #include <QList>
 

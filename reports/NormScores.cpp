@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "NormScores.h"
+#include "reports/NormScores.h"
 
-#include "ScaleProfile.h"
+#include "reports/ScaleProfile.h"
 
 #include <QHash>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Comparison.h"
-#include "Norms.h"
+#include "reports/Comparison.h"
+#include "reports/Norms.h"
 
 #include <QDateTime>
 

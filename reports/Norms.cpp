@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Norms.h"
+#include "reports/Norms.h"
 
 #include <algorithm>
 #include <cmath>

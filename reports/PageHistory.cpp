@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PageHistory.h"
+#include "reports/PageHistory.h"
 
-#include "DurableFile.h"
-#include "ErrorText.h"
-#include "FileSystem.h"
+#include "platform/system/FileSystem.h"
+#include "reports/ErrorText.h"
+#include "results/DurableFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Comparison.h"
-#include "Disclosure.h"
+#include "reports/Comparison.h"
+#include "reports/Disclosure.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PageWriter.h"
+#include "reports/PageWriter.h"
 
-#include "DurableFile.h"
-#include "ErrorText.h"
+#include "reports/ErrorText.h"
+#include "results/DurableFile.h"
 
 #include <QBuffer>
 #include <QFileInfo>

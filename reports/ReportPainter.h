@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Comparison.h"
-#include "Norms.h"
-#include "Record.h"
+#include "reports/Comparison.h"
+#include "reports/Norms.h"
+#include "results/Record.h"
 
 #include <QList>
 #include <QPageLayout>

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReportText.h"
+#include "reports/ReportText.h"
 
-#include "Comparison.h"
-#include "Resource.h"
-#include "ScoringKey.h"
+#include "content/Resource.h"
+#include "content/ScoringKey.h"
+#include "reports/Comparison.h"
+#include "results/Record.h"
 
 #include <QLocale>
 
@@ -70,6 +71,19 @@ QString dateTime(const QDateTime &when)
 QString date(const QDateTime &when)
 {
     return when.isValid() ? when.toString(u"dd.MM.yyyy"_s) : u"—"_s;
+}
+
+QString status(const Record &record)
+{
+    // Every item answered, but the program was stopped while it wrote the
+    // record: read from the journal, the totals reckoned from the answers.
+    if (record.unsealed)
+        return u"завершена (по журналу)"_s;
+    if (record.complete)
+        return u"завершена"_s;
+    return u"%1 (%2\u00A0из\u00A0%3)"_s.arg(record.running ? u"идет оценка"_s : u"не завершена"_s)
+        .arg(record.answeredCount())
+        .arg(Scoring::ItemCount);
 }
 
 QString groupTitle(int group)

@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+struct Record;
+
 namespace Comparison {
 struct Cell;
 struct Row;
@@ -32,6 +34,10 @@ QString groupTitle(int group); // "Самооценка", "Подчиненны�
 QString scaleName(int scale); // as the questionnaire stores it, letter first
 QString scaleRange(int firstScale, int lastScale); // "А–O"
 QString nameAndJob(const QString &name, const QString &job);
+// Where an assessment stands, as the listing and the window's list say it:
+// "завершена", "завершена (по журналу)", "не завершена (40 из 145)", or
+// "идет оценка (40 из 145)" while a window holds it.
+QString status(const Record &record);
 
 // One mark for each meaning, the same on the pages, in the practitioner's
 // window and on the command line, each explained where it is used.

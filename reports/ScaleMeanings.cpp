@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScaleMeanings.h"
+#include "reports/ScaleMeanings.h"
 
-#include "ScoringKey.h"
+#include "content/ScoringKey.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScaleProfile.h"
+#include "reports/ScaleProfile.h"
 
 #include <cmath>
 

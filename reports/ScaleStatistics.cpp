@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScaleStatistics.h"
+#include "reports/ScaleStatistics.h"
 
-#include "ScaleProfile.h"
+#include "reports/ScaleProfile.h"
 
 #include <algorithm>
 #include <cmath>

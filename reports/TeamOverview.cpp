@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TeamOverview.h"
+#include "reports/TeamOverview.h"
 
-#include "ReportText.h"
+#include "reports/ReportText.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Comparison.h"
-#include "ExportTable.h"
+#include "reports/Comparison.h"
+#include "reports/ExportTable.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "XlsxExport.h"
+#include "reports/XlsxExport.h"
 
-#include "ExportTable.h"
+#include "reports/ExportTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The .xlsx export of a build made without libxlsxwriter (-DKVIR_XLSX=OFF, or
 // where the library is not found): it says so instead of writing a file.
-#include "XlsxExport.h"
+#include "reports/XlsxExport.h"
 
 using namespace Qt::Literals::StringLiterals;
 

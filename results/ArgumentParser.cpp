@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ArgumentParser.h"
+#include "results/ArgumentParser.h"
 
 #include <algorithm>
 

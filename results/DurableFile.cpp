@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DurableFile.h"
+#include "results/DurableFile.h"
 
-#include "FileSystem.h"
+#include "platform/system/FileSystem.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ExternalSort.h"
+#include "results/ExternalSort.h"
 
 #include <QDir>
 #include <QTemporaryFile>

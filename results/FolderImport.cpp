@@ -3,10 +3,10 @@
 // folders (a USB stick, another PC's results folder) into the results folder.
 // kvir-results import and the practitioner's window both do it through
 // ResultsStore::importFrom(), so they copy alike.
-#include "FolderStore.h"
+#include "results/FolderStore.h"
 
-#include "DurableFile.h"
-#include "FileSystem.h"
+#include "platform/system/FileSystem.h"
+#include "results/DurableFile.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FolderJournal.h"
+#include "results/FolderJournal.h"
 
-#include "DurableFile.h"
-#include "FileSystem.h"
-#include "FolderStore.h"
+#include "platform/system/FileSystem.h"
+#include "results/DurableFile.h"
+#include "results/FolderStore.h"
 
 #include <QDir>
 #include <QFileInfo>

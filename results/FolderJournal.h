@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Record.h"
-#include "ResultsStore.h"
+#include "results/Record.h"
+#include "results/ResultsStore.h"
 
 #include <QByteArray>
 #include <QFile>

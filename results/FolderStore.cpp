@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FolderStore.h"
+#include "results/FolderStore.h"
 
-#include "AssessmentState.h"
-#include "DurableFile.h"
-#include "FileSystem.h"
-#include "FolderJournal.h"
+#include "assessment/AssessmentState.h"
+#include "platform/system/FileSystem.h"
+#include "results/DurableFile.h"
+#include "results/FolderJournal.h"
 
 #include <QDir>
 #include <QFile>

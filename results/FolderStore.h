@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ExternalSort.h"
-#include "Record.h"
-#include "ResultsStore.h"
+#include "results/ExternalSort.h"
+#include "results/Record.h"
+#include "results/ResultsStore.h"
 
 #include <QByteArray>
 #include <QList>

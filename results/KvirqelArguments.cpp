@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "KvirqelArguments.h"
+#include "results/KvirqelArguments.h"
 
-#include "ArgumentParser.h"
+#include "results/ArgumentParser.h"
 
 using namespace Qt::Literals::StringLiterals;
 

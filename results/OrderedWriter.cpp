@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OrderedWriter.h"
+#include "results/OrderedWriter.h"
 
 OrderedWriter::~OrderedWriter()
 {

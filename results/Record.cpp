@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Record.h"
+#include "results/Record.h"
 
-#include "AssessmentForm.h"
-#include "Resource.h"
+#include "assessment/AssessmentForm.h"
+#include "content/Resource.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ScoringKey.h"
+#include "content/ScoringKey.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "FileError.h"
+#include "platform/system/FileError.h"
 
 #include <QString>
 #include <QStringList>

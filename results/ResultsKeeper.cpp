@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ResultsKeeper.h"
+#include "results/ResultsKeeper.h"
 
-#include "AssessmentState.h"
-#include "OrderedWriter.h"
-#include "ScoringKey.h"
+#include "assessment/AssessmentState.h"
+#include "content/ScoringKey.h"
+#include "results/OrderedWriter.h"
 
 #include <QDir>
 #include <QObject>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AssessmentState.h"
-#include "Record.h"
-#include "ResultsError.h"
-#include "ResultsMirror.h"
-#include "ResultsStore.h"
+#include "assessment/AssessmentState.h"
+#include "results/Record.h"
+#include "results/ResultsError.h"
+#include "results/ResultsMirror.h"
+#include "results/ResultsStore.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ResultsLocation.h"
+#include "results/ResultsLocation.h"
 
-#include "FolderStore.h"
+#include "results/FolderStore.h"
 
 #include <QDir>
 #include <QSettings>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ExternalSort.h"
-#include "Record.h"
-#include "ResultsError.h"
+#include "results/ExternalSort.h"
+#include "results/Record.h"
+#include "results/ResultsError.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CombinedStore.h"
+#include "serverstore/CombinedStore.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

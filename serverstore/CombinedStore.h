@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ResultsStore.h"
+#include "results/ResultsStore.h"
 
 #include <memory>
 #include <vector>

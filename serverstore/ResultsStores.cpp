@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ResultsStores.h"
+#include "serverstore/ResultsStores.h"
 
-#include "CombinedStore.h"
-#include "FolderStore.h"
-#include "ServerStore.h"
+#include "results/FolderStore.h"
+#include "serverstore/CombinedStore.h"
+#include "serverstore/ServerStore.h"
 
 #include <QDir>
 

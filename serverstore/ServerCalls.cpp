@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ServerCalls.h"
+#include "serverstore/ServerCalls.h"
 
 #include <QThread>
 #include <QThreadPool>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Record.h"
-#include "ServerConnection.h"
-#include "ServerError.h"
+#include "results/Record.h"
+#include "serverstore/ServerConnection.h"
+#include "serverstore/ServerError.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ServerConnection.h"
+#include "serverstore/ServerConnection.h"
 
-#include "SocketWait.h"
+#include "platform/system/SocketWait.h"
 
 #include <QDeadlineTimer>
 #include <QtEndian>

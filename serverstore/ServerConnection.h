@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ServerError.h"
+#include "serverstore/ServerError.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ResultsError.h"
+#include "results/ResultsError.h"
 
 #include <QByteArray>
 #include <QString>

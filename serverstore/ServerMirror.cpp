@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ServerMirror.h"
+#include "serverstore/ServerMirror.h"
 
-#include "ServerConnection.h"
+#include "serverstore/ServerConnection.h"
 
 ServerMirror::ServerMirror(ServerUploader::Settings settings)
     : m_server(ServerConnection::describe(settings.conninfo))

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ResultsMirror.h"
-#include "ServerUploader.h"
+#include "results/ResultsMirror.h"
+#include "serverstore/ServerUploader.h"
 
 #include <functional>
 #include <memory>

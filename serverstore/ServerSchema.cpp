@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ServerSchema.h"
+#include "serverstore/ServerSchema.h"
 
-#include "ServerConnection.h"
+#include "serverstore/ServerConnection.h"
 
 using namespace Qt::Literals::StringLiterals;
 

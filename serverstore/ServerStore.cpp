@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ServerStore.h"
+#include "serverstore/ServerStore.h"
 
-#include "DurableFile.h"
-#include "FileSystem.h"
-#include "FolderStore.h"
-#include "ServerCalls.h"
-#include "ServerSchema.h"
+#include "platform/system/FileSystem.h"
+#include "results/DurableFile.h"
+#include "results/FolderStore.h"
+#include "serverstore/ServerCalls.h"
+#include "serverstore/ServerSchema.h"
 
 #include <QCryptographicHash>
 #include <QDir>

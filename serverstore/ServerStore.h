@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ResultsStore.h"
-#include "ServerConnection.h"
+#include "results/ResultsStore.h"
+#include "serverstore/ServerConnection.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ServerUploader.h"
+#include "serverstore/ServerUploader.h"
 
-#include "FileSystem.h"
-#include "FolderStore.h"
-#include "ServerCalls.h"
-#include "ServerConnection.h"
-#include "ServerSchema.h"
+#include "platform/system/FileSystem.h"
+#include "results/FolderStore.h"
+#include "serverstore/ServerCalls.h"
+#include "serverstore/ServerConnection.h"
+#include "serverstore/ServerSchema.h"
 
 #include <QCryptographicHash>
 #include <QHash>

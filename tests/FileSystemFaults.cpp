@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileSystemFaults.h"
+#include "tests/FileSystemFaults.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RecordingView.h"
+#include "tests/RecordingView.h"
 
-#include "AssessmentForm.h"
-#include "Resource.h"
+#include "assessment/AssessmentForm.h"
+#include "content/Resource.h"
 
 #include <QtTest/QTest>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "MainView.h"
+#include "assessment/MainView.h"
 
 #include <QString>
 #include <QStringList>

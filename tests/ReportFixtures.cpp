@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReportFixtures.h"
+#include "tests/ReportFixtures.h"
 
-#include "AssessmentForm.h"
-#include "ReportText.h"
+#include "assessment/AssessmentForm.h"
+#include "reports/ReportText.h"
 
 #include <QDir>
 #include <QFile>

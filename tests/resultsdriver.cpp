@@ -22,15 +22,15 @@
 // --sync-delay makes every sync of the results that much slower (the
 // file-system layer waits), and --kill-after ends the program at once, as a
 // kill does, MS milliseconds after the start, printing "killed T" first.
-#include "AssessmentController.h"
-#include "FileSystemFaults.h"
-#include "FolderStore.h"
-#include "RecordingView.h"
-#include "ResultsKeeper.h"
-#include "ResultsSaver.h"
-#include "ResultsStore.h"
+#include "assessment/AssessmentController.h"
+#include "results/FolderStore.h"
+#include "results/ResultsKeeper.h"
+#include "results/ResultsStore.h"
+#include "tests/FileSystemFaults.h"
+#include "tests/RecordingView.h"
+#include "ui/ResultsSaver.h"
 
-#include "FileSystem.h"
+#include "platform/system/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

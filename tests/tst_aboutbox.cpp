@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AboutTexts.h"
-#include "ArtworkResources.h"
-#include "KeyboardLayout.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
-#include "TestPlatform.h"
+#include "app/ArtworkResources.h"
+#include "platform/desktop/KeyboardLayout.h"
+#include "tests/platform/TestPlatform.h"
+#include "ui/AboutTexts.h"
+#include "ui/TAboutBox.h"
+#include "ui/TForm1.h"
 
 #include <QtTest/QtTest>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive technology is told of the program's controls, read back the
 // way a screen reader's bridge reads it: through QAccessible.
-#include "AnswerButton.h"
-#include "ArtworkResources.h"
-#include "Resource.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
+#include "app/ArtworkResources.h"
+#include "content/Resource.h"
+#include "ui/AnswerButton.h"
+#include "ui/TAboutBox.h"
+#include "ui/TForm1.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

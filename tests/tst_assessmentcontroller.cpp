@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AssessmentController.h"
-#include "AssessmentObserver.h"
-#include "RecordingView.h"
-#include "Resource.h"
-#include "ScoringKey.h"
+#include "assessment/AssessmentController.h"
+#include "assessment/AssessmentObserver.h"
+#include "content/Resource.h"
+#include "content/ScoringKey.h"
+#include "tests/RecordingView.h"
 
 #include <QRandomGenerator>
 #include <QtTest/QtTest>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ComparisonSummary.h"
-#include "ReportFixtures.h"
-#include "ScaleMeanings.h"
+#include "reports/ComparisonSummary.h"
+#include "reports/ScaleMeanings.h"
+#include "tests/ReportFixtures.h"
 
 #include <QtTest/QtTest>
 

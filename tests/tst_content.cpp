@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Resource.h"
+#include "content/Resource.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ArtworkResources.h"
-#include "DesignScale.h"
-#include "Resource.h"
-#include "TForm1.h"
-#include "TestPlatform.h"
+#include "app/ArtworkResources.h"
+#include "content/Resource.h"
+#include "tests/platform/TestPlatform.h"
+#include "ui/DesignScale.h"
+#include "ui/TForm1.h"
 
 #include <QtTest/QtTest>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Disclosure.h"
-#include "PageHistory.h"
-#include "ReportFixtures.h"
+#include "reports/Disclosure.h"
+#include "reports/PageHistory.h"
+#include "tests/ReportFixtures.h"
 
 #include <QFile>
 #include <QRandomGenerator>

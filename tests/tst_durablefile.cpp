@@ -3,13 +3,13 @@
 // is every piece in order, and a piece the disk refuses leaves the file that
 // was there as it was. What a write stopped half-way leaves behind goes with
 // the next reading of the folder, and nothing else does.
-#include "DurableFile.h"
-#include "ErrorText.h"
-#include "FileSystem.h"
-#include "FileSystemFaults.h"
-#include "FolderStore.h"
-#include "Record.h"
-#include "TestPlatform.h"
+#include "platform/system/FileSystem.h"
+#include "reports/ErrorText.h"
+#include "results/DurableFile.h"
+#include "results/FolderStore.h"
+#include "results/Record.h"
+#include "tests/FileSystemFaults.h"
+#include "tests/platform/TestPlatform.h"
 
 #include <QtTest/QtTest>
 

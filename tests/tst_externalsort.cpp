@@ -4,7 +4,7 @@
 // types order it, whatever the budget; items that cannot be put aside are
 // held instead; and a file that cannot be read back is a failure, never a
 // shorter result.
-#include "ExternalSort.h"
+#include "results/ExternalSort.h"
 
 #include <QtTest/QtTest>
 

@@ -5,8 +5,8 @@
 // order of its two threads that a loaded machine can give: its thread runs to
 // its end before the constructor that started it goes on.
 
-#include "FontWarmUp.h"
-#include "TForm1.h"
+#include "platform/desktop/FontWarmUp.h"
+#include "ui/TForm1.h"
 
 #include <QApplication>
 #include <QFontInfo>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ItemFigures.h"
-#include "ReportFixtures.h"
+#include "reports/ItemFigures.h"
+#include "tests/ReportFixtures.h"
 
 #include <QtTest/QtTest>
 

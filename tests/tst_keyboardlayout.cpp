@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "KeyboardLayout.h"
+#include "platform/desktop/KeyboardLayout.h"
 
 #include <QtTest/QtTest>
 

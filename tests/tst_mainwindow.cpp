@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ArtworkResources.h"
-#include "AssessmentObserver.h"
-#include "AssessmentState.h"
-#include "Resource.h"
-#include "SoundPlayer.h"
-#include "TForm1.h"
-#include "TestPlatform.h"
+#include "app/ArtworkResources.h"
+#include "assessment/AssessmentObserver.h"
+#include "assessment/AssessmentState.h"
+#include "content/Resource.h"
+#include "platform/desktop/SoundPlayer.h"
+#include "tests/platform/TestPlatform.h"
+#include "ui/TForm1.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ArtworkResources.h"
-#include "AssessmentObserver.h"
-#include "AssessmentState.h"
-#include "TForm1.h"
+#include "app/ArtworkResources.h"
+#include "assessment/AssessmentObserver.h"
+#include "assessment/AssessmentState.h"
+#include "ui/TForm1.h"
 
 #include <QtTest/QtTest>
 

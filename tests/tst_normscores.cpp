@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FrozenNorm.h"
-#include "NormScores.h"
-#include "ReportFixtures.h"
+#include "reports/FrozenNorm.h"
+#include "reports/NormScores.h"
+#include "tests/ReportFixtures.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

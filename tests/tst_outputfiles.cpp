@@ -3,9 +3,9 @@
 // report pages), as the built tool writes them: never over something that is
 // not a regular file, and never reported as written unless all of it reached
 // the disk.
-#include "QtTranslation.h"
-#include "Record.h"
-#include "ReportFixtures.h"
+#include "app/QtTranslation.h"
+#include "results/Record.h"
+#include "tests/ReportFixtures.h"
 
 #include <QtTest/QtTest>
 

@@ -3,7 +3,9 @@
 // as the plain Qt widgets do, and a change of text, colour or state shows at
 // once: no picture of an earlier look is painted again.
 
-#include "PaintedOnce.h"
+#include "ui/PaintedGroupBox.h"
+#include "ui/PaintedPushButton.h"
+#include "ui/StatusLabel.h"
 
 #include <QApplication>
 #include <QImage>

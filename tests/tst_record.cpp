@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AssessmentForm.h"
-#include "ErrorText.h"
-#include "FileSystem.h"
-#include "FileSystemFaults.h"
-#include "FolderStore.h"
-#include "Record.h"
-#include "TestPlatform.h"
+#include "assessment/AssessmentForm.h"
+#include "platform/system/FileSystem.h"
+#include "reports/ErrorText.h"
+#include "results/FolderStore.h"
+#include "results/Record.h"
+#include "tests/FileSystemFaults.h"
+#include "tests/platform/TestPlatform.h"
 
 #include <QtTest/QtTest>
 

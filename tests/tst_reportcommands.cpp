@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Comparison.h"
-#include "PageWriter.h"
-#include "Record.h"
-#include "ReportCommands.h"
-#include "ReportFixtures.h"
-#include "TestPlatform.h"
+#include "cli/ReportCommands.h"
+#include "reports/Comparison.h"
+#include "reports/PageWriter.h"
+#include "results/Record.h"
+#include "tests/ReportFixtures.h"
+#include "tests/platform/TestPlatform.h"
 
 #include <QImage>
 #include <QProcess>

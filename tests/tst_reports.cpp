@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Comparison.h"
-#include "Norms.h"
-#include "PageHistory.h"
-#include "PageWriter.h"
-#include "Record.h"
-#include "ReportFixtures.h"
-#include "ReportPainter.h"
-#include "ReportText.h"
-#include "ScaleMeanings.h"
-#include "ScaleProfile.h"
-#include "TeamOverview.h"
-#include "TestPlatform.h"
+#include "reports/Comparison.h"
+#include "reports/Norms.h"
+#include "reports/PageHistory.h"
+#include "reports/PageWriter.h"
+#include "reports/ReportPainter.h"
+#include "reports/ReportText.h"
+#include "reports/ScaleMeanings.h"
+#include "reports/ScaleProfile.h"
+#include "reports/TeamOverview.h"
+#include "results/Record.h"
+#include "tests/ReportFixtures.h"
+#include "tests/platform/TestPlatform.h"
 
 #include <QImage>
 #include <QPainter>
@@ -425,8 +425,8 @@ void tst_Reports::noPageGivesAwayFewerThanThree()
                         const Result page = compare(all, Subject, { false, &seenAll });
                         // The same pages where the first was logged as released.
                         QString error;
-                        QVERIFY(seenBefore.release(previous, u"compare"_s,
-                            all.last().finished.addSecs(-1), error));
+                        QVERIFY(seenBefore.release(
+                            previous, u"compare"_s, all.last().finished.addSecs(-1), error));
                         seenAsFinished(seenBefore, all);
                         const Result logged = compare(all, Subject, { false, &seenBefore });
                         const QString label = u"%1 boss, %2 subordinates, %3 colleagues, "
@@ -464,8 +464,9 @@ void tst_Reports::noPageGivesAwayFewerThanThree()
                             const QStringList nothing
                                 = derivableSmallSets(withLog, anonymous, -1, size);
                             QVERIFY2(nothing.isEmpty(),
-                                qPrintable(label + u": a logged page and the one before give "_s
-                                           u"away "_s
+                                qPrintable(label
+                                    + u": a logged page and the one before give "_s
+                                      u"away "_s
                                     + nothing.join(u' ')));
 
                             const int others = bosses + subordinates + colleagues;
@@ -680,8 +681,7 @@ void tst_Reports::attacksRecoverNothing_data()
         << u"S b sss ccC P X X P"_s;
     QTest::newRow("the exclusion toggle, then one more colleague") << u"S b sss ccC X c X P"_s;
     QTest::newRow("a flagged subordinate among two") << u"S b sS c P X"_s;
-    QTest::newRow("interim together, then the third subordinate")
-        << u"S b ss ccc P s P"_s;
+    QTest::newRow("interim together, then the third subordinate") << u"S b ss ccc P s P"_s;
     QTest::newRow("a page after every rating") << u"S P b P s P c P s P c P s P c P s P c P"_s;
     QTest::newRow("three pages around two ratings") << u"S b sss ccc P s P c P"_s;
     QTest::newRow("a self-assessment dated ahead, the interim page elsewhere")

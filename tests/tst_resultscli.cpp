@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileSystem.h"
-#include "FileSystemFaults.h"
-#include "FolderStore.h"
-#include "Record.h"
-#include "ReportCommands.h"
-#include "Resource.h"
-#include "ResultsCli.h"
-#include "TestPlatform.h"
-#include "XlsxExport.h"
+#include "cli/ReportCommands.h"
+#include "cli/ResultsCli.h"
+#include "content/Resource.h"
+#include "platform/system/FileSystem.h"
+#include "reports/XlsxExport.h"
+#include "results/FolderStore.h"
+#include "results/Record.h"
+#include "tests/FileSystemFaults.h"
+#include "tests/platform/TestPlatform.h"
 
 #include <QXmlStreamReader>
 #include <QtTest/QtTest>

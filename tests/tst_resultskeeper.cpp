@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AssessmentController.h"
-#include "ErrorText.h"
-#include "FileSystemFaults.h"
-#include "Record.h"
-#include "RecordingView.h"
-#include "Resource.h"
-#include "ResultsKeeper.h"
-#include "ResultsPrompts.h"
-#include "ResultsSaver.h"
-#include "ResultsStore.h"
-#include "TestPlatform.h"
+#include "assessment/AssessmentController.h"
+#include "content/Resource.h"
+#include "reports/ErrorText.h"
+#include "results/Record.h"
+#include "results/ResultsKeeper.h"
+#include "results/ResultsStore.h"
+#include "tests/FileSystemFaults.h"
+#include "tests/RecordingView.h"
+#include "tests/platform/TestPlatform.h"
+#include "ui/ResultsPrompts.h"
+#include "ui/ResultsSaver.h"
 
 #include <QtTest/QtTest>
 

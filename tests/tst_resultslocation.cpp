@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FolderStore.h"
-#include "KvirqelArguments.h"
-#include "ResultsLocation.h"
-#include "TestPlatform.h"
+#include "results/FolderStore.h"
+#include "results/KvirqelArguments.h"
+#include "results/ResultsLocation.h"
+#include "tests/platform/TestPlatform.h"
 
 #include <QtTest/QtTest>
 

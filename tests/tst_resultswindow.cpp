@@ -3,21 +3,21 @@
 // of hand-made records, its filter, sort and grouping, damaged files, the
 // export of a selection, the page on screen against the page saved, and an
 // import with its summary.
-#include "Comparison.h"
-#include "ComparisonTab.h"
-#include "Dialogs.h"
-#include "GuiArguments.h"
-#include "PageView.h"
-#include "PageWriter.h"
-#include "RecordExport.h"
-#include "RecordFilterModel.h"
-#include "RecordListModel.h"
-#include "ReportFixtures.h"
-#include "ResultsError.h"
-#include "ResultsFolders.h"
-#include "ResultsWindow.h"
-#include "TeamTab.h"
-#include "TestPlatform.h"
+#include "reports/Comparison.h"
+#include "reports/PageWriter.h"
+#include "results/ResultsError.h"
+#include "tests/ReportFixtures.h"
+#include "tests/platform/TestPlatform.h"
+#include "ui/practitioner/ComparisonTab.h"
+#include "ui/practitioner/Dialogs.h"
+#include "ui/practitioner/GuiArguments.h"
+#include "ui/practitioner/PageView.h"
+#include "ui/practitioner/RecordExport.h"
+#include "ui/practitioner/RecordFilterModel.h"
+#include "ui/practitioner/RecordListModel.h"
+#include "ui/practitioner/ResultsFolders.h"
+#include "ui/practitioner/ResultsWindow.h"
+#include "ui/practitioner/TeamTab.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

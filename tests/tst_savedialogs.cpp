@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ArtworkResources.h"
-#include "AssessmentState.h"
-#include "FileSystemFaults.h"
-#include "QtTranslation.h"
-#include "Record.h"
-#include "ResultsError.h"
-#include "ResultsKeeper.h"
-#include "ResultsStore.h"
-#include "SaveDialogs.h"
-#include "TForm1.h"
+#include "app/ArtworkResources.h"
+#include "app/QtTranslation.h"
+#include "assessment/AssessmentState.h"
+#include "results/Record.h"
+#include "results/ResultsError.h"
+#include "results/ResultsKeeper.h"
+#include "results/ResultsStore.h"
+#include "tests/FileSystemFaults.h"
+#include "ui/SaveDialogs.h"
+#include "ui/TForm1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -455,8 +455,8 @@ void tst_SaveDialogs::reasonByItsKind_data()
         << u"на диске нет места"_s;
     QTest::newRow("write-protected")
         << int(Kind::WriteProtected) << u"Read-only file system"_s << u"диск защищен от записи"_s;
-    QTest::newRow("no permission")
-        << int(Kind::NoPermission) << u"Отказано в доступе"_s << u"нет прав на запись в эту папку"_s;
+    QTest::newRow("no permission") << int(Kind::NoPermission) << u"Отказано в доступе"_s
+                                   << u"нет прав на запись в эту папку"_s;
     QTest::newRow("folder missing") << int(Kind::FolderMissing) << u"No such device"_s
                                     << u"папки нет: флешка или сетевой диск, возможно, отключены"_s;
     QTest::newRow("file in the way")
@@ -478,8 +478,8 @@ void tst_SaveDialogs::reasonByItsKind()
     error.path = u"/media/stick/results/20261201-091200-0123456789abcdef0123456789abcdef.journal"_s;
     error.detail = detail;
     const QString reason = error.path + u": "_s + detail;
-    QCOMPARE(SaveDialogs::because(error),
-        plain.isEmpty() ? reason : plain + u".\n("_s + reason + u')');
+    QCOMPARE(
+        SaveDialogs::because(error), plain.isEmpty() ? reason : plain + u".\n("_s + reason + u')');
 }
 
 QTEST_MAIN(tst_SaveDialogs)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Resource.h"
-#include "ScoringKey.h"
+#include "content/Resource.h"
+#include "content/ScoringKey.h"
 
 #include <QtTest/QtTest>
 
@@ -36,8 +36,8 @@ void tst_Scoring::keyCoversEveryItemOnce()
 // scale holds five to eight items.
 void tst_Scoring::scaleSizesAndParts()
 {
-    const std::array<int, Scoring::ScaleCount> sizes = { 7, 8, 7, 7, 6, 8, 6, 5, 6, 6, 7, 5,
-                                                         6, 8, 8, 5, 6, 6, 6, 6, 5, 5, 6 };
+    const std::array<int, Scoring::ScaleCount> sizes
+        = { 7, 8, 7, 7, 6, 8, 6, 5, 6, 6, 7, 5, 6, 8, 8, 5, 6, 6, 6, 6, 5, 5, 6 };
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
         QCOMPARE(Scoring::scaleItemCount(scale), sizes[std::size_t(scale)]);
         for (int item : Scoring::ScaleItems[std::size_t(scale)]) {

@@ -6,13 +6,13 @@
 // participant's uploader through a server stopped and started again, a
 // connection refused, a session killed, a server held up, a role without
 // rights and a schema one version behind.
-#include "FileSystem.h"
-#include "Record.h"
-#include "ReportFixtures.h"
-#include "ServerCalls.h"
-#include "ServerConnection.h"
-#include "ServerSchema.h"
-#include "ServerUploader.h"
+#include "platform/system/FileSystem.h"
+#include "results/Record.h"
+#include "serverstore/ServerCalls.h"
+#include "serverstore/ServerConnection.h"
+#include "serverstore/ServerSchema.h"
+#include "serverstore/ServerUploader.h"
+#include "tests/ReportFixtures.h"
 
 #include <QtTest>
 

@@ -5,8 +5,8 @@
 // connection is ended only while its main loop's thread is not in the middle
 // of its work, as Qt 6.4 ends its own at exit without asking.
 
-#include "ArtworkResources.h"
-#include "SoundPlayer.h"
+#include "app/ArtworkResources.h"
+#include "platform/desktop/SoundPlayer.h"
 
 #include <QSoundEffect>
 #include <QtTest/QtTest>

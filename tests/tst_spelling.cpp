@@ -4,12 +4,12 @@
 // a pattern that no text may hold; the texts are the Russian string literals
 // of the source folders those come from, and what kvir-results prints for a
 // small folder, where numbers are made at run time.
-#include "FolderStore.h"
-#include "Record.h"
-#include "ReportCommands.h"
-#include "ReportFixtures.h"
-#include "ReportText.h"
-#include "ResultsCli.h"
+#include "cli/ReportCommands.h"
+#include "cli/ResultsCli.h"
+#include "reports/ReportText.h"
+#include "results/FolderStore.h"
+#include "results/Record.h"
+#include "tests/ReportFixtures.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Agreement.h"
-#include "ReportFixtures.h"
-#include "ScaleStatistics.h"
+#include "reports/Agreement.h"
+#include "reports/ScaleStatistics.h"
+#include "tests/ReportFixtures.h"
 
 #include <QtTest/QtTest>
 

@@ -2,14 +2,14 @@
 // The Windows services of the window program on Qt's windows platform: run
 // under Wine on an X server of the test's own, where the system menu, the
 // keyboard layout, the pointer and the sound calls are Wine's real ones.
-#include "ArtworkResources.h"
-#include "KeyboardLayout.h"
-#include "ParkPointer.h"
-#include "SoundPlayer.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
-#include "TaskbarTitle.h"
-#include "WindowMenu.h"
+#include "app/ArtworkResources.h"
+#include "platform/desktop/KeyboardLayout.h"
+#include "platform/desktop/ParkPointer.h"
+#include "platform/desktop/SoundPlayer.h"
+#include "platform/desktop/TaskbarTitle.h"
+#include "platform/desktop/WindowMenu.h"
+#include "ui/TAboutBox.h"
+#include "ui/TForm1.h"
 
 #include <QtTest/QtTest>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AccessibleNames.h"
+#include "ui/AccessibleNames.h"
 
-#include "AssessmentForm.h"
+#include "assessment/AssessmentForm.h"
 
 #include <QLabel>
 #include <QWidget>

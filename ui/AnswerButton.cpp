@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AnswerButton.h"
+#include "ui/AnswerButton.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

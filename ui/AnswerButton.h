@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PaintedOnce.h"
+#include "ui/PaintedPushButton.h"
 #include <QColor>
 
 // One of the scale's seven answer buttons: a toggle button with its digit that

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DesignScale.h"
+#include "ui/DesignScale.h"
 
 #include <QtMath>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "GlyphButton.h"
+#include "ui/GlyphButton.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ResultsSaver.h"
+#include "ui/ResultsSaver.h"
 
-#include "AssessmentController.h"
-#include "ErrorText.h"
-#include "MainView.h"
-#include "ResultsPrompts.h"
-#include "ResultsStore.h"
+#include "assessment/AssessmentController.h"
+#include "assessment/MainView.h"
+#include "reports/ErrorText.h"
+#include "results/ResultsStore.h"
+#include "ui/ResultsPrompts.h"
 
 #include <QDir>
 #include <QStringList>

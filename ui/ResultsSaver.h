@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AssessmentObserver.h"
-#include "ResultsError.h"
-#include "ResultsKeeper.h"
+#include "assessment/AssessmentObserver.h"
+#include "results/ResultsError.h"
+#include "results/ResultsKeeper.h"
 
 #include <QString>
 #include <QTimer>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SaveDialogs.h"
+#include "ui/SaveDialogs.h"
 
-#include "ErrorText.h"
+#include "reports/ErrorText.h"
 
 #include <QDir>
 #include <QFileDialog>

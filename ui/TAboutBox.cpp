@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TAboutBox.h"
+#include "ui/TAboutBox.h"
 
-#include "AboutTexts.h"
+#include "ui/AboutTexts.h"
 
 #include <QEvent>
 #include <QFont>

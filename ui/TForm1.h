@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AssessmentController.h"
-#include "MainView.h"
-#include "SaveDialogs.h"
+#include "assessment/AssessmentController.h"
+#include "assessment/MainView.h"
+#include "ui/SaveDialogs.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "VirtualKeyCode.h"
+#include "ui/VirtualKeyCode.h"
 
-#include "NativeKey.h"
+#include "platform/desktop/NativeKey.h"
 
 #include <QKeyEvent>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WindowMenu.h"
+#include "platform/desktop/WindowMenu.h"
 
 #include <QAction>
 #include <QMainWindow>

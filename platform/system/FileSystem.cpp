@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file-system services that are the same on every platform.
-#include "FileSystem.h"
+#include "platform/system/FileSystem.h"
 
-#include "FileSystemHook.h"
-#include "SystemErrors.h"
+#include "platform/system/FileSystemHook.h"
+#include "platform/system/SystemErrors.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileSystemHook.h"
+#include "platform/system/FileSystemHook.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 // them: the end-to-end run of the results window reads it.
 //
 // usage: kvir_results_fixture FOLDER
-#include "ReportFixtures.h"
+#include "tests/ReportFixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // that tst_statistics expects.
 //
 // usage: kvir_statistics_fixture FILE.csv
-#include "ExportTable.h"
-#include "ReportFixtures.h"
+#include "reports/ExportTable.h"
+#include "tests/ReportFixtures.h"
 
 #include <QFile>
 

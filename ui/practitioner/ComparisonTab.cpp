@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ComparisonTab.h"
+#include "ui/practitioner/ComparisonTab.h"
 
-#include "PageHistory.h"
+#include "reports/PageHistory.h"
 
-#include "PageView.h"
-#include "ReportPainter.h"
-#include "ReportText.h"
+#include "reports/ReportPainter.h"
+#include "reports/ReportText.h"
+#include "ui/practitioner/PageView.h"
 
 #include <QLabel>
 

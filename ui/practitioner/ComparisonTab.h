@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Comparison.h"
-#include "PageTab.h"
+#include "reports/Comparison.h"
+#include "ui/practitioner/PageTab.h"
 
 class PageHistory;
 class QLabel;

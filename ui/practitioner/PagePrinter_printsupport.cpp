@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PagePrinter.h"
+#include "ui/practitioner/PagePrinter.h"
 
 #include <QPainter>
 #include <QPrintDialog>

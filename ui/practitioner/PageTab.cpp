@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PageTab.h"
+#include "ui/practitioner/PageTab.h"
 
-#include "PageView.h"
+#include "ui/practitioner/PageView.h"
 
 #include <QAction>
 #include <QHBoxLayout>

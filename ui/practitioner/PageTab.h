@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PageView.h"
+#include "ui/practitioner/PageView.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PageWriter.h"
+#include "reports/PageWriter.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>

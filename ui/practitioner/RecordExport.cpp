@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RecordExport.h"
+#include "ui/practitioner/RecordExport.h"
 
-#include "DurableFile.h"
-#include "ErrorText.h"
-#include "ExportTable.h"
-#include "XlsxExport.h"
+#include "reports/ErrorText.h"
+#include "reports/ExportTable.h"
+#include "reports/XlsxExport.h"
+#include "results/DurableFile.h"
 
 using namespace Qt::Literals::StringLiterals;
 

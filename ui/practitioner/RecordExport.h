@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Record.h"
+#include "results/Record.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RecordFilterModel.h"
+#include "ui/practitioner/RecordFilterModel.h"
 
-#include "Comparison.h"
-#include "RecordListModel.h"
+#include "reports/Comparison.h"
+#include "ui/practitioner/RecordListModel.h"
 
 #include <QCollator>
 #include <QDateTime>

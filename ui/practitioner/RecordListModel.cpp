@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RecordListModel.h"
+#include "ui/practitioner/RecordListModel.h"
 
-#include "Comparison.h"
-#include "ReportText.h"
-#include "ScaleProfile.h"
+#include "reports/Comparison.h"
+#include "reports/ReportText.h"
+#include "reports/ScaleProfile.h"
 
 #include <QHash>
 
@@ -16,18 +16,6 @@ constexpr quintptr TopRow = 0;
 QString person(const QString &name, const QString &job)
 {
     return ReportText::nameAndJob(name.simplified(), job.simplified());
-}
-
-QString status(const Record &record)
-{
-    // Every item answered, but the program was stopped while it wrote the
-    // record: read from the journal, the totals reckoned from the answers.
-    if (record.unsealed)
-        return u"завершена (по журналу)"_s;
-    if (record.complete)
-        return u"завершена"_s;
-    return u"не завершена (%1\u00A0из\u00A0%2)"_s.arg(record.answeredCount())
-        .arg(Scoring::ItemCount);
 }
 
 } // namespace
@@ -204,7 +192,7 @@ QVariant RecordListModel::recordData(const Record &record, int column, int role)
         return record.form == 0 ? u"—"_s : record.assessorName.simplified();
     case Status:
         return sorting ? QVariant(record.complete ? Scoring::ItemCount + 1 : record.answeredCount())
-                       : status(record);
+                       : ReportText::status(record);
     case Quality:
         if (sorting)
             return int(flags.raised.size());

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RecordTab.h"
+#include "ui/practitioner/RecordTab.h"
 
-#include "PageView.h"
-#include "ReportPainter.h"
-#include "ReportText.h"
-#include "ScaleProfile.h"
+#include "reports/ReportPainter.h"
+#include "reports/ReportText.h"
+#include "reports/ScaleProfile.h"
+#include "ui/practitioner/PageView.h"
 
 #include <QFormLayout>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PageTab.h"
-#include "Record.h"
+#include "results/Record.h"
+#include "ui/practitioner/PageTab.h"
 
 // One assessment: its details, the 23 scale totals and means, and its profile
 // page when it was finished.

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ResultsFolders.h"
+#include "ui/practitioner/ResultsFolders.h"
 
-#include "ErrorText.h"
-#include "ResultsStore.h"
-#include "ResultsStores.h"
+#include "reports/ErrorText.h"
+#include "results/ResultsStore.h"
+#include "serverstore/ResultsStores.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Record.h"
-#include "ResultsError.h"
-#include "ResultsStore.h"
-#include "ServerConnection.h"
+#include "results/Record.h"
+#include "results/ResultsError.h"
+#include "results/ResultsStore.h"
+#include "serverstore/ServerConnection.h"
 
 #include <QFileSystemWatcher>
 #include <QList>

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ResultsWindow.h"
+#include "ui/practitioner/ResultsWindow.h"
 
-#include "ComparisonTab.h"
-#include "Dialogs.h"
-#include "ErrorText.h"
-#include "PagePrinter.h"
-#include "PageView.h"
-#include "RecordExport.h"
-#include "RecordFilterModel.h"
-#include "RecordListModel.h"
-#include "RecordTab.h"
-#include "ResultsLocation.h"
-#include "ResultsStore.h"
-#include "ResultsStores.h"
-#include "TeamTab.h"
+#include "reports/ErrorText.h"
+#include "results/ResultsLocation.h"
+#include "results/ResultsStore.h"
+#include "serverstore/ResultsStores.h"
+#include "ui/practitioner/ComparisonTab.h"
+#include "ui/practitioner/Dialogs.h"
+#include "ui/practitioner/PagePrinter.h"
+#include "ui/practitioner/PageView.h"
+#include "ui/practitioner/RecordExport.h"
+#include "ui/practitioner/RecordFilterModel.h"
+#include "ui/practitioner/RecordListModel.h"
+#include "ui/practitioner/RecordTab.h"
+#include "ui/practitioner/TeamTab.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PageHistory.h"
-#include "Record.h"
-#include "RecordExport.h"
-#include "ResultsFolders.h"
+#include "reports/PageHistory.h"
+#include "results/Record.h"
+#include "ui/practitioner/RecordExport.h"
+#include "ui/practitioner/ResultsFolders.h"
 
 #include <QMainWindow>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TeamTab.h"
+#include "ui/practitioner/TeamTab.h"
 
-#include "PageHistory.h"
+#include "reports/PageHistory.h"
 
-#include "PageView.h"
-#include "ReportPainter.h"
-#include "TeamOverview.h"
+#include "reports/ReportPainter.h"
+#include "reports/TeamOverview.h"
+#include "ui/practitioner/PageView.h"
 
 #include <QLabel>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WidgetDialogs.h"
+#include "ui/practitioner/WidgetDialogs.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>

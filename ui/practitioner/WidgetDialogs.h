@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Dialogs.h"
+#include "ui/practitioner/Dialogs.h"
 
 // The Dialogs of the running program: Qt's file dialogs and message boxes.
 class WidgetDialogs : public Dialogs

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FontWarmUp.h"
+#include "platform/desktop/FontWarmUp.h"
 
 #include <QFont>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "NativeKey.h"
+#include "platform/desktop/NativeKey.h"
 
 namespace NativeKey {
 

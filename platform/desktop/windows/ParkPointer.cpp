@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ParkPointer.h"
+#include "platform/desktop/ParkPointer.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TaskbarTitle.h"
+#include "platform/desktop/TaskbarTitle.h"
 
 #include <QGuiApplication>
 #include <QIcon>

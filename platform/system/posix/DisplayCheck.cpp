@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DisplayCheck.h"
+#include "platform/system/DisplayCheck.h"
 
 #include <QtGlobal>
 

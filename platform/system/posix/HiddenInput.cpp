@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HiddenInput.h"
+#include "platform/system/HiddenInput.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SocketWait.h"
+#include "platform/system/SocketWait.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SystemErrors.h"
+#include "platform/system/SystemErrors.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileSystem.h"
+#include "platform/system/FileSystem.h"
 
-#include "FileSystemHook.h"
+#include "platform/system/FileSystemHook.h"
 
 #include <QDir>
 #include <QFileDevice>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TestPlatform.h"
+#include "tests/platform/TestPlatform.h"
 
 #include <QDir>
 #include <QFileInfo>
