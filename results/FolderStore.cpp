@@ -60,12 +60,11 @@ Read readOne(const QString &path, const QString &shownName, bool journal, Record
     case FileSystem::ReadOutcome::Read:
         break;
     }
-    if (journal && RecordFormat::journalIsEmpty(content))
-        return Read::PassedOver;
     QString reason;
-    const bool ok = journal ? RecordFormat::fromJournal(content, record, reason)
-                            : RecordFormat::fromJson(content, record, reason);
-    if (!ok) {
+    const FolderStore::Content read = FolderStore::readContent(content, journal, record, reason);
+    if (read == FolderStore::Content::PassedOver)
+        return Read::PassedOver;
+    if (read == FolderStore::Content::Damaged) {
         error = {};
         error.kind = ResultsError::Kind::Damaged;
         error.step = ResultsError::Step::Read;
@@ -647,6 +646,16 @@ bool FolderStore::readCopy(
         error.detail = u"файла больше нет"_s;
     }
     return false;
+}
+
+FolderStore::Content FolderStore::readContent(
+    const QByteArray &content, bool journal, Record &record, QString &reason)
+{
+    if (journal && RecordFormat::journalIsEmpty(content))
+        return Content::PassedOver;
+    const bool ok = journal ? RecordFormat::fromJournal(content, record, reason)
+                            : RecordFormat::fromJson(content, record, reason);
+    return ok ? Content::Kept : Content::Damaged;
 }
 
 void FolderStore::removeLeftovers(const QString &folder)

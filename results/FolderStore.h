@@ -110,6 +110,17 @@ public:
     static bool readCopy(
         const Copy &copy, Record &record, QByteArray &content, ResultsError &error);
 
+    // What a results folder's reader makes of one file's bytes, a record
+    // file's or a journal's. Every kind of store reads what it holds through
+    // this, so that the same bytes read the same wherever they are kept.
+    enum class Content {
+        Kept,
+        PassedOver, // a journal with no whole line yet: a test just starting
+        Damaged, // `reason` says why
+    };
+    static Content readContent(
+        const QByteArray &content, bool journal, Record &record, QString &reason);
+
 private:
     using NameFilter = bool (*)(const QString &name, const QString &wanted);
     struct ById;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serverstore/ServerCalls.h"
 
+#include "results/FolderStore.h"
+
 #include <QThread>
 #include <QThreadPool>
 
@@ -49,13 +51,16 @@ void inParallel(qsizetype count, int threadsAtMost, const std::function<void(qsi
 void check(ServerCalls::Read &read, const QByteArray &content)
 {
     using Outcome = ServerCalls::Read::Outcome;
-    if (read.journal && RecordFormat::journalIsEmpty(content)) {
+    const bool running = read.record.running;
+    // Read as a folder reads its files, so that what a folder holds reads the
+    // same from the server, sealed or not.
+    const FolderStore::Content outcome
+        = FolderStore::readContent(content, read.journal, read.record, read.reason);
+    if (outcome == FolderStore::Content::PassedOver) {
         read.outcome = Outcome::PassedOver;
         return;
     }
-    const bool running = read.record.running;
-    const bool ok = read.journal ? RecordFormat::fromJournal(content, read.record, read.reason)
-                                 : RecordFormat::fromJson(content, read.record, read.reason);
+    const bool ok = outcome == FolderStore::Content::Kept;
     // A record must be the assessment its name says.
     if (ok && RecordFormat::fileStem(read.record.started, read.record.id) != read.stem) {
         read.reason = u"the file's name is not its assessment's"_s;

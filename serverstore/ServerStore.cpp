@@ -498,7 +498,8 @@ bool ServerStore::importFrom(const QStringList &sources, ImportSummary &summary,
                         reachable = why.failed() ? false : reachable;
                         differs = true;
                     } else {
-                        differs = !RecordFormat::fromJson(theirs, stored, reason)
+                        differs = FolderStore::readContent(theirs, false, stored, reason)
+                                != FolderStore::Content::Kept
                             || !stored.sameContent(candidate.record);
                         present = !differs;
                     }
