@@ -5,12 +5,21 @@
 // appends that are idempotent and conflicts that change nothing, and the
 // participant's uploader through a server stopped and started again, a
 // connection refused, a session killed, a server held up, a role without
-// rights and a schema one version behind.
+// rights and a schema one version behind; the store as the programs use it,
+// imported into and exported from, read together with folders, and
+// kvir-results and the participant's keeper against it.
+#include "assessment/AssessmentState.h"
+#include "content/ScoringKey.h"
 #include "platform/system/FileSystem.h"
+#include "results/FolderStore.h"
 #include "results/Record.h"
+#include "results/ResultsKeeper.h"
+#include "serverstore/ResultsStores.h"
 #include "serverstore/ServerCalls.h"
 #include "serverstore/ServerConnection.h"
+#include "serverstore/ServerMirror.h"
 #include "serverstore/ServerSchema.h"
+#include "serverstore/ServerStore.h"
 #include "serverstore/ServerUploader.h"
 #include "tests/ReportFixtures.h"
 
@@ -107,6 +116,10 @@ private Q_SLOTS:
     void uploaderSendsWhatEarlierRunsLeft();
     void uploaderNeverSplicesAnotherJournal();
     void runningAssessmentShown();
+    void importExportRoundTrip();
+    void readTogetherWithFolders();
+    void keeperSendsTheFolderBytes();
+    void resultsCliAgainstServer();
 
 private:
     // A database of this test function's own, with the store in it (unless
@@ -1083,6 +1096,339 @@ void TestServerStore::runningAssessmentShown()
     journal = stopped;
     QTRY_VERIFY_WITH_TIMEOUT(!runningNow(), 10000);
     QCOMPARE(held(as(m_practitioner), stopped.stem()), stopped.text());
+}
+
+// --- the store as the programs use it ---
+
+namespace {
+
+void writeFile(const QString &folder, const QString &name, const QByteArray &content)
+{
+    QFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// A finished record started `minute` minutes into a morning.
+Record finishedRecord(int form, const QString &subject, int score, int minute)
+{
+    Record record = ReportFixtures::rater(form, subject, score);
+    record.started = QDateTime(QDate(2026, 11, 2), QTime(8, minute), QTimeZone(3 * 3600));
+    record.finished = record.started.addSecs(1800);
+    return record;
+}
+
+QString recordName(const Record &record)
+{
+    return RecordFormat::fileStem(record.started, record.id) + u".json"_s;
+}
+
+// Two readings hold the same assessments, each with the same content.
+void compareRecordByRecord(const QList<Record> &got, const QList<Record> &expected)
+{
+    QHash<QString, Record> byId;
+    for (const Record &record : got)
+        byId.insert(record.id, record);
+    QCOMPARE(byId.size(), got.size());
+    QCOMPARE(got.size(), expected.size());
+    for (const Record &record : expected) {
+        QVERIFY2(byId.contains(record.id), qPrintable(record.id));
+        QVERIFY2(byId.value(record.id).sameContent(record), qPrintable(record.id));
+        QCOMPARE(byId.value(record.id).complete, record.complete);
+    }
+}
+
+QString errorsOf(const QList<ResultsError> &errors)
+{
+    QStringList lines;
+    for (const ResultsError &error : errors)
+        lines << error.path + u": "_s + error.detail;
+    return lines.join(u"; "_s);
+}
+
+} // namespace
+
+// A folder into the server and out again is the same folder, byte for byte
+// and record by record; sent twice, nothing is held twice; a copy that
+// differs is named and replaces nothing, either way.
+void TestServerStore::importExportRoundTrip()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"source"_s);
+    QVERIFY(QDir().mkpath(source));
+    QList<Record> records;
+    for (int rater = 0; rater < 3; ++rater) {
+        records << finishedRecord(1 + rater, u"Щукин Эдуард Юрьевич"_s, 3 + rater, rater);
+        writeFile(source, recordName(records.last()), records.last().toJson());
+    }
+    Journal stopped;
+    stopped.answer(1, 4);
+    stopped.answer(2, 5);
+    // A line torn by a crash at its end, which no reader takes: the server
+    // keeps whole lines only, everything before it as it is.
+    writeFile(source, stopped.stem() + u".journal"_s, stopped.text() + "{\"item\":3,\"ans");
+    const QString damaged = u"20261201-120000-"_s + RecordFormat::newId() + u".json"_s;
+    writeFile(source, damaged, "{\"format\":1,");
+    const QStringList kept = { recordName(records.at(0)), recordName(records.at(1)),
+        recordName(records.at(2)), stopped.stem() + u".journal"_s };
+
+    ServerStore server(as(m_practitioner));
+    ResultsStore::ImportSummary summary;
+    QList<ResultsError> failure;
+    QVERIFY2(server.importFrom({ source }, summary, failure), qPrintable(errorsOf(failure)));
+    QCOMPARE(summary.added, 4);
+    QCOMPARE(summary.damaged, 1);
+    QCOMPARE(summary.present, 0);
+    QVERIFY2(server.importFrom({ source }, summary, failure), qPrintable(errorsOf(failure)));
+    QCOMPARE(summary.added, 0);
+    QCOMPARE(summary.present, 4);
+
+    const QString out = dir.filePath(u"out"_s);
+    QVERIFY2(server.exportTo(out, summary, failure), qPrintable(errorsOf(failure)));
+    QCOMPARE(summary.added, 4);
+    QCOMPARE(summary.failed, 0);
+    QStringList sortedKept = kept;
+    sortedKept.sort();
+    QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name), sortedKept);
+    for (const QString &name : kept.mid(0, 3)) {
+        QVERIFY2(fileBytes(QDir(out).filePath(name)) == fileBytes(QDir(source).filePath(name)),
+            qPrintable(name));
+    }
+    QCOMPARE(fileBytes(QDir(out).filePath(kept.at(3))), stopped.text());
+    const ResultsStore::Reading fromServer = server.read();
+    QVERIFY2(fromServer.errors.isEmpty(), qPrintable(errorsOf(fromServer.errors)));
+    const ResultsStore::Reading fromOut = FolderStore(out).read();
+    QVERIFY(fromOut.errors.isEmpty());
+    QCOMPARE(fromOut.records.size(), 4);
+    compareRecordByRecord(fromServer.records, fromOut.records);
+    const ResultsStore::Reading fromSource = FolderStore(source).read();
+    QCOMPARE(fromSource.errors.size(), 1); // the damaged file, which went nowhere
+    compareRecordByRecord(fromOut.records, fromSource.records);
+
+    // Again: everything is there already.
+    QVERIFY(server.exportTo(out, summary, failure));
+    QCOMPARE(summary.added, 0);
+    QCOMPARE(summary.present, 4);
+
+    // A folder's copy that differs stays as it is, and is named.
+    Record changed = records.at(0);
+    changed.subjectJob = u"Заместитель начальника"_s;
+    writeFile(out, recordName(changed), changed.toJson());
+    QVERIFY(server.exportTo(out, summary, failure));
+    QCOMPARE(summary.differing, 1);
+    QCOMPARE(summary.present, 3);
+    QCOMPARE(fileBytes(QDir(out).filePath(recordName(changed))), changed.toJson());
+    // Nor does it replace the server's.
+    const QString other = dir.filePath(u"other"_s);
+    QVERIFY(QDir().mkpath(other));
+    writeFile(other, recordName(changed), changed.toJson());
+    QVERIFY(server.importFrom({ other }, summary, failure));
+    QCOMPARE(summary.differing, 1);
+    QCOMPARE(summary.added, 0);
+    compareRecordByRecord(server.read().records, fromOut.records);
+
+    // A participant's login reads nothing and exports nothing.
+    ServerStore participant(as(m_participant));
+    const ResultsStore::Reading denied = participant.read();
+    QVERIFY(denied.records.isEmpty());
+    QVERIFY(!denied.errors.isEmpty());
+    QVERIFY(!participant.exportTo(dir.filePath(u"denied"_s), summary, failure));
+    QCOMPARE(failure.value(0).kind, ResultsError::Kind::ServerNoRights);
+    QVERIFY(QDir(dir.filePath(u"denied"_s)).entryList(QDir::Files).isEmpty());
+}
+
+// Folders and servers read together as several folders do: each assessment
+// once, and two copies that differ named and neither used.
+void TestServerStore::readTogetherWithFolders()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const Record onlyHere = finishedRecord(1, u"Здесь"_s, 3, 0);
+    const Record both = finishedRecord(2, u"Оба"_s, 4, 1);
+    const Record onlyThere = finishedRecord(3, u"Там"_s, 5, 2);
+    Record differs = finishedRecord(0, u"Разные"_s, 6, 3);
+    writeFile(folder.path(), recordName(onlyHere), onlyHere.toJson());
+    writeFile(folder.path(), recordName(both), both.toJson());
+    writeFile(folder.path(), recordName(differs), differs.toJson());
+    {
+        ServerConnection connection;
+        ServerError error;
+        QVERIFY2(connection.open(as(m_participant), error), qPrintable(error.detail));
+        ServerCalls calls(connection);
+        ServerCalls::Put put;
+        QVERIFY(calls.putRecord(
+            RecordFormat::fileStem(both.started, both.id), both.toJson(), put, error));
+        QVERIFY(calls.putRecord(RecordFormat::fileStem(onlyThere.started, onlyThere.id),
+            onlyThere.toJson(), put, error));
+        differs.subjectJob = u"Заместитель начальника"_s;
+        QVERIFY(calls.putRecord(
+            RecordFormat::fileStem(differs.started, differs.id), differs.toJson(), put, error));
+    }
+    const auto store
+        = ResultsStores::open({ folder.path(), QString::fromUtf8(as(m_practitioner)) });
+    const ResultsStore::Reading reading = store->read();
+    compareRecordByRecord(reading.records, { onlyHere, both, onlyThere });
+    QVERIFY2(reading.errors.size() == 1, qPrintable(errorsOf(reading.errors)));
+    QCOMPARE(reading.errors.first().kind, ResultsError::Kind::DifferingCopies);
+    QCOMPARE(reading.errors.first().id, differs.id);
+}
+
+// The participant's program keeps its folder and sends the server the very
+// bytes it keeps there, through a server stopped and started in the middle,
+// without a key held up; the record follows once it is written.
+void TestServerStore::keeperSendsTheFolderBytes()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    ResultsKeeper keeper(ResultsStore::open(folder.path()));
+    keeper.setMirror(std::make_unique<ServerMirror>(quickSettings(as(m_participant))));
+    auto &uploader = static_cast<ServerMirror *>(keeper.mirror())->uploader();
+
+    AssessmentState state;
+    state.stage = AssessmentStage::Test;
+    state.form = 1;
+    state.formText = u"Оценка руководителя"_s;
+    state.subjectName = u"Щербакова Ёлка Юрьевна"_s;
+    state.subjectJob = u"нач. отдела"_s;
+    state.assessorName = u"Петров П. П."_s;
+    state.assessorJob = u"инженер"_s;
+    QVERIFY(keeper.start(state));
+    keeper.itemShown();
+    QElapsedTimer slowest;
+    qint64 longestKey = 0;
+    const auto answerItem = [&](int item) {
+        slowest.start();
+        state.Answers[std::size_t(item - 1)] = 1 + item % 7;
+        keeper.answer(item, 1 + item % 7);
+        keeper.continued(item);
+        longestKey = std::max(longestKey, slowest.elapsed());
+    };
+    for (int item = 1; item <= 10; ++item)
+        answerItem(item);
+    keeper.waitForWrites();
+    QVERIFY(uploader.waitUntilSent(30000));
+    const QString stem = QFileInfo(keeper.journalPath()).completeBaseName();
+    QCOMPARE(held(as(m_practitioner), stem), fileBytes(keeper.journalPath()));
+
+    serverControl("stop");
+    for (int item = 11; item <= 100; ++item)
+        answerItem(item);
+    keeper.waitForWrites();
+    QVERIFY(!uploader.status().allSent());
+    serverControl("start");
+    for (int item = 101; item <= Scoring::ItemCount; ++item)
+        answerItem(item);
+    QVERIFY2(longestKey < 200, qPrintable(QString::number(longestKey)));
+    Scoring::ComputeScaleTotals(state.Answers, state.ScaleTotals);
+    state.CurrentItem = Scoring::ItemCount + 1;
+    state.stage = AssessmentStage::Finished;
+    keeper.finish(state);
+    QTRY_COMPARE_WITH_TIMEOUT(keeper.stage(), ResultsKeeper::Stage::Saved, 20000);
+    QVERIFY(uploader.waitForRecord(60000));
+    bool journal = true;
+    QCOMPARE(held(as(m_practitioner), stem, &journal), fileBytes(keeper.recordPath()));
+    QVERIFY(!journal);
+    QVERIFY(!QFileInfo::exists(keeper.journalPath()));
+}
+
+namespace {
+
+struct CliResult
+{
+    int exitCode = -1; // -1: it did not end in time
+    QString out;
+    QString err;
+};
+
+CliResult runResults(const QStringList &arguments, const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_DATA_HOME"_s, home);
+    environment.insert(u"XDG_CONFIG_HOME"_s, home);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KVIR_RESULTS_BINARY), arguments);
+    CliResult result;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+} // namespace
+
+// kvir-results makes the store and brings it forward, imports into it, lists
+// and exports it; a participant's login and a store one version behind are
+// refused with the words for it.
+void TestServerStore::resultsCliAgainstServer()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath(u"home"_s);
+    const auto report = [](const CliResult &result) {
+        return qPrintable(u"exit %1\n%2\n%3"_s.arg(result.exitCode).arg(result.out, result.err));
+    };
+
+    makeDatabase(0);
+    CliResult result = runResults({ u"store"_s, u"init"_s, QString::fromUtf8(admin()) }, home);
+    QVERIFY2(result.exitCode == 0, report(result));
+    QVERIFY2(
+        result.out.contains(u"создано, версия %1"_s.arg(ServerSchema::Version)), report(result));
+    result = runResults({ u"store"_s, u"init"_s, QString::fromUtf8(admin()) }, home);
+    QVERIFY2(result.exitCode == 0 && result.out.contains(u"ничего не изменено"_s), report(result));
+    const QString current = QString::fromUtf8(as(m_practitioner));
+    const QString participant = QString::fromUtf8(as(m_participant));
+
+    const QString source = dir.filePath(u"source"_s);
+    QVERIFY(QDir().mkpath(source));
+    const Record first = finishedRecord(1, u"Ёжиков Щукин"_s, 3, 0);
+    const Record second = finishedRecord(2, u"Юрьева Эльза"_s, 5, 1);
+    writeFile(source, recordName(first), first.toJson());
+    writeFile(source, recordName(second), second.toJson());
+    result = runResults({ u"--store"_s, current, u"import"_s, source }, home);
+    QVERIFY2(result.exitCode == 0 && result.out.contains(u"добавлено 2"_s), report(result));
+    result = runResults({ u"--store"_s, current, u"import"_s, source }, home);
+    QVERIFY2(
+        result.exitCode == 0 && result.out.contains(u"добавлено 0, уже были 2"_s), report(result));
+    result = runResults({ u"--store"_s, current, u"list"_s }, home);
+    QVERIFY2(result.exitCode == 0 && result.out.contains(first.subjectName)
+            && result.out.contains(second.subjectName),
+        report(result));
+    const QString out = dir.filePath(u"out"_s);
+    result = runResults({ u"--store"_s, current, u"export"_s, u"--folder"_s, out }, home);
+    QVERIFY2(result.exitCode == 0, report(result));
+    QCOMPARE(fileBytes(QDir(out).filePath(recordName(first))), first.toJson());
+    QCOMPARE(fileBytes(QDir(out).filePath(recordName(second))), second.toJson());
+
+    // A participant's login lists nothing of anyone's.
+    result = runResults({ u"--store"_s, participant, u"list"_s }, home);
+    QVERIFY2(result.exitCode != 0 && result.err.contains(u"нет прав"_s), report(result));
+    QVERIFY2(!result.out.contains(first.subjectName), report(result));
+
+    // A store one version behind is read by nobody until it is brought forward.
+    makeDatabase(ServerSchema::Version - 1);
+    const QString behind = QString::fromUtf8(as(m_practitioner));
+    result = runResults({ u"--store"_s, behind, u"list"_s }, home);
+    QVERIFY2(result.exitCode != 0 && result.err.contains(u"старой версии"_s), report(result));
+    result = runResults({ u"store"_s, u"init"_s, QString::fromUtf8(admin()) }, home);
+    QVERIFY2(result.exitCode == 0
+            && result.out.contains(u"обновлено с версии %1 до %2"_s.arg(ServerSchema::Version - 1)
+                                       .arg(ServerSchema::Version)),
+        report(result));
+    result = runResults({ u"--store"_s, behind, u"list"_s }, home);
+    QVERIFY2(result.exitCode == 0, report(result));
 }
 
 QTEST_GUILESS_MAIN(TestServerStore)
