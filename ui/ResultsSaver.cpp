@@ -184,8 +184,10 @@ void ResultsSaver::showSending()
     }
     if (stage != ResultsKeeper::Stage::Saved)
         return;
+    // What the caption said of the answers while the test ran goes with the
+    // finish: they are all in the record now.
     const bool later = m_sending.recordWaiting && !m_recordWait.isActive();
-    if (later == m_shown.sentLater)
+    if (later == m_shown.sentLater && m_shown.unsent == 0)
         return;
     m_shown.sentLater = later;
     m_shown.unsent = 0;
