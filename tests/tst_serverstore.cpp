@@ -22,6 +22,7 @@
 #include "serverstore/ServerStore.h"
 #include "serverstore/ServerUploader.h"
 #include "tests/ReportFixtures.h"
+#include "ui/practitioner/ResultsFolders.h"
 
 #include <QtTest>
 
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void readTogetherWithFolders();
     void keeperSendsTheFolderBytes();
     void resultsCliAgainstServer();
+    void windowReadsServer();
 
 private:
     // A database of this test function's own, with the store in it (unless
@@ -1429,6 +1431,43 @@ void TestServerStore::resultsCliAgainstServer()
         report(result));
     result = runResults({ u"--store"_s, behind, u"list"_s }, home);
     QVERIFY2(result.exitCode == 0, report(result));
+}
+
+// What the practitioner's window reads: a server with a folder, as one; a
+// record that arrives on the server shows up without anyone asking; a login
+// that may not read is named as a server that cannot be read.
+void TestServerStore::windowReadsServer()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const Record here = finishedRecord(1, u"Здесь"_s, 3, 0);
+    const Record there = finishedRecord(2, u"Там"_s, 4, 1);
+    const Record later = finishedRecord(3, u"Позже"_s, 5, 2);
+    writeFile(folder.path(), recordName(here), here.toJson());
+    ServerConnection connection;
+    ServerError error;
+    QVERIFY2(connection.open(as(m_participant), error), qPrintable(error.detail));
+    ServerCalls calls(connection);
+    ServerCalls::Put put;
+    QVERIFY(calls.putRecord(
+        RecordFormat::fileStem(there.started, there.id), there.toJson(), put, error));
+
+    ResultsFolders window;
+    window.setFolders({ folder.path(), QString::fromUtf8(as(m_practitioner)) });
+    window.reload();
+    QVERIFY(window.unreachable().isEmpty());
+    compareRecordByRecord(window.records(), { here, there });
+    QVERIFY(calls.putRecord(
+        RecordFormat::fileStem(later.started, later.id), later.toJson(), put, error));
+    QTRY_COMPARE_WITH_TIMEOUT(window.records().size(), 3, ResultsFolders::ServerPollMs + 20000);
+    compareRecordByRecord(window.records(), { here, there, later });
+
+    ResultsFolders denied;
+    denied.setFolders({ folder.path(), QString::fromUtf8(as(m_participant)) });
+    denied.reload();
+    QCOMPARE(denied.unreachable().size(), 1);
+    QCOMPARE(denied.unreachable().first().kind, ResultsError::Kind::ServerNoRights);
+    compareRecordByRecord(denied.records(), { here });
 }
 
 QTEST_GUILESS_MAIN(TestServerStore)
