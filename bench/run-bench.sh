@@ -227,6 +227,18 @@ for size in "${sizes[@]}"; do
     timed "$size" "\`export --csv\`, $shown_size records" "\`cat\` of every file" \
         "$results" --dir "$folder" export --csv "$work/export.csv" --vs "${all[@]}"
     export_kib=$last_kib
+    # The page commands log what they hand out: each run starts with a log of
+    # its own, so that no run reads what the earlier ones wrote.
+    fresh=(sh -c 'rm -rf "$1" && KVIR_PRACTITIONER_DIR=$1 && export KVIR_PRACTITIONER_DIR && shift && exec "$@"' sh "$work/practitioner")
+    timed "$size" "\`export --xlsx\`, $shown_size records" "\`cat\` of every file" \
+        "$results" --dir "$folder" export --xlsx "$work/export.xlsx" --vs "${all[@]}"
+    timed "$size" "\`team --all --csv\`, $shown_size records" "\`cat\` of every file" \
+        "${fresh[@]}" "$results" --dir "$folder" team --all --csv "$work/team.csv" --vs "${all[@]}"
+    timed "$size" "\`compare SUBJECT --norms\`, $shown_size records" "\`cat\` of every file" \
+        "${fresh[@]}" "$results" --dir "$folder" compare "$subject" --norms --vs "${all[@]}"
+    timed "$size" "\`report ID --norms --pdf\`, $shown_size records" "\`cat\` of every file" \
+        "${fresh[@]}" "$results" --dir "$folder" report "$id" --norms --pdf "$work/report.pdf" \
+        --vs "${all[@]}"
     # Each run into an empty folder, so that every record is copied.
     timed "$size" "\`import\`, $shown_size records" "\`cp\` of every file" \
         sh -c 'rm -rf "$1" && exec "$2" --dir "$1" import "$3"' sh "$work/imported" "$results" \
