@@ -135,6 +135,11 @@ if cpu_now=$(pick steps kvirqel 3) && cpu_base=$(pick steps label 3); then
     IFS=$'\t' read -r worst_base worst_base_key < <(worst label)
     row "worst key in a whole run of 145 items" "$(ms "$worst_now") ($worst_now_key)" \
         "$(ms "$worst_base") ($worst_base_key)" "$(ratio "$worst_now" "$worst_base")"
+    if IFS=$'\t' read -r worst_busy worst_busy_key < <(worst busy) && [ -n "$worst_busy" ]; then
+        row "worst key in a whole run, another process writing and syncing on the same disk" \
+            "$(ms "$worst_busy") ($worst_busy_key)" "the frame of a 60 Hz screen: 16.7 ms" \
+            "$(ratio "$worst_busy" 16700)"
+    fi
 fi
 
 # --- the steps offscreen, Qt Test benchmarks ---
