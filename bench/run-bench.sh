@@ -58,6 +58,9 @@ big_free_kib=$((3 * 1024 * 1024))
 # Qt warns without a private runtime folder; the tests keep theirs the same way.
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The page commands log what they hand out in the practitioner's folder: the
+# benchmark's own, never the user's.
+export KVIR_PRACTITIONER_DIR=$work/practitioner
 
 rows=() # measure|now|baseline|ratio
 unmeasured=()
@@ -227,14 +230,14 @@ for size in "${sizes[@]}"; do
         "$results" --dir "$folder" report "$id" --pdf "$work/report.pdf" --vs "${one[@]}"
     timed "$size" "\`list\`, $shown_size records" "\`cat\` of every file" \
         "$results" --dir "$folder" list --vs "${all[@]}"
-    timed "$size" "\`compare SUBJECT\`, $shown_size records" "\`cat\` of every file" \
-        "$results" --dir "$folder" compare "$subject" --vs "${all[@]}"
-    timed "$size" "\`export --csv\`, $shown_size records" "\`cat\` of every file" \
-        "$results" --dir "$folder" export --csv "$work/export.csv" --vs "${all[@]}"
-    export_kib=$last_kib
     # The page commands log what they hand out: each run starts with a log of
     # its own, so that no run reads what the earlier ones wrote.
     fresh=(sh -c 'rm -rf "$1" && KVIR_PRACTITIONER_DIR=$1 && export KVIR_PRACTITIONER_DIR && shift && exec "$@"' sh "$work/practitioner")
+    timed "$size" "\`compare SUBJECT\`, $shown_size records" "\`cat\` of every file" \
+        "${fresh[@]}" "$results" --dir "$folder" compare "$subject" --vs "${all[@]}"
+    timed "$size" "\`export --csv\`, $shown_size records" "\`cat\` of every file" \
+        "$results" --dir "$folder" export --csv "$work/export.csv" --vs "${all[@]}"
+    export_kib=$last_kib
     timed "$size" "\`export --xlsx\`, $shown_size records" "\`cat\` of every file" \
         "$results" --dir "$folder" export --xlsx "$work/export.xlsx" --vs "${all[@]}"
     timed "$size" "\`team --all --csv\`, $shown_size records" "\`cat\` of every file" \
