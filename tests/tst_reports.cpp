@@ -31,6 +31,9 @@ private Q_SLOTS:
     void raterMixes_data();
     void raterMixes();
     void noPageGivesAwayFewerThanThree();
+    void itemsUnderTheAnonymityRule_data();
+    void itemsUnderTheAnonymityRule();
+    void agreementWhereTheCellMayTellIt();
     void attacksRecoverNothing_data();
     void attacksRecoverNothing();
     void qualityFlags();
@@ -490,6 +493,147 @@ void tst_Reports::noPageGivesAwayFewerThanThree()
         }
     }
     QVERIFY(pairs > 500);
+}
+
+// The items page's figures under the scale page's rule: an item shows what
+// its scale shows, and no more; where one rater left an item out, the item's
+// mean over the others and the scale's over all would, subtracted, tell that
+// rater's, so the item is held back. The lists name only items whose "all
+// others" may be shown, and what the page decided is logged and read back.
+void tst_Reports::itemsUnderTheAnonymityRule_data()
+{
+    QTest::addColumn<int>("bosses");
+    QTest::addColumn<int>("subordinates");
+    QTest::addColumn<int>("colleagues");
+    QTest::addColumn<int>("skipped"); // an item the last subordinate left out; 0 for none
+    QTest::addColumn<QStringList>("shown"); // subordinates, colleagues, together, others
+    QTest::addColumn<QStringList>("skippedShown"); // the same on the skipped item
+
+    QTest::newRow("1 boss + 3 subordinates + 2 colleagues")
+        << 1 << 3 << 2 << 0 << QStringList { u"вместе"_s, u"<3"_s, u"3,20 (5)"_s, u"3,67 (6)"_s }
+        << QStringList {};
+    QTest::newRow("1 boss + 2 subordinates: no others, no lists")
+        << 1 << 2 << 0 << 0 << QStringList { u"<3"_s, u"-"_s, u"-"_s, u"скрыто"_s }
+        << QStringList {};
+    QTest::newRow("0 boss + 3 + 3, the third colleague last")
+        << 0 << 3 << 3 << 0
+        << QStringList { u"вместе"_s, u"вместе"_s, u"3,50 (6)"_s, u"3,50 (6)"_s } << QStringList {};
+    QTest::newRow("4 subordinates, the last left item 1 out")
+        << 0 << 4 << 0 << 1 << QStringList { u"2,00 (4)"_s, u"-"_s, u"-"_s, u"2,00 (4)"_s }
+        << QStringList { u"скрыто"_s, u"-"_s, u"-"_s, u"скрыто"_s };
+    QTest::newRow("3 subordinates, the last left item 1 out: too few on it")
+        << 0 << 3 << 0 << 1 << QStringList { u"2,00 (3)"_s, u"-"_s, u"-"_s, u"2,00 (3)"_s }
+        << QStringList { u"<3"_s, u"-"_s, u"-"_s, u"<3"_s };
+}
+
+void tst_Reports::itemsUnderTheAnonymityRule()
+{
+    QFETCH(int, bosses);
+    QFETCH(int, subordinates);
+    QFETCH(int, colleagues);
+    QFETCH(int, skipped);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, skippedShown);
+
+    QList<Record> records = mix(bosses, subordinates, colleagues);
+    if (skipped > 0) {
+        for (qsizetype index = records.size() - 1; index >= 0; --index) {
+            if (records.at(index).form == Comparison::Subordinates) {
+                records[index].answers[std::size_t(skipped - 1)] = 0;
+                break;
+            }
+        }
+    }
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    PageHistory history;
+    QString error;
+    QVERIFY2(history.open(folder.path(), error) && history.lock(error), qPrintable(error));
+    seenAsFinished(history, records);
+    Comparison::Options options { false, &history };
+    options.items = true;
+    const Comparison::Result result = Comparison::compare(records, Subject, options);
+    QVERIFY(result.itemsDecided);
+    const auto cells = [](const Comparison::Row &row) {
+        return QStringList { terminal(row.groups[Comparison::Subordinates]),
+            terminal(row.groups[Comparison::Colleagues]), terminal(row.together),
+            terminal(row.others) };
+    };
+    for (int item = 1; item <= Scoring::ItemCount; ++item) {
+        const int scale = Scoring::ScaleOfItem[std::size_t(item - 1)];
+        const Comparison::Row &row = result.items[std::size_t(item - 1)];
+        const bool sameScale
+            = skipped > 0 && scale == Scoring::ScaleOfItem[std::size_t(skipped - 1)];
+        QCOMPARE(cells(result.rows[std::size_t(scale)]), shown);
+        if (item == skipped)
+            QCOMPARE(cells(row), skippedShown);
+        else if (!sameScale)
+            QCOMPARE(cells(row), shown);
+        // Never more than the scale shows.
+        for (int group = 0; group < Comparison::GroupCount; ++group) {
+            if (row.groups[std::size_t(group)].mean)
+                QVERIFY(result.rows[std::size_t(scale)].groups[std::size_t(group)].mean);
+        }
+    }
+    for (const QList<int> &list : { result.bestItems, result.worstItems, result.widestItems }) {
+        QCOMPARE(list.isEmpty(), !result.rows[0].others.mean);
+        QVERIFY(list.size() <= 5);
+        for (int item : list)
+            QVERIFY(result.items[std::size_t(item - 1)].others.mean);
+    }
+
+    // Logged with the items, and read back so by another program.
+    QVERIFY2(history.release(result, u"compare"_s, QDateTime::currentDateTimeUtc(), error),
+        qPrintable(error));
+    history.unlock();
+    PageHistory reread;
+    QVERIFY2(reread.open(folder.path(), error), qPrintable(error));
+    const auto sets = result.released();
+    for (int item : { 1, 101, Scoring::ItemCount }) {
+        const int key = Comparison::History::itemKey(item);
+        QCOMPARE(reread.released(Comparison::normalizedName(Subject), key).isEmpty(),
+            sets[std::size_t(key)].isEmpty());
+    }
+    // The same page again gives nothing more away, and so shows the same.
+    const Comparison::Result again
+        = Comparison::compare(records, Subject, { false, &reread, true });
+    for (int item = 1; item <= Scoring::ItemCount; ++item)
+        QCOMPARE(
+            cells(again.items[std::size_t(item - 1)]), cells(result.items[std::size_t(item - 1)]));
+}
+
+// rwg(j) only beside a mean that is shown, over exactly its raters; the range
+// only where no subordinate or colleague is among them.
+void tst_Reports::agreementWhereTheCellMayTellIt()
+{
+    QList<Record> records { rater(0, Subject, 4) };
+    for (int score : { 1, 7, 4 })
+        records << rater(Comparison::Subordinates, Subject, score);
+    for (int score : { 5, 5, 6 })
+        records << rater(Comparison::Boss, Subject, score);
+    PageHistory history;
+    seenAsFinished(history, records);
+    const Comparison::Result result = Comparison::compare(records, Subject, { false, &history });
+    const Comparison::Row &row = result.rows[ScaleA];
+    const Comparison::Cell &subordinates = row.groups[Comparison::Subordinates];
+    const Comparison::Cell &boss = row.groups[Comparison::Boss];
+    QVERIFY(subordinates.mean && subordinates.rwg);
+    QVERIFY(subordinates.disagree()); // 1, 4 and 7: s² = 9 > σ² = 4, so none
+    QCOMPARE(*subordinates.rwg, 0.0);
+    QVERIFY(!subordinates.lowest && !subordinates.highest);
+    QVERIFY(boss.rwg && !boss.disagree());
+    QCOMPARE(*boss.lowest, 5.0);
+    QCOMPARE(*boss.highest, 6.0);
+    QVERIFY(row.others.rwg && !row.others.lowest);
+    QVERIFY(!row.groups[Comparison::Self].rwg);
+
+    // One subordinate leaves an item of A out: the mean still stands, but no
+    // rwg over a set that is not the mean's.
+    records[1].answers[std::size_t(Scoring::ScaleItems[ScaleA][0] - 1)] = 0;
+    const Comparison::Result skipped = Comparison::compare(records, Subject, { false, &history });
+    QVERIFY(skipped.rows[ScaleA].groups[Comparison::Subordinates].mean);
+    QVERIFY(!skipped.rows[ScaleA].groups[Comparison::Subordinates].rwg);
+    QVERIFY(skipped.rows[ScaleB].groups[Comparison::Subordinates].rwg);
 }
 
 void tst_Reports::qualityFlags()
