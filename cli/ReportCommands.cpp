@@ -41,9 +41,9 @@ const QString TeamUsage = u"вызов: kvir-results [--dir DIR] team SUBJECT...
 // line break, they hold a no-break space (U+00A0) typed as itself.
 const QString PagesHelp = uR"(
 --pdf и --png можно указать вместе; существующий FILE заменяется. В PDF две
-страницы: сам отчет и что означают шкалы. В PNG одна страница, поэтому вторая
-ложится рядом с FILE, под тем же именем с добавкой перед расширением
-(page.png, page-2.png).
+страницы: сам отчет и что означают шкалы (у сравнения третья — пункты). В PNG
+одна страница, поэтому следующие ложатся рядом с FILE, под тем же именем с
+добавкой перед расширением (page.png, page-2.png, page-3.png).
 )"_s;
 
 const QString ReportHelp = uR"(
@@ -463,6 +463,9 @@ int runCompare(const Cli::Call &call)
     Comparison::Options options;
     options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
     options.history = &history;
+    const bool table = outputs.pdf.isEmpty() && outputs.png.isEmpty();
+    // The items page goes with the pages only; the table has no items.
+    options.items = !table;
     const Comparison::Result result = Comparison::compare(loaded.records, subject, options);
     if (result.recordCount() == 0 && result.flaggedLeftOutCount() == 0) {
         QString problem = u"нет завершенных оценок оцениваемого «%1»"_s.arg(subject);
@@ -480,7 +483,6 @@ int runCompare(const Cli::Call &call)
     if (withNorms && !loadNorm(loaded.records, normOptions, norm, err))
         return Cli::ExitFailure;
     const Norms::Norm *usedNorm = withNorms ? &norm : nullptr;
-    const bool table = outputs.pdf.isEmpty() && outputs.png.isEmpty();
     if (!release(history, { result }, table ? u"compare table"_s : u"compare"_s, err))
         return Cli::ExitFailure;
     if (table) {
@@ -495,6 +497,9 @@ int runCompare(const Cli::Call &call)
          },
             [&](QPainter &painter, double dpi) {
                 ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Landscape, title);
+            },
+            [&](QPainter &painter, double dpi) {
+                ReportPainter::paintComparisonItems(painter, dpi, result);
             } },
         err);
     return written != 0 ? written : damaged;

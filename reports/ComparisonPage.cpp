@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/ReportPainter.h"
 
+#include "reports/ComparisonSummary.h"
 #include "reports/PageAxis.h"
 #include "reports/PageParts.h"
 #include "reports/PageSheet.h"
@@ -109,6 +110,92 @@ double drawComparisonHeader(PageSheet &sheet, const Comparison::Result &result)
     return 29.5;
 }
 
+// The scale's name without its closing full stop, as a list names it.
+QString listedName(int scale)
+{
+    QString name = ReportText::scaleName(scale);
+    if (name.endsWith(u'.'))
+        name.chop(1);
+    return name;
+}
+
+// Strengths, blind spots and hidden strengths, with the rule that put each
+// scale there; the reference is the norm's where there is one, else the
+// manager's own level over every scale.
+double drawComparisonSummary(PageSheet &sheet, const Comparison::Result &result,
+    const ReportPainter::ComparisonOptions &options, double top)
+{
+    using namespace CompareLayout;
+    using namespace ComparisonSummary;
+    const Scales scales = fromComparison(result);
+    const Reference reference
+        = options.norm ? normReference(*options.norm) : profileReference(scales);
+    const std::array<Placement, Scoring::ScaleCount> placements = classify(scales, reference);
+    struct List
+    {
+        Kind kind;
+        QString title;
+        QList<int> scales;
+    };
+    std::array<List, 3> lists { {
+        { Kind::Strength, u"Сильные стороны"_s, {} },
+        { Kind::BlindSpot, u"Слепые зоны"_s, {} },
+        { Kind::HiddenStrength, u"Скрытые сильные стороны"_s, {} },
+    } };
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        for (List &list : lists) {
+            if (placements[std::size_t(scale)].kind == list.kind)
+                list.scales << scale;
+        }
+    }
+    const bool anyOthers = std::any_of(
+        scales.begin(), scales.end(), [](const Means &means) { return means.others.has_value(); });
+    constexpr double TitleWidth = 42;
+    constexpr double LineHeight = 3.6;
+    double y = top;
+    for (const List &list : lists) {
+        sheet.setFont(7.5, true);
+        sheet.text(Left, y, TitleWidth, LineHeight, Qt::AlignLeft | Qt::AlignVCenter, list.title);
+        // Names while they fit on the line; a long list by its letters, each
+        // with its figure, which the table below gives in full.
+        QStringList named;
+        QStringList lettered;
+        for (int scale : list.scales) {
+            const Placement &placement = placements[std::size_t(scale)];
+            const QString figure = list.kind == Kind::Strength
+                ? ReportText::decimal(*placement.others)
+                : ReportText::signedDecimal(*placement.gap);
+            named << listedName(scale) + u" ("_s + figure + u')';
+            lettered << QString(Scoring::scaleLetter(scale)) + u" ("_s + figure + u')';
+        }
+        QString text = named.join(u"; "_s);
+        sheet.setFont(7.5);
+        if (sheet.textWidth(text) > Right - Left - TitleWidth)
+            text = lettered.join(u", "_s);
+        if (list.scales.isEmpty())
+            text = anyOthers ? u"нет"_s : u"не определены: среднее всех других не показано"_s;
+        sheet.fitFont(text, Right - Left - TitleWidth, 7.5, 6, false);
+        sheet.text(Left + TitleWidth, y, Right - Left - TitleWidth, LineHeight,
+            Qt::AlignLeft | Qt::AlignVCenter, sheet.elided(text, Right - Left - TitleWidth));
+        y += LineHeight;
+    }
+    QString rule = options.norm
+        ? u"Уровень — среднее по шкале у руководителей нормы (%1). "_s.arg(options.norm->managers)
+        : u"Уровень — среднее всех других по всем шкалам у этого руководителя%1. "_s.arg(
+            reference[0] ? u" (%1)"_s.arg(ReportText::decimal(*placements[0].reference))
+                         : QString());
+    rule += u"Сильная сторона: все другие на %1 и больше выше уровня (в скобках — их среднее); "
+            u"скрытая сильная сторона: к тому же самооценка на %2 и больше ниже других; слепая "
+            u"зона: самооценка на %2 и больше выше других, а другие не выше уровня на %1 (в "
+            u"скобках — разница). На шкале T все числа прочитаны наоборот (8 минус среднее), "
+            u"чтобы и там выше значило лучше."_s.arg(
+                ReportText::decimal(HighAbove), ReportText::decimal(WideGap));
+    sheet.setFont(6.6);
+    y += paragraph(sheet, Left, y + 0.3, Right - Left, rule, SecondInk) + 0.8;
+    sheet.line(Left, y, Right, y, 0.2, Grid);
+    return y + 0.6;
+}
+
 double drawComparisonTable(PageSheet &sheet, const Comparison::Result &result,
     const ReportPainter::ComparisonOptions &options, double top)
 {
@@ -186,10 +273,12 @@ double drawComparisonTable(PageSheet &sheet, const Comparison::Result &result,
                 const bool heldBack = cell.heldBack();
                 const double x = edges[std::size_t(column)];
                 sheet.setFont(7.5, false, heldBack);
+                QString text
+                    = ReportText::cell(cell, column != Comparison::Self || cell.raters > 1);
+                if (cell.disagree())
+                    text += u' ' + ReportText::disagreementMark();
                 sheet.text(x, rowTop, edges[std::size_t(column + 1)] - x, RowHeight,
-                    Qt::AlignCenter,
-                    ReportText::cell(cell, column != Comparison::Self || cell.raters > 1),
-                    heldBack ? SecondInk : Ink);
+                    Qt::AlignCenter, text, heldBack ? SecondInk : Ink);
             }
 
             const double gapLeft = edges[6];
@@ -259,7 +348,11 @@ double drawComparisonLegend(PageSheet &sheet, const Comparison::Result &result,
         u"Разница — самооценка минус «все другие». «Все другие» — все оценщики, кроме самого "
         u"оцениваемого; каждый входит в среднее один раз, со средним своих оценок по пунктам "
         u"шкалы, без пунктов, оставленных без оценки (0 или −1). "_s
-            + ReportText::tensionReading(true, options.norm != nullptr),
+            + ReportText::tensionReading(true, options.norm != nullptr)
+            + u" %1 — оценщики расходятся: согласие rwg ниже 0,50 (1 — ответы одинаковы, 0 — "
+              u"разброс как у случайных; от 3 оценщиков, оценивших все пункты шкалы), среднее "
+              u"не общее мнение."_s.arg(
+                  ReportText::disagreementMark()),
     };
     QString anonymity
         = u"Анонимность: никакое среднее на странице, ни прямо, ни вычитанием одного из другого, "
@@ -317,9 +410,10 @@ void paintComparison(QPainter &painter, double dpi, const Comparison::Result &co
     using namespace CompareLayout;
     PageSheet sheet(painter, dpi);
     double y = drawComparisonHeader(sheet, comparison);
+    y = drawComparisonSummary(sheet, comparison, options, y);
     y = drawComparisonTable(sheet, comparison, options, y);
     drawComparisonLegend(sheet, comparison, options, y);
-    drawFooter(sheet, Left, Right, 203, u"сравнение оценок"_s, 1, PagesPerReport);
+    drawFooter(sheet, Left, Right, 203, u"сравнение оценок"_s, 1, PagesPerComparison);
 }
 
 } // namespace ReportPainter

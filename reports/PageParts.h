@@ -29,7 +29,7 @@ namespace CompareLayout {
     constexpr double NameWidth = 74;
     constexpr double ChartLeft = 89;
     constexpr double ChartWidth = 50;
-    constexpr double RowHeight = 5.1;
+    constexpr double RowHeight = 4.4;
     constexpr double BarHeight = 2.6;
     constexpr double PageHeight = 210;
 } // namespace CompareLayout

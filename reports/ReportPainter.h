@@ -31,6 +31,9 @@ struct ComparisonOptions
 };
 
 inline constexpr int PagesPerReport = 2;
+// A comparison has a third page, its statements: those the others rate
+// highest and lowest, and those where self and others differ most.
+inline constexpr int PagesPerComparison = 3;
 
 // A profile of one subordinate's or colleague's rating is for the
 // practitioner alone, never for the person rated, and is marked so.
@@ -41,6 +44,9 @@ void paintProfile(
     QPainter &painter, double dpi, const Record &record, const ProfileOptions &options = {});
 void paintComparison(QPainter &painter, double dpi, const Comparison::Result &comparison,
     const ComparisonOptions &options = {});
+// Page 3 of a comparison decided with Comparison::Options::items: the
+// statements of its lists, each with the groups' means the rule lets it show.
+void paintComparisonItems(QPainter &painter, double dpi, const Comparison::Result &comparison);
 // Page 2 of either: what a high and a low mean on each scale says. `heading`
 // names the report it belongs to, so that the page is known when separated.
 void paintScaleMeanings(

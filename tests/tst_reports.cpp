@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "content/Resource.h"
 #include "reports/Comparison.h"
 #include "reports/Norms.h"
 #include "reports/PageHistory.h"
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void reportLeavesTheAssessorOut();
     void secondPageExplainsTheScales_data();
     void secondPageExplainsTheScales();
+    void itemsPageNamesTheStatements();
+    void summaryAndDisagreementOnThePage();
     void comparePdfCarriesGroupsAndGaps();
     void marksExplainedOnEveryPage_data();
     void marksExplainedOnEveryPage();
@@ -74,7 +77,9 @@ bool writeProfile(const Record &record, const QString &path, PageWriter::Format 
 bool writeComparison(const QList<Record> &records, const QString &subject, const QString &path,
     PageWriter::Format format, const Comparison::Options &options = {})
 {
-    const Comparison::Result result = Comparison::compare(records, subject, options);
+    Comparison::Options withItems = options;
+    withItems.items = true;
+    const Comparison::Result result = Comparison::compare(records, subject, withItems);
     QString error;
     const bool written = PageWriter::write(path, format, QPageLayout::Landscape, u"comparison"_s,
         { [&](QPainter &painter, double dpi) {
@@ -83,6 +88,9 @@ bool writeComparison(const QList<Record> &records, const QString &subject, const
             [&](QPainter &painter, double dpi) {
                 ReportPainter::paintScaleMeanings(
                     painter, dpi, QPageLayout::Landscape, u"Сравнение оценок"_s);
+            },
+            [&](QPainter &painter, double dpi) {
+                ReportPainter::paintComparisonItems(painter, dpi, result);
             } },
         error);
     if (!written)
@@ -1035,8 +1043,9 @@ void tst_Reports::reportLeavesTheAssessorOut()
 void tst_Reports::secondPageExplainsTheScales_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::newRow("profile") << u"report"_s;
-    QTest::newRow("comparison") << u"compare"_s;
+    QTest::addColumn<int>("pages");
+    QTest::newRow("profile") << u"report"_s << ReportPainter::PagesPerReport;
+    QTest::newRow("comparison") << u"compare"_s << ReportPainter::PagesPerComparison;
 }
 
 // Page 1 stays what it was; page 2 gives every scale's meaning, and T is
@@ -1044,6 +1053,7 @@ void tst_Reports::secondPageExplainsTheScales_data()
 void tst_Reports::secondPageExplainsTheScales()
 {
     QFETCH(QString, command);
+    QFETCH(int, pages);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"report.pdf"_s);
     const QList<Record> records = threeSixtyFixture();
@@ -1055,10 +1065,10 @@ void tst_Reports::secondPageExplainsTheScales()
     if (!skip.isEmpty())
         QSKIP(qPrintable(skip));
     const QStringList second = pdfLines(pdf, skip, 2);
-    QVERIFY(pdfLines(pdf, skip, 3).isEmpty());
-    QVERIFY(first.join(u' ').contains(u"страница 1 из 2"_s));
+    QVERIFY(pdfLines(pdf, skip, pages + 1).isEmpty());
+    QVERIFY(first.join(u' ').contains(u"страница 1 из %1"_s.arg(pages)));
     QVERIFY(second.join(u' ').contains(u"Что означают шкалы"_s));
-    QVERIFY(second.join(u' ').contains(u"страница 2 из 2"_s));
+    QVERIFY(second.join(u' ').contains(u"страница 2 из %1"_s.arg(pages)));
     QVERIFY(lineOfScale(first, ScaleMeanings::TensionScale).contains(u"выше — хуже"_s));
 
     const QString page = second.join(u' ');
@@ -1079,6 +1089,91 @@ void tst_Reports::secondPageExplainsTheScales()
     QVERIFY(!page.contains(u"согласен"_s));
     QVERIFY(ScaleMeanings::meaning(ScaleMeanings::TensionScale)
                 .startsWith(u"Высокие оценки здесь неблагоприятны"_s));
+}
+
+// The third page names the statements of each list with the groups' means as
+// the rule lets them show; with "all others" withheld it names none.
+void tst_Reports::itemsPageNamesTheStatements()
+{
+    constexpr int Standout = 42;
+    constexpr int Apart = 7;
+    QList<Record> records = mix(1, 3, 3, -1, Comparison::Boss);
+    for (Record &record : records) {
+        if (record.form != Comparison::Self)
+            record.answers[Standout - 1] = 7;
+        else
+            record.answers[Apart - 1] = 1;
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"compare.pdf"_s);
+    PageHistory history;
+    seenAsFinished(history, records);
+    QVERIFY(writeComparison(records, Subject, pdf, PageWriter::Format::Pdf, { false, &history }));
+    QString skip;
+    const QStringList third = pdfLines(pdf, skip, 3);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QString page = third.join(u' ');
+    QVERIFY(page.contains(u"страница 3 из 3"_s));
+    const qsizetype best = third.indexOf(QRegularExpression(u".*Выше всего оценены.*"_s));
+    const qsizetype worst = third.indexOf(QRegularExpression(u".*Ниже всего оценены.*"_s));
+    const qsizetype widest = third.indexOf(QRegularExpression(u".*Наибольшая разница.*"_s));
+    QVERIFY(best >= 0 && worst > best && widest > worst);
+    // The statement opens its list, its number and its cells on its line.
+    const QString opening = Resource::itemText(Standout)
+                                .simplified()
+                                .remove(QRegularExpression(u"^\\d+\\.\\s*"_s))
+                                .section(u' ', 0, 3);
+    const qsizetype standout = third.indexOf(
+        QRegularExpression(u".*"_s + QRegularExpression::escape(opening) + u".*"_s), best);
+    QVERIFY2(standout > best && standout < worst, qPrintable(page));
+    QVERIFY2(third.at(standout).contains(u"7,00 (3)"_s), qPrintable(third.at(standout)));
+    QVERIFY2(third.at(standout).contains(u"7,00 (7)"_s), qPrintable(third.at(standout)));
+    const QString apart = Resource::itemText(Apart)
+                              .simplified()
+                              .remove(QRegularExpression(u"^\\d+\\.\\s*"_s))
+                              .section(u' ', 0, 3);
+    const qsizetype shownApart = third.indexOf(
+        QRegularExpression(u".*"_s + QRegularExpression::escape(apart) + u".*"_s), widest);
+    QVERIFY2(shownApart > widest && third.at(shownApart).contains(u"▼"_s), qPrintable(page));
+
+    // One boss and two subordinates: "all others" would give the pair away.
+    const QList<Record> few = mix(1, 2, 0);
+    PageHistory fewHistory;
+    seenAsFinished(fewHistory, few);
+    const QString fewPdf = dir.filePath(u"few.pdf"_s);
+    QVERIFY(writeComparison(few, Subject, fewPdf, PageWriter::Format::Pdf, { false, &fewHistory }));
+    const QString fewPage = pdfLines(fewPdf, skip, 3).join(u' ');
+    QCOMPARE(fewPage.count(u"нет пунктов, по которым можно показать"_s), 3);
+}
+
+// The top of the comparison names the scale the rule placed, with its figure,
+// and a mean of raters who disagree carries the mark the notes explain.
+void tst_Reports::summaryAndDisagreementOnThePage()
+{
+    QList<Record> records { rater(0, Subject, 4, { { ScaleA, repeated(7, 7) } }) };
+    for (int score : { 1, 4, 7 })
+        records << rater(Comparison::Subordinates, Subject, score);
+    records << rater(Comparison::Boss, Subject, 6);
+    PageHistory history;
+    seenAsFinished(history, records);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"compare.pdf"_s);
+    QVERIFY(writeComparison(records, Subject, pdf, PageWriter::Format::Pdf, { false, &history }));
+    QString skip;
+    const QStringList first = pdfLines(pdf, skip, 1);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const qsizetype blind = first.indexOf(QRegularExpression(u"^\\s*Слепые зоны.*"_s));
+    QVERIFY2(blind >= 0, qPrintable(first.join(u'\n')));
+    QVERIFY2(first.at(blind).contains(ReportText::scaleName(ScaleA).chopped(1) + u" (+2,50)"_s),
+        qPrintable(first.at(blind)));
+    const QString strengths
+        = first.at(first.indexOf(QRegularExpression(u"^\\s*Сильные стороны.*"_s)));
+    QVERIFY2(strengths.contains(u"нет"_s), qPrintable(strengths));
+    QVERIFY2(lineOfScale(first, ScaleB).contains(u"4,00 (3) ≠"_s),
+        qPrintable(lineOfScale(first, ScaleB)));
+    QVERIFY(first.join(u' ').contains(u"≠ — оценщики расходятся"_s));
 }
 
 void tst_Reports::comparePdfCarriesGroupsAndGaps()

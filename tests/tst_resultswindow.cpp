@@ -5,6 +5,7 @@
 // import with its summary.
 #include "reports/Comparison.h"
 #include "reports/PageWriter.h"
+#include "reports/ReportPainter.h"
 #include "results/ResultsError.h"
 #include "tests/ReportFixtures.h"
 #include "tests/platform/TestPlatform.h"
@@ -691,7 +692,7 @@ void tst_ResultsWindow::exportCancelledWritesNothing()
 // The window draws the pages with the paintings that write the files: at the
 // PNG's resolution, what the window shows of each page is its PNG, pixel for
 // pixel; the comparison's second page (the scales' meanings) goes beside the
-// first as "-2".
+// first as "-2", its third (the items) as "-3".
 void tst_ResultsWindow::pageShownIsPageSaved()
 {
     const Opened opened = open(folderRecords());
@@ -702,7 +703,7 @@ void tst_ResultsWindow::pageShownIsPageSaved()
     PageTab *tab = window.currentPageTab();
     QVERIFY(tab && tab->hasPage());
     PageView *view = tab->pageView();
-    QCOMPARE(view->page().pages.size(), 2);
+    QCOMPARE(view->page().pages.size(), ReportPainter::PagesPerComparison);
     view->setDpi(PageWriter::PngDpi);
     QCoreApplication::processEvents();
 
@@ -710,7 +711,7 @@ void tst_ResultsWindow::pageShownIsPageSaved()
     m_dialogs.messages.clear();
     window.savePage(false);
     QVERIFY(m_dialogs.messages.isEmpty());
-    for (int index = 0; index < 2; ++index) {
+    for (int index = 0; index < ReportPainter::PagesPerComparison; ++index) {
         const QString file = PageWriter::pngPagePath(m_dialogs.saveAs, index + 1);
         QImage saved(file);
         QVERIFY2(!saved.isNull(), qPrintable(file));
@@ -730,7 +731,8 @@ void tst_ResultsWindow::pageShownIsPageSaved()
             = saved.convertToFormat(QImage::Format_RGB32).copy(visible.translated(-page.topLeft()));
         QCOMPARE(shownPart, savedPart);
     }
-    QVERIFY(!QFile::exists(PageWriter::pngPagePath(m_dialogs.saveAs, 3)));
+    QVERIFY(!QFile::exists(
+        PageWriter::pngPagePath(m_dialogs.saveAs, ReportPainter::PagesPerComparison + 1)));
 }
 
 // A finished record's profile is two pages, in the window and in its PDF:

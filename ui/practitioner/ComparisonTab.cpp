@@ -118,6 +118,7 @@ void ComparisonTab::setRecords(
     m_damagedFiles = damagedFiles;
     Comparison::Options options;
     options.history = history;
+    options.items = true;
     m_result = Comparison::compare(m_records, m_manager, options);
     QStringList counts;
     for (int group = 0; group < Comparison::GroupCount; ++group) {
@@ -149,6 +150,9 @@ void ComparisonTab::setRecords(
          },
             [pageTitle](QPainter &painter, double dpi) {
                 ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Landscape, pageTitle);
+            },
+            [shown](QPainter &painter, double dpi) {
+                ReportPainter::paintComparisonItems(painter, dpi, *shown);
             } } });
 }
 
