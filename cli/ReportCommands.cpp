@@ -10,6 +10,8 @@
 #include "reports/ReportPainter.h"
 #include "reports/ReportText.h"
 #include "reports/ScaleMeanings.h"
+#include "reports/ScaleStatistics.h"
+#include "reports/StatisticsTable.h"
 #include "reports/TeamOverview.h"
 #include "reports/XlsxExport.h"
 #include "results/ResultsLocation.h"
@@ -36,6 +38,9 @@ const QString CompareUsage = u"вызов: kvir-results [--dir DIR] compare SUBJ
                              u"[--png FILE] [--exclude-flagged] [--norms]"_s;
 const QString TeamUsage = u"вызов: kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] "
                           u"[--png FILE] [--csv FILE] [--exclude-flagged]"_s;
+
+const QString StatsUsage = u"вызов: kvir-results [--dir DIR] stats [--pdf FILE] [--png FILE] "
+                           u"[--csv FILE] [--xlsx FILE] [--exclude-flagged]"_s;
 
 // The help texts are raw: where a number must not be parted from its word by a
 // line break, they hold a no-break space (U+00A0) typed as itself.
@@ -82,6 +87,18 @@ const QString TeamHelp = uR"(
 у compare; --exclude-flagged — как у compare. --csv записывает ту же таблицу
 для электронной таблицы. Без файла таблица печатается здесь. На странице
 умещаются шестнадцать руководителей; остальные идут на следующих страницах.
+)"_s;
+
+const QString StatsHelp = uR"(
+Надежность шкал по всем завершенным оценкам прочитанных папок: для каждой
+шкалы по всем формам вместе и по каждой форме отдельно — число записей,
+среднее и SD, α Кронбаха с 95 % интервалом, α без каждого пункта и
+корреляция каждого пункта с остальными пунктами шкалы. α дается только при
+не меньше 30 записях на каждую пару пунктов шкалы; при меньшем числе сказано,
+что записей мало. --pdf и --png: страница на каждую форму, где есть записи;
+--csv и --xlsx: все цифры, строка на шкалу и на каждый ее пункт. Без файла
+таблица по шкалам печатается здесь. --exclude-flagged не учитывает оценки с
+признаками для проверки.
 )"_s;
 
 // Where the pages go: --pdf FILE, --png FILE, either or both.
@@ -594,6 +611,118 @@ int runTeam(const Cli::Call &call)
     return written != 0 ? written : damaged;
 }
 
+void writeStatisticsTable(const ScaleStatistics::Overview &overview, int smallest, QTextStream &out)
+{
+    using ReportText::Style;
+    const auto figure = [](const std::optional<double> &value) {
+        return value ? ReportText::decimal(*value, Style::Terminal) : u"-"_s;
+    };
+    const QList<int> widths { 7, 9, 9, 7, 7, 15 };
+    const QStringList headings { u"Шкала"_s, u"Записей"_s, u"Среднее"_s, u"SD"_s, u"α"_s,
+        u"95 % интервал"_s };
+    bool first = true;
+    for (int grouping : StatisticsTable::groupingOrder()) {
+        if (overview.records[std::size_t(grouping)] == 0)
+            continue;
+        if (!first)
+            out << u'\n';
+        first = false;
+        out << StatisticsTable::groupingTitle(grouping) << u": записей "_s
+            << overview.records[std::size_t(grouping)];
+        if (overview.flaggedLeftOut[std::size_t(grouping)] > 0)
+            out << u", не учтено с "_s << ReportText::flagMark() << u": "_s
+                << overview.flaggedLeftOut[std::size_t(grouping)];
+        out << u'\n';
+        for (int column = 0; column < int(widths.size()); ++column)
+            out << padded(headings.at(column), widths.at(column));
+        out << u"Примечание\n"_s;
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+            const ScaleStatistics::Reliability &figures
+                = overview.scales[std::size_t(grouping)][std::size_t(scale)];
+            const QStringList cells { QString(Scoring::scaleLetter(scale)),
+                QString::number(figures.records), figure(figures.mean), figure(figures.sd),
+                figure(figures.alpha),
+                figures.lower && figures.upper
+                    ? figure(figures.lower) + u" - "_s + figure(figures.upper)
+                    : u"-"_s };
+            for (int column = 0; column < int(widths.size()); ++column)
+                out << padded(cells.at(column), widths.at(column));
+            out << StatisticsTable::statusText(figures, smallest) << u'\n';
+        }
+    }
+    out << u"\nα Кронбаха с 95 % интервалом по Фельдту, только при не меньше\u00A0"_s << smallest
+        << u" записях на каждую пару пунктов шкалы. α без каждого пункта и корреляции пунктов с "_s
+           u"остальными: --csv или --xlsx.\n"_s;
+}
+
+// stats: the scales' reliability over every finished record read, as pages,
+// a CSV file, a workbook or a table here.
+int runStats(const Cli::Call &call)
+{
+    const ResultsStore &store = call.store;
+    QTextStream &out = call.out;
+    QTextStream &err = call.err;
+    const Outputs outputs = outputsOf(call.arguments);
+    const QString csv = call.arguments.value(u"csv"_s);
+    const QString xlsx = call.arguments.value(u"xlsx"_s);
+    if (!xlsx.isEmpty() && !XlsxExport::available()) {
+        QString error;
+        XlsxExport::workbook(ExportTable({}), QString(), error);
+        return failure(err, error);
+    }
+    ResultsStore::Reading loaded;
+    if (!loadStore(store, loaded, err))
+        return Cli::ExitFailure;
+    const int damaged = Cli::reportDamaged(err, loaded);
+    ScaleStatistics::Options options;
+    options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
+    const ScaleStatistics::Overview overview = ScaleStatistics::overview(loaded.records, options);
+    QStringList folders;
+    for (const QString &directory : store.locations())
+        folders << Cli::shownPath(directory);
+    if (overview.records[ScaleStatistics::AllForms] == 0
+        && overview.flaggedLeftOut[ScaleStatistics::AllForms] == 0)
+        return failure(err, u"нет завершенных оценок в "_s + folders.join(u", "_s));
+
+    const bool table
+        = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty() && xlsx.isEmpty();
+    if (table) {
+        writeStatisticsTable(overview, options.smallest, out);
+        out.flush();
+        return damaged;
+    }
+    const ExportTable figures = StatisticsTable::table(overview, options.smallest);
+    QString error;
+    if (!csv.isEmpty() && !PageWriter::writeBytes(csv, figures.toCsv(), error))
+        return failure(err, error);
+    if (!xlsx.isEmpty()) {
+        const QByteArray workbook = XlsxExport::workbook(figures, u"Надежность шкал"_s, error);
+        if (workbook.isEmpty() || !PageWriter::writeBytes(xlsx, workbook, error))
+            return failure(err, error);
+    }
+    QList<int> shown;
+    for (int grouping : StatisticsTable::groupingOrder()) {
+        if (overview.records[std::size_t(grouping)] > 0)
+            shown << grouping;
+    }
+    ReportPainter::StatisticsOptions pageOptions;
+    pageOptions.smallest = options.smallest;
+    pageOptions.folders = folders.join(u", "_s);
+    QList<PageWriter::Painting> pages;
+    for (int index = 0; index < int(shown.size()); ++index) {
+        const int grouping = shown.at(index);
+        const int pageCount = int(shown.size());
+        pages <<
+            [&overview, grouping, pageOptions, index, pageCount](QPainter &painter, double dpi) {
+                ReportPainter::paintStatistics(
+                    painter, dpi, overview, grouping, pageOptions, index + 1, pageCount);
+            };
+    }
+    const int written
+        = writePages(outputs, QPageLayout::Landscape, u"Надежность шкал"_s, pages, err);
+    return written != 0 ? written : damaged;
+}
+
 QCommandLineOption fileOption(const QString &name)
 {
     return QCommandLineOption(name, QString(), u"FILE"_s);
@@ -636,6 +765,15 @@ PageCommands pageCommands()
                 switchOption(u"exclude-flagged"_s), switchOption(u"all"_s) },
             .once = { u"pdf"_s, u"png"_s, u"csv"_s },
             .run = runTeam },
+        { .name = u"stats"_s,
+            .usage = StatsUsage,
+            .help = StatsUsage + u'\n' + StatsHelp + PagesHelp,
+            .options = { fileOption(u"pdf"_s), fileOption(u"png"_s), fileOption(u"csv"_s),
+                fileOption(u"xlsx"_s), switchOption(u"exclude-flagged"_s) },
+            .once = { u"pdf"_s, u"png"_s, u"csv"_s, u"xlsx"_s },
+            .mostWords = 0,
+            .wrongWords = u"stats: команда не принимает имен и id"_s,
+            .run = runStats },
     };
     pages.xlsxAvailable = XlsxExport::available;
     pages.workbook = XlsxExport::workbook;

@@ -94,6 +94,8 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                                 [--exclude-flagged] [--norms]
        kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] [--png FILE]
                                 [--csv FILE] [--exclude-flagged]
+       kvir-results [--dir DIR] stats [--pdf FILE] [--png FILE] [--csv FILE]
+                                [--xlsx FILE] [--exclude-flagged]
        kvir-results [--dir DIR] import SRC...
        kvir-results --help
 
@@ -118,6 +120,9 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
   team SUBJECT...    несколько руководителей (или --all) рядом: среднее всех
                      других по каждой шкале, страницей, файлом CSV или таблицей
                      здесь
+  stats              надежность шкал по всем оценкам: α Кронбаха с интервалом,
+                     α без каждого пункта, корреляции пунктов с остальными;
+                     таблицей здесь, страницами, файлом CSV или Excel
   import SRC...      копирует записи и журналы из папок SRC (флешка, папка
                      результатов другого компьютера) в папку результатов:
                      каждый файл сначала проверяется, уже имеющиеся не
@@ -596,7 +601,7 @@ const QList<Command> &ownCommands()
 
 // The commands kvir-results-pages runs (PageCommands); a caller without them
 // says where they are.
-const QStringList PageCommandNames { u"report"_s, u"compare"_s, u"team"_s };
+const QStringList PageCommandNames { u"report"_s, u"compare"_s, u"team"_s, u"stats"_s };
 
 const Command *findCommand(const QString &name, const PageCommands &pages)
 {

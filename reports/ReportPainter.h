@@ -3,6 +3,7 @@
 
 #include "reports/Comparison.h"
 #include "reports/Norms.h"
+#include "reports/ScaleStatistics.h"
 #include "results/Record.h"
 
 #include <QList>
@@ -57,5 +58,15 @@ void paintScaleMeanings(
 int teamRowsPerPage();
 void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers, int first,
     int page, int pages);
+
+// The scales' reliability over the records read, one page per grouping
+// (ScaleStatistics::AllForms or a form), `page` (from 1) of `pages`.
+struct StatisticsOptions
+{
+    int smallest = ScaleStatistics::SmallestSample;
+    QString folders; // where the records were read from, as the page names it
+};
+void paintStatistics(QPainter &painter, double dpi, const ScaleStatistics::Overview &overview,
+    int grouping, const StatisticsOptions &options, int page, int pages);
 
 } // namespace ReportPainter

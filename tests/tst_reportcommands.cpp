@@ -27,6 +27,7 @@ private Q_SLOTS:
     void kvirResultsCommandLine_data();
     void kvirResultsCommandLine();
     void teamPageAndCsv();
+    void statsOfTheStatisticsFixture();
     void flaggedAndNormsOptions();
     void normsFromTheWholeFolder_data();
     void normsFromTheWholeFolder();
@@ -392,6 +393,73 @@ void tst_ReportCommands::teamPageAndCsv()
         QVERIFY2(page.contains(name), qPrintable(page));
     QVERIFY2(page.contains(u"скрыто"_s), qPrintable(page));
     QVERIFY2(!page.contains(u"3,67"_s), qPrintable(page));
+}
+
+// `stats` on the statistics fixture: the figures R gives (tst_statistics holds
+// them to six places) as the CSV file rounds them, a row per item, too few
+// records said so per form, a page per form with records, and the table here.
+void tst_ReportCommands::statsOfTheStatisticsFixture()
+{
+    QTemporaryDir dir;
+    const QString folder = writeFolder(dir, statisticsFixture());
+    const QString csv = dir.filePath(u"stats.csv"_s);
+    const QString pdf = dir.filePath(u"stats.pdf"_s);
+    const Run result = run(u"stats"_s, folder, { u"--csv"_s, csv, u"--pdf"_s, pdf });
+    QVERIFY2(result.code == 0, qPrintable(result.err));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines
+        = QString::fromUtf8(file.readAll().mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    // A header, then per grouping and scale its row and one per item.
+    QCOMPARE(lines.size(), 1 + 5 * (Scoring::ScaleCount + Scoring::ItemCount));
+    const QStringList header = lines.first().split(u';');
+    QCOMPARE(header.mid(0, 8),
+        (QStringList { u"Оценщики"_s, u"Шкала"_s, u"Название шкалы"_s, u"Пункт"_s, u"Записей"_s,
+            u"Среднее"_s, u"SD"_s, u"α"_s }));
+    const auto row = [&](const QString &grouping, int scale, const QString &item) {
+        for (const QString &line : lines) {
+            const QStringList cells = line.split(u';');
+            if (cells.at(0) == grouping && cells.at(1) == QString(Scoring::scaleLetter(scale))
+                && cells.at(3) == item)
+                return cells;
+        }
+        return QStringList();
+    };
+    // psych::alpha: A α 0,911 (0,859 to 0,949), 36 records; O α 0,740, its
+    // item 64 an item-rest r of 0,093 and α without it 0,761.
+    QCOMPARE(row(u"Все формы"_s, ScaleA, QString()).mid(4, 7),
+        (QStringList { u"36"_s, u"\"3,97\""_s, u"\"1,22\""_s, u"\"0,91\""_s, u"\"0,86\""_s,
+            u"\"0,95\""_s, u"7"_s }));
+    const QStringList o64 = row(u"Все формы"_s, 14, u"64"_s);
+    QCOMPARE(o64.at(header.indexOf(u"α без пункта"_s)), u"\"0,76\""_s);
+    QCOMPARE(o64.at(header.indexOf(u"Корреляция пункта с остальными"_s)), u"\"0,09\""_s);
+    // Item 12 of H, answered alike by all: no variance, left out of α.
+    const QStringList h12 = row(u"Все формы"_s, 7, u"12"_s);
+    QCOMPARE(h12.at(header.indexOf(u"Без разброса"_s)), u"да"_s);
+    QCOMPARE(row(u"Все формы"_s, 7, QString()).at(header.indexOf(u"Пунктов в α"_s)), u"4"_s);
+    const QStringList self = row(u"Самооценка"_s, ScaleA, QString());
+    QCOMPARE(self.at(4), u"3"_s);
+    QCOMPARE(self.at(7), QString());
+    QCOMPARE(self.last(), u"мало записей: 3 (нужно не меньше\u00A030 на каждую пару пунктов)"_s);
+
+    const Run table = run(u"stats"_s, folder, {});
+    QVERIFY2(table.code == 0, qPrintable(table.err));
+    QVERIFY2(table.out.contains(
+                 QRegularExpression(u"\\nА\\s+36\\s+3,97\\s+1,22\\s+0,91\\s+0,86 - 0,95"_s)),
+        qPrintable(table.out));
+    QVERIFY(table.out.contains(u"Самооценка: записей 3"_s));
+
+    QString skip;
+    const QStringList first = pdfLines(pdf, skip, 1);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QVERIFY(first.join(u' ').contains(u"Надежность шкал: все формы"_s));
+    QVERIFY2(
+        lineOfScale(first, ScaleA).contains(u"0,91"_s), qPrintable(lineOfScale(first, ScaleA)));
+    QVERIFY(lineOfScale(first, ScaleA).contains(u"0,86 – 0,95"_s));
+    QVERIFY(first.join(u' ').contains(u"страница 1 из 5"_s));
+    QVERIFY(pdfLines(pdf, skip, 2).join(u' ').contains(u"Надежность шкал: самооценка"_s));
+    QVERIFY(pdfLines(pdf, skip, 6).isEmpty());
 }
 
 // Flagged ratings counted with a mark, or left out and counted as such; --norms
