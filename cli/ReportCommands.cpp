@@ -92,9 +92,9 @@ const QString TeamHelp = uR"(
 const QString StatsHelp = uR"(
 Надежность шкал по всем завершенным оценкам прочитанных папок: для каждой
 шкалы по всем формам вместе и по каждой форме отдельно — число записей,
-среднее и SD, α Кронбаха с 95 % интервалом, α без каждого пункта и
+среднее и SD, α Кронбаха с 95 % интервалом, α без каждого пункта и
 корреляция каждого пункта с остальными пунктами шкалы. α дается только при
-не меньше 30 записях на каждую пару пунктов шкалы; при меньшем числе сказано,
+не меньше 30 записях на каждую пару пунктов шкалы; при меньшем числе сказано,
 что записей мало. --pdf и --png: страница на каждую форму, где есть записи;
 --csv и --xlsx: все цифры, строка на шкалу и на каждый ее пункт. Без файла
 таблица по шкалам печатается здесь. --exclude-flagged не учитывает оценки с
@@ -619,7 +619,7 @@ void writeStatisticsTable(const ScaleStatistics::Overview &overview, int smalles
     };
     const QList<int> widths { 7, 9, 9, 7, 7, 15 };
     const QStringList headings { u"Шкала"_s, u"Записей"_s, u"Среднее"_s, u"SD"_s, u"α"_s,
-        u"95 % интервал"_s };
+        u"95\u00A0% интервал"_s };
     bool first = true;
     for (int grouping : StatisticsTable::groupingOrder()) {
         if (overview.records[std::size_t(grouping)] == 0)
@@ -650,7 +650,8 @@ void writeStatisticsTable(const ScaleStatistics::Overview &overview, int smalles
             out << StatisticsTable::statusText(figures, smallest) << u'\n';
         }
     }
-    out << u"\nα Кронбаха с 95 % интервалом по Фельдту, только при не меньше\u00A0"_s << smallest
+    out << u"\nα Кронбаха с 95\u00A0% интервалом по Фельдту, только при не меньше\u00A0"_s
+        << smallest
         << u" записях на каждую пару пунктов шкалы. α без каждого пункта и корреляции пунктов с "_s
            u"остальными: --csv или --xlsx.\n"_s;
 }

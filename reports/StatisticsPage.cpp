@@ -70,7 +70,7 @@ void paintStatistics(QPainter &painter, double dpi, const ScaleStatistics::Overv
 
     const std::vector<double> edges = statisticsColumnEdges();
     const QStringList headings { u"Шкала"_s, u"Записей"_s, u"Среднее"_s, u"SD"_s, u"α"_s,
-        u"α, 95 %\nинтервал"_s, u"Пунктов\nв α"_s, u"Слабейший пункт\n(r с остальными)"_s,
+        u"α, 95\u00A0%\nинтервал"_s, u"Пунктов\nв α"_s, u"Слабейший пункт\n(r с остальными)"_s,
         u"α без него"_s, u"Примечание"_s };
     sheet.setFont(7, true);
     for (int column = 0; column < int(headings.size()); ++column) {
@@ -98,8 +98,9 @@ void paintStatistics(QPainter &painter, double dpi, const ScaleStatistics::Overv
             figures.lower && figures.upper ? ReportText::decimal(*figures.lower) + u" – "_s
                     + ReportText::decimal(*figures.upper)
                                            : u"—"_s,
-            figures.alpha ? u"%1 из %2"_s.arg(figures.itemsUsed).arg(Scoring::scaleItemCount(scale))
-                          : u"—"_s,
+            figures.alpha
+                ? u"%1\u00A0из\u00A0%2"_s.arg(figures.itemsUsed).arg(Scoring::scaleItemCount(scale))
+                : u"—"_s,
             weakest ? u"%1 (%2)"_s.arg(weakest->item).arg(ReportText::decimal(*weakest->itemRest))
                     : u"—"_s,
             weakest ? figure(weakest->alphaIfLeftOut) : u"—"_s,
@@ -122,7 +123,8 @@ void paintStatistics(QPainter &painter, double dpi, const ScaleStatistics::Overv
     const QString notes
         = u"Среднее и SD — по средним записей по шкале. α — Кронбаха, по ковариациям ответов "
           u"на пункты шкалы (пункт, который оценили не все, — по парам тех, кто оценил оба), с "
-          u"95 % интервалом по Фельдту; пункт, на который все ответили одинаково, в α не входит. "
+          u"95\u00A0% интервалом по Фельдту; пункт, на который все ответили одинаково, в α не "
+          u"входит. "
           u"Слабейший пункт — с наименьшей корреляцией с суммой остальных пунктов шкалы; «α без "
           u"него» выше α — значит, пункт хуже других согласуется со шкалой. α дается только при "
           u"не меньше\u00A0%1 записях на каждую пару пунктов: при меньшем числе интервал слишком "

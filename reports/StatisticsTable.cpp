@@ -65,10 +65,10 @@ namespace {
 
 ExportTable table(const ScaleStatistics::Overview &overview, int smallest)
 {
-    ExportTable result(
-        { u"Оценщики"_s, u"Шкала"_s, u"Название шкалы"_s, u"Пункт"_s, u"Записей"_s, u"Среднее"_s,
-            u"SD"_s, u"α"_s, u"α, 95 % от"_s, u"α, 95 % до"_s, u"Пунктов в α"_s, u"α без пункта"_s,
-            u"Корреляция пункта с остальными"_s, u"Без разброса"_s, u"Примечание"_s });
+    ExportTable result({ u"Оценщики"_s, u"Шкала"_s, u"Название шкалы"_s, u"Пункт"_s, u"Записей"_s,
+        u"Среднее"_s, u"SD"_s, u"α"_s, u"α, 95\u00A0% от"_s, u"α, 95\u00A0% до"_s, u"Пунктов в α"_s,
+        u"α без пункта"_s, u"Корреляция пункта с остальными"_s, u"Без разброса"_s,
+        u"Примечание"_s });
     for (int grouping : groupingOrder()) {
         for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
             const ScaleStatistics::Reliability &figures
