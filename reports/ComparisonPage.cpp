@@ -58,9 +58,15 @@ void drawMarker(PageSheet &sheet, Marker marker, double x, double y)
         painter.drawPolygon(QPolygonF(
             { c + QPointF(0, -r * 1.1), c + QPointF(r, r * 0.8), c + QPointF(-r, r * 0.8) }));
         break;
-    case Marker::Boss:
-        painter.drawRect(QRectF(c - QPointF(r * 0.85, r * 0.85), c + QPointF(r * 0.85, r * 0.85)));
+    case Marker::Boss: {
+        // An open square, drawn over the others and larger than the self
+        // diamond's middle: where the boss and another mark meet, both show.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Ink, sheet.mm(0.3)));
+        const double half = sheet.mm(1.25);
+        painter.drawRect(QRectF(c - QPointF(half, half), c + QPointF(half, half)));
         break;
+    }
     case Marker::Colleagues:
         painter.drawEllipse(c, r * 0.9, r * 0.9);
         break;
@@ -256,8 +262,9 @@ double drawComparisonTable(PageSheet &sheet, const Comparison::Result &result,
                 drawMarker(sheet, Marker::Together, axis.at(*row.together.mean), middle);
             const std::array<Marker, Comparison::GroupCount> markers { Marker::Self,
                 Marker::Subordinates, Marker::Boss, Marker::Colleagues };
-            for (int group : { int(Comparison::Subordinates), int(Comparison::Boss),
-                     int(Comparison::Colleagues), int(Comparison::Self) }) {
+            // The boss last: its open square is never hidden under another mark.
+            for (int group : { int(Comparison::Subordinates), int(Comparison::Colleagues),
+                     int(Comparison::Self), int(Comparison::Boss) }) {
                 if (const auto &mean = row.groups[std::size_t(group)].mean)
                     drawMarker(sheet, markers[std::size_t(group)], axis.at(*mean), middle);
             }
@@ -351,8 +358,7 @@ double drawComparisonLegend(PageSheet &sheet, const Comparison::Result &result,
             + ReportText::tensionReading(true, options.norm != nullptr)
             + u" %1 — оценщики расходятся: согласие rwg ниже 0,50 (1 — ответы одинаковы, 0 — "
               u"разброс как у случайных; от 3 оценщиков, оценивших все пункты шкалы), среднее "
-              u"не общее мнение."_s.arg(
-                  ReportText::disagreementMark()),
+              u"не общее мнение."_s.arg(ReportText::disagreementMark()),
     };
     QString anonymity
         = u"Анонимность: никакое среднее на странице, ни прямо, ни вычитанием одного из другого, "

@@ -393,6 +393,12 @@ void tst_ReportCommands::teamPageAndCsv()
         QVERIFY2(page.contains(name), qPrintable(page));
     QVERIFY2(page.contains(u"скрыто"_s), qPrintable(page));
     QVERIFY2(!page.contains(u"3,67"_s), qPrintable(page));
+    // The shading spans the means shown, read favourably: Alekseev's 3 the
+    // lowest, and his 3 on T, turned over, the highest.
+    const QString flat = QString(page).replace(u'\n', u' ').simplified();
+    QVERIFY2(flat.contains(u"от самого низкого на этих страницах (3,00, светлее всего) до самого "_s
+                           u"высокого (5,00, темнее всего)"_s),
+        qPrintable(flat));
 }
 
 // `stats` on the statistics fixture: the figures R gives (tst_statistics holds
