@@ -4,6 +4,8 @@
 #include "cli/CliSupport.h"
 #include "reports/Comparison.h"
 #include "reports/ErrorText.h"
+#include "reports/FrozenNorm.h"
+#include "reports/NormScores.h"
 #include "reports/Norms.h"
 #include "reports/PageHistory.h"
 #include "reports/PageWriter.h"
@@ -33,9 +35,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString ReportUsage = u"вызов: kvir-results [--dir DIR] report ID --pdf FILE | --png FILE "
-                            u"[--show-assessor] [--norms]"_s;
+                            u"[--show-assessor] [--norms | --norms-file FILE]"_s;
 const QString CompareUsage = u"вызов: kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] "
-                             u"[--png FILE] [--exclude-flagged] [--norms]"_s;
+                             u"[--png FILE] [--exclude-flagged] [--norms | --norms-file FILE]"_s;
+const QString NormsUsage
+    = u"вызов: kvir-results [--dir DIR] norms freeze FILE [--exclude-flagged]"_s;
 const QString TeamUsage = u"вызов: kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] "
                           u"[--png FILE] [--csv FILE] [--exclude-flagged]"_s;
 
@@ -59,9 +63,11 @@ ID — id целиком или его первые шесть и более з�
 Страницу отдают оцениваемому, поэтому в оценке другим человеком не указаны
 имя и должность оценивающего, а время окончания дано только днем;
 --show-assessor указывает их (для собственных файлов специалиста).
---norms добавляет процентиль каждой шкалы среди руководителей этой папки
-результатов (не меньше 10, у которых в сравнении «все другие» видны по всем
-шкалам; иначе команда завершается ошибкой и ничего не рисует).
+--norms добавляет процентиль и станайн каждой шкалы среди руководителей этой
+папки результатов (не меньше 10, у которых в сравнении «все другие» видны по
+всем шкалам; иначе команда завершается ошибкой и ничего не рисует).
+--norms-file FILE берет норму из файла, сохраненного командой norms freeze,
+чтобы сравнивать с той же нормой, что и в прошлый раз.
 )"_s;
 
 const QString CompareHelp = uR"(
@@ -75,8 +81,17 @@ const QString CompareHelp = uR"(
 слишком малые группы показаны вместе.
 Оценка с признаками для проверки учитывается с отметкой ⚑;
 --exclude-flagged не учитывает такие оценки, и страница говорит, сколько их.
---norms добавляет процентиль каждой шкалы среди руководителей этой папки
-результатов, как для report.
+--norms и --norms-file добавляют процентиль и станайн каждой шкалы среди
+руководителей организации, как для report.
+)"_s;
+
+const QString NormsHelp = uR"(
+norms freeze FILE сохраняет норму руководителей этой папки результатов
+(средние «всех других» по каждой шкале у каждого руководителя, у которого они
+видны по всем шкалам, не меньше 10) в файл, с датой, числом руководителей и
+временем оценок. Страницы с --norms-file FILE сравнивают с этой нормой и
+через год, какие бы оценки ни пришли с тех пор. --exclude-flagged не учитывает
+в норме оценки с признаками для проверки.
 )"_s;
 
 const QString TeamHelp = uR"(
@@ -159,7 +174,8 @@ QString percentCell(const std::optional<double> &percent)
     return percent ? QString::number(std::lround(*percent)) : u"-"_s;
 }
 
-void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QTextStream &out)
+void writeTable(
+    const Comparison::Result &result, const NormScores::Reference *norm, QTextStream &out)
 {
     using ReportText::Style;
     out << u"Сравнение оценок: "_s << Cli::printable(result.subjectName).simplified();
@@ -182,9 +198,9 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
         u"Коллеги"_s, u"Вместе"_s, u"Все другие"_s, u"Разница"_s };
     std::array<std::optional<double>, Scoring::ScaleCount> percentiles {};
     if (norm) {
-        widths << 12;
-        headings << u"Процентиль"_s;
-        percentiles = Norms::placement(*norm, result);
+        widths << 12 << 9;
+        headings << u"Процентиль"_s << u"Станайн"_s;
+        percentiles = Norms::placement(norm->norm, result);
     }
     for (int column = 0; column < int(widths.size()); ++column)
         out << padded(headings.at(column), widths.at(column));
@@ -203,8 +219,11 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
         cells << (row.gap ? ReportText::signedDecimal(*row.gap, Style::Terminal)
                     + (row.gapMarked ? u' ' + ReportText::gapMark(*row.gap) : QString())
                           : u"-"_s);
-        if (norm)
-            cells << percentCell(percentiles[std::size_t(scale)]);
+        if (norm) {
+            const auto &percent = percentiles[std::size_t(scale)];
+            cells << percentCell(percent)
+                  << (percent ? QString::number(NormScores::stanine(*percent)) : u"-"_s);
+        }
         for (int column = 0; column < int(widths.size()); ++column)
             out << padded(cells.at(column), widths.at(column));
         // The name as stored opens with its letter, already in the first column.
@@ -242,8 +261,14 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
     if (norm) {
         out << u"Процентиль: доля руководителей этой папки, у которых все другие оценили "_s
                u"шкалу ниже (равные — наполовину); норма по "_s
-            << norm->managers
-            << u" руководителям, у которых в сравнении все другие видны по всем шкалам.\n"_s;
+            << norm->norm.managers
+            << u" руководителям, у которых в сравнении все другие видны по всем шкалам, оценки с "_s
+            << ReportText::date(norm->firstFinished) << u" по "_s
+            << ReportText::date(norm->lastFinished);
+        if (norm->frozen.isValid())
+            out << u", сохранена "_s << ReportText::date(norm->frozen);
+        out << u". Станайн: та же доля по девяти ступеням, от 1 (нижние 4\u00A0%) до 9 "_s
+               u"(верхние 4\u00A0%).\n"_s;
     }
 }
 
@@ -352,18 +377,62 @@ ResultsStore::Reading loadWhileDrawing(const ResultsStore &store, const QString 
     return loaded;
 }
 
-// The organisation's norm for --norms, or an error saying how far short of one
-// the results are.
-bool loadNorm(const QList<Record> &records, const Comparison::Options &options, Norms::Norm &norm,
-    QTextStream &err)
+// The norm a page is set against, or an error saying how far short of one the
+// results are.
+bool buildNorm(const QList<Record> &records, const Comparison::Options &options,
+    NormScores::Reference &norm, QTextStream &err)
 {
-    norm = Norms::build(records, options);
-    if (norm.managers >= Norms::SmallestNorm)
+    norm = NormScores::reference(records, options);
+    if (norm.norm.managers >= Norms::SmallestNorm)
         return true;
     failure(err,
         u"для --norms нужно не меньше\u00A0%1 руководителей, у которых в сравнении все другие "_s
         u"видны по всем шкалам; в этой папке результатов их %2"_s.arg(Norms::SmallestNorm)
-            .arg(norm.managers));
+            .arg(norm.norm.managers));
+    return false;
+}
+
+QString frozenNormRefusal(const QString &path, const FrozenNorm::Outcome &outcome)
+{
+    using FrozenNorm::Refusal;
+    const QString shown = Cli::shownPath(path);
+    switch (outcome.refusal) {
+    case Refusal::None:
+        return {};
+    case Refusal::Missing:
+        return u"файла нормы нет: "_s + shown;
+    case Refusal::Unreadable:
+        return u"файл нормы %1 не прочитан: %2"_s.arg(shown, outcome.reason);
+    case Refusal::NotJson:
+    case Refusal::Foreign:
+        return u"%1 — не файл нормы KVIR.QEL"_s.arg(shown);
+    case Refusal::NewerVersion:
+        return u"файл нормы %1 записан более новой версией программы"_s.arg(shown);
+    case Refusal::Damaged:
+        return u"файл нормы %1 поврежден: его контрольная сумма не сходится"_s.arg(shown);
+    case Refusal::OtherKey:
+        return u"норма %1 сделана с другим ключом шкал, ее шкалы — не эти"_s.arg(shown);
+    case Refusal::Malformed:
+        return u"файл нормы %1 поврежден: поле «%2» неверно"_s.arg(shown, outcome.field);
+    }
+    return {};
+}
+
+// --norms builds the norm of the folder read; --norms-file FILE takes one
+// frozen before. `wanted` is false when neither was asked for.
+bool loadNorm(const ArgumentParser &arguments, const QList<Record> &records,
+    const Comparison::Options &options, NormScores::Reference &norm, bool &wanted, QTextStream &err)
+{
+    const QString file = arguments.value(u"norms-file"_s);
+    wanted = arguments.isSet(u"norms"_s) || !file.isEmpty();
+    if (!wanted)
+        return true;
+    if (file.isEmpty())
+        return buildNorm(records, options, norm, err);
+    const FrozenNorm::Outcome outcome = FrozenNorm::load(file, norm);
+    if (outcome.accepted())
+        return true;
+    failure(err, frozenNormRefusal(file, outcome));
     return false;
 }
 
@@ -405,6 +474,9 @@ int runReport(const Cli::Call &call)
     const bool withNorms = call.arguments.isSet(u"norms"_s);
     if (outputs.pdf.isEmpty() && outputs.png.isEmpty())
         return Cli::usageError(err, u"report: укажите --pdf FILE или --png FILE"_s, ReportUsage);
+    if (withNorms && call.arguments.isSet(u"norms-file"_s))
+        return Cli::usageError(
+            err, u"report: укажите --norms или --norms-file FILE, не оба"_s, ReportUsage);
 
     ReportPainter::ProfileOptions options;
     options.showAssessor = call.arguments.isSet(u"show-assessor"_s);
@@ -414,7 +486,8 @@ int runReport(const Cli::Call &call)
     ResultsStore::Reading loaded;
     Record guessed;
     QByteArray drawn;
-    if (!withNorms && !outputs.pdf.isEmpty()) {
+    // A norm's columns are drawn only once the norm is known.
+    if (!withNorms && !call.arguments.isSet(u"norms-file"_s) && !outputs.pdf.isEmpty()) {
         if (Cli::folderMissing(store, err))
             return Cli::ExitFailure;
         loaded = loadWhileDrawing(store, id, options, guessed, drawn);
@@ -434,11 +507,12 @@ int runReport(const Cli::Call &call)
                 .arg(record->answeredCount())
                 .arg(Scoring::ItemCount));
     }
-    Norms::Norm norm;
-    if (withNorms && !loadNorm(loaded.records, {}, norm, err))
+    NormScores::Reference norm;
+    bool normWanted = false;
+    if (!loadNorm(call.arguments, loaded.records, {}, norm, normWanted, err))
         return Cli::ExitFailure;
     const Record chosen = *record;
-    options.norm = withNorms ? &norm : nullptr;
+    options.norm = normWanted ? &norm : nullptr;
     // What was drawn ahead is of the same record only if it reads the same.
     if (drawn.isEmpty() || guessed.toJson() != chosen.toJson())
         drawn.clear();
@@ -460,6 +534,9 @@ int runCompare(const Cli::Call &call)
     const QString subject = call.arguments.words().join(u' ').simplified();
     if (subject.isEmpty())
         return Cli::usageError(err, u"compare: укажите имя оцениваемого"_s, CompareUsage);
+    if (withNorms && call.arguments.isSet(u"norms-file"_s))
+        return Cli::usageError(
+            err, u"compare: укажите --norms или --norms-file FILE, не оба"_s, CompareUsage);
 
     // Without norms, only the records whose subject's name holds the one asked
     // for bear on the comparison, or on the names offered when there is none.
@@ -493,13 +570,15 @@ int runCompare(const Cli::Call &call)
             problem += u"; имена, в которых оно есть: "_s + similar.join(u", "_s);
         return failure(err, problem);
     }
-    Norms::Norm norm;
+    NormScores::Reference norm;
     // The norm's managers are a reference, not pages for them.
     Comparison::Options normOptions = options;
     normOptions.history = nullptr;
-    if (withNorms && !loadNorm(loaded.records, normOptions, norm, err))
+    normOptions.items = false;
+    bool normWanted = false;
+    if (!loadNorm(call.arguments, loaded.records, normOptions, norm, normWanted, err))
         return Cli::ExitFailure;
-    const Norms::Norm *usedNorm = withNorms ? &norm : nullptr;
+    const NormScores::Reference *usedNorm = normWanted ? &norm : nullptr;
     if (!release(history, { result }, table ? u"compare table"_s : u"compare"_s, err))
         return Cli::ExitFailure;
     if (table) {
@@ -724,6 +803,39 @@ int runStats(const Cli::Call &call)
     return written != 0 ? written : damaged;
 }
 
+// norms freeze FILE: the norm of the folder read, kept for later pages.
+int runNormsFreeze(const Cli::Call &call)
+{
+    const ResultsStore &store = call.store;
+    QTextStream &out = call.out;
+    QTextStream &err = call.err;
+    const QStringList words = call.arguments.words();
+    if (words.first() != u"freeze"_s)
+        return Cli::usageError(err,
+            u"norms: неизвестное действие «%1»"_s.arg(Cli::printable(words.first())), NormsUsage);
+    const QString file = words.at(1);
+    ResultsStore::Reading loaded;
+    if (!loadStore(store, loaded, err))
+        return Cli::ExitFailure;
+    const int damaged = Cli::reportDamaged(err, loaded);
+    Comparison::Options options;
+    options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
+    NormScores::Reference norm;
+    if (!buildNorm(loaded.records, options, norm, err))
+        return Cli::ExitFailure;
+    QString error;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!PageWriter::writeBytes(file, FrozenNorm::freeze(norm, now), error))
+        return failure(err, error);
+    out << u"Норма по %1 руководителям (оценки с %2 по %3%4) сохранена в %5\n"_s
+               .arg(norm.norm.managers)
+               .arg(ReportText::date(norm.firstFinished), ReportText::date(norm.lastFinished),
+                   norm.excludeFlagged ? u", без оценок с "_s + ReportText::flagMark() : QString(),
+                   Cli::shownPath(file));
+    out.flush();
+    return damaged;
+}
+
 QCommandLineOption fileOption(const QString &name)
 {
     return QCommandLineOption(name, QString(), u"FILE"_s);
@@ -743,9 +855,10 @@ PageCommands pageCommands()
         { .name = u"report"_s,
             .usage = ReportUsage,
             .help = ReportUsage + u'\n' + ReportHelp + PagesHelp,
-            .options = { fileOption(u"pdf"_s), fileOption(u"png"_s),
-                switchOption(u"show-assessor"_s), switchOption(u"norms"_s) },
-            .once = { u"pdf"_s, u"png"_s },
+            .options
+            = { fileOption(u"pdf"_s), fileOption(u"png"_s), switchOption(u"show-assessor"_s),
+                switchOption(u"norms"_s), fileOption(u"norms-file"_s) },
+            .once = { u"pdf"_s, u"png"_s, u"norms-file"_s },
             .fewestWords = 1,
             .mostWords = 1,
             .wrongWords = u"report: укажите ровно один id оценки"_s,
@@ -755,9 +868,10 @@ PageCommands pageCommands()
         { .name = u"compare"_s,
             .usage = CompareUsage,
             .help = CompareUsage + u'\n' + CompareHelp + PagesHelp,
-            .options = { fileOption(u"pdf"_s), fileOption(u"png"_s),
-                switchOption(u"exclude-flagged"_s), switchOption(u"norms"_s) },
-            .once = { u"pdf"_s, u"png"_s },
+            .options
+            = { fileOption(u"pdf"_s), fileOption(u"png"_s), switchOption(u"exclude-flagged"_s),
+                switchOption(u"norms"_s), fileOption(u"norms-file"_s) },
+            .once = { u"pdf"_s, u"png"_s, u"norms-file"_s },
             .run = runCompare },
         { .name = u"team"_s,
             .usage = TeamUsage,
@@ -775,6 +889,14 @@ PageCommands pageCommands()
             .mostWords = 0,
             .wrongWords = u"stats: команда не принимает имен и id"_s,
             .run = runStats },
+        { .name = u"norms"_s,
+            .usage = NormsUsage,
+            .help = NormsUsage + u'\n' + NormsHelp,
+            .options = { switchOption(u"exclude-flagged"_s) },
+            .fewestWords = 2,
+            .mostWords = 2,
+            .wrongWords = u"norms: укажите freeze и файл"_s,
+            .run = runNormsFreeze },
     };
     pages.xlsxAvailable = XlsxExport::available;
     pages.workbook = XlsxExport::workbook;

@@ -89,13 +89,15 @@ namespace {
 const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] show ID
        kvir-results [--dir DIR] export [--csv FILE] [--xlsx FILE]
-       kvir-results [--dir DIR] report ID --pdf FILE | --png FILE [--show-assessor] [--norms]
+       kvir-results [--dir DIR] report ID --pdf FILE | --png FILE [--show-assessor]
+                                [--norms | --norms-file FILE]
        kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] [--png FILE]
-                                [--exclude-flagged] [--norms]
+                                [--exclude-flagged] [--norms | --norms-file FILE]
        kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] [--png FILE]
                                 [--csv FILE] [--exclude-flagged]
        kvir-results [--dir DIR] stats [--pdf FILE] [--png FILE] [--csv FILE]
                                 [--xlsx FILE] [--exclude-flagged]
+       kvir-results [--dir DIR] norms freeze FILE [--exclude-flagged]
        kvir-results [--dir DIR] import SRC...
        kvir-results --help
 
@@ -123,6 +125,9 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
   stats              надежность шкал по всем оценкам: α Кронбаха с интервалом,
                      α без каждого пункта, корреляции пунктов с остальными;
                      таблицей здесь, страницами, файлом CSV или Excel
+  norms freeze FILE  сохраняет норму руководителей этой папки в файл, чтобы
+                     позже сравнивать с ней (--norms-file FILE у report и
+                     compare)
   import SRC...      копирует записи и журналы из папок SRC (флешка, папка
                      результатов другого компьютера) в папку результатов:
                      каждый файл сначала проверяется, уже имеющиеся не
@@ -601,7 +606,7 @@ const QList<Command> &ownCommands()
 
 // The commands kvir-results-pages runs (PageCommands); a caller without them
 // says where they are.
-const QStringList PageCommandNames { u"report"_s, u"compare"_s, u"team"_s, u"stats"_s };
+const QStringList PageCommandNames { u"report"_s, u"compare"_s, u"team"_s, u"stats"_s, u"norms"_s };
 
 const Command *findCommand(const QString &name, const PageCommands &pages)
 {

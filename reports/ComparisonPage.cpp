@@ -135,7 +135,7 @@ double drawComparisonSummary(PageSheet &sheet, const Comparison::Result &result,
     using namespace ComparisonSummary;
     const Scales scales = fromComparison(result);
     const Reference reference
-        = options.norm ? normReference(*options.norm) : profileReference(scales);
+        = options.norm ? normReference(options.norm->norm) : profileReference(scales);
     const std::array<Placement, Scoring::ScaleCount> placements = classify(scales, reference);
     struct List
     {
@@ -186,7 +186,8 @@ double drawComparisonSummary(PageSheet &sheet, const Comparison::Result &result,
         y += LineHeight;
     }
     QString rule = options.norm
-        ? u"Уровень — среднее по шкале у руководителей нормы (%1). "_s.arg(options.norm->managers)
+        ? u"Уровень — среднее по шкале у руководителей нормы (%1). "_s.arg(
+            options.norm->norm.managers)
         : u"Уровень — среднее всех других по всем шкалам у этого руководителя%1. "_s.arg(
             reference[0] ? u" (%1)"_s.arg(ReportText::decimal(*placements[0].reference))
                          : QString());
@@ -211,10 +212,10 @@ double drawComparisonTable(PageSheet &sheet, const Comparison::Result &result,
     QStringList headings { u"Само-\nоценка"_s, u"Подчи-\nненные"_s, u"Руково-\nдитель"_s,
         u"Коллеги"_s, u"Подчиненные\nи коллеги"_s, u"Все\nдругие"_s, u"Разница"_s };
     if (options.norm)
-        headings << u"Процен-\nтиль"_s;
+        headings << u"Процен-\nтиль / ст."_s;
     std::array<std::optional<double>, Scoring::ScaleCount> percentiles {};
     if (options.norm)
-        percentiles = Norms::placement(*options.norm, result);
+        percentiles = Norms::placement(options.norm->norm, result);
 
     double y = top;
     sheet.setFont(7, true);
@@ -307,7 +308,7 @@ double drawComparisonTable(PageSheet &sheet, const Comparison::Result &result,
                 const auto &percent = percentiles[std::size_t(scale)];
                 sheet.setFont(7.5);
                 sheet.text(edges[7], rowTop, edges[8] - edges[7], RowHeight, Qt::AlignCenter,
-                    percent ? percentText(*percent) : u"—"_s);
+                    percent ? normPlaceText(*percent) : u"—"_s);
             }
         }
         y = blockBottom + 1.5;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "reports/Comparison.h"
-#include "reports/Norms.h"
+#include "reports/NormScores.h"
 #include "reports/ScaleStatistics.h"
 #include "results/Record.h"
 
@@ -23,12 +23,14 @@ struct ProfileOptions
     // A rating of someone else names its assessor only on the practitioner's
     // own copy: the page is handed back to the person assessed.
     bool showAssessor = false;
-    const Norms::Norm *norm = nullptr; // percentiles among the organisation's managers
+    // Percentiles and stanines among the organisation's managers, and where
+    // the norm comes from.
+    const NormScores::Reference *norm = nullptr;
 };
 
 struct ComparisonOptions
 {
-    const Norms::Norm *norm = nullptr;
+    const NormScores::Reference *norm = nullptr;
 };
 
 inline constexpr int PagesPerReport = 2;

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void flaggedAndNormsOptions();
     void normsFromTheWholeFolder_data();
     void normsFromTheWholeFolder();
+    void frozenNormReloadedAndApplied();
     void showAssessorOnRequest();
     void copiesCountOnce();
     void reportIsOfTheRecordChosen();
@@ -539,11 +540,11 @@ void tst_ReportCommands::normsFromTheWholeFolder_data()
     QTest::newRow("compare, 9 managers")
         << u"compare"_s << 9 << 1 << u"в этой папке результатов их 9\n"_s;
     QTest::newRow("compare, 11 managers")
-        << u"compare"_s << 11 << 0 << u"норма по 11 руководителям"_s;
+        << u"compare"_s << 11 << 0 << u"Норма по этой папке результатов: 11 руководителей"_s;
     QTest::newRow("report, 9 managers")
         << u"report"_s << 9 << 1 << u"в этой папке результатов их 9\n"_s;
     QTest::newRow("report, 11 managers")
-        << u"report"_s << 11 << 0 << u"норма по 11 руководителям"_s;
+        << u"report"_s << 11 << 0 << u"Норма по этой папке результатов: 11 руководителей"_s;
 }
 
 // The norm is the whole folder's, whichever command asks for it: a profile's
@@ -578,6 +579,93 @@ void tst_ReportCommands::normsFromTheWholeFolder()
     if (!skip.isEmpty())
         QSKIP(qPrintable(skip));
     QVERIFY2(page.contains(message), qPrintable(page));
+}
+
+// A norm frozen to a file is the one later pages compare against, whatever
+// ratings come after; a file that is not a norm, or altered, draws nothing.
+void tst_ReportCommands::frozenNormReloadedAndApplied()
+{
+    QList<Record> records = threeSixtyFixture();
+    for (int manager = 1; manager < 11; ++manager) {
+        for (int score : { 3, 4, 5 })
+            records << rater(1, u"Руководитель %1"_s.arg(manager), (score + manager) % 7 + 1);
+    }
+    QTemporaryDir dir;
+    const QString folder = writeFolder(dir, records);
+    const QString frozen = dir.filePath(u"norm.json"_s);
+    const Run freeze = run(u"norms"_s, folder, { u"freeze"_s, frozen });
+    QVERIFY2(freeze.code == 0, qPrintable(freeze.err));
+    QVERIFY2(
+        freeze.out.startsWith(u"Норма по 11 руководителям (оценки с "_s), qPrintable(freeze.out));
+    const Run before = run(u"compare"_s, folder, { Subject, u"--norms"_s });
+    QVERIFY2(before.code == 0, qPrintable(before.err));
+
+    // Five more managers, all rated high: the folder's own norm moves.
+    QList<Record> later = records;
+    for (int manager = 11; manager < 16; ++manager) {
+        for (int score : { 6, 7, 7 })
+            later << rater(1, u"Руководитель %1"_s.arg(manager), score);
+    }
+    QTemporaryDir laterDir;
+    const QString laterFolder = writeFolder(laterDir, later);
+    const Run moved = run(u"compare"_s, laterFolder, { Subject, u"--norms"_s });
+    const Run kept = run(u"compare"_s, laterFolder, { Subject, u"--norms-file"_s, frozen });
+    QVERIFY2(kept.code == 0, qPrintable(kept.err));
+    const auto rowsOf = [](const QString &table) {
+        QStringList rows;
+        for (const QString &line : table.split(u'\n')) {
+            if (line.size() > 2 && line.at(1) == u' ' && line.at(0).isUpper())
+                rows << line;
+        }
+        return rows;
+    };
+    QCOMPARE(rowsOf(kept.out).size(), Scoring::ScaleCount);
+    QCOMPARE(rowsOf(kept.out), rowsOf(before.out));
+    QVERIFY(rowsOf(moved.out) != rowsOf(before.out));
+    QVERIFY2(
+        kept.out.contains(u"норма по 11 руководителям"_s) && kept.out.contains(u", сохранена "_s),
+        qPrintable(kept.out));
+
+    const QString pdf = laterDir.filePath(u"page.pdf"_s);
+    const Run page = run(u"report"_s, laterFolder,
+        { records.first().id, u"--norms-file"_s, frozen, u"--pdf"_s, pdf });
+    QVERIFY2(page.code == 0, qPrintable(page.err));
+    QString skip;
+    const QString text = pdfLines(pdf, skip, 1).join(u' ').simplified();
+    if (skip.isEmpty())
+        QVERIFY2(text.contains(u"11 руководителей"_s) && text.contains(u"Норма сохранена"_s),
+            qPrintable(text));
+
+    // One changed figure, and the checksum no longer holds.
+    QFile file(frozen);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype at = bytes.indexOf("\"managers\":");
+    QVERIFY(at > 0);
+    bytes.replace(at, 13, "\"managers\":12");
+    const QString altered = dir.filePath(u"altered.json"_s);
+    QFile out(altered);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    out.close();
+    const QString foreign = dir.filePath(u"foreign.json"_s);
+    QFile foreignFile(foreign);
+    QVERIFY(
+        foreignFile.open(QIODevice::WriteOnly) && foreignFile.write(records.first().toJson()) > 0);
+    foreignFile.close();
+    const QString refusedPdf = dir.filePath(u"refused.pdf"_s);
+    for (const auto &[path, words] :
+        { std::pair { altered, u"поврежден"_s }, std::pair { foreign, u"не файл нормы"_s },
+            std::pair { dir.filePath(u"none.json"_s), u"файла нормы нет"_s } }) {
+        const Run refused = run(u"compare"_s, laterFolder,
+            { Subject, u"--norms-file"_s, path, u"--pdf"_s, refusedPdf });
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(words), qPrintable(refused.err));
+        QVERIFY(!QFile::exists(refusedPdf));
+    }
+    const Run both
+        = run(u"compare"_s, laterFolder, { Subject, u"--norms"_s, u"--norms-file"_s, frozen });
+    QCOMPARE(both.code, 2);
 }
 
 // A rating of someone else names its assessor on the practitioner's own copy only.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "content/Resource.h"
 #include "reports/Comparison.h"
+#include "reports/NormScores.h"
 #include "reports/Norms.h"
 #include "reports/PageHistory.h"
 #include "reports/PageWriter.h"
@@ -1235,7 +1236,7 @@ QList<Record> markedRecords()
 QString pageText(Page page, const QString &pdf, QString &skip)
 {
     const QList<Record> records = markedRecords();
-    const Norms::Norm norm = Norms::build(records);
+    const NormScores::Reference norm = NormScores::reference(records);
     const Comparison::Result result = Comparison::compare(records, Subject);
     PageWriter::Painting painting;
     QPageLayout::Orientation orientation = QPageLayout::Landscape;
