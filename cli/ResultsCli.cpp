@@ -88,7 +88,7 @@ namespace {
 
 const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] show ID
-       kvir-results [--dir DIR] export [--csv FILE] [--xlsx FILE]
+       kvir-results [--dir DIR] export [--csv FILE] [--xlsx FILE] [--long]
        kvir-results [--dir DIR] report ID --pdf FILE | --png FILE [--show-assessor]
                                 [--norms | --norms-file FILE]
        kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] [--png FILE]
@@ -112,7 +112,8 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                      или его первые шесть и более знаков
   export             все оценки, по строке на оценку, для электронной таблицы:
                      --csv FILE (UTF-8, ячейки через «;»), --xlsx FILE (Excel)
-                     или оба
+                     или оба; --long — по строке на оценку и пункт, с временем
+                     ответа
   report ID          профиль по шкалам одной завершенной оценки и что означают
                      шкалы, в PDF или PNG (можно оба); оценивающий не указан,
                      если нет --show-assessor
@@ -440,12 +441,22 @@ struct ExportFile
 // the lines come back in the records' order (those that do not fit in memory
 // wait in hidden files beside the first output, on its disk), and go to every
 // file a piece at a time, never joined into the whole file.
-int exportCsv(
-    const ResultsStore &store, const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
+// The long table's lines of a record are kept together, as one piece.
+int exportCsv(const ResultsStore &store, const QList<ExportFile> &outputs, bool longTable,
+    QTextStream &out, QTextStream &err)
 {
     ResultsStore::ReadRequest request;
-    request.keep
-        = [](Record &&record) { return ExportTable::csvLine(ExportTable::recordRow(record)); };
+    if (longTable) {
+        request.keep = [](Record &&record) {
+            QByteArray lines;
+            for (const QList<ExportTable::Cell> &row : ExportTable::longRows(record))
+                lines += ExportTable::csvLine(row);
+            return lines;
+        };
+    } else {
+        request.keep
+            = [](Record &&record) { return ExportTable::csvLine(ExportTable::recordRow(record)); };
+    }
     request.spillFolder = QFileInfo(outputs.first().path).absolutePath();
     ResultsStore::Reading kept = store.read(request);
     if (kept.failure().failed())
@@ -470,7 +481,8 @@ int exportCsv(
         return true;
     };
     constexpr qsizetype Piece = 256 * 1024;
-    QByteArray piece = ExportTable::csvStart() + ExportTable::csvLine(ExportTable::recordHeader());
+    QByteArray piece = ExportTable::csvStart()
+        + ExportTable::csvLine(longTable ? ExportTable::longHeader() : ExportTable::recordHeader());
     QByteArray line;
     while (kept.next(line)) {
         piece += line;
@@ -533,12 +545,14 @@ int exportCommand(const Call &call)
     if (folderMissing(store, err))
         return ExitFailure;
 
+    const bool longTable = call.arguments.isSet(u"long"_s);
     if (!xlsxWanted)
-        return exportCsv(store, outputs, out, err);
+        return exportCsv(store, outputs, longTable, out, err);
     const ResultsStore::Reading loaded = store.read();
     if (loaded.incomplete)
         return reportDamaged(err, loaded);
-    const ExportTable table = ExportTable::ofRecords(loaded.records);
+    const ExportTable table = longTable ? ExportTable::ofRecordsLong(loaded.records)
+                                        : ExportTable::ofRecords(loaded.records);
     for (const ExportFile &output : std::as_const(outputs)) {
         QString error;
         const QByteArray content
@@ -593,7 +607,8 @@ const QList<Command> &ownCommands()
             .run = showCommand },
         { .name = u"export"_s,
             .options = { QCommandLineOption(u"csv"_s, QString(), u"FILE"_s),
-                QCommandLineOption(u"xlsx"_s, QString(), u"FILE"_s) },
+                QCommandLineOption(u"xlsx"_s, QString(), u"FILE"_s),
+                QCommandLineOption(u"long"_s, QString()) },
             .unknownOption = u"у export нет параметра %1"_s,
             .missingValue = u"после %1 укажите файл"_s,
             .mostWords = 0,
