@@ -3,6 +3,7 @@
 
 #include "cli/CliSupport.h"
 #include "reports/Comparison.h"
+#include "reports/ComparisonTable.h"
 #include "reports/ErrorText.h"
 #include "reports/FrozenNorm.h"
 #include "reports/NormScores.h"
@@ -37,11 +38,12 @@ namespace {
 const QString ReportUsage = u"вызов: kvir-results [--dir DIR] report ID --pdf FILE | --png FILE "
                             u"[--show-assessor] [--norms | --norms-file FILE]"_s;
 const QString CompareUsage = u"вызов: kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] "
-                             u"[--png FILE] [--exclude-flagged] [--norms | --norms-file FILE]"_s;
+                             u"[--png FILE] [--csv FILE] [--xlsx FILE] [--exclude-flagged] "
+                             u"[--norms | --norms-file FILE]"_s;
 const QString NormsUsage
     = u"вызов: kvir-results [--dir DIR] norms freeze FILE [--exclude-flagged]"_s;
 const QString TeamUsage = u"вызов: kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] "
-                          u"[--png FILE] [--csv FILE] [--exclude-flagged]"_s;
+                          u"[--png FILE] [--csv FILE] [--xlsx FILE] [--exclude-flagged]"_s;
 
 const QString StatsUsage = u"вызов: kvir-results [--dir DIR] stats [--pdf FILE] [--png FILE] "
                            u"[--csv FILE] [--xlsx FILE] [--exclude-flagged]"_s;
@@ -83,6 +85,9 @@ const QString CompareHelp = uR"(
 --exclude-flagged не учитывает такие оценки, и страница говорит, сколько их.
 --norms и --norms-file добавляют процентиль и станайн каждой шкалы среди
 руководителей организации, как для report.
+--csv и --xlsx записывают сравнение таблицей для анализа: по строке на шкалу,
+у каждой группы среднее, число оценщиков, согласие rwg и разброс, где его
+можно показать, разница, а с нормой — процентиль, станайн и T-балл.
 )"_s;
 
 const QString NormsHelp = uR"(
@@ -99,8 +104,8 @@ const QString TeamHelp = uR"(
 самооценка, тоном от светлого (слабо) до темного (сильно). Руководители — это
 указанные имена SUBJECT (каждое одним аргументом, в кавычках) или, с --all, все
 оцениваемые в завершенных записях, по алфавиту. Правила анонимности те же, что
-у compare; --exclude-flagged — как у compare. --csv записывает ту же таблицу
-для электронной таблицы. Без файла таблица печатается здесь. На странице
+у compare; --exclude-flagged — как у compare. --csv и --xlsx записывают ту же
+таблицу для электронной таблицы. Без файла таблица печатается здесь. На странице
 умещаются шестнадцать руководителей; остальные идут на следующих страницах.
 )"_s;
 
@@ -162,6 +167,36 @@ int writePages(const Outputs &arguments, QPageLayout::Orientation orientation, c
             return failure(err, error);
     }
     return Cli::ExitOk;
+}
+
+// --csv FILE and --xlsx FILE of a table, either or both; the workbook's
+// absence in this build is said before anything is read.
+bool xlsxRefused(const QString &xlsx, QTextStream &err)
+{
+    if (xlsx.isEmpty() || XlsxExport::available())
+        return false;
+    QString error;
+    XlsxExport::workbook(ExportTable({}), QString(), error);
+    failure(err, error);
+    return true;
+}
+
+bool writeTableFiles(const ExportTable &table, const QString &csv, const QString &xlsx,
+    const QString &sheet, QTextStream &err)
+{
+    QString error;
+    if (!csv.isEmpty() && !PageWriter::writeBytes(csv, table.toCsv(), error)) {
+        failure(err, error);
+        return false;
+    }
+    if (!xlsx.isEmpty()) {
+        const QByteArray workbook = XlsxExport::workbook(table, sheet, error);
+        if (workbook.isEmpty() || !PageWriter::writeBytes(xlsx, workbook, error)) {
+            failure(err, error);
+            return false;
+        }
+    }
+    return true;
 }
 
 QString padded(const QString &text, int width)
@@ -537,6 +572,10 @@ int runCompare(const Cli::Call &call)
     if (withNorms && call.arguments.isSet(u"norms-file"_s))
         return Cli::usageError(
             err, u"compare: укажите --norms или --norms-file FILE, не оба"_s, CompareUsage);
+    const QString csv = call.arguments.value(u"csv"_s);
+    const QString xlsx = call.arguments.value(u"xlsx"_s);
+    if (xlsxRefused(xlsx, err))
+        return Cli::ExitFailure;
 
     // Without norms, only the records whose subject's name holds the one asked
     // for bear on the comparison, or on the names offered when there is none.
@@ -557,9 +596,10 @@ int runCompare(const Cli::Call &call)
     Comparison::Options options;
     options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
     options.history = &history;
-    const bool table = outputs.pdf.isEmpty() && outputs.png.isEmpty();
-    // The items page goes with the pages only; the table has no items.
-    options.items = !table;
+    const bool pages = !outputs.pdf.isEmpty() || !outputs.png.isEmpty();
+    const bool table = !pages && csv.isEmpty() && xlsx.isEmpty();
+    // The items page goes with the pages only; the tables have no items.
+    options.items = pages;
     const Comparison::Result result = Comparison::compare(loaded.records, subject, options);
     if (result.recordCount() == 0 && result.flaggedLeftOutCount() == 0) {
         QString problem = u"нет завершенных оценок оцениваемого «%1»"_s.arg(subject);
@@ -586,6 +626,10 @@ int runCompare(const Cli::Call &call)
         out.flush();
         return damaged;
     }
+    if (!writeTableFiles(ComparisonTable::table(result, usedNorm), csv, xlsx, u"Сравнение"_s, err))
+        return Cli::ExitFailure;
+    if (!pages)
+        return damaged;
     const QString title = u"Сравнение оценок: "_s + result.subjectName;
     const int written = writePages(outputs, QPageLayout::Landscape, title,
         { [&](QPainter &painter, double dpi) {
@@ -632,10 +676,13 @@ int runTeam(const Cli::Call &call)
     QTextStream &err = call.err;
     const Outputs outputs = outputsOf(call.arguments);
     const QString csv = call.arguments.value(u"csv"_s);
+    const QString xlsx = call.arguments.value(u"xlsx"_s);
     const bool all = call.arguments.isSet(u"all"_s);
     const QStringList names = call.arguments.words();
     if (all == !names.isEmpty())
         return Cli::usageError(err, u"team: укажите имена или --all"_s, TeamUsage);
+    if (xlsxRefused(xlsx, err))
+        return Cli::ExitFailure;
 
     ResultsStore::Reading loaded;
     if (!loadStore(store, loaded, err))
@@ -664,7 +711,8 @@ int runTeam(const Cli::Call &call)
         return failure(err, u"нет завершенных оценок в "_s + folders.join(u", "_s));
     }
 
-    const bool table = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty();
+    const bool table
+        = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty() && xlsx.isEmpty();
     if (!release(history, managers, table ? u"team table"_s : u"team"_s, err))
         return Cli::ExitFailure;
     if (table) {
@@ -672,10 +720,8 @@ int runTeam(const Cli::Call &call)
         out.flush();
         return damaged;
     }
-    QString error;
-    if (!csv.isEmpty()
-        && !PageWriter::writeBytes(csv, TeamOverview::table(managers).toCsv(), error))
-        return failure(err, error);
+    if (!writeTableFiles(TeamOverview::table(managers), csv, xlsx, u"Обзор по коллективу"_s, err))
+        return Cli::ExitFailure;
 
     const int rows = ReportPainter::teamRowsPerPage();
     const int pageCount = int((managers.size() + rows - 1) / rows);
@@ -868,17 +914,17 @@ PageCommands pageCommands()
         { .name = u"compare"_s,
             .usage = CompareUsage,
             .help = CompareUsage + u'\n' + CompareHelp + PagesHelp,
-            .options
-            = { fileOption(u"pdf"_s), fileOption(u"png"_s), switchOption(u"exclude-flagged"_s),
-                switchOption(u"norms"_s), fileOption(u"norms-file"_s) },
-            .once = { u"pdf"_s, u"png"_s, u"norms-file"_s },
+            .options = { fileOption(u"pdf"_s), fileOption(u"png"_s), fileOption(u"csv"_s),
+                fileOption(u"xlsx"_s), switchOption(u"exclude-flagged"_s), switchOption(u"norms"_s),
+                fileOption(u"norms-file"_s) },
+            .once = { u"pdf"_s, u"png"_s, u"csv"_s, u"xlsx"_s, u"norms-file"_s },
             .run = runCompare },
         { .name = u"team"_s,
             .usage = TeamUsage,
             .help = TeamUsage + u'\n' + TeamHelp,
             .options = { fileOption(u"pdf"_s), fileOption(u"png"_s), fileOption(u"csv"_s),
-                switchOption(u"exclude-flagged"_s), switchOption(u"all"_s) },
-            .once = { u"pdf"_s, u"png"_s, u"csv"_s },
+                fileOption(u"xlsx"_s), switchOption(u"exclude-flagged"_s), switchOption(u"all"_s) },
+            .once = { u"pdf"_s, u"png"_s, u"csv"_s, u"xlsx"_s },
             .run = runTeam },
         { .name = u"stats"_s,
             .usage = StatsUsage,

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void kvirResultsCommandLine();
     void teamPageAndCsv();
     void statsOfTheStatisticsFixture();
+    void compareAndTeamTablesForAnalysis();
     void flaggedAndNormsOptions();
     void normsFromTheWholeFolder_data();
     void normsFromTheWholeFolder();
@@ -467,6 +468,75 @@ void tst_ReportCommands::statsOfTheStatisticsFixture()
     QVERIFY(first.join(u' ').contains(u"страница 1 из 5"_s));
     QVERIFY(pdfLines(pdf, skip, 2).join(u' ').contains(u"Надежность шкал: самооценка"_s));
     QVERIFY(pdfLines(pdf, skip, 6).isEmpty());
+}
+
+// compare --csv and --xlsx: a row per scale with each group's figures as the
+// page shows them (a withheld mean is its word, its count untold), the
+// agreement where the cell may tell it; team --xlsx beside its CSV. In the
+// workbooks the figures are numbers, the words text.
+void tst_ReportCommands::compareAndTeamTablesForAnalysis()
+{
+    QTemporaryDir dir;
+    QList<Record> records = threeSixtyFixture();
+    const QString folder = writeFolder(dir, records);
+    const QString csv = dir.filePath(u"compare.csv"_s);
+    const QString xlsx = dir.filePath(u"compare.xlsx"_s);
+    const Run result = run(u"compare"_s, folder, { Subject, u"--csv"_s, csv, u"--xlsx"_s, xlsx });
+    QVERIFY2(result.code == 0, qPrintable(result.err));
+    QCOMPARE(result.out, QString());
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines
+        = QString::fromUtf8(file.readAll().mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + Scoring::ScaleCount);
+    const QStringList header = lines.first().split(u';');
+    const QStringList rowA = lines.at(1).split(u';');
+    const auto at = [&](const QString &column) { return rowA.at(header.indexOf(column)); };
+    QCOMPARE(rowA.at(1), QString(Scoring::scaleLetter(ScaleA)));
+    QCOMPARE(at(u"Самооценка среднее"_s), u"3"_s);
+    QCOMPARE(at(u"Подчиненные среднее"_s), u"4"_s);
+    QCOMPARE(at(u"Подчиненные оценщиков"_s), u"3"_s);
+    QVERIFY(!at(u"Подчиненные rwg"_s).isEmpty());
+    QCOMPARE(at(u"Подчиненные от"_s), QString()); // one person's own mean: never told
+    QCOMPARE(at(u"Руководитель среднее"_s), u"6"_s);
+    QCOMPARE(at(u"Руководитель rwg"_s), QString()); // one rater has no agreement
+    QCOMPARE(at(u"Подчиненные и коллеги среднее"_s), u"\"3,67\""_s);
+    QCOMPARE(at(u"Все другие среднее"_s), u"4"_s);
+    QCOMPARE(at(u"Разница"_s), u"-1"_s);
+
+    // One boss and two subordinates: "all others" withheld, by its word only.
+    QList<Record> hidden { rater(0, u"Сидоров Сидор"_s, 5), rater(2, u"Сидоров Сидор"_s, 6),
+        rater(1, u"Сидоров Сидор"_s, 2), rater(1, u"Сидоров Сидор"_s, 3) };
+    QTemporaryDir hiddenDir;
+    const QString hiddenCsv = hiddenDir.filePath(u"hidden.csv"_s);
+    QVERIFY(run(u"compare"_s, writeFolder(hiddenDir, hidden),
+                { u"Сидоров Сидор"_s, u"--csv"_s, hiddenCsv })
+                .code
+        == 0);
+    QFile hiddenFile(hiddenCsv);
+    QVERIFY(hiddenFile.open(QIODevice::ReadOnly));
+    const QStringList hiddenA
+        = QString::fromUtf8(hiddenFile.readAll().mid(3)).split(u"\r\n"_s).at(1).split(u';');
+    QCOMPARE(hiddenA.at(header.indexOf(u"Все другие среднее"_s)), u"скрыто"_s);
+    QCOMPARE(hiddenA.at(header.indexOf(u"Все другие оценщиков"_s)), QString());
+    QCOMPARE(hiddenA.at(header.indexOf(u"Подчиненные среднее"_s)), u"менее 3"_s);
+
+    const QString teamXlsx = dir.filePath(u"team.xlsx"_s);
+    const Run team = run(u"team"_s, folder, { u"--all"_s, u"--xlsx"_s, teamXlsx });
+    QVERIFY2(team.code == 0, qPrintable(team.err));
+    QProcess unzip;
+    for (const auto &[workbook, cell] :
+        { std::pair { xlsx, u"D2"_s }, std::pair { teamXlsx, u"G2"_s } }) {
+        unzip.start(u"unzip"_s, { u"-p"_s, workbook, u"xl/worksheets/sheet1.xml"_s });
+        if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
+            QSKIP("unzip is not installed");
+        const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+        // A number cell has no type; a text cell is a shared string (t="s").
+        const QRegularExpression number(
+            u"<c r=\"%1\"(?![^>]*t=\")[^>]*><v>[0-9.]+</v>"_s.arg(cell));
+        QVERIFY2(number.match(sheet).hasMatch(), qPrintable(workbook + u' ' + cell));
+        QVERIFY(sheet.contains(u"<c r=\"A2\" "_s) && sheet.contains(u"t=\"s\""_s));
+    }
 }
 
 // Flagged ratings counted with a mark, or left out and counted as such; --norms
