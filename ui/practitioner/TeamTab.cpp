@@ -55,6 +55,7 @@ void TeamTab::setRecords(const QList<Record> &records, int damagedFiles, const P
     QStringList unknown;
     Comparison::Options options;
     options.history = history;
+    options.excludeFlagged = m_settings.excludeFlagged;
     m_results = TeamOverview::build(m_records, m_managers, options, unknown);
 
     QStringList lines;
