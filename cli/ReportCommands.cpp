@@ -43,7 +43,8 @@ const QString CompareUsage = u"вызов: kvir-results [--dir DIR] compare SUBJ
 const QString NormsUsage
     = u"вызов: kvir-results [--dir DIR] norms freeze FILE [--exclude-flagged]"_s;
 const QString TeamUsage = u"вызов: kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] "
-                          u"[--png FILE] [--csv FILE] [--xlsx FILE] [--exclude-flagged]"_s;
+                          u"[--png FILE] [--csv FILE] [--xlsx FILE] [--exclude-flagged] "
+                          u"[--norms | --norms-file FILE]"_s;
 
 const QString StatsUsage = u"вызов: kvir-results [--dir DIR] stats [--pdf FILE] [--png FILE] "
                            u"[--csv FILE] [--xlsx FILE] [--exclude-flagged]"_s;
@@ -105,7 +106,8 @@ const QString TeamHelp = uR"(
 указанные имена SUBJECT (каждое одним аргументом, в кавычках) или, с --all, все
 оцениваемые в завершенных записях, по алфавиту. Правила анонимности те же, что
 у compare; --exclude-flagged — как у compare. --csv и --xlsx записывают ту же
-таблицу для электронной таблицы. Без файла таблица печатается здесь. На странице
+таблицу для электронной таблицы. --norms и --norms-file, как у compare,
+добавляют в клетку станайн, а в таблицу — процентиль, станайн и T-балл. Без файла таблица печатается здесь. На странице
 умещаются шестнадцать руководителей; остальные идут на следующих страницах.
 )"_s;
 
@@ -683,6 +685,9 @@ int runTeam(const Cli::Call &call)
         return Cli::usageError(err, u"team: укажите имена или --all"_s, TeamUsage);
     if (xlsxRefused(xlsx, err))
         return Cli::ExitFailure;
+    if (call.arguments.isSet(u"norms"_s) && call.arguments.isSet(u"norms-file"_s))
+        return Cli::usageError(
+            err, u"team: укажите --norms или --norms-file FILE, не оба"_s, TeamUsage);
 
     ResultsStore::Reading loaded;
     if (!loadStore(store, loaded, err))
@@ -711,6 +716,14 @@ int runTeam(const Cli::Call &call)
         return failure(err, u"нет завершенных оценок в "_s + folders.join(u", "_s));
     }
 
+    // The norm's managers are a reference, not pages for them.
+    NormScores::Reference norm;
+    Comparison::Options normOptions = options;
+    normOptions.history = nullptr;
+    bool normWanted = false;
+    if (!loadNorm(call.arguments, loaded.records, normOptions, norm, normWanted, err))
+        return Cli::ExitFailure;
+    const NormScores::Reference *usedNorm = normWanted ? &norm : nullptr;
     const bool table
         = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty() && xlsx.isEmpty();
     if (!release(history, managers, table ? u"team table"_s : u"team"_s, err))
@@ -720,15 +733,17 @@ int runTeam(const Cli::Call &call)
         out.flush();
         return damaged;
     }
-    if (!writeTableFiles(TeamOverview::table(managers), csv, xlsx, u"Обзор по коллективу"_s, err))
+    if (!writeTableFiles(
+            TeamOverview::table(managers, usedNorm), csv, xlsx, u"Обзор по коллективу"_s, err))
         return Cli::ExitFailure;
 
     const int rows = ReportPainter::teamRowsPerPage();
     const int pageCount = int((managers.size() + rows - 1) / rows);
     QList<PageWriter::Painting> pages;
     for (int page = 0; page < pageCount; ++page) {
-        pages << [&managers, page, pageCount, rows](QPainter &painter, double dpi) {
-            ReportPainter::paintTeam(painter, dpi, managers, page * rows, page + 1, pageCount);
+        pages << [&managers, page, pageCount, rows, usedNorm](QPainter &painter, double dpi) {
+            ReportPainter::paintTeam(
+                painter, dpi, managers, page * rows, page + 1, pageCount, usedNorm);
         };
     }
     const int written
@@ -923,8 +938,9 @@ PageCommands pageCommands()
             .usage = TeamUsage,
             .help = TeamUsage + u'\n' + TeamHelp,
             .options = { fileOption(u"pdf"_s), fileOption(u"png"_s), fileOption(u"csv"_s),
-                fileOption(u"xlsx"_s), switchOption(u"exclude-flagged"_s), switchOption(u"all"_s) },
-            .once = { u"pdf"_s, u"png"_s, u"csv"_s, u"xlsx"_s },
+                fileOption(u"xlsx"_s), switchOption(u"exclude-flagged"_s), switchOption(u"all"_s),
+                switchOption(u"norms"_s), fileOption(u"norms-file"_s) },
+            .once = { u"pdf"_s, u"png"_s, u"csv"_s, u"xlsx"_s, u"norms-file"_s },
             .run = runTeam },
         { .name = u"stats"_s,
             .usage = StatsUsage,

@@ -58,8 +58,9 @@ void paintScaleMeanings(
 // The team overview: managers `first` to `first + teamRowsPerPage() - 1` of
 // `managers` on page `page` (from 1) of `pages`.
 int teamRowsPerPage();
+// With a norm, each cell also carries the stanine of its "all others" mean.
 void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers, int first,
-    int page, int pages);
+    int page, int pages, const NormScores::Reference *norm = nullptr);
 
 // The scales' reliability over the records read, one page per grouping
 // (ScaleStatistics::AllForms or a form), `page` (from 1) of `pages`.

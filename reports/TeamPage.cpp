@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/ReportPainter.h"
 
+#include "reports/Norms.h"
 #include "reports/PageAxis.h"
 #include "reports/PageParts.h"
 #include "reports/PageSheet.h"
@@ -108,7 +109,7 @@ void drawTeamHeader(PageSheet &sheet, const QList<Comparison::Result> &managers)
 }
 
 double drawTeamTable(PageSheet &sheet, const QList<Comparison::Result> &managers, int firstRow,
-    const ShadeRange &range)
+    const ShadeRange &range, const NormScores::Reference *norm)
 {
     using namespace TeamLayout;
     const double scalesLeft = Left + NameWidth + CountWidth;
@@ -152,6 +153,9 @@ double drawTeamTable(PageSheet &sheet, const QList<Comparison::Result> &managers
         sheet.setFont(7.5);
         sheet.text(Left + NameWidth, y, CountWidth, RowHeight, Qt::AlignCenter, count);
 
+        std::array<std::optional<double>, Scoring::ScaleCount> percentiles {};
+        if (norm)
+            percentiles = Norms::placement(norm->norm, manager);
         for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
             const Comparison::Row &row = manager.rows[std::size_t(scale)];
             const double x = scalesLeft + scale * CellWidth;
@@ -169,6 +173,11 @@ double drawTeamTable(PageSheet &sheet, const QList<Comparison::Result> &managers
                 sheet.text(x, y + 0.4, CellWidth, RowHeight * 0.55, Qt::AlignCenter,
                     ReportText::cell(row.others, false), SecondInk);
             }
+            if (const auto &percent = percentiles[std::size_t(scale)]) {
+                sheet.setFont(4.5, true);
+                sheet.text(x, y + 0.2, CellWidth - 0.5, 2.2, Qt::AlignRight | Qt::AlignTop,
+                    QString::number(NormScores::stanine(*percent)), ink);
+            }
             const Comparison::Cell &self = row.groups[Comparison::Self];
             if (self.mean) {
                 sheet.setFont(5.5);
@@ -182,7 +191,8 @@ double drawTeamTable(PageSheet &sheet, const QList<Comparison::Result> &managers
     return y;
 }
 
-void drawTeamLegend(PageSheet &sheet, double top, const ShadeRange &range)
+void drawTeamLegend(
+    PageSheet &sheet, double top, const ShadeRange &range, const NormScores::Reference *norm)
 {
     using namespace TeamLayout;
     double x = Left;
@@ -212,13 +222,21 @@ void drawTeamLegend(PageSheet &sheet, double top, const ShadeRange &range)
           u"анонимности; %3 — оценок с признаками для проверки."_s.arg(
               ReportText::decimal(range.lowest), ReportText::decimal(range.highest),
               ReportText::flagMark());
-    paragraph(sheet, x, top - 0.5, Right - x, shades, SecondInk);
+    double below = paragraph(sheet, x, top - 0.5, Right - x, shades, SecondInk);
+    if (norm) {
+        sheet.setFont(7);
+        below += paragraph(sheet, x, top + below, Right - x,
+            u"Цифра в углу клетки — станайн среднего «всех других» (1–9). "_s
+                + normNote(*norm, u"у этого руководителя"_s),
+            SecondInk);
+    }
 
     QStringList names;
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
         names << ReportText::scaleName(scale);
     sheet.setFont(6.3);
-    paragraph(sheet, Left, top + 9, Right - Left, names.join(u"  "_s), SecondInk);
+    paragraph(sheet, Left, top + std::max(9.0, below + 1.5), Right - Left, names.join(u"  "_s),
+        SecondInk);
 }
 
 } // namespace
@@ -231,13 +249,13 @@ int teamRowsPerPage()
 }
 
 void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers, int first,
-    int page, int pages)
+    int page, int pages, const NormScores::Reference *norm)
 {
     using namespace TeamLayout;
     PageSheet sheet(painter, dpi);
     drawTeamHeader(sheet, managers);
     const ShadeRange range = shadeRange(managers);
-    drawTeamLegend(sheet, drawTeamTable(sheet, managers, first, range) + 3, range);
+    drawTeamLegend(sheet, drawTeamTable(sheet, managers, first, range, norm) + 3, range, norm);
     drawFooter(sheet, Left, Right, 203, u"обзор по коллективу"_s, page, pages);
 }
 

@@ -202,10 +202,9 @@ void tst_ReportCommands::errors_data()
         << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--show-assessor"_s } << 2
         << u"неизвестный параметр --show-assessor (вызов: kvir-results [--dir DIR] compare"_s
         << false;
-    QTest::newRow("team has no norms") << u"team"_s << QStringList { u"--all"_s, u"--norms"_s } << 2
-                                       << u"неизвестный параметр --norms (вызов: kvir-results "_s
-                                          u"[--dir DIR] team"_s
-                                       << false;
+    QTest::newRow("team with both norms")
+        << u"team"_s << QStringList { u"--all"_s, u"--norms"_s, u"--norms-file"_s, u"$OUT"_s } << 2
+        << u"team: укажите --norms или --norms-file FILE, не оба"_s << false;
     QTest::newRow("report file given twice")
         << u"report"_s << QStringList { u"$COMPLETE"_s, u"--pdf"_s, u"$OUT"_s, u"--pdf=$OUT"_s }
         << 2 << u"--pdf указан дважды"_s << false;
@@ -695,6 +694,26 @@ void tst_ReportCommands::frozenNormReloadedAndApplied()
     QVERIFY2(
         kept.out.contains(u"норма по 11 руководителям"_s) && kept.out.contains(u", сохранена "_s),
         qPrintable(kept.out));
+
+    // The team's table carries the same norm's scores, frozen or as it was.
+    const auto teamRow
+        = [](const QString &folderRead, const QStringList &norm, const QString &path) {
+              const Run team
+                  = run(u"team"_s, folderRead, QStringList { Subject, u"--csv"_s, path } + norm);
+              QFile table(path);
+              if (team.code != 0 || !table.open(QIODevice::ReadOnly))
+                  return QStringList { team.err };
+              const QStringList lines
+                  = QString::fromUtf8(table.readAll().mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+              return lines.size() == 2 ? lines : QStringList { team.err };
+          };
+    const QStringList teamBefore
+        = teamRow(folder, { u"--norms"_s }, dir.filePath(u"team-before.csv"_s));
+    const QStringList teamKept = teamRow(
+        laterFolder, { u"--norms-file"_s, frozen }, laterDir.filePath(u"team-kept.csv"_s));
+    QCOMPARE(teamBefore.size(), 2);
+    QVERIFY(teamBefore.first().contains(u";D процентиль;D станайн;D T-балл;"_s));
+    QCOMPARE(teamKept, teamBefore);
 
     const QString pdf = laterDir.filePath(u"page.pdf"_s);
     const Run page = run(u"report"_s, laterFolder,
