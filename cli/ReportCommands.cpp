@@ -3,6 +3,7 @@
 
 #include "cli/CliSupport.h"
 #include "reports/Comparison.h"
+#include "reports/ComparisonSummary.h"
 #include "reports/ComparisonTable.h"
 #include "reports/ErrorText.h"
 #include "reports/FrozenNorm.h"
@@ -307,6 +308,65 @@ void writeTable(
         out << u". Станайн: та же доля по девяти ступеням, от 1 (нижние 4\u00A0%) до 9 "_s
                u"(верхние 4\u00A0%).\n"_s;
     }
+
+    // Where the raters disagree, with their rwg: the page marks these ≠.
+    QStringList disagreeing;
+    const QStringList groupWords { u"самооценка"_s, u"подчиненные"_s, u"руководитель"_s,
+        u"коллеги"_s, u"вместе"_s, u"все другие"_s };
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        const Comparison::Row &row = result.rows[std::size_t(scale)];
+        QList<const Comparison::Cell *> cells;
+        for (const Comparison::Cell &cell : row.groups)
+            cells << &cell;
+        cells << &row.together << &row.others;
+        QStringList where;
+        for (int index = 0; index < int(cells.size()); ++index) {
+            if (cells.at(index)->disagree()) {
+                where << groupWords.at(index) + u' '
+                        + ReportText::decimal(*cells.at(index)->rwg, Style::Terminal);
+            }
+        }
+        if (!where.isEmpty())
+            disagreeing << QString(Scoring::scaleLetter(scale)) + u' ' + where.join(u", "_s);
+    }
+    if (!disagreeing.isEmpty()) {
+        out << ReportText::disagreementMark()
+            << u" оценщики расходятся (согласие rwg ниже 0,50, их среднее не общее мнение): "_s
+            << disagreeing.join(u"; "_s) << u".\n"_s;
+    }
+
+    // The summary, as the page's top gives it.
+    using namespace ComparisonSummary;
+    const Scales scales = fromComparison(result);
+    const Reference reference = norm ? normReference(norm->norm) : profileReference(scales);
+    const auto placements = classify(scales, reference);
+    const std::array<std::pair<Kind, QString>, 3> lists { {
+        { Kind::Strength, u"Сильные стороны"_s },
+        { Kind::BlindSpot, u"Слепые зоны"_s },
+        { Kind::HiddenStrength, u"Скрытые сильные стороны"_s },
+    } };
+    out << u'\n';
+    for (const auto &[kind, title] : lists) {
+        QStringList named;
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+            const Placement &placement = placements[std::size_t(scale)];
+            if (placement.kind != kind)
+                continue;
+            named << QString(Scoring::scaleLetter(scale)) + u" ("_s
+                    + (kind == Kind::Strength
+                            ? ReportText::decimal(*placement.others, Style::Terminal)
+                            : ReportText::signedDecimal(*placement.gap, Style::Terminal))
+                    + u')';
+        }
+        out << title << u": "_s << (named.isEmpty() ? u"нет"_s : named.join(u", "_s)) << u'\n';
+    }
+    out << u"Сильная сторона: все другие на 0,50 и больше выше уровня ("_s
+        << (norm ? u"среднего по шкале у руководителей нормы"_s
+                 : u"среднего всех других по всем шкалам у этого руководителя"_s)
+        << u"), в скобках их среднее; скрытая сильная сторона: к тому же самооценка на 1,00 и "_s
+           u"больше ниже других; слепая зона: самооценка на 1,00 и больше выше других, которые не "_s
+           u"выше уровня на 0,50, в скобках разница. На T числа прочитаны наоборот (8 минус "_s
+           u"среднее).\n"_s;
 }
 
 // Names are matched whole, so that "Петров" never merges two Petrovs; but a

@@ -520,6 +520,22 @@ void tst_ReportCommands::compareAndTeamTablesForAnalysis()
     QCOMPARE(hiddenA.at(header.indexOf(u"Все другие оценщиков"_s)), QString());
     QCOMPARE(hiddenA.at(header.indexOf(u"Подчиненные среднее"_s)), u"менее 3"_s);
 
+    // The table here ends with the raters who disagree and the summary.
+    QList<Record> split { rater(0, u"Иванов Иван"_s, 4, { { ScaleA, repeated(7, 7) } }),
+        rater(2, u"Иванов Иван"_s, 6) };
+    for (int score : { 1, 4, 7 })
+        split << rater(1, u"Иванов Иван"_s, score);
+    QTemporaryDir splitDir;
+    const Run table = run(u"compare"_s, writeFolder(splitDir, split), { u"Иванов Иван"_s });
+    QVERIFY2(table.code == 0, qPrintable(table.err));
+    const QString a(Scoring::scaleLetter(ScaleA));
+    const QString b(Scoring::scaleLetter(ScaleB));
+    QVERIFY2(table.out.contains(u"\nСлепые зоны: %1 (+2,50)\n"_s.arg(a)), qPrintable(table.out));
+    QVERIFY2(table.out.contains(u"\nСильные стороны: нет\n"_s), qPrintable(table.out));
+    QVERIFY2(table.out.contains(u"≠ оценщики расходятся"_s)
+            && table.out.contains(u"; %1 подчиненные 0,00, "_s.arg(b)),
+        qPrintable(table.out));
+
     const QString teamXlsx = dir.filePath(u"team.xlsx"_s);
     const Run team = run(u"team"_s, folder, { u"--all"_s, u"--xlsx"_s, teamXlsx });
     QVERIFY2(team.code == 0, qPrintable(team.err));
