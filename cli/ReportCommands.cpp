@@ -329,6 +329,27 @@ void writeTable(
         if (!where.isEmpty())
             disagreeing << QString(Scoring::scaleLetter(scale)) + u' ' + where.join(u", "_s);
     }
+    // The range of the raters' own means, only where no subordinate or
+    // colleague is among them (several bosses): one person's mean at each end.
+    QStringList ranges;
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        const Comparison::Row &row = result.rows[std::size_t(scale)];
+        QList<const Comparison::Cell *> cells;
+        for (const Comparison::Cell &cell : row.groups)
+            cells << &cell;
+        cells << &row.together << &row.others;
+        for (int index = 0; index < int(cells.size()); ++index) {
+            const Comparison::Cell &cell = *cells.at(index);
+            if (cell.lowest && cell.highest) {
+                ranges << u"%1 %2 %3 - %4"_s.arg(Scoring::scaleLetter(scale))
+                              .arg(groupWords.at(index),
+                                  ReportText::decimal(*cell.lowest, Style::Terminal),
+                                  ReportText::decimal(*cell.highest, Style::Terminal));
+            }
+        }
+    }
+    if (!ranges.isEmpty())
+        out << u"Разброс средних оценщиков: "_s << ranges.join(u"; "_s) << u".\n"_s;
     if (!disagreeing.isEmpty()) {
         out << ReportText::disagreementMark()
             << u" оценщики расходятся (согласие rwg ниже 0,50, их среднее не общее мнение): "_s

@@ -520,8 +520,10 @@ void tst_ReportCommands::compareAndTeamTablesForAnalysis()
     QCOMPARE(hiddenA.at(header.indexOf(u"Все другие оценщиков"_s)), QString());
     QCOMPARE(hiddenA.at(header.indexOf(u"Подчиненные среднее"_s)), u"менее 3"_s);
 
-    // The table here ends with the raters who disagree and the summary.
+    // The table here ends with the raters who disagree, the range where it
+    // may be told (three bosses) and the summary.
     QList<Record> split { rater(0, u"Иванов Иван"_s, 4, { { ScaleA, repeated(7, 7) } }),
+        rater(2, u"Иванов Иван"_s, 6), rater(2, u"Иванов Иван"_s, 5),
         rater(2, u"Иванов Иван"_s, 6) };
     for (int score : { 1, 4, 7 })
         split << rater(1, u"Иванов Иван"_s, score);
@@ -530,7 +532,11 @@ void tst_ReportCommands::compareAndTeamTablesForAnalysis()
     QVERIFY2(table.code == 0, qPrintable(table.err));
     const QString a(Scoring::scaleLetter(ScaleA));
     const QString b(Scoring::scaleLetter(ScaleB));
-    QVERIFY2(table.out.contains(u"\nСлепые зоны: %1 (+2,50)\n"_s.arg(a)), qPrintable(table.out));
+    QVERIFY2(table.out.contains(u"\nСлепые зоны: %1 (+2,17)\n"_s.arg(a)), qPrintable(table.out));
+    QVERIFY2(
+        table.out.contains(u"Разброс средних оценщиков: %1 руководитель 5,00 - 6,00; "_s.arg(a)),
+        qPrintable(table.out));
+    QVERIFY(!table.out.contains(u"подчиненные 1,00 - 7,00"_s));
     QVERIFY2(table.out.contains(u"\nСильные стороны: нет\n"_s), qPrintable(table.out));
     QVERIFY2(table.out.contains(u"≠ оценщики расходятся"_s)
             && table.out.contains(u"; %1 подчиненные 0,00, "_s.arg(b)),
