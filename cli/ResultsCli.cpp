@@ -93,12 +93,16 @@ namespace {
 
 const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] show ID
-       kvir-results [--dir DIR] export [--csv FILE] [--xlsx FILE] [--folder DIR]
-       kvir-results [--dir DIR] report ID --pdf FILE | --png FILE [--show-assessor] [--norms]
+       kvir-results [--dir DIR] export [--csv FILE] [--xlsx FILE] [--long] [--folder DIR]
+       kvir-results [--dir DIR] report ID --pdf FILE | --png FILE [--show-assessor]
+                                [--norms | --norms-file FILE]
        kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] [--png FILE]
-                                [--exclude-flagged] [--norms]
+                                [--exclude-flagged] [--norms | --norms-file FILE]
        kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] [--png FILE]
                                 [--csv FILE] [--exclude-flagged]
+       kvir-results [--dir DIR] stats [--pdf FILE] [--png FILE] [--csv FILE]
+                                [--xlsx FILE] [--exclude-flagged]
+       kvir-results [--dir DIR] norms freeze FILE [--exclude-flagged]
        kvir-results [--dir DIR] import SRC...
        kvir-results store init URI
        kvir-results --help
@@ -114,7 +118,8 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                      или его первые шесть и более знаков
   export             все оценки, по строке на оценку, для электронной таблицы:
                      --csv FILE (UTF-8, ячейки через «;»), --xlsx FILE (Excel)
-                     или оба; --folder DIR копирует записи и журналы, как их
+                     или оба; --long — по строке на оценку и пункт, с временем
+                     ответа; --folder DIR копирует записи и журналы, как их
                      хранит папка результатов, в папку DIR (например, с
                      сервера)
   report ID          профиль по шкалам одной завершенной оценки и что означают
@@ -126,6 +131,12 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
   team SUBJECT...    несколько руководителей (или --all) рядом: среднее всех
                      других по каждой шкале, страницей, файлом CSV или таблицей
                      здесь
+  stats              надежность шкал по всем оценкам: α Кронбаха с интервалом,
+                     α без каждого пункта, корреляции пунктов с остальными;
+                     таблицей здесь, страницами, файлом CSV или Excel
+  norms freeze FILE  сохраняет норму руководителей этой папки в файл, чтобы
+                     позже сравнивать с ней (--norms-file FILE у report и
+                     compare)
   import SRC...      копирует записи и журналы из папок SRC (флешка, папка
                      результатов другого компьютера) в папку результатов:
                      каждый файл сначала проверяется, уже имеющиеся не
@@ -455,12 +466,22 @@ struct ExportFile
 // the lines come back in the records' order (those that do not fit in memory
 // wait in hidden files beside the first output, on its disk), and go to every
 // file a piece at a time, never joined into the whole file.
-int exportCsv(
-    const ResultsStore &store, const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
+// The long table's lines of a record are kept together, as one piece.
+int exportCsv(const ResultsStore &store, const QList<ExportFile> &outputs, bool longTable,
+    QTextStream &out, QTextStream &err)
 {
     ResultsStore::ReadRequest request;
-    request.keep
-        = [](Record &&record) { return ExportTable::csvLine(ExportTable::recordRow(record)); };
+    if (longTable) {
+        request.keep = [](Record &&record) {
+            QByteArray lines;
+            for (const QList<ExportTable::Cell> &row : ExportTable::longRows(record))
+                lines += ExportTable::csvLine(row);
+            return lines;
+        };
+    } else {
+        request.keep
+            = [](Record &&record) { return ExportTable::csvLine(ExportTable::recordRow(record)); };
+    }
     request.spillFolder = QFileInfo(outputs.first().path).absolutePath();
     ResultsStore::Reading kept = store.read(request);
     if (kept.failure().failed())
@@ -485,7 +506,8 @@ int exportCsv(
         return true;
     };
     constexpr qsizetype Piece = 256 * 1024;
-    QByteArray piece = ExportTable::csvStart() + ExportTable::csvLine(ExportTable::recordHeader());
+    QByteArray piece = ExportTable::csvStart()
+        + ExportTable::csvLine(longTable ? ExportTable::longHeader() : ExportTable::recordHeader());
     QByteArray line;
     while (kept.next(line)) {
         piece += line;
@@ -581,12 +603,14 @@ int exportCommand(const Call &call)
     if (folderMissing(store, err))
         return ExitFailure;
 
+    const bool longTable = call.arguments.isSet(u"long"_s);
     if (!xlsxWanted)
-        return exportCsv(store, outputs, out, err);
+        return exportCsv(store, outputs, longTable, out, err);
     const ResultsStore::Reading loaded = store.read();
     if (loaded.incomplete)
         return reportDamaged(err, loaded);
-    const ExportTable table = ExportTable::ofRecords(loaded.records);
+    const ExportTable table = longTable ? ExportTable::ofRecordsLong(loaded.records)
+                                        : ExportTable::ofRecords(loaded.records);
     for (const ExportFile &output : std::as_const(outputs)) {
         QString error;
         const QByteArray content
@@ -643,6 +667,7 @@ const QList<Command> &ownCommands()
         { .name = u"export"_s,
             .options = { QCommandLineOption(u"csv"_s, QString(), u"FILE"_s),
                 QCommandLineOption(u"xlsx"_s, QString(), u"FILE"_s),
+                QCommandLineOption(u"long"_s, QString()),
                 QCommandLineOption(u"folder"_s, QString(), u"DIR"_s) },
             .once = { u"folder"_s },
             .unknownOption = u"у export нет параметра %1"_s,
@@ -658,7 +683,7 @@ const QList<Command> &ownCommands()
 
 // The commands kvir-results-pages runs (PageCommands); a caller without them
 // says where they are.
-const QStringList PageCommandNames { u"report"_s, u"compare"_s, u"team"_s };
+const QStringList PageCommandNames { u"report"_s, u"compare"_s, u"team"_s, u"stats"_s, u"norms"_s };
 
 const Command *findCommand(const QString &name, const PageCommands &pages)
 {

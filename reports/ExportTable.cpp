@@ -2,7 +2,9 @@
 #include "reports/ExportTable.h"
 
 #include "content/Resource.h"
+#include "reports/Comparison.h"
 #include "reports/ReportText.h"
+#include "reports/ScaleProfile.h"
 
 #include <cmath>
 
@@ -62,8 +64,44 @@ QStringList ExportTable::recordHeader()
         header << u"Пункт %1"_s.arg(item);
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
         header << QString::fromUtf8(Resource::ScaleNames[std::size_t(scale)]);
+    header << u"Группа"_s << u"Руководитель для сравнения"_s;
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        header << u"%1 среднее"_s.arg(Scoring::scaleLetter(scale));
+    header << u"Ответов быстрее 1\u00A0с"_s << u"Самая длинная серия одинаковых"_s
+           << u"Крайних оценок, %"_s << u"С признаками для проверки"_s << u"Общее время, с"_s;
     return header;
 }
+
+QString ExportTable::raterGroup(int form)
+{
+    switch (form) {
+    case Comparison::Self:
+        return u"самооценка"_s;
+    case Comparison::Subordinates:
+        return u"подчиненный"_s;
+    case Comparison::Boss:
+        return u"руководитель"_s;
+    case Comparison::Colleagues:
+        return u"коллега"_s;
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+// The time spent on the items, in seconds: the sum of the item times known.
+double answeringSeconds(const Record &record)
+{
+    qint64 total = 0;
+    for (qint32 ms : record.itemMs) {
+        if (ms > 0)
+            total += ms;
+    }
+    return double(total) / 1000.0;
+}
+
+} // namespace
 
 QList<ExportTable::Cell> ExportTable::recordRow(const Record &record)
 {
@@ -80,7 +118,57 @@ QList<ExportTable::Cell> ExportTable::recordRow(const Record &record)
         cells << double(answer);
     for (double total : record.totals)
         cells << total;
+    cells << raterGroup(record.form)
+          << Comparison::capitalisedName(Comparison::normalizedName(record.subjectName));
+    const auto scores = ScaleProfile::scaleScores(record);
+    for (const ScaleProfile::ScaleScore &score : scores) {
+        if (score.mean)
+            cells << *score.mean;
+        else
+            cells << QString();
+    }
+    const ScaleProfile::QualityFlags flags = ScaleProfile::qualityFlags(record);
+    cells << double(flags.fast) << double(flags.longestRun) << double(flags.extremePercent())
+          << double(flags.anyFlagged() ? 1 : 0) << answeringSeconds(record);
     return cells;
+}
+
+QStringList ExportTable::longHeader()
+{
+    return { u"Запись"_s, u"Состояние"_s, u"Окончание"_s, u"Форма"_s, u"Группа"_s, u"Оцениваемый"_s,
+        u"Руководитель для сравнения"_s, u"Пункт"_s, u"Шкала"_s, u"Ответ"_s, u"Время, мс"_s };
+}
+
+QList<QList<ExportTable::Cell>> ExportTable::longRows(const Record &record)
+{
+    const QString status = record.unsealed ? u"завершена (по журналу)"_s
+        : record.complete                  ? u"завершена"_s
+                                           : u"не завершена"_s;
+    const QString group = raterGroup(record.form);
+    const QString manager
+        = Comparison::capitalisedName(Comparison::normalizedName(record.subjectName));
+    QList<QList<Cell>> rows;
+    rows.reserve(Scoring::ItemCount);
+    for (int item = 1; item <= Scoring::ItemCount; ++item) {
+        const int scale = Scoring::ScaleOfItem[std::size_t(item - 1)];
+        rows.append({ record.id, status, record.finished, double(record.form), group,
+            record.subjectName, manager, double(item), QString(Scoring::scaleLetter(scale)),
+            double(record.answers[std::size_t(item - 1)]),
+            record.itemMs[std::size_t(item - 1)] >= 0
+                ? Cell(double(record.itemMs[std::size_t(item - 1)]))
+                : Cell(QString()) });
+    }
+    return rows;
+}
+
+ExportTable ExportTable::ofRecordsLong(const QList<Record> &records)
+{
+    ExportTable table(longHeader());
+    for (const Record &record : records) {
+        for (const QList<Cell> &row : longRows(record))
+            table.addRow(row);
+    }
+    return table;
 }
 
 ExportTable ExportTable::ofRecords(const QList<Record> &records)

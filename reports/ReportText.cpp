@@ -136,6 +136,11 @@ QString unfavourableMark()
     return u"выше — хуже"_s;
 }
 
+QString disagreementMark()
+{
+    return u"≠"_s;
+}
+
 QString tensionReading(bool gaps, bool percentiles)
 {
     QString text = u"На шкале T «Уровень напряженности» выше — хуже"_s;

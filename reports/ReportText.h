@@ -44,6 +44,9 @@ QString status(const Record &record);
 QString flagMark(); // "⚑": a rating whose data-quality flags are raised
 QString gapMark(double gap); // "▲" self a point or more above all others, "▼" below
 QString unfavourableMark(); // "выше — хуже", said beside T wherever its value shows
+// "≠": the raters behind a mean disagree (rwg below Agreement::Disagreement),
+// so that the mean is read as no consensus.
+QString disagreementMark();
 
 // How T reads where gaps or percentiles are shown: a positive gap and a high
 // percentile mean the opposite of what they mean on every other scale.

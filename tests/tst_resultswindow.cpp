@@ -5,6 +5,7 @@
 // import with its summary.
 #include "reports/Comparison.h"
 #include "reports/PageWriter.h"
+#include "reports/ReportPainter.h"
 #include "results/ResultsError.h"
 #include "tests/ReportFixtures.h"
 #include "tests/platform/TestPlatform.h"
@@ -204,6 +205,8 @@ private Q_SLOTS:
     void profileHasBothPages();
     void savesTheComparisonPdf();
     void savedPagesAreLogged();
+    void pageSwitches();
+    void statisticsAndResume();
     void importsWithSummary();
     void keyboardAndSmallScreens();
     void arguments_data();
@@ -699,7 +702,7 @@ void tst_ResultsWindow::exportCancelledWritesNothing()
 // The window draws the pages with the paintings that write the files: at the
 // PNG's resolution, what the window shows of each page is its PNG, pixel for
 // pixel; the comparison's second page (the scales' meanings) goes beside the
-// first as "-2".
+// first as "-2", its third (the items) as "-3".
 void tst_ResultsWindow::pageShownIsPageSaved()
 {
     const Opened opened = open(folderRecords());
@@ -710,7 +713,7 @@ void tst_ResultsWindow::pageShownIsPageSaved()
     PageTab *tab = window.currentPageTab();
     QVERIFY(tab && tab->hasPage());
     PageView *view = tab->pageView();
-    QCOMPARE(view->page().pages.size(), 2);
+    QCOMPARE(view->page().pages.size(), ReportPainter::PagesPerComparison);
     view->setDpi(PageWriter::PngDpi);
     QCoreApplication::processEvents();
 
@@ -718,7 +721,7 @@ void tst_ResultsWindow::pageShownIsPageSaved()
     m_dialogs.messages.clear();
     window.savePage(false);
     QVERIFY(m_dialogs.messages.isEmpty());
-    for (int index = 0; index < 2; ++index) {
+    for (int index = 0; index < ReportPainter::PagesPerComparison; ++index) {
         const QString file = PageWriter::pngPagePath(m_dialogs.saveAs, index + 1);
         QImage saved(file);
         QVERIFY2(!saved.isNull(), qPrintable(file));
@@ -738,7 +741,8 @@ void tst_ResultsWindow::pageShownIsPageSaved()
             = saved.convertToFormat(QImage::Format_RGB32).copy(visible.translated(-page.topLeft()));
         QCOMPARE(shownPart, savedPart);
     }
-    QVERIFY(!QFile::exists(PageWriter::pngPagePath(m_dialogs.saveAs, 3)));
+    QVERIFY(!QFile::exists(
+        PageWriter::pngPagePath(m_dialogs.saveAs, ReportPainter::PagesPerComparison + 1)));
 }
 
 // A finished record's profile is two pages, in the window and in its PDF:
@@ -801,6 +805,126 @@ void tst_ResultsWindow::savesTheComparisonPdf()
     // Self 3 and all others 4 on scale A, as the 360° fixture is made.
     QVERIFY2(
         lineOfScale(lines, ScaleA).contains(u"4,00"_s), qPrintable(lineOfScale(lines, ScaleA)));
+}
+
+// The Страница menu's switches act on the pages shown and saved, as
+// kvir-results' options do: flagged ratings left out, a norm with its
+// managers, or the reason there is none, the assessor on the practitioner's
+// copy of a profile.
+void tst_ResultsWindow::pageSwitches()
+{
+    QTemporaryDir practitioner;
+    qputenv("KVIR_PRACTITIONER_DIR", practitioner.path().toLocal8Bit());
+    const auto pdfOf = [&](ResultsWindow &window, const QString &path) {
+        m_dialogs.saveAs = path;
+        m_dialogs.messages.clear();
+        window.savePage(true);
+        QString skip;
+        const QString text = pdfLines(path + u".pdf"_s, skip, 1).join(u' ').simplified();
+        return skip.isEmpty() ? text : u"skip: "_s + skip;
+    };
+    {
+        const Opened opened = open(folderRecords());
+        ResultsWindow &window = *opened.window;
+        window.openComparison(u"петров петр петрович"_s);
+        auto *summary = window.findChild<QLabel *>(u"comparisonSummary"_s);
+        QVERIFY(summary);
+        // Everybody in the fixture answers one score throughout: all flagged.
+        window.setPageSettings(true, true, false);
+        auto *tab = qobject_cast<ComparisonTab *>(window.currentPageTab());
+        QVERIFY(tab);
+        QCOMPARE(tab->result().flaggedLeftOutCount(), 8);
+        QVERIFY2(summary->text().contains(u"Нормы не показаны: для нормы нужно не меньше"_s),
+            qPrintable(summary->text()));
+        window.setPageSettings(false, false, false);
+        QCOMPARE(tab->result().flaggedLeftOutCount(), 0);
+        QVERIFY(!summary->text().contains(u"Нормы"_s));
+    }
+
+    // Petrov and ten managers rated by three subordinates each make a norm.
+    QList<Record> records = threeSixtyFixture();
+    for (int manager = 1; manager < 11; ++manager) {
+        for (int score : { 3, 4, 5 })
+            records << rater(1, u"Руководитель %1"_s.arg(manager), (score + manager) % 7 + 1);
+    }
+    const Opened opened = open(records);
+    ResultsWindow &window = *opened.window;
+    window.openComparison(u"петров петр петрович"_s);
+    window.setPageSettings(true, false, false);
+    QVERIFY(window.pageSettings().norm);
+    QCOMPARE(window.pageSettings().norm->norm.managers, 11);
+    const QString compared = pdfOf(window, opened.dir->filePath(u"normed"_s));
+    if (compared.startsWith(u"skip: "_s))
+        QSKIP(qPrintable(compared));
+    QVERIFY2(compared.contains(u"Норма по этой папке результатов: 11 руководителей"_s),
+        qPrintable(compared));
+
+    // A subordinate's rating: its assessor only on request.
+    const Record &rating = records.at(1);
+    window.openRecord(rating);
+    QVERIFY(!pdfOf(window, opened.dir->filePath(u"plain"_s)).contains(rating.assessorName));
+    window.setPageSettings(false, false, true);
+    const QString named = pdfOf(window, opened.dir->filePath(u"named"_s));
+    QVERIFY2(named.contains(rating.assessorName), qPrintable(named));
+}
+
+// Надежность шкал opens the statistics pages; Продолжить starts the
+// questionnaire on the incomplete assessment under the cursor, in its folder,
+// and refuses a finished one.
+void tst_ResultsWindow::statisticsAndResume()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    QList<QStringList> started;
+    window.setProgramStarter([&](const QString &program, const QStringList &arguments) {
+        started << (QStringList { program } + arguments);
+        return true;
+    });
+    auto *statistics = window.findChild<QAction *>(u"actionStatistics"_s);
+    QVERIFY(statistics && statistics->isEnabled());
+    statistics->trigger();
+    QCOMPARE(window.currentPageTab()->objectName(), u"statisticsTab"_s);
+    QVERIFY(window.currentPageTab()->hasPage());
+    // All forms, self-assessments, subordinates, the boss, colleagues.
+    QCOMPARE(window.currentPageTab()->pageView()->page().pages.size(), 5);
+
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY(view);
+    RecordFilterModel &filter = window.filterModel();
+    auto *resume = window.findChild<QAction *>(u"actionResume"_s);
+    QVERIFY(resume);
+    QString stoppedId;
+    for (int row = 0; row < filter.rowCount(); ++row) {
+        const QModelIndex index = filter.index(row, 0);
+        const Record *record = window.listModel().record(filter.mapToSource(index));
+        view->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCOMPARE(resume->isEnabled(), !record->complete);
+        if (!record->complete)
+            stoppedId = record->id;
+    }
+    QVERIFY(!stoppedId.isEmpty());
+    for (int row = 0; row < filter.rowCount(); ++row) {
+        const QModelIndex index = filter.index(row, 0);
+        if (window.listModel().record(filter.mapToSource(index))->id == stoppedId)
+            view->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    resume->trigger();
+    QCOMPARE(started.size(), 1);
+    QVERIFY(QFileInfo(started.first().first()).fileName().startsWith(u"kvirqel"_s));
+    QCOMPARE(started.first().mid(1),
+        (QStringList {
+            u"--resume"_s, stoppedId, u"--dir"_s, QFileInfo(opened.folder).absoluteFilePath() }));
+
+    view->selectionModel()->setCurrentIndex(
+        filter.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_dialogs.messages.clear();
+    if (window.listModel().record(filter.mapToSource(filter.index(0, 0)))->complete) {
+        QVERIFY(!window.resumeCurrent());
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(m_dialogs.messages.size(), 1);
+    }
 }
 
 // A comparison saved is logged in the practitioner's folder; after one more

@@ -2,6 +2,7 @@
 #include "ui/practitioner/ResultsWindow.h"
 
 #include "reports/ErrorText.h"
+#include "reports/Norms.h"
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 #include "serverstore/ResultsStores.h"
@@ -13,6 +14,7 @@
 #include "ui/practitioner/RecordFilterModel.h"
 #include "ui/practitioner/RecordListModel.h"
 #include "ui/practitioner/RecordTab.h"
+#include "ui/practitioner/StatisticsTab.h"
 #include "ui/practitioner/TeamTab.h"
 
 #include <QAction>
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QSet>
@@ -71,6 +74,9 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     : QMainWindow(parent)
     , m_dialogs(dialogs)
     , m_saveFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+    , m_startProgram([](const QString &program, const QStringList &arguments) {
+        return QProcess::startDetached(program, arguments);
+    })
 {
     setObjectName(u"resultsWindow"_s);
     setWindowTitle(windowTitleText());
@@ -228,6 +234,28 @@ void ResultsWindow::makeActions()
             m_tabs->setCurrentIndex(
                 (m_tabs->currentIndex() + m_tabs->count() - 1) % m_tabs->count());
         });
+    m_statistics = make(u"actionStatistics"_s, u"&Надежность шкал"_s,
+        { QKeySequence(Qt::CTRL | Qt::Key_L) }, &ResultsWindow::openStatistics);
+    m_resume = make(u"actionResume"_s, u"Про&должить незавершенную оценку"_s,
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R) }, [this] { resumeCurrent(); });
+    // The switches of kvir-results' --norms, --exclude-flagged and
+    // --show-assessor, for every page the window shows.
+    const auto toggle = [&](const QString &name, const QString &text, const QKeySequence &key) {
+        QAction *action = make(name, text, { key }, [this] {
+            m_settings.norms = m_norms->isChecked();
+            m_settings.excludeFlagged = m_excludeFlagged->isChecked();
+            m_settings.showAssessor = m_showAssessor->isChecked();
+            applySettings();
+        });
+        action->setCheckable(true);
+        return action;
+    };
+    m_norms = toggle(u"actionNorms"_s, u"&Нормы организации (процентиль, станайн)"_s,
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+    m_excludeFlagged = toggle(u"actionExcludeFlagged"_s, u"&Без оценок с ⚑"_s,
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+    m_showAssessor = toggle(u"actionShowAssessor"_s, u"&Оценивающий на профиле (копия практика)"_s,
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A));
     m_about = make(u"actionAbout"_s, u"&О программе"_s, {}, [this] {
         m_dialogs.information(this, u"О программе"_s,
             u"%1, версия %2.\n\nОценки, сохраненные опросом KVIR.QEL: список, профили по шкалам, "
@@ -252,12 +280,16 @@ void ResultsWindow::makeMenus()
     QMenu *records = menuBar()->addMenu(u"&Оценки"_s);
     records->addActions({ m_find, m_group });
     records->addSeparator();
-    records->addActions({ m_openRecord, m_compare, m_team });
+    records->addActions({ m_openRecord, m_compare, m_team, m_statistics });
+    records->addSeparator();
+    records->addAction(m_resume);
 
     QMenu *page = menuBar()->addMenu(u"С&траница"_s);
     page->addActions({ m_savePdf, m_savePng, m_print });
     page->addSeparator();
     page->addActions({ m_zoomIn, m_zoomOut, m_fitWidth });
+    page->addSeparator();
+    page->addActions({ m_norms, m_excludeFlagged, m_showAssessor });
 
     QMenu *view = menuBar()->addMenu(u"&Вкладки"_s);
     view->addActions({ m_nextTab, m_previousTab, m_closeTab });
@@ -457,12 +489,7 @@ void ResultsWindow::showRecords()
     // The keys act on the list from the start: the arrows move in it, Enter
     // opens what is highlighted.
     selectFirstIfNone();
-    for (int index = 1; index < m_tabs->count(); ++index) {
-        if (auto *comparison = qobject_cast<ComparisonTab *>(m_tabs->widget(index)))
-            comparison->setRecords(m_folders.records(), int(m_folders.damaged().size()), history());
-        else if (auto *team = qobject_cast<TeamTab *>(m_tabs->widget(index)))
-            team->setRecords(m_folders.records(), int(m_folders.damaged().size()), history());
-    }
+    applySettings();
     showFolders();
     showDamaged();
     updateActions();
@@ -601,6 +628,9 @@ void ResultsWindow::updateActions()
     const QModelIndex current = m_list->currentIndex();
     const bool onRecord = m_model->record(m_filter->mapToSource(current)) != nullptr;
     m_openRecord->setEnabled(onRecord);
+    const Record *record = m_model->record(m_filter->mapToSource(current));
+    m_resume->setEnabled(record && !record->complete && !record->running);
+    m_statistics->setEnabled(!m_folders.records().isEmpty());
     m_compare->setEnabled(current.isValid());
     const bool selection = m_list->selectionModel()->hasSelection();
     const bool records = !m_folders.records().isEmpty();
@@ -651,8 +681,114 @@ void ResultsWindow::openRecord(const Record &record)
         m_tabs->setCurrentWidget(open);
         return;
     }
-    openTab(new RecordTab(record, { m_savePdf, m_savePng, m_print }, m_tabs),
+    openTab(new RecordTab(record, { m_savePdf, m_savePng, m_print }, m_settings, m_tabs),
         RecordTab::titleFor(record));
+}
+
+void ResultsWindow::setPageSettings(bool norms, bool excludeFlagged, bool showAssessor)
+{
+    m_norms->setChecked(norms);
+    m_excludeFlagged->setChecked(excludeFlagged);
+    m_showAssessor->setChecked(showAssessor);
+    m_settings.norms = norms;
+    m_settings.excludeFlagged = excludeFlagged;
+    m_settings.showAssessor = showAssessor;
+    applySettings();
+}
+
+void ResultsWindow::applySettings()
+{
+    m_settings.norm.reset();
+    m_settings.noNorm.clear();
+    if (m_settings.norms) {
+        // The norm's managers are a reference, never pages for them.
+        Comparison::Options options;
+        options.excludeFlagged = m_settings.excludeFlagged;
+        auto norm = std::make_shared<NormScores::Reference>(
+            NormScores::reference(m_folders.records(), options));
+        if (norm->norm.managers >= Norms::SmallestNorm) {
+            m_settings.norm = norm;
+        } else {
+            m_settings.noNorm = u"для нормы нужно не меньше\u00A0%1 руководителей, у которых в "
+                                u"сравнении «все другие» видны по всем шкалам, а в этих папках их "
+                                u"%2."_s.arg(Norms::SmallestNorm)
+                                    .arg(norm->norm.managers);
+        }
+    }
+    refreshTabs();
+    if (m_settings.norms && !m_settings.norm)
+        statusBar()->showMessage(u"Нормы не показаны: "_s + m_settings.noNorm);
+}
+
+void ResultsWindow::refreshTabs()
+{
+    const QList<Record> &records = m_folders.records();
+    const int damaged = int(m_folders.damaged().size());
+    for (int index = 1; index < m_tabs->count(); ++index) {
+        QWidget *widget = m_tabs->widget(index);
+        if (auto *comparison = qobject_cast<ComparisonTab *>(widget)) {
+            comparison->setSettings(m_settings);
+            comparison->setRecords(records, damaged, history());
+        } else if (auto *team = qobject_cast<TeamTab *>(widget)) {
+            team->setSettings(m_settings);
+            team->setRecords(records, damaged, history());
+        } else if (auto *record = qobject_cast<RecordTab *>(widget)) {
+            record->setSettings(m_settings);
+        } else if (auto *statistics = qobject_cast<StatisticsTab *>(widget)) {
+            statistics->setRecords(records, m_settings, m_folders.folders().join(u", "_s));
+        }
+    }
+}
+
+void ResultsWindow::openStatistics()
+{
+    if (PageTab *open = findTab(StatisticsTab::keyFor())) {
+        m_tabs->setCurrentWidget(open);
+        return;
+    }
+    auto *tab = new StatisticsTab({ m_savePdf, m_savePng, m_print }, m_tabs);
+    tab->setRecords(m_folders.records(), m_settings, m_folders.folders().join(u", "_s));
+    openTab(tab, StatisticsTab::title());
+}
+
+bool ResultsWindow::resumeCurrent()
+{
+    const QModelIndex current = m_list->currentIndex();
+    const Record *record
+        = current.isValid() ? m_model->record(m_filter->mapToSource(current)) : nullptr;
+    const QString title = u"Продолжить оценку"_s;
+    if (!record || record->complete || record->running) {
+        m_dialogs.information(this, title,
+            record && record->running
+                ? u"Эта оценка идет сейчас в другом окне программы."_s
+                : u"Выберите в списке незавершенную оценку: завершенную продолжать не нужно."_s);
+        return false;
+    }
+    // The questionnaire lies beside this program, as built and as installed.
+    QString program
+        = QStandardPaths::findExecutable(u"kvirqel"_s, { QCoreApplication::applicationDirPath() });
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(u"kvirqel"_s);
+    if (program.isEmpty())
+        program = u"kvirqel"_s;
+    QStringList arguments { u"--resume"_s, record->id };
+    // The folder its journal lies in, of those read: the questionnaire would
+    // look only in its own.
+    for (const QString &folder : m_folders.folders()) {
+        if (!record->fileName.isEmpty()
+            && QFileInfo::exists(QDir(folder).filePath(record->fileName))) {
+            arguments << u"--dir"_s << QFileInfo(folder).absoluteFilePath();
+            break;
+        }
+    }
+    if (!m_startProgram(program, arguments)) {
+        m_dialogs.error(this, title,
+            u"Не удалось запустить опрос (%1). Продолжите оценку из командной строки: kvirqel "
+            u"--resume %2"_s.arg(QDir::toNativeSeparators(program), record->id));
+        return false;
+    }
+    statusBar()->showMessage(u"Оценка %1 продолжается в окне опроса."_s.arg(record->id.left(8)));
+    return true;
 }
 
 void ResultsWindow::openComparison(const QString &manager)

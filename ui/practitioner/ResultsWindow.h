@@ -3,6 +3,7 @@
 
 #include "reports/PageHistory.h"
 #include "results/Record.h"
+#include "ui/practitioner/PageSettings.h"
 #include "ui/practitioner/RecordExport.h"
 #include "ui/practitioner/ResultsFolders.h"
 
@@ -71,6 +72,19 @@ public:
     // Other folders copied into the results folder (the first one read), as
     // kvir-results import copies them; the summary is shown in a dialog.
     void importFolders();
+    // The scales' reliability over every record read, in a tab of its own.
+    void openStatistics();
+    // The incomplete assessment under the cursor, taken up again in the
+    // questionnaire (kvirqel --resume ID); false, said, when it cannot be.
+    bool resumeCurrent();
+    // How a program is started beside the window (a test puts its own).
+    using ProgramStarter
+        = std::function<bool(const QString &program, const QStringList &arguments)>;
+    void setProgramStarter(const ProgramStarter &starter) { m_startProgram = starter; }
+
+    const PageSettings &pageSettings() const { return m_settings; }
+    // The switches of the Страница menu, as they would be set by hand.
+    void setPageSettings(bool norms, bool excludeFlagged, bool showAssessor);
 
 private:
     void makeActions();
@@ -90,6 +104,10 @@ private:
     void selectFirstIfNone();
     QString dialogStart() const;
     QString suggestedPath(const QString &stem, const QString &suffix) const;
+    // The norm for the switch, from every record read, and every tab
+    // brought in line with the switches.
+    void applySettings();
+    void refreshTabs();
 
     Dialogs &m_dialogs;
     ResultsFolders m_folders;
@@ -108,6 +126,8 @@ private:
     QTableWidget *m_damaged = nullptr;
     QString m_saveFolder;
     bool m_columnsSized = false;
+    PageSettings m_settings;
+    ProgramStarter m_startProgram;
 
     QAction *m_openFolder = nullptr;
     QAction *m_addFolder = nullptr;
@@ -133,4 +153,9 @@ private:
     QAction *m_nextTab = nullptr;
     QAction *m_previousTab = nullptr;
     QAction *m_about = nullptr;
+    QAction *m_norms = nullptr;
+    QAction *m_excludeFlagged = nullptr;
+    QAction *m_showAssessor = nullptr;
+    QAction *m_statistics = nullptr;
+    QAction *m_resume = nullptr;
 };
