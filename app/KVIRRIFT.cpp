@@ -145,6 +145,9 @@ int main(int argc, char *argv[])
             case Refusal::Damaged:
                 why = u"Запись этого теста повреждена или не читается."_s;
                 break;
+            case Refusal::Sealed:
+                why = u"Ответы этого теста запечатаны ключом практика, а ключ не открыт."_s;
+                break;
             case Refusal::InUse:
                 why = u"Этот тест уже открыт в другом окне программы. Продолжайте его там."_s;
                 break;

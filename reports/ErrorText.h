@@ -24,6 +24,10 @@ QString written(const ResultsError &error);
 // учтена", or "...не скопирована" for an import's.
 QString differingCopies(const ResultsError &error);
 
+// A sealed file no key here opened: "запечатана для ключа <fingerprint>, а
+// ключ практика не открыт".
+QString sealed(const ResultsError &error);
+
 // Why an interrupted assessment cannot be taken up again, in one line.
 QString resumeRefusal(const ResultsStore::ResumeRefusal &refusal);
 

@@ -73,6 +73,10 @@ private:
         QString shownName; // how messages name it
         bool journal = false;
         bool running = false; // a journal that a window holds: the test goes on
+        // A sealed file that no key here opens: its id and start are its
+        // name's, and it is compared with other copies byte for byte.
+        bool unopened = false;
+        const Sealing::SecretKey *opener = nullptr; // what it is opened with, when sealed
     };
     struct Visited
     {
@@ -102,7 +106,8 @@ private:
         const QString &spillFolder, qsizetype budget = ExternalSort::DefaultBudget) const;
     // Reads and checks `copy` again, as the folders' files are read: its
     // record, and its bytes in `content`. False, with why, when it is
-    // damaged, refused or gone.
+    // damaged, refused or gone. Of an unopened copy, whose form is checked,
+    // the record holds only the id.
     static bool readCopy(
         const Copy &copy, Record &record, QByteArray &content, ResultsError &error);
 

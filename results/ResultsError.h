@@ -37,6 +37,11 @@ struct ResultsError
         RunningTest, // the assessment `id` is open in a window: its journal is locked
         UnknownId, // no assessment has the id `id`, nor begins with it
         AmbiguousId, // several assessments begin with `id`
+        // A sealed record or journal (Sealing.h) that no key here opens:
+        // `detail` is the fingerprint of the key it is sealed for. Neither is
+        // damage: the file is as it was written, for a key that is not here.
+        SealedWithoutKey, // the practitioner's key was not opened (none here, or no passphrase)
+        SealedForAnotherKey, // the practitioner's key here is not the one it is sealed for
     };
 
     // What was being done, which the words for it name.

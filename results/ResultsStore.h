@@ -4,6 +4,7 @@
 #include "results/ExternalSort.h"
 #include "results/Record.h"
 #include "results/ResultsError.h"
+#include "results/Sealing.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct AssessmentState;
 
@@ -31,6 +33,23 @@ public:
     static std::unique_ptr<ResultsStore> open(const QString &location);
 
     virtual ~ResultsStore();
+
+    // --- Sealing -----------------------------------------------------------
+
+    // The keys a store writes and reads sealed files with (Sealing.h).
+    struct Keys
+    {
+        // The participant's side: every journal and record written from now
+        // on is sealed for this public key. None: written plain, as always.
+        std::optional<Sealing::PublicKey> sealFor;
+        // The practitioner's side: sealed files for this key are opened and
+        // read as plain ones are. Without it a sealed file is named
+        // (SealedWithoutKey), never read as damage nor passed over. Only read
+        // from, on every reading thread at once.
+        std::shared_ptr<const Sealing::SecretKey> openWith;
+    };
+    virtual void setKeys(const Keys &keys) { m_keys = keys; }
+    const Keys &keys() const { return m_keys; }
 
     // Where the results are, as messages and the command line name it.
     virtual QStringList locations() const = 0;
@@ -182,6 +201,9 @@ public:
             Damaged, // its journal is damaged or cannot be read: `errors` has it
             NoJournal, // no journal of it in `folder`
             InUse, // open in another window: `errors` has it
+            // Its journal is sealed for a key that was not given
+            // (keys().openWith), or for another: `errors` has it.
+            Sealed,
         };
         Reason reason = Reason::None;
         QString id; // as asked (Damaged), or the assessment's
@@ -212,6 +234,10 @@ public:
         // Journals of tests still going on (a window holds them), left for an
         // import once they have ended: not copied, and no failure.
         int running = 0;
+        // Of those added, the sealed files that no key here opened: copied
+        // byte for byte once their form was found whole, their content
+        // unchecked (Sealing::checkForm()).
+        int unchecked = 0;
         QList<ResultsError> errors; // one per damaged, refused, differing or failed file
 
         bool clean() const { return damaged + differing + failed == 0; }
@@ -227,4 +253,7 @@ public:
     virtual bool importFrom(const QStringList &sources, ImportSummary &summary,
         QList<ResultsError> &failure, qsizetype budget = ExternalSort::DefaultBudget)
         = 0;
+
+protected:
+    Keys m_keys;
 };

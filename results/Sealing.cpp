@@ -313,6 +313,51 @@ QString sealedFor(QByteArrayView sealed)
     return fields.size() == 6 ? QString::fromLatin1(fields.at(3)) : QString();
 }
 
+bool checkForm(QByteArrayView sealed, Kind kind, QString &reason)
+{
+    if (!isSealed(sealed)) {
+        reason = u"не запечатанный файл"_s;
+        return false;
+    }
+    const qsizetype whole = sealed.lastIndexOf('\n') + 1;
+    if (whole != sealed.size() && kind == Kind::Record) {
+        reason = u"запись обрезана"_s;
+        return false;
+    }
+    int lines = 0;
+    int parts = 0;
+    for (qsizetype start = 0; start < whole;) {
+        const qsizetype end = sealed.indexOf('\n', start);
+        const QByteArrayView line = sealed.sliced(start, end - start);
+        start = end + 1;
+        ++lines;
+        if (line.startsWith(Magic)) {
+            const QList<QByteArray> fields = line.toByteArray().split(' ');
+            if (fields.size() != 6 || fields.at(1) != Version || fields.at(2) != kindName(kind)
+                || fields.at(3).isEmpty()
+                || !decoded(fields.at(4),
+                    crypto_secretstream_xchacha20poly1305_KEYBYTES + crypto_box_SEALBYTES)
+                || !decoded(fields.at(5), crypto_secretstream_xchacha20poly1305_HEADERBYTES)) {
+                reason = u"строка %1: не начало запечатанной части"_s.arg(lines);
+                return false;
+            }
+            ++parts;
+            continue;
+        }
+        const auto cipher = decoded(line);
+        if (parts == 0 || !cipher
+            || cipher->size() < crypto_secretstream_xchacha20poly1305_ABYTES) {
+            reason = u"строка %1: не запечатанная строка"_s.arg(lines);
+            return false;
+        }
+    }
+    if (kind == Kind::Record && lines != 2) {
+        reason = lines < 2 ? u"запись обрезана"_s : u"после конца записи еще строки"_s;
+        return false;
+    }
+    return true;
+}
+
 OpenOutcome open(
     QByteArrayView sealed, const SecretKey &key, Kind kind, QByteArray &plain, QString &reason)
 {

@@ -130,4 +130,11 @@ OpenOutcome open(
 // says; empty when it says none.
 QString sealedFor(QByteArrayView sealed);
 
+// Whether `sealed` is laid out as a sealed file of `kind` is, as far as can be
+// told without the private key: every part's first line in its form, every
+// other line a sealed line of the length a line can have, a record one part of
+// one line, whole. Nothing is opened: a file that passes may still be found
+// changed once it is. `reason` says what is out of place.
+bool checkForm(QByteArrayView sealed, Kind kind, QString &reason);
+
 } // namespace Sealing
