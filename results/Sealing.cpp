@@ -55,13 +55,20 @@ namespace {
             QByteArray(reinterpret_cast<const char *>(hash), sizeof hash).toBase64(Base64));
     }
 
+    // Locked memory of libsodium's, which aborts the process when it is
+    // asked for before libsodium is set up: the first thing a participant's
+    // program seals may well be a journal's part.
+    unsigned char *lockedBytes(std::size_t size)
+    {
+        return ready() ? static_cast<unsigned char *>(sodium_malloc(size)) : nullptr;
+    }
+
     // The key of a file part, in locked memory, wiped when it goes.
     class StreamKey
     {
     public:
         StreamKey()
-            : m_bytes(static_cast<unsigned char *>(
-                sodium_malloc(crypto_secretstream_xchacha20poly1305_KEYBYTES)))
+            : m_bytes(lockedBytes(crypto_secretstream_xchacha20poly1305_KEYBYTES))
         { }
         ~StreamKey()
         {
@@ -110,7 +117,7 @@ QString PublicKey::fingerprint() const
 }
 
 SecretKey::SecretKey()
-    : m_secret(static_cast<unsigned char *>(sodium_malloc(crypto_box_SECRETKEYBYTES)))
+    : m_secret(lockedBytes(crypto_box_SECRETKEYBYTES))
 { }
 
 SecretKey::~SecretKey()
@@ -169,6 +176,14 @@ QByteArray SecretKey::toKeyFile(QByteArrayView passphrase) const
         { u"secret"_s, QString::fromLatin1(boxed.toBase64(Base64)) },
     };
     return QJsonDocument(object).toJson();
+}
+
+std::optional<PublicKey> PublicKey::ofKeyFile(QByteArrayView keyFile)
+{
+    const QJsonObject object = QJsonDocument::fromJson(keyFile.toByteArray()).object();
+    if (object.value(u"format"_s).toString() != QString::fromLatin1(KeyFileFormat))
+        return std::nullopt;
+    return fromText(object.value(u"public"_s).toString());
 }
 
 std::unique_ptr<SecretKey> SecretKey::fromKeyFile(

@@ -46,6 +46,10 @@ public:
     // "kvirqel-public-key-1:<base64url>", as key files and settings hold it;
     // nothing when the text is not a key.
     static std::optional<PublicKey> fromText(QStringView text);
+    // The public key a key file (SecretKey::toKeyFile()) names, which it
+    // holds in the clear; nothing when it is no key file. Unchecked until the
+    // file is opened with its passphrase.
+    static std::optional<PublicKey> ofKeyFile(QByteArrayView keyFile);
     QString toText() const;
     // A short name for the key (the first bytes of its hash), for messages
     // and to tell which key a file was sealed for.
