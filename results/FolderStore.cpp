@@ -791,6 +791,30 @@ QString FolderStore::recordLocation(const Record &record) const
     return pathIn(QDir::cleanPath(m_directories.value(0)), record, u".json"_s);
 }
 
+bool FolderStore::holdsSealed() const
+{
+    for (const QString &directory : m_directories) {
+        const QDir dir(directory);
+        bool found = false;
+        // The listing's filter reads each file's first bytes and keeps none:
+        // the first sealed one ends the look.
+        FileSystem::entryNames(dir.path(), [&](const QString &name) {
+            if (found || !isRecordName(name))
+                return false;
+            // Only a regular file is opened: a FIFO so named would hang the look.
+            const QString path = dir.filePath(name);
+            QFile file(path);
+            if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+                && Sealing::isSealed(file.read(Sealing::Magic.size() + 1)))
+                found = true;
+            return false;
+        });
+        if (found)
+            return true;
+    }
+    return false;
+}
+
 std::unique_ptr<ResultsStore::Journal> FolderStore::startJournal(
     const Record &record, ResultsError &error)
 {

@@ -38,6 +38,7 @@ public:
 
     QStringList locations() const override { return m_directories; }
     QList<ResultsError> unreachable() const override;
+    bool holdsSealed() const override;
     using ResultsStore::read;
     Reading read(const ReadRequest &request) const override;
 

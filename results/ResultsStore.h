@@ -50,6 +50,10 @@ public:
     };
     virtual void setKeys(const Keys &keys) { m_keys = keys; }
     const Keys &keys() const { return m_keys; }
+    // Whether anything here is sealed, so that the practitioner's passphrase
+    // is asked for only when it is needed. Looks at no more than each file's
+    // first bytes, and stops at the first sealed one.
+    virtual bool holdsSealed() const = 0;
 
     // Where the results are, as messages and the command line name it.
     virtual QStringList locations() const = 0;
