@@ -4,6 +4,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Command.h"
 #include "cli/ImportCommand.h"
+#include "cli/KeyCommand.h"
 #include "content/Resource.h"
 #include "reports/ExportTable.h"
 #include "reports/ReportText.h"
@@ -95,6 +96,7 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] [--png FILE]
                                 [--csv FILE] [--exclude-flagged]
        kvir-results [--dir DIR] import SRC...
+       kvir-results key new | key show
        kvir-results --help
 
 Читает оценки, которые kvirqel хранит в папке результатов
@@ -122,6 +124,12 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                      результатов другого компьютера) в папку результатов:
                      каждый файл сначала проверяется, уже имеющиеся не
                      копируются повторно, поврежденные называются и пропускаются
+  key new | show     ключ практика: сделать пару ключей под парольной фразой или
+                     показать открытый ключ (kvir-results key --help)
+
+Запечатанные оценки (программе участника дан открытый ключ практика)
+читаются так же, как обычные: программа спрашивает парольную фразу ключа
+практика, если в папках есть запечатанные файлы.
 
 Оценка учитывается один раз, сколько бы ее копий ни было в папках;
 различающиеся копии с одним id называются, и ни одна из них не учитывается.
@@ -590,6 +598,7 @@ const QList<Command> &ownCommands()
             .wrongWords = u"у export нет параметра %1"_s,
             .run = exportCommand },
         importCommand(),
+        keyCommand(),
     };
     return commands;
 }
@@ -684,6 +693,11 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, D
     const QStringList directories = line.values(u"dir"_s) + parsed.values(u"dir"_s);
     const std::unique_ptr<ResultsStore> store = ResultsStore::open(
         directories.isEmpty() ? QStringList { ResultsLocation::find().path } : directories);
+    // An import reads its sources with the key too: what it opens, it checks.
+    if (command->name == u"import"_s)
+        unlockFor(*store, err, *ResultsStore::open(words));
+    else if (command->name != u"key"_s)
+        unlockFor(*store, err, *store);
     return command->run({ *store, parsed, out, err, direct, pages });
 }
 
