@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,4 +25,10 @@ public:
         = 0;
     virtual void error(QWidget *parent, const QString &title, const QString &text) = 0;
     virtual void information(QWidget *parent, const QString &title, const QString &text) = 0;
+    // A passphrase, typed hidden; false when the person cancels.
+    virtual bool passphrase(QWidget * /* parent */, const QString & /* title */,
+        const QString & /* text */, QByteArray & /* typed */)
+    {
+        return false;
+    }
 };

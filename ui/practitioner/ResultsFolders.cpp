@@ -2,6 +2,7 @@
 #include "ui/practitioner/ResultsFolders.h"
 
 #include "reports/ErrorText.h"
+#include "results/PractitionerKey.h"
 #include "results/ResultsStore.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ void ResultsFolders::setFolders(const QStringList &folders)
         if (!m_folders.contains(clean))
             m_folders << clean;
     }
+    m_asked = false;
     reload();
 }
 
@@ -44,6 +46,8 @@ ResultsFolders::Damaged ResultsFolders::damagedFrom(
         // The store's words already say that neither copy is counted.
         return { QString(), u"разные копии одной оценки: "_s + ErrorText::differingCopies(error) };
     }
+    if (error.kind == Kind::SealedWithoutKey || error.kind == Kind::SealedForAnotherKey)
+        return named(error.path, u"не прочитана: "_s + ErrorText::sealed(error));
     if (error.step == Step::Read && !error.path.isEmpty()) {
         return named(error.path,
             (error.kind == Kind::Damaged ? u"повреждена: "_s : u"не прочитан: "_s) + error.detail);
@@ -69,7 +73,14 @@ void ResultsFolders::reload()
     if (!present.isEmpty()) {
         // The store reads the folders as one: each assessment once, however
         // many copies, and copies that differ are named, not used.
-        const ResultsStore::Reading loaded = ResultsStore::open(present)->read();
+        const std::unique_ptr<ResultsStore> store = ResultsStore::open(present);
+        if (!m_key && !m_asked && m_unlock && PractitionerKey::haveKeyFile()
+            && store->holdsSealed()) {
+            m_asked = true;
+            m_key = m_unlock();
+        }
+        store->setKeys({ std::nullopt, m_key });
+        const ResultsStore::Reading loaded = store->read();
         m_records = loaded.records;
         const QString onlyFolder = present.size() == 1 ? present.first() : QString();
         for (const ResultsError &error : loaded.errors)

@@ -3,12 +3,16 @@
 
 #include "results/Record.h"
 #include "results/ResultsError.h"
+#include "results/Sealing.h"
 
 #include <QFileSystemWatcher>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 // The results folders the window reads, read as one, and read again when
 // files come or go in them: results arriving on a shared folder show up
@@ -29,6 +33,14 @@ public:
     static Damaged damagedFrom(const ResultsError &error, const QString &onlyFolder);
 
     explicit ResultsFolders(QObject *parent = nullptr);
+
+    // Asked for the practitioner's key the first time a reading finds sealed
+    // files and the key file is here; null (cancelled, or the key could not
+    // be opened): they are named among the damaged, and it is not asked again
+    // until the folders change.
+    using Unlock = std::function<std::shared_ptr<const Sealing::SecretKey>()>;
+    void setUnlock(Unlock unlock) { m_unlock = std::move(unlock); }
+    const std::shared_ptr<const Sealing::SecretKey> &key() const { return m_key; }
 
     void setFolders(const QStringList &folders);
     const QStringList &folders() const { return m_folders; }
@@ -55,4 +67,7 @@ private:
     QStringList m_missing;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
+    Unlock m_unlock;
+    std::shared_ptr<const Sealing::SecretKey> m_key;
+    bool m_asked = false;
 };

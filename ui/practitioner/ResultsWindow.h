@@ -81,6 +81,7 @@ private:
     void rebuildList(const std::function<void()> &change);
     void showDamaged();
     void showFolders();
+    std::shared_ptr<const Sealing::SecretKey> askForKey();
     void reportMissing(const QStringList &missing);
     void updateActions();
     void closeTab(int index);

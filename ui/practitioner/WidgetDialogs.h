@@ -14,4 +14,6 @@ public:
         QWidget *parent, const QString &title, const QString &start) override;
     void error(QWidget *parent, const QString &title, const QString &text) override;
     void information(QWidget *parent, const QString &title, const QString &text) override;
+    bool passphrase(
+        QWidget *parent, const QString &title, const QString &text, QByteArray &typed) override;
 };
