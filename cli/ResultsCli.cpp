@@ -6,6 +6,8 @@
 #include "cli/ImportCommand.h"
 #include "cli/KeyCommand.h"
 #include "content/Resource.h"
+#include "platform/system/FileSystem.h"
+#include "reports/ErrorText.h"
 #include "reports/ExportTable.h"
 #include "reports/ReportText.h"
 #include "reports/ScaleProfile.h"
@@ -693,6 +695,15 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, D
     const QStringList directories = line.values(u"dir"_s) + parsed.values(u"dir"_s);
     const std::unique_ptr<ResultsStore> store = ResultsStore::open(
         directories.isEmpty() ? QStringList { ResultsLocation::find().path } : directories);
+    // Said first, whatever the command: a shared folder where participants
+    // delete each other's files loses results before anyone reads them.
+    if (command->name != u"key"_s) {
+        for (const QString &location : store->locations()) {
+            if (FileSystem::othersMayRemoveFiles(location))
+                err << u"kvir-results: внимание: "_s
+                    << printable(ErrorText::removableByOthers(shownPath(location))) << u'\n';
+        }
+    }
     // An import reads its sources with the key too: what it opens, it checks.
     if (command->name == u"import"_s)
         unlockFor(*store, err, *ResultsStore::open(words));

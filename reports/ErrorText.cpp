@@ -24,6 +24,12 @@ QString sealed(const ResultsError &error)
             : u"а ключ практика не открыт"_s);
 }
 
+QString removableByOthers(const QString &folder)
+{
+    return u"в папке %1 участники могут удалять и подменять файлы друг друга: в нее может "
+           u"писать группа, а sticky-бита нет (исправьте: sudo chmod +t %1)"_s.arg(folder);
+}
+
 QString line(const ResultsError &error)
 {
     using Kind = ResultsError::Kind;

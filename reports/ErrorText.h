@@ -28,6 +28,10 @@ QString differingCopies(const ResultsError &error);
 // ключ практика не открыт".
 QString sealed(const ResultsError &error);
 
+// A shared results folder where participants may delete or replace each
+// other's files (FileSystem::othersMayRemoveFiles()), and how to mend it.
+QString removableByOthers(const QString &folder);
+
 // Why an interrupted assessment cannot be taken up again, in one line.
 QString resumeRefusal(const ResultsStore::ResumeRefusal &refusal);
 

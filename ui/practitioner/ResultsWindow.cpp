@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/practitioner/ResultsWindow.h"
 
+#include "platform/system/FileSystem.h"
 #include "platform/system/HiddenInput.h"
 #include "reports/ErrorText.h"
 #include "results/PractitionerKey.h"
@@ -459,6 +460,9 @@ void ResultsWindow::showFolders()
         if (m_folders.missing().contains(folder))
             line += m_lookedUp ? u" (пока нет: оценок на этом компьютере еще не было)"_s
                                : u" (не найдена)"_s;
+        else if (FileSystem::othersMayRemoveFiles(folder))
+            line += u" (внимание: "_s
+                + ErrorText::removableByOthers(QDir::toNativeSeparators(folder)) + u')';
         shown << line;
     }
     m_folderLabel->setText((shown.size() == 1 ? u"Папка результатов: "_s : u"Папки результатов: "_s)
