@@ -9,6 +9,14 @@
 #include <QSettings>
 #include <QtTest/QtTest>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 // The practitioner's key as the programs use it: kvir-results key new and
@@ -29,6 +37,7 @@ private Q_SLOTS:
     void participantSeals();
     void garbledKeyWritesNothing();
     void folderSealedOnLinuxReads();
+    void terminalNeverEchoesThePassphrase();
 
 private:
     QTemporaryDir m_scratch;
@@ -340,6 +349,65 @@ void tst_SealedCli::folderSealedOnLinuxReads()
         damaged.err.contains(u"398c3e5f3c6e46aa8273e000b39c09b7.json"_s), qPrintable(damaged.err));
     QVERIFY2(damaged.err.contains(u"изменен или обрезан"_s), qPrintable(damaged.err));
     QVERIFY(damaged.out.contains(u"c2778b65f6c04985a85e33b714f07fe5"_s));
+}
+
+// On a terminal the passphrase is typed without echo, and the terminal's echo
+// is back once it has been read: nothing of it ever reaches the screen.
+void tst_SealedCli::terminalNeverEchoesThePassphrase()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("a pseudo-terminal is POSIX's; the console's own echo is switched off on Windows");
+#else
+    const QString base = m_scratch.filePath(u"terminal"_s);
+    const QString practitioner = base + u"/practitioner"_s;
+    Sealing::PublicKey key;
+    QVERIFY(makeKey(practitioner, m_configHome, key));
+    QVERIFY(QFile::copy(practitioner + u"/kvirqel-key.pub"_s, base + u"/kvirqel-key.pub"_s));
+    QByteArray output;
+    QVERIFY(drive(145, base + u"/results"_s, base + u"/participant"_s, m_configHome, output));
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    const auto closeMaster = qScopeGuard([master] { ::close(master); });
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QString terminal = QString::fromLocal8Bit(::ptsname(master));
+    QProcess process;
+    process.setProcessEnvironment(environmentFor(practitioner, m_configHome));
+    process.setStandardInputFile(terminal);
+    process.start(
+        QStringLiteral(KVIR_RESULTS_BINARY), { u"--dir"_s, base + u"/results"_s, u"list"_s });
+    QVERIFY(process.waitForStarted(30000));
+    // What the terminal shows: the echo of what is typed, if any.
+    QByteArray shown;
+    const auto readShown = [&](int ms) {
+        pollfd polled { master, POLLIN, 0 };
+        while (::poll(&polled, 1, ms) > 0 && (polled.revents & POLLIN)) {
+            char buffer[256];
+            const ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            shown.append(buffer, got);
+        }
+    };
+    // The prompt goes to the standard error; the echo would be on the terminal.
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (said += process.readAllStandardError()).contains("Парольная фраза"), 30000);
+    const QByteArray typed = Passphrase + '\n';
+    QCOMPARE(::write(master, typed.constData(), std::size_t(typed.size())), ssize_t(typed.size()));
+    QVERIFY(process.waitForFinished(120000));
+    readShown(200);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(QString::fromUtf8(process.readAllStandardOutput()).contains(u"Ковалёва Н. Н."_s),
+        "the record was not read with the passphrase typed on the terminal");
+    QVERIFY2(!shown.contains("фраза"), shown.constData());
+    termios modes {};
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    QVERIFY(slave >= 0);
+    QVERIFY(::tcgetattr(slave, &modes) == 0);
+    ::close(slave);
+    QVERIFY2(modes.c_lflag & ECHO, "the terminal was left without its echo");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_SealedCli)

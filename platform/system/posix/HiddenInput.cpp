@@ -2,8 +2,10 @@
 #include "platform/system/HiddenInput.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +39,25 @@ namespace {
         return true;
     }
 
+    // The terminal's modes while the echo is off, put back by a Ctrl+C (or
+    // a kill) that ends the program at the prompt: a shell left without echo
+    // would hide every command typed after.
+    termios saved {};
+    volatile std::sig_atomic_t echoOff = 0;
+    struct sigaction before[2] {};
+    constexpr int Signals[2] { SIGINT, SIGTERM };
+
+    void restoreAndEnd(int signal)
+    {
+        if (echoOff)
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        for (std::size_t index = 0; index < std::size(Signals); ++index) {
+            if (Signals[index] == signal)
+                ::sigaction(signal, &before[index], nullptr);
+        }
+        ::raise(signal);
+    }
+
 } // namespace
 
 bool readLine(const QString &prompt, QByteArray &line)
@@ -45,17 +66,27 @@ bool readLine(const QString &prompt, QByteArray &line)
         return readRawLine(line);
     std::fputs(prompt.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
-    termios before {};
-    const bool haveModes = ::tcgetattr(STDIN_FILENO, &before) == 0;
+    const bool haveModes = ::tcgetattr(STDIN_FILENO, &saved) == 0;
     if (haveModes) {
-        termios hidden = before;
+        struct sigaction restoring
+        { };
+        restoring.sa_handler = restoreAndEnd;
+        sigemptyset(&restoring.sa_mask);
+        for (std::size_t index = 0; index < std::size(Signals); ++index)
+            ::sigaction(Signals[index], &restoring, &before[index]);
+        termios hidden = saved;
         hidden.c_lflag &= ~tcflag_t(ECHO);
         hidden.c_lflag |= ECHONL;
+        echoOff = 1;
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
     }
     const bool read = readRawLine(line);
-    if (haveModes)
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+    if (haveModes) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        echoOff = 0;
+        for (std::size_t index = 0; index < std::size(Signals); ++index)
+            ::sigaction(Signals[index], &before[index], nullptr);
+    }
     return read;
 }
 
