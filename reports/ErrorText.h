@@ -31,6 +31,9 @@ QString sealed(const ResultsError &error);
 // A shared results folder where participants may delete or replace each
 // other's files (FileSystem::othersMayRemoveFiles()), and how to mend it.
 QString removableByOthers(const QString &folder);
+// What went wrong with a store on a server: "нет связи с сервером db/kvir:
+// <libpq's words>", ... (line() gives the same for such an error).
+QString server(const ResultsError &error);
 
 // Why an interrupted assessment cannot be taken up again, in one line.
 QString resumeRefusal(const ResultsStore::ResumeRefusal &refusal);

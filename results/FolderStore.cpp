@@ -70,47 +70,31 @@ Read readOne(const QString &path, const QString &shownName, bool journal,
     case FileSystem::ReadOutcome::Read:
         break;
     }
-    const auto damaged = [&](const QString &reason) {
+    QString reason;
+    switch (FolderStore::readContent(content, journal, record, reason, opener)) {
+    case FolderStore::Content::PassedOver:
+        return Read::PassedOver;
+    case FolderStore::Content::Damaged:
         error = {};
         error.kind = ResultsError::Kind::Damaged;
         error.step = ResultsError::Step::Read;
         error.path = shownName;
         error.detail = reason;
         return Read::Refused;
-    };
-    QString reason;
-    QByteArray opened;
-    const QByteArray *plain = &content;
-    if (Sealing::isSealed(content)) {
-        const Sealing::Kind kind = journal ? Sealing::Kind::Journal : Sealing::Kind::Record;
-        if (journal && sealedJournalIsEmpty(content))
-            return Read::PassedOver;
-        const Sealing::OpenOutcome outcome = opener
-            ? Sealing::open(content, *opener, kind, opened, reason)
-            : Sealing::OpenOutcome::WrongKey;
-        if (outcome == Sealing::OpenOutcome::Damaged)
-            return damaged(u"запечатанный файл изменен или обрезан: "_s + reason);
-        if (outcome != Sealing::OpenOutcome::Opened) {
-            if (!Sealing::checkForm(content, kind, reason))
-                return damaged(u"запечатанный файл поврежден: "_s + reason);
-            error = {};
-            error.kind = opener ? ResultsError::Kind::SealedForAnotherKey
-                                : ResultsError::Kind::SealedWithoutKey;
-            error.step = ResultsError::Step::Read;
-            error.path = shownName;
-            error.detail = Sealing::sealedFor(content);
-            record.fileName = shownName;
-            record.running = locked;
-            return Read::Unopened;
-        }
-        plain = &opened;
-    } else if (journal && RecordFormat::journalIsEmpty(content)) {
-        return Read::PassedOver;
+    case FolderStore::Content::SealedWithoutKey:
+    case FolderStore::Content::SealedForAnotherKey:
+        error = {};
+        error.kind = opener ? ResultsError::Kind::SealedForAnotherKey
+                            : ResultsError::Kind::SealedWithoutKey;
+        error.step = ResultsError::Step::Read;
+        error.path = shownName;
+        error.detail = reason;
+        record.fileName = shownName;
+        record.running = locked;
+        return Read::Unopened;
+    case FolderStore::Content::Kept:
+        break;
     }
-    const bool ok = journal ? RecordFormat::fromJournal(*plain, record, reason)
-                            : RecordFormat::fromJson(*plain, record, reason);
-    if (!ok)
-        return damaged(reason);
     record.fileName = shownName;
     record.running = locked;
     return Read::Kept;
@@ -388,6 +372,16 @@ bool ResultsStore::Reading::next(QByteArray &kept)
     }
     kept = ExternalSort::field(item, KeptField).toByteArray();
     return true;
+}
+
+void ResultsStore::setOrder(Reading &reading, std::unique_ptr<ExternalSort> order)
+{
+    reading.m_order = std::move(order);
+}
+
+void ResultsStore::setFailure(Reading &reading, const ResultsError &failure)
+{
+    reading.m_failure = failure;
 }
 
 qsizetype ResultsStore::Reading::count() const
@@ -704,6 +698,39 @@ bool FolderStore::readCopy(
     return false;
 }
 
+FolderStore::Content FolderStore::readContent(const QByteArray &content, bool journal,
+    Record &record, QString &reason, const Sealing::SecretKey *opener)
+{
+    QByteArray opened;
+    const QByteArray *plain = &content;
+    if (Sealing::isSealed(content)) {
+        const Sealing::Kind kind = journal ? Sealing::Kind::Journal : Sealing::Kind::Record;
+        if (journal && sealedJournalIsEmpty(content))
+            return Content::PassedOver;
+        const Sealing::OpenOutcome outcome = opener
+            ? Sealing::open(content, *opener, kind, opened, reason)
+            : Sealing::OpenOutcome::WrongKey;
+        if (outcome == Sealing::OpenOutcome::Damaged) {
+            reason = u"запечатанный файл изменен или обрезан: "_s + reason;
+            return Content::Damaged;
+        }
+        if (outcome != Sealing::OpenOutcome::Opened) {
+            if (!Sealing::checkForm(content, kind, reason)) {
+                reason = u"запечатанный файл поврежден: "_s + reason;
+                return Content::Damaged;
+            }
+            reason = Sealing::sealedFor(content);
+            return opener ? Content::SealedForAnotherKey : Content::SealedWithoutKey;
+        }
+        plain = &opened;
+    } else if (journal && RecordFormat::journalIsEmpty(content)) {
+        return Content::PassedOver;
+    }
+    const bool ok = journal ? RecordFormat::fromJournal(*plain, record, reason)
+                            : RecordFormat::fromJson(*plain, record, reason);
+    return ok ? Content::Kept : Content::Damaged;
+}
+
 void FolderStore::removeLeftovers(const QString &folder)
 {
     QStringList leftovers;
@@ -838,7 +865,7 @@ bool FolderStore::takeOver(Journal &journal, ResultsError &error)
 // The record counts as written only once it has been read back from the disk
 // and found to be the record meant: sealed, the bytes read back are the
 // sealed bytes written.
-bool FolderStore::writeRecord(const Record &record, ResultsError &error)
+bool FolderStore::writeRecord(const Record &record, ResultsError &error, QByteArray *written)
 {
     const QString folder = QDir::cleanPath(m_directories.value(0));
     if (!FileSystem::prepareFolder(folder, into(error)))
@@ -878,6 +905,8 @@ bool FolderStore::writeRecord(const Record &record, ResultsError &error)
             + (readError.isEmpty() ? QString() : u" ("_s + readError + u')');
         return false;
     }
+    if (written)
+        *written = onDisk;
     return true;
 }
 

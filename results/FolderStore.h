@@ -44,7 +44,8 @@ public:
 
     std::unique_ptr<Journal> startJournal(const Record &record, ResultsError &error) override;
     bool takeOver(Journal &journal, ResultsError &error) override;
-    bool writeRecord(const Record &record, ResultsError &error) override;
+    using ResultsStore::writeRecord;
+    bool writeRecord(const Record &record, ResultsError &error, QByteArray *written) override;
     QString journalLocation(const Record &record) const override;
     QString recordLocation(const Record &record) const override;
     void removeLeftovers() const override;
@@ -64,7 +65,10 @@ public:
     // does it as it lists it.
     static void removeLeftovers(const QString &folder);
 
-private:
+    bool exportTo(
+        const QString &folder, ImportSummary &summary, QList<ResultsError> &failure) const override;
+
+    // What an import into another kind of store reads the folders through.
     // One file of the folders that holds an assessment, as forEachAssessment()
     // gives it.
     struct Copy
@@ -112,6 +116,24 @@ private:
     static bool readCopy(
         const Copy &copy, Record &record, QByteArray &content, ResultsError &error);
 
+    // What a results folder's reader makes of one file's bytes, a record
+    // file's or a journal's. Every kind of store reads what it holds through
+    // this, so that the same bytes read the same wherever they are kept.
+    // A sealed file (Sealing.h) is opened with `opener`; one it does not
+    // open, or any without it, whose form is whole is told as sealed, for
+    // another key or without one, `reason` the fingerprint of the key it is
+    // sealed for.
+    enum class Content {
+        Kept,
+        PassedOver, // a journal with no whole line yet: a test just starting
+        Damaged, // `reason` says why
+        SealedWithoutKey,
+        SealedForAnotherKey,
+    };
+    static Content readContent(const QByteArray &content, bool journal, Record &record,
+        QString &reason, const Sealing::SecretKey *opener = nullptr);
+
+private:
     using NameFilter = bool (*)(const QString &name, const QString &wanted);
     struct ById;
     // Lists and reads the folders' files into a sort by id, the copies of one

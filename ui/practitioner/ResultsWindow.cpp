@@ -7,6 +7,7 @@
 #include "results/PractitionerKey.h"
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
+#include "serverstore/ResultsStores.h"
 #include "ui/practitioner/ComparisonTab.h"
 #include "ui/practitioner/Dialogs.h"
 #include "ui/practitioner/PagePrinter.h"
@@ -104,6 +105,12 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     if (!m_history.open(ResultsLocation::practitionerFolder(), m_historyError))
         m_historyError = m_historyError.isEmpty() ? u"не прочитан"_s : m_historyError;
     connect(&m_folders, &ResultsFolders::reloaded, this, &ResultsWindow::showRecords);
+    // A server's password, where its login needs one and no password file
+    // has it, is asked here, and kept by libpq with the connection only.
+    m_folders.setPasswordPrompt([this](const QString &server) {
+        return m_dialogs.password(this, u"Пароль для сервера результатов"_s,
+            u"Пароль для входа на сервер %1:"_s.arg(server));
+    });
     statusBar()->setObjectName(u"statusBar"_s);
 
     // A sensible first size on a small screen; the layouts do the rest. The
@@ -411,6 +418,17 @@ void ResultsWindow::setFolders(const QStringList &folders, bool lookedUp)
     m_folders.setFolders(folders);
     if (!lookedUp)
         reportMissing(m_folders.missing());
+    reportUnreachable(m_folders.unreachable());
+}
+
+void ResultsWindow::reportUnreachable(const QList<ResultsError> &unreachable)
+{
+    if (unreachable.isEmpty())
+        return;
+    m_dialogs.error(this, u"Сервер недоступен"_s,
+        u"Оценки с сервера не прочитаны: %1.\n\nОстальное прочитано. Окно прочитает сервер "
+        u"снова, когда откроется папка или сервер, или при следующем изменении."_s.arg(
+            ErrorText::lines(unreachable, u"; "_s)));
 }
 
 void ResultsWindow::reportMissing(const QStringList &missing)
@@ -456,10 +474,12 @@ void ResultsWindow::showFolders()
 {
     QStringList shown;
     for (const QString &folder : m_folders.folders()) {
-        QString line = QDir::toNativeSeparators(folder);
+        QString line = ResultsFolders::shownLocation(folder);
         if (m_folders.missing().contains(folder))
             line += m_lookedUp ? u" (пока нет: оценок на этом компьютере еще не было)"_s
                                : u" (не найдена)"_s;
+        else if (ResultsFolders::isServer(folder) && !m_folders.unreachable().isEmpty())
+            line += u" (нет связи)"_s;
         else if (FileSystem::othersMayRemoveFiles(folder))
             line += u" (внимание: "_s
                 + ErrorText::removableByOthers(QDir::toNativeSeparators(folder)) + u')';
@@ -903,7 +923,11 @@ void ResultsWindow::importFolders()
 
     ResultsStore::ImportSummary summary;
     QList<ResultsError> failure;
-    const std::unique_ptr<ResultsStore> into = ResultsStore::open(target);
+    const std::unique_ptr<ResultsStore> into
+        = ResultsStores::open({ target }, [this](const QString &server) {
+              return m_dialogs.password(this, u"Пароль для сервера результатов"_s,
+                  u"Пароль для входа на сервер %1:"_s.arg(server));
+          });
     into->setKeys({ std::nullopt, m_folders.key() });
     if (!into->importFrom(sources, summary, failure)) {
         m_dialogs.error(this, u"Импорт не выполнен"_s,
@@ -914,8 +938,11 @@ void ResultsWindow::importFolders()
     }
     m_folders.reload();
 
-    QString text = u"Импорт в папку «%1»: добавлено %2, уже были %3, поврежденных %4"_s
-                       .arg(QDir::toNativeSeparators(target))
+    QString text = (ResultsFolders::isServer(target)
+            ? u"Импорт на %1: добавлено %2, уже были %3, поврежденных %4"_s
+            : u"Импорт в папку «%1»: добавлено %2, уже были %3, поврежденных %4"_s)
+                       .arg(ResultsFolders::isServer(target) ? ResultsFolders::shownLocation(target)
+                                                             : QDir::toNativeSeparators(target))
                        .arg(summary.added)
                        .arg(summary.present)
                        .arg(summary.damaged);

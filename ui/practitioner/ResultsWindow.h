@@ -83,6 +83,7 @@ private:
     void showFolders();
     std::shared_ptr<const Sealing::SecretKey> askForKey();
     void reportMissing(const QStringList &missing);
+    void reportUnreachable(const QList<ResultsError> &unreachable);
     void updateActions();
     void closeTab(int index);
     void openTab(PageTab *tab, const QString &title);

@@ -81,3 +81,20 @@ bool WidgetDialogs::passphrase(
     dialog.setTextValue(QString());
     return true;
 }
+
+QByteArray WidgetDialogs::password(QWidget *parent, const QString &title, const QString &text)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(text);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(u"Войти"_s);
+    dialog.setCancelButtonText(u"Отмена"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QString typed = dialog.textValue();
+    const QByteArray password = typed.toUtf8();
+    typed.fill(QChar(u'\0'));
+    dialog.setTextValue(QString());
+    return password;
+}

@@ -13,6 +13,7 @@ public:
     QStringList existingFolders(
         QWidget *parent, const QString &title, const QString &start) override;
     void error(QWidget *parent, const QString &title, const QString &text) override;
+    QByteArray password(QWidget *parent, const QString &title, const QString &text) override;
     void information(QWidget *parent, const QString &title, const QString &text) override;
     bool passphrase(
         QWidget *parent, const QString &title, const QString &text, QByteArray &typed) override;
