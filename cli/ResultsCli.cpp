@@ -4,9 +4,11 @@
 #include "cli/CliSupport.h"
 #include "cli/Command.h"
 #include "cli/ImportCommand.h"
+#include "cli/KeyCommand.h"
 #include "cli/StoreCommand.h"
 #include "cli/TerminalPassword.h"
 #include "content/Resource.h"
+#include "platform/system/FileSystem.h"
 #include "reports/ErrorText.h"
 #include "reports/ExportTable.h"
 #include "reports/ReportText.h"
@@ -104,6 +106,7 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                                 [--xlsx FILE] [--exclude-flagged]
        kvir-results [--dir DIR] norms freeze FILE [--exclude-flagged]
        kvir-results [--dir DIR] import SRC...
+       kvir-results key new | key show
        kvir-results store init URI
        kvir-results --help
 
@@ -141,8 +144,14 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                      результатов другого компьютера) в папку результатов:
                      каждый файл сначала проверяется, уже имеющиеся не
                      копируются повторно, поврежденные называются и пропускаются
+  key new | show     ключ практика: сделать пару ключей под парольной фразой или
+                     показать открытый ключ (kvir-results key --help)
   store init URI     создает хранилище результатов на сервере PostgreSQL URI
                      или обновляет его (kvir-results store --help)
+
+Запечатанные оценки (программе участника дан открытый ключ практика)
+читаются так же, как обычные: программа спрашивает парольную фразу ключа
+практика, если в папках есть запечатанные файлы.
 
 Оценка учитывается один раз, сколько бы ее копий ни было в папках;
 различающиеся копии с одним id называются, и ни одна из них не учитывается.
@@ -676,6 +685,7 @@ const QList<Command> &ownCommands()
             .wrongWords = u"у export нет параметра %1"_s,
             .run = exportCommand },
         importCommand(),
+        keyCommand(),
         storeCommand(),
     };
     return commands;
@@ -797,6 +807,20 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, D
     const QStringList given = locationsGiven(line) + locationsGiven(parsed);
     const std::unique_ptr<ResultsStore> store
         = ResultsStores::open(ResultsLocation::stores(given), terminalPasswordPrompt());
+    // Said first, whatever the command: a shared folder where participants
+    // delete each other's files loses results before anyone reads them.
+    if (command->name != u"key"_s) {
+        for (const QString &location : store->locations()) {
+            if (FileSystem::othersMayRemoveFiles(location))
+                err << u"kvir-results: внимание: "_s
+                    << printable(ErrorText::removableByOthers(shownPath(location))) << u'\n';
+        }
+    }
+    // An import reads its sources with the key too: what it opens, it checks.
+    if (command->name == u"import"_s)
+        unlockFor(*store, err, *ResultsStore::open(words));
+    else if (command->name != u"key"_s && command->name != u"store"_s)
+        unlockFor(*store, err, *store);
     return command->run({ *store, parsed, out, err, direct, pages });
 }
 

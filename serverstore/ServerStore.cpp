@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -225,9 +226,15 @@ ResultsStore::Reading ServerStore::read(const ReadRequest &request) const
                   [&](Read &&each) {
                       if (each.outcome == Read::Outcome::PassedOver)
                           return true;
-                      if (each.outcome == Read::Outcome::Damaged) {
+                      if (each.outcome == Read::Outcome::Damaged
+                          || each.outcome == Read::Outcome::Sealed) {
                           ResultsError broken;
-                          broken.kind = ResultsError::Kind::Damaged;
+                          // Sealed for a key that is not here: named for it,
+                          // as a folder names it, and not taken for damage.
+                          broken.kind = each.outcome == Read::Outcome::Damaged
+                              ? ResultsError::Kind::Damaged
+                              : each.sealedForAnother ? ResultsError::Kind::SealedForAnotherKey
+                                                      : ResultsError::Kind::SealedWithoutKey;
                           broken.step = ResultsError::Step::Read;
                           broken.path = server + u'/' + fileName(each.stem, each.journal);
                           broken.detail = each.reason;
@@ -253,7 +260,7 @@ ResultsStore::Reading ServerStore::read(const ReadRequest &request) const
                       sorted = byStart->add(item);
                       return sorted;
                   },
-                  failure, wanted, {}, prepare);
+                  failure, wanted, {}, prepare, m_keys.openWith.get());
     std::sort(damaged.begin(), damaged.end(),
         [](const ResultsError &a, const ResultsError &b) { return a.path < b.path; });
     reading.errors << damaged;
@@ -411,6 +418,7 @@ bool ServerStore::importFrom(const QStringList &sources, ImportSummary &summary,
         Record record;
         QByteArray content;
         QString shownName;
+        bool unopened = false; // sealed, and no key here opens it
         int copies = 0; // incoming copies of it: one is sent, the rest are present
     };
     std::vector<Candidate> batch;
@@ -609,7 +617,11 @@ bool ServerStore::importFrom(const QStringList &sources, ImportSummary &summary,
                 continue;
             }
             candidate.journal = copy->journal;
-            candidate.stem = stemOf(candidate.record);
+            // A sealed copy no key here opens is known by its name alone, and
+            // sent as it is, byte for byte.
+            candidate.stem = copy->unopened ? QFileInfo(copy->path).completeBaseName()
+                                            : stemOf(candidate.record);
+            candidate.unopened = copy->unopened;
             candidate.shownName = copy->shownName;
             counted.push_back(std::move(candidate));
         }
@@ -621,8 +633,14 @@ bool ServerStore::importFrom(const QStringList &sources, ImportSummary &summary,
             return;
         }
         const Record &first = counted.front().record;
-        const bool agree = std::all_of(counted.begin(), counted.end(),
-            [&first](const Candidate &candidate) { return candidate.record.sameContent(first); });
+        const Candidate &firstCopy = counted.front();
+        const bool agree
+            = std::all_of(counted.begin(), counted.end(), [&](const Candidate &candidate) {
+                  if (candidate.unopened || firstCopy.unopened)
+                      return candidate.unopened == firstCopy.unopened
+                          && candidate.content == firstCopy.content;
+                  return candidate.record.sameContent(first);
+              });
         if (!agree) {
             ResultsError differing;
             differing.kind = ResultsError::Kind::DifferingCopies;

@@ -198,6 +198,8 @@ private Q_SLOTS:
     void folderAccessErrorsFail();
     void runningTestIsListedAndSkipped();
     void importKeepsWithinItsMemory();
+    void sharedFolderWithoutStickyBitWarned_data();
+    void sharedFolderWithoutStickyBitWarned();
 
 private:
     QTemporaryDir m_scratch;
@@ -1314,6 +1316,39 @@ void tst_ResultsCli::listShowsHowToResume()
     // With nothing incomplete, nothing more than the table.
     const Result finishedOnly = run({ u"--dir"_s, m_unsealedOnly, u"list"_s });
     QVERIFY(!finishedOnly.out.contains(u"--resume"_s));
+}
+
+void tst_ResultsCli::sharedFolderWithoutStickyBitWarned_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("the team recipe, 3770") << 03770 << false;
+    QTest::newRow("setgid, group-writable, 2770") << 02770 << true;
+    QTest::newRow("writable by everyone, 0777") << 0777 << true;
+    QTest::newRow("everyone, with the sticky bit, 1777") << 01777 << false;
+    QTest::newRow("the owner's alone, 0700") << 0700 << false;
+}
+
+// A folder where participants may delete one another's results is named
+// before anything else is said, whatever the command; the output is as ever.
+void tst_ResultsCli::sharedFolderWithoutStickyBitWarned()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, warned);
+    if (!TestPlatform::hasFileModes())
+        QSKIP("Windows keeps access lists, which the installer sets");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString team = dir.filePath(u"team"_s);
+    QVERIFY(QDir().mkpath(team));
+    QVERIFY(TestPlatform::setMode(team, mode));
+    const Result listed = run({ u"--dir"_s, team, u"list"_s });
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(
+        listed.err.contains(u"участники могут удалять и подменять файлы друг друга"_s), warned);
+    if (warned)
+        QVERIFY2(listed.err.contains(u"chmod +t "_s + team), qPrintable(listed.err));
+    QVERIFY(listed.out.startsWith(u"Нет оценок в "_s));
 }
 
 // Names, forms and states are Cyrillic: a column that counted bytes instead of

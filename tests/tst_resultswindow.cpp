@@ -6,7 +6,9 @@
 #include "reports/Comparison.h"
 #include "reports/PageWriter.h"
 #include "reports/ReportPainter.h"
+#include "results/PractitionerKey.h"
 #include "results/ResultsError.h"
+#include "results/ResultsStore.h"
 #include "tests/ReportFixtures.h"
 #include "tests/platform/TestPlatform.h"
 #include "ui/practitioner/ComparisonTab.h"
@@ -79,6 +81,17 @@ public:
     void information(QWidget *, const QString &title, const QString &text) override
     {
         messages.append({ false, title, text });
+    }
+    // Each passphrase in turn; cancelled once they have run out.
+    QList<QByteArray> passphrases;
+    int passphraseAsked = 0;
+    bool passphrase(QWidget *, const QString &, const QString &, QByteArray &typed) override
+    {
+        ++passphraseAsked;
+        if (passphrases.isEmpty())
+            return false;
+        typed = passphrases.takeFirst();
+        return true;
     }
     // Asked for a server's password: the script's answer, once each time.
     QByteArray typedPassword;
@@ -181,6 +194,8 @@ class tst_ResultsWindow : public QObject
 private Q_SLOTS:
     void initTestCase();
     void listsTheFolder();
+    void sealedResultsAskThePassphrase_data();
+    void sealedResultsAskThePassphrase();
     void sorts_data();
     void sorts();
     void filters_data();
@@ -252,6 +267,68 @@ tst_ResultsWindow::Opened tst_ResultsWindow::open(const QList<Record> &records)
     opened.window->resize(1366, 768);
     opened.window->setFolders({ opened.folder });
     return opened;
+}
+
+void tst_ResultsWindow::sealedResultsAskThePassphrase_data()
+{
+    QTest::addColumn<QList<QByteArray>>("typed");
+    QTest::addColumn<bool>("opened");
+    const QByteArray right = "фраза практика для окна";
+    QTest::newRow("the passphrase") << QList<QByteArray> { right } << true;
+    QTest::newRow("wrong, then right") << QList<QByteArray> { "не та", right } << true;
+    QTest::newRow("cancelled") << QList<QByteArray> {} << false;
+    QTest::newRow("wrong three times")
+        << QList<QByteArray> { "не та", "и не эта", "тоже нет", right } << false;
+}
+
+// Sealed results beside plain ones: the passphrase is asked for once, in the
+// dialog; without it the sealed files are named, for their key, and the plain
+// ones listed all the same.
+void tst_ResultsWindow::sealedResultsAskThePassphrase()
+{
+    QFETCH(QList<QByteArray>, typed);
+    QFETCH(bool, opened);
+    QTemporaryDir practitioner;
+    QVERIFY(practitioner.isValid());
+    const QByteArray before = qgetenv("KVIR_PRACTITIONER_DIR");
+    qputenv("KVIR_PRACTITIONER_DIR", practitioner.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("KVIR_PRACTITIONER_DIR", before); });
+    Sealing::PublicKey key;
+    ResultsError error;
+    QVERIFY(PractitionerKey::make("фраза практика для окна", key, error));
+
+    m_dialogs.messages.clear();
+    m_dialogs.passphraseAsked = 0;
+    const Opened plain = open(folderRecords());
+    QCOMPARE(m_dialogs.passphraseAsked, 0);
+    const qsizetype plainCount = plain.window->folders().records().size();
+    QTemporaryDir sealedDir;
+    QVERIFY(sealedDir.isValid());
+    const std::unique_ptr<ResultsStore> sealing = ResultsStore::open(sealedDir.path());
+    sealing->setKeys({ key, nullptr });
+    QVERIFY(sealing->writeRecord(rater(2, u"Сидорова Анна"_s, 5), error));
+    QVERIFY(sealing->writeRecord(rater(3, u"Сидорова Анна"_s, 6), error));
+
+    m_dialogs.passphrases = typed;
+    plain.window->setFolders({ plain.folder, sealedDir.path() });
+    QCOMPARE(m_dialogs.passphraseAsked,
+        opened ? int(typed.size()) : std::min<int>(3, int(typed.size()) + 1));
+    const ResultsFolders &folders = plain.window->folders();
+    QCOMPARE(folders.records().size(), plainCount + (opened ? 2 : 0));
+    if (opened) {
+        QVERIFY(folders.damaged().isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
+    } else {
+        QCOMPARE(folders.damaged().size(), 2);
+        for (const ResultsFolders::Damaged &damaged : folders.damaged())
+            QVERIFY2(damaged.reason.contains(u"запечатана для ключа "_s + key.fingerprint()),
+                qPrintable(damaged.reason));
+    }
+    // Read again (a file arriving), it is not asked again.
+    const int asked = m_dialogs.passphraseAsked;
+    plain.window->findChild<QAction *>(u"actionRefresh"_s)->trigger();
+    QCOMPARE(m_dialogs.passphraseAsked, asked);
+    QCOMPARE(folders.records().size(), plainCount + (opened ? 2 : 0));
 }
 
 void tst_ResultsWindow::listsTheFolder()

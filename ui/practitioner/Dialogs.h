@@ -27,4 +27,10 @@ public:
     // A password, never shown as it is typed; empty when cancelled.
     virtual QByteArray password(QWidget *parent, const QString &title, const QString &text) = 0;
     virtual void information(QWidget *parent, const QString &title, const QString &text) = 0;
+    // A passphrase, typed hidden; false when the person cancels.
+    virtual bool passphrase(QWidget * /* parent */, const QString & /* title */,
+        const QString & /* text */, QByteArray & /* typed */)
+    {
+        return false;
+    }
 };

@@ -2,6 +2,7 @@
 #include "ui/practitioner/ResultsFolders.h"
 
 #include "reports/ErrorText.h"
+#include "results/PractitionerKey.h"
 #include "results/ResultsStore.h"
 #include "serverstore/ResultsStores.h"
 
@@ -43,6 +44,7 @@ void ResultsFolders::setFolders(const QStringList &folders)
         if (!m_folders.contains(clean))
             m_folders << clean;
     }
+    m_asked = false;
     reload();
 }
 
@@ -60,6 +62,8 @@ ResultsFolders::Damaged ResultsFolders::damagedFrom(
         // The store's words already say that neither copy is counted.
         return { QString(), u"разные копии одной оценки: "_s + ErrorText::differingCopies(error) };
     }
+    if (error.kind == Kind::SealedWithoutKey || error.kind == Kind::SealedForAnotherKey)
+        return named(error.path, u"не прочитана: "_s + ErrorText::sealed(error));
     if (error.step == Step::Read && !error.path.isEmpty()) {
         return named(error.path,
             (error.kind == Kind::Damaged ? u"повреждена: "_s : u"не прочитан: "_s) + error.detail);
@@ -93,6 +97,12 @@ void ResultsFolders::reload()
     if (m_store) {
         // The store reads the places as one: each assessment once, however
         // many copies, and copies that differ are named, not used.
+        if (!m_key && !m_asked && m_unlock && PractitionerKey::haveKeyFile()
+            && m_store->holdsSealed()) {
+            m_asked = true;
+            m_key = m_unlock();
+        }
+        m_store->setKeys({ std::nullopt, m_key });
         const ResultsStore::Reading loaded = m_store->read();
         m_records = loaded.records;
         const QString onlyFolder

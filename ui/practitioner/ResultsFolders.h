@@ -4,6 +4,7 @@
 #include "results/Record.h"
 #include "results/ResultsError.h"
 #include "results/ResultsStore.h"
+#include "results/Sealing.h"
 #include "serverstore/ServerConnection.h"
 
 #include <QFileSystemWatcher>
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 // The results folders and servers the window reads, read as one, and read
@@ -35,6 +37,14 @@ public:
 
     explicit ResultsFolders(QObject *parent = nullptr);
     ~ResultsFolders() override;
+
+    // Asked for the practitioner's key the first time a reading finds sealed
+    // files and the key file is here; null (cancelled, or the key could not
+    // be opened): they are named among the damaged, and it is not asked again
+    // until the folders change.
+    using Unlock = std::function<std::shared_ptr<const Sealing::SecretKey>()>;
+    void setUnlock(Unlock unlock) { m_unlock = std::move(unlock); }
+    const std::shared_ptr<const Sealing::SecretKey> &key() const { return m_key; }
 
     // Who is asked for a server's password where it wants one and no password
     // file has it. Set before the first server.
@@ -83,4 +93,7 @@ private:
     QStringList m_missing;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
+    Unlock m_unlock;
+    std::shared_ptr<const Sealing::SecretKey> m_key;
+    bool m_asked = false;
 };

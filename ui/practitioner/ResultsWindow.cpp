@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/practitioner/ResultsWindow.h"
 
+#include "platform/system/FileSystem.h"
+#include "platform/system/HiddenInput.h"
 #include "reports/ErrorText.h"
 #include "reports/Norms.h"
+#include "results/PractitionerKey.h"
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 #include "serverstore/ResultsStores.h"
@@ -101,6 +104,9 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     connect(m_tabs, &QTabWidget::currentChanged, this, &ResultsWindow::updateActions);
     setCentralWidget(m_tabs);
     m_list->setFocus(Qt::OtherFocusReason);
+
+    // The practitioner's key, asked for once sealed results are found.
+    m_folders.setUnlock([this] { return askForKey(); });
 
     if (!m_history.open(ResultsLocation::practitionerFolder(), m_historyError))
         m_historyError = m_historyError.isEmpty() ? u"не прочитан"_s : m_historyError;
@@ -409,6 +415,35 @@ bool ResultsWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+std::shared_ptr<const Sealing::SecretKey> ResultsWindow::askForKey()
+{
+    QString text
+        = u"В папке результатов есть запечатанные оценки. Введите парольную фразу "
+          u"ключа практика (%1):"_s.arg(QDir::toNativeSeparators(PractitionerKey::keyFilePath()));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QByteArray typed;
+        if (!m_dialogs.passphrase(this, u"Ключ практика"_s, text, typed))
+            return nullptr;
+        std::shared_ptr<const Sealing::SecretKey> key;
+        ResultsError error;
+        const PractitionerKey::Opening opening = PractitionerKey::open(typed, key, error);
+        HiddenInput::wipe(typed);
+        if (opening == PractitionerKey::Opening::Opened)
+            return key;
+        const QString said = PractitionerKey::openingText(opening, error);
+        if (opening != PractitionerKey::Opening::WrongPassphrase) {
+            m_dialogs.error(this, u"Ключ практика не открыт"_s,
+                u"Запечатанные оценки не прочитаны: %1."_s.arg(said));
+            return nullptr;
+        }
+        text = u"Неверная парольная фраза. Введите ее еще раз:"_s;
+    }
+    m_dialogs.error(this, u"Ключ практика не открыт"_s,
+        u"Неверная парольная фраза: запечатанные оценки не прочитаны. Они показаны среди "
+        u"непрочитанных файлов; откройте папку снова, чтобы ввести фразу еще раз."_s);
+    return nullptr;
+}
+
 void ResultsWindow::setFolders(const QStringList &folders, bool lookedUp)
 {
     m_lookedUp = lookedUp;
@@ -477,6 +512,9 @@ void ResultsWindow::showFolders()
                                : u" (не найдена)"_s;
         else if (ResultsFolders::isServer(folder) && !m_folders.unreachable().isEmpty())
             line += u" (нет связи)"_s;
+        else if (FileSystem::othersMayRemoveFiles(folder))
+            line += u" (внимание: "_s
+                + ErrorText::removableByOthers(QDir::toNativeSeparators(folder)) + u')';
         shown << line;
     }
     m_folderLabel->setText((shown.size() == 1 ? u"Папка результатов: "_s : u"Папки результатов: "_s)
@@ -1021,10 +1059,13 @@ void ResultsWindow::importFolders()
 
     ResultsStore::ImportSummary summary;
     QList<ResultsError> failure;
-    if (!ResultsStores::open({ target }, [this](const QString &server) {
-            return m_dialogs.password(this, u"Пароль для сервера результатов"_s,
-                u"Пароль для входа на сервер %1:"_s.arg(server));
-        })->importFrom(sources, summary, failure)) {
+    const std::unique_ptr<ResultsStore> into
+        = ResultsStores::open({ target }, [this](const QString &server) {
+              return m_dialogs.password(this, u"Пароль для сервера результатов"_s,
+                  u"Пароль для входа на сервер %1:"_s.arg(server));
+          });
+    into->setKeys({ std::nullopt, m_folders.key() });
+    if (!into->importFrom(sources, summary, failure)) {
         m_dialogs.error(this, u"Импорт не выполнен"_s,
             u"Не удается подготовить папку результатов «%1»: %2. Ничего не скопировано.\n\n"
             u"Проверьте, можно ли писать в эту папку, или откройте другую."_s.arg(
@@ -1045,6 +1086,8 @@ void ResultsWindow::importFolders()
         text += u", различаются %1"_s.arg(summary.differing);
     if (summary.failed > 0)
         text += u", не скопировано %1"_s.arg(summary.failed);
+    if (summary.unchecked > 0)
+        text += u", из добавленных запечатаны и без ключа не проверены %1"_s.arg(summary.unchecked);
     text += u"."_s;
     if (summary.clean()) {
         m_dialogs.information(this, u"Импорт выполнен"_s, text);

@@ -95,6 +95,7 @@ private:
     void rebuildList(const std::function<void()> &change);
     void showDamaged();
     void showFolders();
+    std::shared_ptr<const Sealing::SecretKey> askForKey();
     void reportMissing(const QStringList &missing);
     void reportUnreachable(const QList<ResultsError> &unreachable);
     void updateActions();

@@ -63,6 +63,25 @@ void WidgetDialogs::information(QWidget *parent, const QString &title, const QSt
     showMessage(parent, QMessageBox::Information, title, text);
 }
 
+// Qt's input dialog with its line edit in password mode: nothing of what is
+// typed shows, and the input methods that would keep it are off.
+bool WidgetDialogs::passphrase(
+    QWidget *parent, const QString &title, const QString &text, QByteArray &typed)
+{
+    QInputDialog dialog(parent);
+    dialog.setObjectName(u"PassphraseDialog"_s);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(text);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(u"Открыть"_s);
+    dialog.setCancelButtonText(u"Отмена"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    typed = dialog.textValue().toUtf8();
+    dialog.setTextValue(QString());
+    return true;
+}
+
 QByteArray WidgetDialogs::password(QWidget *parent, const QString &title, const QString &text)
 {
     QInputDialog dialog(parent);

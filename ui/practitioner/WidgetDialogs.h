@@ -15,4 +15,6 @@ public:
     void error(QWidget *parent, const QString &title, const QString &text) override;
     QByteArray password(QWidget *parent, const QString &title, const QString &text) override;
     void information(QWidget *parent, const QString &title, const QString &text) override;
+    bool passphrase(
+        QWidget *parent, const QString &title, const QString &text, QByteArray &typed) override;
 };
