@@ -117,14 +117,6 @@ namespace {
         return form == Subordinates || form == Colleagues;
     }
 
-    QString capitalised(const QString &name)
-    {
-        QStringList words = name.split(u' ', Qt::SkipEmptyParts);
-        for (QString &word : words)
-            word[0] = word.at(0).toUpper();
-        return words.join(u' ');
-    }
-
     // How many of `group` were seen before the newest ratings.
     int seenBefore(const QStringList &group, const QSet<QString> &newest)
     {
@@ -347,6 +339,14 @@ std::array<QList<QStringList>, Scoring::ScaleCount + 1> Result::released() const
     return sets;
 }
 
+QString capitalisedName(const QString &name)
+{
+    QStringList words = normalizedName(name).split(u' ', Qt::SkipEmptyParts);
+    for (QString &word : words)
+        word[0] = word.at(0).toUpper();
+    return words.join(u' ');
+}
+
 Managers byManager(const QList<Record> &records)
 {
     Managers managers;
@@ -478,7 +478,8 @@ QStringList subjects(const Managers &managers)
                 self = record;
         }
         if (complete)
-            spelled.insert(it.key(), self ? self->subjectName.simplified() : capitalised(it.key()));
+            spelled.insert(
+                it.key(), self ? self->subjectName.simplified() : capitalisedName(it.key()));
     }
     return spelled.values();
 }

@@ -155,6 +155,10 @@ Result compare(
 using Managers = QHash<QString, QList<const Record *>>;
 Managers byManager(const QList<Record> &records);
 
+// A name as one person's whatever its spelling: normalizedName() with each
+// word capitalised, as the pages head a manager no self-assessment spells.
+QString capitalisedName(const QString &name);
+
 // Everyone assessed in a complete record, once each, in alphabetical order:
 // as spelled in their self-assessment, else their normalized name with each
 // word capitalised (never one rater's own spelling).

@@ -2,6 +2,7 @@
 #include "reports/ExportTable.h"
 
 #include "content/Resource.h"
+#include "reports/Comparison.h"
 #include "reports/ReportText.h"
 
 #include <cmath>
@@ -57,7 +58,8 @@ QStringList ExportTable::recordHeader()
 {
     QStringList header { u"Запись"_s, u"Состояние"_s, u"Начало"_s, u"Окончание"_s, u"Форма"_s,
         u"Текст формы"_s, u"Оцениваемый"_s, u"Должность оцениваемого"_s, u"Оценивающий"_s,
-        u"Должность оценивающего"_s, u"Версия программы"_s, u"Отвечено пунктов"_s };
+        u"Должность оценивающего"_s, u"Руководитель"_s, u"Группа"_s, u"Не учитывается"_s,
+        u"Версия программы"_s, u"Отвечено пунктов"_s };
     for (int item = 1; item <= Scoring::ItemCount; ++item)
         header << u"Пункт %1"_s.arg(item);
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
@@ -72,9 +74,21 @@ QList<ExportTable::Cell> ExportTable::recordRow(const Record &record)
     const QString status = record.unsealed ? u"завершена (по журналу)"_s
         : record.complete                  ? u"завершена"_s
                                            : u"не завершена"_s;
-    QList<Cell> cells { record.id, status, record.started, record.finished, double(record.form),
-        record.formText, record.subjectName, record.subjectJob, record.assessorName,
-        record.assessorJob, record.programVersion, double(record.answeredCount()) };
+    // As typed, and beside it the manager and group it counts for: the
+    // practitioner's corrections, or else one spelling for every way one
+    // person's name was typed, so that a pivot table finds one manager.
+    const bool corrected = record.typedForm >= 0;
+    const QString typedName = corrected ? record.typedSubjectName : record.subjectName;
+    const int typedForm = corrected ? record.typedForm : record.form;
+    const QString manager = corrected ? record.subjectName.simplified()
+                                      : Comparison::capitalisedName(record.subjectName);
+    const QString group = record.form >= 0 && record.form < Comparison::GroupCount
+        ? ReportText::groupTitle(record.form)
+        : QString();
+    const QString leftOut = record.leftOut == u"-"_s ? u"да"_s : record.leftOut;
+    QList<Cell> cells { record.id, status, record.started, record.finished, double(typedForm),
+        record.formText, typedName, record.subjectJob, record.assessorName, record.assessorJob,
+        manager, group, leftOut, record.programVersion, double(record.answeredCount()) };
     cells.reserve(cells.size() + Scoring::ItemCount + Scoring::ScaleCount);
     for (qint32 answer : record.answers)
         cells << double(answer);

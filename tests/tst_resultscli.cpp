@@ -450,7 +450,8 @@ void tst_ResultsCli::exportRoundTripsHostileText()
     QVERIFY(QString::fromUtf8(bytes).contains(u";\"Козлов, Игорь\";"_s));
 
     const QStringList header = rows.takeFirst();
-    constexpr qsizetype Cells = 12 + Scoring::ItemCount + Scoring::ScaleCount;
+    // The details, the manager and group counted and whether left out, the answers, the totals.
+    constexpr qsizetype Cells = 15 + Scoring::ItemCount + Scoring::ScaleCount;
     QCOMPARE(header.size(), Cells);
     const qsizetype idColumn = header.indexOf(u"Запись"_s);
     const qsizetype firstItem = header.indexOf(u"Пункт 1"_s);
@@ -591,7 +592,8 @@ void tst_ResultsCli::xlsxExportKeepsNumbersAndText()
     };
 
     // The header row: the CSV's columns, in Russian, scale names as stored.
-    constexpr qsizetype Cells = 12 + Scoring::ItemCount + Scoring::ScaleCount;
+    // The details, the manager and group counted and whether left out, the answers, the totals.
+    constexpr qsizetype Cells = 15 + Scoring::ItemCount + Scoring::ScaleCount;
     QStringList header;
     for (qsizetype column = 0; column < Cells; ++column)
         header << text(columnName(column) + u'1');
