@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ResultsCli.h"
 
+#include "campaigns/CampaignView.h"
+#include "cli/CampaignCommand.h"
 #include "cli/CliSupport.h"
 #include "cli/Command.h"
 #include "cli/ImportCommand.h"
@@ -95,6 +97,7 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] [--png FILE]
                                 [--csv FILE] [--exclude-flagged]
        kvir-results [--dir DIR] import SRC...
+       kvir-results [--dir DIR] campaign new|status|assign|exclude|rename|log|undo ...
        kvir-results --help
 
 Читает оценки, которые kvirqel хранит в папке результатов
@@ -122,6 +125,10 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                      результатов другого компьютера) в папку результатов:
                      каждый файл сначала проверяется, уже имеющиеся не
                      копируются повторно, поврежденные называются и пропускаются
+  campaign ...       кампания: кого оценивают и кто должен оценить, кто еще не
+                     ответил, и исправления (чья оценка, в какой группе, как
+                     пишется имя, какую не учитывать), не меняющие файлы оценок;
+                     подробно: kvir-results campaign --help
 
 Оценка учитывается один раз, сколько бы ее копий ни было в папках;
 различающиеся копии с одним id называются, и ни одна из них не учитывается.
@@ -430,12 +437,14 @@ struct ExportFile
 // the lines come back in the records' order (those that do not fit in memory
 // wait in hidden files beside the first output, on its disk), and go to every
 // file a piece at a time, never joined into the whole file.
-int exportCsv(
-    const ResultsStore &store, const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
+int exportCsv(const ResultsStore &store, const CampaignView &view, const QList<ExportFile> &outputs,
+    QTextStream &out, QTextStream &err)
 {
     ResultsStore::ReadRequest request;
-    request.keep
-        = [](Record &&record) { return ExportTable::csvLine(ExportTable::recordRow(record)); };
+    request.keep = [&view](Record &&record) {
+        view.apply(record);
+        return ExportTable::csvLine(ExportTable::recordRow(record));
+    };
     request.spillFolder = QFileInfo(outputs.first().path).absolutePath();
     ResultsStore::Reading kept = store.read(request);
     if (kept.failure().failed())
@@ -523,11 +532,17 @@ int exportCommand(const Call &call)
     if (folderMissing(store, err))
         return ExitFailure;
 
+    // Every record is exported, those the practitioner left out marked so.
+    CampaignView view;
+    if (!campaignView(view, err))
+        return ExitFailure;
     if (!xlsxWanted)
-        return exportCsv(store, outputs, out, err);
-    const ResultsStore::Reading loaded = store.read();
+        return exportCsv(store, view, outputs, out, err);
+    ResultsStore::Reading loaded = store.read();
     if (loaded.incomplete)
         return reportDamaged(err, loaded);
+    for (Record &record : loaded.records)
+        view.apply(record);
     const ExportTable table = ExportTable::ofRecords(loaded.records);
     for (const ExportFile &output : std::as_const(outputs)) {
         QString error;
@@ -590,6 +605,7 @@ const QList<Command> &ownCommands()
             .wrongWords = u"у export нет параметра %1"_s,
             .run = exportCommand },
         importCommand(),
+        campaignCommand(),
     };
     return commands;
 }
