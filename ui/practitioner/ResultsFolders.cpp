@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/practitioner/ResultsFolders.h"
 
+#include "campaigns/CampaignView.h"
 #include "reports/ErrorText.h"
+#include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 
 #include <QDir>
@@ -56,7 +58,7 @@ ResultsFolders::Damaged ResultsFolders::damagedFrom(
 void ResultsFolders::reload()
 {
     m_settle.stop();
-    m_records.clear();
+    m_read.clear();
     m_damaged.clear();
     m_missing.clear();
     QStringList present;
@@ -70,12 +72,30 @@ void ResultsFolders::reload()
         // The store reads the folders as one: each assessment once, however
         // many copies, and copies that differ are named, not used.
         const ResultsStore::Reading loaded = ResultsStore::open(present)->read();
-        m_records = loaded.records;
+        m_read = loaded.records;
         const QString onlyFolder = present.size() == 1 ? present.first() : QString();
         for (const ResultsError &error : loaded.errors)
             m_damaged << damagedFrom(error, onlyFolder);
     }
     watch();
+    recount();
+}
+
+void ResultsFolders::recount()
+{
+    CampaignView view;
+    m_campaignError.clear();
+    if (!CampaignView::load(ResultsLocation::practitionerFolder(), view, m_campaignError)
+        && m_campaignError.isEmpty())
+        m_campaignError = u"не прочитаны"_s;
+    m_counted = m_read;
+    for (Record &record : m_counted)
+        view.apply(record);
+    m_records.clear();
+    for (const Record &record : std::as_const(m_counted)) {
+        if (record.leftOut.isEmpty())
+            m_records << record;
+    }
     Q_EMIT reloaded();
 }
 

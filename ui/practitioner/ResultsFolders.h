@@ -34,7 +34,20 @@ public:
     const QStringList &folders() const { return m_folders; }
     void reload();
 
+    // The records as the practitioner's campaigns count them (CampaignView),
+    // those left out gone: what the list, the comparisons and the overviews show.
     const QList<Record> &records() const { return m_records; }
+    // Every record as counted, those left out marked (Record::leftOut): what
+    // an export of everything writes.
+    const QList<Record> &countedRecords() const { return m_counted; }
+    // The records as read, before any campaign: what a campaign is matched to.
+    const QList<Record> &readRecords() const { return m_read; }
+    // Why the campaigns could not be read; empty when they were (the records
+    // then count as typed).
+    const QString &campaignError() const { return m_campaignError; }
+    // The campaigns changed: the records are counted again, without reading
+    // the folders again.
+    void recount();
     const QList<Damaged> &damaged() const { return m_damaged; }
     // Folders that are missing or are not folders at the last reading.
     const QStringList &missing() const { return m_missing; }
@@ -50,7 +63,10 @@ private:
     void watch();
 
     QStringList m_folders;
+    QList<Record> m_read;
+    QList<Record> m_counted;
     QList<Record> m_records;
+    QString m_campaignError;
     QList<Damaged> m_damaged;
     QStringList m_missing;
     QFileSystemWatcher m_watcher;
