@@ -329,7 +329,7 @@ int statusCsv(const Campaign &campaign, const CampaignStatus::Status &status, co
     QTextStream &out, QTextStream &err)
 {
     QByteArray csv = ExportTable::csvStart()
-        + ExportTable::csvLine(QStringList { u"Руководитель"_s, u"Должность"_s, u"Самооценка"_s,
+        + ExportTable::csvLine(QStringList { u"Оцениваемый"_s, u"Должность"_s, u"Самооценка"_s,
             u"Руководитель: ответили"_s, u"Руководитель: ожидается"_s, u"Подчиненные: ответили"_s,
             u"Подчиненные: ожидается"_s, u"Коллеги: ответили"_s, u"Коллеги: ожидается"_s,
             u"Сравнение можно строить"_s, u"Еще не ответили"_s, u"Не завершено"_s });
@@ -383,7 +383,7 @@ int runStatus(const Call &call)
             << (campaign.to.isValid() ? campaign.to.toString(u"dd.MM.yyyy"_s) : u"…"_s);
     out << u", руководителей: "_s << status.managers.size() << u"\n\n"_s;
 
-    QList<QStringList> rows { { u"Руководитель"_s, u"Самооценка"_s, u"Руководитель"_s,
+    QList<QStringList> rows { { u"Оцениваемый"_s, u"Самооценка"_s, u"Руководитель"_s,
         u"Подчиненные"_s, u"Коллеги"_s, u"Сравнение"_s } };
     for (const CampaignStatus::ManagerStatus &line : status.managers) {
         rows << QStringList { line.name, line.selfDone() ? u"✓"_s : u"–"_s,

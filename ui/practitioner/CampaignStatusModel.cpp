@@ -96,9 +96,8 @@ QVariant CampaignStatusModel::headerData(int section, Qt::Orientation orientatio
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const QStringList Titles { u"Руководитель"_s, u"Должность"_s, u"Самооценка"_s,
-        u"Его руководитель"_s, u"Подчиненные"_s, u"Коллеги"_s, u"Сравнение"_s,
-        u"Еще не ответили"_s };
+    static const QStringList Titles { u"Оцениваемый"_s, u"Должность"_s, u"Самооценка"_s,
+        u"Руководитель"_s, u"Подчиненные"_s, u"Коллеги"_s, u"Сравнение"_s, u"Еще не ответили"_s };
     return Titles.value(section);
 }
 

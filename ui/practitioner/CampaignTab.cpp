@@ -282,6 +282,8 @@ void CampaignTab::show()
                     : QString() });
         item->setData(0, Qt::UserRole, correction.number);
     }
+    for (int column = 0; column < m_log->columnCount(); ++column)
+        m_log->resizeColumnToContents(column);
     m_managerView->resizeColumnsToContents();
     m_recordView->resizeColumnsToContents();
     updateButtons();
