@@ -205,7 +205,10 @@ std::unique_ptr<SecretKey> SecretKey::fromKeyFile(
         failure = OpenFailure::OutOfMemory;
         return nullptr;
     }
-    if (crypto_pwhash(derived.bytes(), crypto_secretbox_KEYBYTES, passphrase.data(),
+    // An empty view may carry no pointer at all, which libsodium must not see.
+    static const char noPassphrase = 0;
+    const char *passphraseBytes = passphrase.isEmpty() ? &noPassphrase : passphrase.data();
+    if (crypto_pwhash(derived.bytes(), crypto_secretbox_KEYBYTES, passphraseBytes,
             std::size_t(passphrase.size()),
             reinterpret_cast<const unsigned char *>(salt->constData()),
             static_cast<unsigned long long>(opslimit), static_cast<std::size_t>(memlimit),
