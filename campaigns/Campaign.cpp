@@ -124,7 +124,7 @@ QStringList Campaign::spellings(const QString &id) const
     if (const Manager *found = manager(id))
         all << found->name;
     for (const Correction &correction : corrections) {
-        if (correction.kind == Kind::Rename && correction.manager == id
+        if (correction.kind == Kind::Rename && !correction.undone() && correction.manager == id
             && !all.contains(correction.name))
             all << correction.name;
     }

@@ -91,7 +91,8 @@ public:
     const Manager *manager(const QString &id) const;
     // The manager's spelling now: the last rename not undone, else the roster's.
     QString spelling(const QString &id) const;
-    // Every spelling the manager has had, the roster's first.
+    // Every spelling the manager has: the roster's first, then those of the
+    // renames not undone.
     QStringList spellings(const QString &id) const;
     bool inDates(const QDateTime &started) const;
 

@@ -2,12 +2,49 @@
 #include "campaigns/CampaignView.h"
 
 #include "campaigns/CampaignFile.h"
+#include "reports/Comparison.h"
 
 #include <algorithm>
 
 CampaignView::CampaignView(const QList<Campaign> &campaigns)
     : m_campaigns(campaigns)
-{ }
+{
+    using CampaignMatch::How;
+    for (const Campaign &campaign : m_campaigns) {
+        Index index;
+        // In the order made, so that the last correction not undone that
+        // names a record decides, as CampaignMatch::place() has it.
+        for (const Campaign::Correction &correction : campaign.corrections) {
+            if (correction.undone())
+                continue;
+            CampaignMatch::Placement placement;
+            placement.correction = correction.number;
+            if (correction.kind == Campaign::Kind::Exclude) {
+                placement.how = How::LeftOut;
+                placement.reason = correction.reason;
+                for (const QString &record : correction.records)
+                    index.corrected.insert(record, placement);
+            } else if (correction.kind == Campaign::Kind::Assign) {
+                placement.how = How::Assigned;
+                for (const Campaign::Move &move : correction.moves) {
+                    if (!campaign.manager(move.manager))
+                        continue;
+                    placement.manager = move.manager;
+                    placement.group = move.group;
+                    index.corrected.insert(move.record, placement);
+                }
+            }
+        }
+        for (const Campaign::Manager &manager : campaign.managers) {
+            for (const QString &name : campaign.spellings(manager.id)) {
+                const QString key = Comparison::normalizedName(name);
+                if (!index.managers.contains(key))
+                    index.managers.insert(key, manager.id);
+            }
+        }
+        m_indexes << index;
+    }
+}
 
 bool CampaignView::load(const QString &practitionerFolder, CampaignView &view, QString &error)
 {
@@ -24,19 +61,26 @@ bool CampaignView::load(const QString &practitionerFolder, CampaignView &view, Q
 
 CampaignView::Counted CampaignView::place(const Record &record) const
 {
-    using CampaignMatch::How;
-    Counted inDates;
-    Counted exact;
-    for (const Campaign &campaign : m_campaigns) {
-        const CampaignMatch::Placement placement = CampaignMatch::place(campaign, record);
-        if (placement.how == How::Assigned || placement.how == How::LeftOut)
-            return { &campaign, placement };
-        if (placement.how == How::Exact && !exact.campaign)
-            exact = { &campaign, placement };
-        else if (placement.how == How::Unassigned && !inDates.campaign)
-            inDates = { &campaign, placement };
+    for (qsizetype at = 0; at < m_campaigns.size(); ++at) {
+        const auto found = m_indexes.at(at).corrected.constFind(record.id);
+        if (found != m_indexes.at(at).corrected.cend())
+            return { &m_campaigns.at(at), *found };
     }
-    return exact.campaign ? exact : inDates;
+    if (record.form < 0 || record.form >= Campaign::GroupCount)
+        return {};
+    const QString typed = Comparison::normalizedName(record.subjectName);
+    for (qsizetype at = 0; at < m_campaigns.size(); ++at) {
+        const Campaign &campaign = m_campaigns.at(at);
+        const auto found = m_indexes.at(at).managers.constFind(typed);
+        if (found == m_indexes.at(at).managers.cend() || !campaign.inDates(record.started))
+            continue;
+        CampaignMatch::Placement placement;
+        placement.how = CampaignMatch::How::Exact;
+        placement.manager = *found;
+        placement.group = record.form;
+        return { &campaign, placement };
+    }
+    return {};
 }
 
 void CampaignView::apply(Record &record) const

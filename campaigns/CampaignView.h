@@ -5,6 +5,7 @@
 #include "campaigns/CampaignMatch.h"
 #include "results/Record.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -32,12 +33,13 @@ public:
 
     struct Counted
     {
-        const Campaign *campaign = nullptr; // null: in none of them
+        const Campaign *campaign = nullptr; // null: counted by none of them
+        // Assigned, LeftOut or Exact, as CampaignMatch::place() would place
+        // it, without the suggestions, which are the status's to make.
         CampaignMatch::Placement placement;
     };
     // A correction naming the record decides first, newest campaign first;
-    // then a campaign whose manager it names; then the newest whose dates
-    // hold it.
+    // then a campaign whose manager it names.
     Counted place(const Record &record) const;
 
     // The record as it counts (typedSubjectName, typedForm and leftOut set).
@@ -46,5 +48,14 @@ public:
     void apply(QList<Record> &records) const;
 
 private:
+    // What placing a record needs of a campaign, looked up once: every record
+    // of a large folder passes through here on the reading threads.
+    struct Index
+    {
+        QHash<QString, CampaignMatch::Placement> corrected; // by record id
+        QHash<QString, QString> managers; // by normalised spelling: the manager's id
+    };
+
     QList<Campaign> m_campaigns;
+    QList<Index> m_indexes;
 };

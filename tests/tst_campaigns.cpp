@@ -201,6 +201,10 @@ void TestCampaigns::correctionsAppliedAndUndone()
     QVERIFY(campaign.undo(renamed, u"practitioner"_s, At));
     QVERIFY(!campaign.undo(renamed, u"practitioner"_s, At));
     QCOMPARE(campaign.spelling(ivanova), Ivanova);
+    // A record typed the way the rename spelled her is no longer hers by name.
+    QCOMPARE(
+        CampaignMatch::place(campaign, rater(1, u"Иванова-Смирнова Ольга Николаевна"_s, 4)).how,
+        How::Unassigned);
     QVERIFY(campaign.undo(left, u"practitioner"_s, At));
     counted = records;
     CampaignView({ campaign }).apply(counted);
