@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReportFixtures.h"
+#include "tests/platform/TestPlatform.h"
 
 #include "campaigns/Campaign.h"
 #include "campaigns/CampaignFile.h"
@@ -363,8 +364,8 @@ void TestCampaigns::campaignFileRoundTrip()
     QString error;
     QVERIFY2(CampaignFile::create(dir.path(), campaign, path, error), qPrintable(error));
     QVERIFY(path.startsWith(CampaignFile::folderIn(dir.path())));
-    QCOMPARE(
-        QFile(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    if (TestPlatform::hasFileModes())
+        QCOMPARE(TestPlatform::modeOf(path), 0600);
     // The name is taken, whatever its case.
     Campaign same = campaign;
     same.name = u"осень 2026"_s;
