@@ -12,6 +12,8 @@
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 #include "results/TerminalText.h"
+#include "serverstore/ServerConnection.h"
+#include "serverstore/ServerMirror.h"
 #include "ui/TAboutBox.h"
 #include "ui/TForm1.h"
 
@@ -76,6 +78,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "kvirqel: %s\n", qPrintable(TerminalText::printable(parsed.error)));
         return 2;
     }
+    if (!parsed.store.isEmpty() && !ServerConnection::isConnectionString(parsed.store)) {
+        std::fprintf(stderr, "kvirqel: --store needs a server's connection string, not %s\n",
+            qPrintable(TerminalText::printable(parsed.store)));
+        return 2;
+    }
     if (!haveDisplay()) {
         std::fputs(NoDisplay, stderr);
         return 2;
@@ -113,6 +120,25 @@ int main(int argc, char *argv[])
     // kvir-results looks the same way.
     const QString folder = ResultsLocation::find(parsed.folder).path;
     ResultsKeeper results(ResultsStore::open(folder));
+    // An organisation's server (--store, else the setting results/store) is
+    // sent every answer as well, from the folder's own bytes, in the
+    // background; what earlier runs here left unsent goes first.
+    // A string that cannot lead to a server (one with a password in it)
+    // sends nothing, and says so; the folder keeps everything all the same.
+    const QString server = parsed.store.isEmpty() ? ResultsLocation::storeSetting() : parsed.store;
+    ServerError refused;
+    if (!ServerConnection::isConnectionString(server)) {
+        // A folder there is kvir-results' to read: the answers stay here.
+    } else if (!ServerConnection::check(server.trimmed().toUtf8(), refused)) {
+        std::fprintf(stderr, "kvirqel: the answers are not sent to the server: %s\n",
+            qPrintable(TerminalText::printable(ErrorText::line(
+                resultsError(refused, ServerConnection::describe(server.trimmed().toUtf8()))))));
+    } else {
+        ServerUploader::Settings sending;
+        sending.conninfo = server.trimmed().toUtf8();
+        sending.folder = folder;
+        results.setMirror(std::make_unique<ServerMirror>(sending));
+    }
     Form1.setResultsKeeper(&results);
 
     // An interrupted assessment is found and its journal reopened before any

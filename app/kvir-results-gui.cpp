@@ -5,6 +5,7 @@
 #include "platform/system/DisplayCheck.h"
 #include "platform/system/FileSystem.h"
 #include "results/FolderStore.h"
+#include "results/ResultsLocation.h"
 #include "results/TerminalText.h"
 #include "ui/practitioner/GuiArguments.h"
 #include "ui/practitioner/ResultsWindow.h"
@@ -56,6 +57,9 @@ int main(int argc, char *argv[])
     // to its menu entry.
     QCoreApplication::setApplicationName(u"kvirqel"_s);
     const QString defaultFolder = FolderStore::defaultDirectory();
+    // Where kvir-results reads without --dir or --store: a store in the
+    // settings, else a folder there, else that default folder.
+    const QStringList configured = ResultsLocation::stores();
     QCoreApplication::setApplicationName(u"kvir-results-gui"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(KVIR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_RESULTS_APP_ID));
@@ -75,10 +79,10 @@ int main(int argc, char *argv[])
     // After the window is up, so that a missing folder's message has its
     // window behind it.
     QTimer::singleShot(0, &window, [&] {
-        if (parsed.folders.isEmpty())
-            window.setFolders({ defaultFolder }, true);
-        else
+        if (!parsed.folders.isEmpty())
             window.setFolders(parsed.folders);
+        else
+            window.setFolders(configured, configured == QStringList { defaultFolder });
     });
     return app.exec();
 }

@@ -11,7 +11,11 @@
 #     import against `cp` of every file, and its peak memory against export's;
 #   - the answers a kill loses while the participant answers an item every
 #     20 ms on a disk whose every sync takes 0, 100 or 300 ms longer (the
-#     tests' results driver, killing itself at a random moment).
+#     tests' results driver, killing itself at a random moment);
+#   - a results store on a server of its own (server-measures.sh): 200
+#     participants answering at once through the uploader, each key to its
+#     commit, against bare INSERTs of the same lines; `list` and `export
+#     --csv` of 100,000 records from the server against the same folder.
 # Prints one table and writes it to build/bench/results.md. It never fails on
 # a time: it exits non-zero only when a figure could not be taken, and says
 # which and why.
@@ -37,10 +41,15 @@ trap 'rm -rf "$work"' EXIT
 if [ $quick -eq 1 ]; then
     startup_runs=3 step_runs=1 offscreen_runs=3 cli_runs=2 big_cli_runs=1 kills=3
     sizes=(1000 10000)
+    load_items=20 load_rounds=1 server_size=10000
 else
     startup_runs=15 step_runs=5 offscreen_runs=9 cli_runs=5 big_cli_runs=3 kills=20
     sizes=(1000 10000 100000)
+    load_items=145 load_rounds=2 server_size=100000
 fi
+# 200 participants, each answering an item every 300 ms: a digit, and Enter
+# 150 ms after it.
+load_participants=200 load_pace=300
 # A folder of 100,000 records is about 800 MB; it is made only with room to spare.
 big_size=100000
 big_free_kib=$((3 * 1024 * 1024))
@@ -276,6 +285,40 @@ else
         fi
     done
 fi
+# --- a results store on a server ---
+# A server of its own that syncs what it commits, as a real one does (the
+# tests' clusters do not), with room for every participant's connection.
+server_out=$work/server.txt
+server_folder=$out_dir/records-$key-$server_size
+[ -s "$server_folder.info" ] || server_folder=
+[ -n "$server_folder" ] || notes+=("the server's \`list\` and \`export\` not measured: no folder of $server_size records was made")
+say "the server store: $load_participants participants, $load_items items each, $load_rounds round(s)"
+if ! "$root/tests/pg-cluster.sh" -c "fsync = on" -c "full_page_writes = on" \
+    -c "max_connections = 500" -- "$root/bench/server-measures.sh" "$build" "$server_out" \
+    "$logs/server" "$load_participants" "$load_items" "$load_pace" "$load_rounds" "$big_cli_runs" \
+    ${server_folder:+"$server_folder"} 2>"$logs/server.log"; then
+    not_measured "the server store: $(tail -n1 "$logs/server.log") (see $logs/server.log)"
+fi
+if read -r _ _ _ _ _ s_median s_p99 s_max s_lines s_kept s_give < <(grep '^load .* store ' "$server_out" 2>/dev/null) &&
+    read -r _ _ _ _ _ b_median b_p99 b_max b_lines < <(grep '^load .* bare ' "$server_out" 2>/dev/null); then
+    lines_shown=$(echo "$s_lines" | sed -e :a -e 's/\B[0-9]\{3\}\>/,&/' -e ta)
+    row "key → commit on the server, median, $load_participants participants at once (an item every $load_pace ms)" \
+        "$(ms "$s_median")" "a bare INSERT committed by itself: $(ms "$b_median")" "$(ratio "$s_median" "$b_median")"
+    row "key → commit on the server, 99th percentile" "$(ms "$s_p99") (worst $(ms "$s_max"))" \
+        "$(ms "$b_p99") (worst $(ms "$b_max"))" "$(ratio "$s_p99" "$b_p99")"
+    row "answers kept on the server; the longest a key waited to hand its line over" \
+        "$s_kept of $lines_shown lines; $(ms "$s_give")" "$b_lines lines sent bare" "$(ratio "$s_kept" "$s_lines")"
+fi
+for command in list export; do
+    if read -r _ _ records now now_kib base base_kib < <(grep "^command $command " "$server_out" 2>/dev/null); then
+        shown=$(echo "$records" | sed -e :a -e 's/\B[0-9]\{3\}\>/,&/' -e ta)
+        what=\`$command\`
+        [ "$command" = export ] && what="\`export --csv\`"
+        row "$what of a server, $shown records" "$(ms "$now"), $(mib "$now_kib")" \
+            "the same from a folder: $(ms "$base"), $(mib "$base_kib")" "$(ratio "$now" "$base")"
+    fi
+done
+
 [ $quick -eq 1 ] && notes+=("quick run (BENCH_QUICK=1): fewer runs, no 100,000-record folder")
 
 # --- the table ---

@@ -4,6 +4,7 @@
 #include "cli/CliSupport.h"
 #include "reports/ErrorText.h"
 #include "results/ResultsStore.h"
+#include "serverstore/ServerConnection.h"
 
 #include <QTextStream>
 
@@ -22,6 +23,7 @@ int runImport(const Call &call)
         return usageError(
             err, u"import копирует в одну папку результатов: укажите --dir один раз"_s);
     const QString target = call.store.locations().first();
+    const bool server = ServerConnection::isConnectionString(target);
     const QStringList sources = call.arguments.words();
     if (folderMissing(*ResultsStore::open(sources), err))
         return ExitFailure;
@@ -33,8 +35,10 @@ int runImport(const Call &call)
         return ExitFailure;
     }
     reportDamaged(err, summary.errors);
-    out << u"Импорт в папку "_s << shownPath(target) << u": добавлено "_s << summary.added
-        << u", уже были "_s << summary.present << u", поврежденных "_s << summary.damaged;
+    out << (server ? u"Импорт на сервер "_s + printable(ServerConnection::describe(target.toUtf8()))
+                   : u"Импорт в папку "_s + shownPath(target))
+        << u": добавлено "_s << summary.added << u", уже были "_s << summary.present
+        << u", поврежденных "_s << summary.damaged;
     if (summary.differing > 0)
         out << u", различаются "_s << summary.differing;
     if (summary.failed > 0)

@@ -6,7 +6,10 @@
 #include "cli/CliSupport.h"
 #include "cli/Command.h"
 #include "cli/ImportCommand.h"
+#include "cli/StoreCommand.h"
+#include "cli/TerminalPassword.h"
 #include "content/Resource.h"
+#include "reports/ErrorText.h"
 #include "reports/ExportTable.h"
 #include "reports/ReportText.h"
 #include "reports/ScaleProfile.h"
@@ -14,6 +17,8 @@
 #include "results/Record.h"
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
+#include "serverstore/ResultsStores.h"
+#include "serverstore/ServerConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,17 +95,18 @@ namespace {
 
 const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] show ID
-       kvir-results [--dir DIR] export [--csv FILE] [--xlsx FILE]
+       kvir-results [--dir DIR] export [--csv FILE] [--xlsx FILE] [--folder DIR]
        kvir-results [--dir DIR] report ID --pdf FILE | --png FILE [--show-assessor] [--norms]
        kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] [--png FILE]
                                 [--exclude-flagged] [--norms]
        kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] [--png FILE]
                                 [--csv FILE] [--exclude-flagged]
        kvir-results [--dir DIR] import SRC...
+       kvir-results store init URI
        kvir-results [--dir DIR] campaign new|status|assign|exclude|rename|log|undo ...
        kvir-results --help
 
-Читает оценки, которые kvirqel хранит в папке результатов
+Читает оценки, которые kvirqel хранит в папке результатов или на сервере
 (%1).
 
 Команды:
@@ -111,7 +117,9 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                      или его первые шесть и более знаков
   export             все оценки, по строке на оценку, для электронной таблицы:
                      --csv FILE (UTF-8, ячейки через «;»), --xlsx FILE (Excel)
-                     или оба
+                     или оба; --folder DIR копирует записи и журналы, как их
+                     хранит папка результатов, в папку DIR (например, с
+                     сервера)
   report ID          профиль по шкалам одной завершенной оценки и что означают
                      шкалы, в PDF или PNG (можно оба); оценивающий не указан,
                      если нет --show-assessor
@@ -125,6 +133,8 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                      результатов другого компьютера) в папку результатов:
                      каждый файл сначала проверяется, уже имеющиеся не
                      копируются повторно, поврежденные называются и пропускаются
+  store init URI     создает хранилище результатов на сервере PostgreSQL URI
+                     или обновляет его (kvir-results store --help)
   campaign ...       кампания: кого оценивают и кто должен оценить, кто еще не
                      ответил, и исправления (чья оценка, в какой группе, как
                      пишется имя, какую не учитывать), не меняющие файлы оценок;
@@ -139,6 +149,11 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
 Параметры:
   --dir DIR          читать папку результатов DIR; если указан несколько раз,
                      все папки читаются как одна (import пишет только в одну)
+  --store STORE      читать хранилище STORE: папку результатов или сервер
+                     PostgreSQL (строка подключения libpq или URI
+                     postgresql://…, без пароля: он берется из файла паролей
+                     libpq или запрашивается); вместе с --dir и другими
+                     --store все читаются как одно
   --help             показать этот текст
 )"_s;
 
@@ -274,10 +289,20 @@ void printResumeCommands(QTextStream &out, const ResultsStore &store, const QLis
 {
     QStringList commands;
     const QString usual = QDir::cleanPath(ResultsLocation::find().path);
-    const QStringList folders = store.locations();
+    QStringList folders;
+    QStringList servers; // as a record read from one names its file
+    for (const QString &location : store.locations()) {
+        if (ServerConnection::isConnectionString(location))
+            servers << ServerConnection::describe(location.toUtf8()) + u'/';
+        else
+            folders << location;
+    }
     for (const Record &record : records) {
-        // A running test goes on in its own window.
-        if (record.complete || record.running)
+        // A running test goes on in its own window; one on a server goes on
+        // from the folder of the PC it was taken on.
+        if (record.complete || record.running
+            || std::any_of(servers.cbegin(), servers.cend(),
+                [&](const QString &server) { return record.fileName.startsWith(server); }))
             continue;
         const QString folder
             = QDir::cleanPath(folders.size() == 1 ? QFileInfo(folders.first()).absoluteFilePath()
@@ -492,6 +517,31 @@ int exportCsv(const ResultsStore &store, const CampaignView &view, const QList<E
     return reportDamaged(err, kept.errors);
 }
 
+// Every record and journal written into `folder` as the store holds them;
+// what the folder has already is skipped, a copy there that differs named.
+int exportToFolder(
+    const ResultsStore &store, const QString &folder, QTextStream &out, QTextStream &err)
+{
+    ResultsStore::ImportSummary summary;
+    QList<ResultsError> failure;
+    if (!store.exportTo(folder, summary, failure)) {
+        err << u"kvir-results: ничего не экспортировано: "_s
+            << printable(ErrorText::lines(failure, u"; "_s)) << u'\n';
+        return ExitFailure;
+    }
+    reportDamaged(err, summary.errors);
+    out << u"Экспорт в папку "_s << shownPath(folder) << u": записано "_s << summary.added
+        << u", уже были "_s << summary.present;
+    if (summary.differing > 0)
+        out << u", различаются "_s << summary.differing;
+    if (summary.failed > 0)
+        out << u", не записано "_s << summary.failed;
+    if (summary.running > 0)
+        out << u", пропущено (идет оценка) "_s << summary.running;
+    out << u'\n';
+    return summary.clean() ? ExitOk : ExitFailure;
+}
+
 // The files in the order they were given, each --csv or --xlsx.
 QList<ExportFile> exportFiles(const ArgumentParser &arguments)
 {
@@ -516,8 +566,16 @@ int exportCommand(const Call &call)
     QTextStream &err = call.err;
     const PageCommands &pages = call.pages;
     const QList<ExportFile> outputs = exportFiles(call.arguments);
-    if (outputs.isEmpty())
-        return usageError(err, u"export: укажите --csv FILE или --xlsx FILE"_s);
+    const QString folder = call.arguments.value(u"folder"_s);
+    if (outputs.isEmpty() && folder.isEmpty())
+        return usageError(err, u"export: укажите --csv FILE, --xlsx FILE или --folder DIR"_s);
+    if (!folder.isEmpty()) {
+        if (folderMissing(store, err))
+            return ExitFailure;
+        const int copied = exportToFolder(store, folder, out, err);
+        if (outputs.isEmpty() || copied == ExitUsage)
+            return copied;
+    }
     // Said before anything is read or written, so that no CSV is left half done.
     const bool xlsxWanted = std::any_of(
         outputs.cbegin(), outputs.cend(), [](const ExportFile &file) { return file.xlsx; });
@@ -570,6 +628,7 @@ int exportCommand(const Call &call)
 QList<QCommandLineOption> programOptions()
 {
     return { QCommandLineOption(u"dir"_s, QString(), u"DIR"_s),
+        QCommandLineOption(u"store"_s, QString(), u"STORE"_s),
         QCommandLineOption({ u"h"_s, u"help"_s }, QString()) };
 }
 
@@ -598,13 +657,16 @@ const QList<Command> &ownCommands()
             .run = showCommand },
         { .name = u"export"_s,
             .options = { QCommandLineOption(u"csv"_s, QString(), u"FILE"_s),
-                QCommandLineOption(u"xlsx"_s, QString(), u"FILE"_s) },
+                QCommandLineOption(u"xlsx"_s, QString(), u"FILE"_s),
+                QCommandLineOption(u"folder"_s, QString(), u"DIR"_s) },
+            .once = { u"folder"_s },
             .unknownOption = u"у export нет параметра %1"_s,
             .missingValue = u"после %1 укажите файл"_s,
             .mostWords = 0,
             .wrongWords = u"у export нет параметра %1"_s,
             .run = exportCommand },
         importCommand(),
+        storeCommand(),
         campaignCommand(),
     };
     return commands;
@@ -644,6 +706,8 @@ QString said(QString text, const QString &argument)
 
 int refused(QTextStream &err, const Command &command, const ArgumentParser::Problem &problem)
 {
+    if (problem.name == u"store"_s && problem.fault == ArgumentParser::Fault::MissingValue)
+        return usageError(err, u"после --store укажите папку или сервер"_s);
     if (problem.name == u"dir"_s && &command != &program())
         return refused(err, program(), problem);
     switch (problem.fault) {
@@ -659,9 +723,33 @@ int refused(QTextStream &err, const Command &command, const ArgumentParser::Prob
     return ExitUsage;
 }
 
+// The folders and stores the command line gave, --dir and --store alike, in
+// the order given.
+QStringList locationsGiven(const ArgumentParser &parsed)
+{
+    const QStringList dirs = parsed.values(u"dir"_s);
+    const QStringList stores = parsed.values(u"store"_s);
+    QStringList given;
+    qsizetype dir = 0;
+    qsizetype store = 0;
+    for (const QString &name : parsed.optionNames()) {
+        if (name == u"dir"_s && dir < dirs.size())
+            given << dirs.at(dir++);
+        else if (name == u"store"_s && store < stores.size())
+            given << stores.at(store++);
+    }
+    return given;
+}
+
 QString programHelp()
 {
-    return Usage.arg(shownPath(ResultsLocation::find().path));
+    QStringList shown;
+    for (const QString &location : ResultsLocation::stores()) {
+        shown << (ServerConnection::isConnectionString(location)
+                ? printable(ServerConnection::describe(location.toUtf8()))
+                : shownPath(location));
+    }
+    return Usage.arg(shown.join(u", "_s));
 }
 
 int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, DirectOut &direct,
@@ -697,9 +785,9 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, D
         return usageError(
             err, said(command->wrongWords, words.value(command->mostWords)), command->usage);
 
-    const QStringList directories = line.values(u"dir"_s) + parsed.values(u"dir"_s);
-    const std::unique_ptr<ResultsStore> store = ResultsStore::open(
-        directories.isEmpty() ? QStringList { ResultsLocation::find().path } : directories);
+    const QStringList given = locationsGiven(line) + locationsGiven(parsed);
+    const std::unique_ptr<ResultsStore> store
+        = ResultsStores::open(ResultsLocation::stores(given), terminalPasswordPrompt());
     return command->run({ *store, parsed, out, err, direct, pages });
 }
 

@@ -16,6 +16,42 @@ QString differingCopies(const ResultsError &error)
         error.step == ResultsError::Step::Copy ? u"скопирована"_s : u"учтена"_s);
 }
 
+QString server(const ResultsError &error)
+{
+    using Kind = ResultsError::Kind;
+    const QString detail = error.detail.isEmpty()
+        ? QString()
+        : u": "_s + QString(error.detail).replace(u'\n', u' ').simplified();
+    switch (error.kind) {
+    case Kind::ServerSettings:
+        if (error.detail == u"password"_s)
+            return u"в строке подключения к серверу указан пароль; он хранится в файле паролей "
+                   u"libpq (~/.pgpass, на Windows %APPDATA%\\postgresql\\pgpass.conf) или "
+                   u"в файле служб, или вводится по запросу"_s;
+        return u"строка подключения к серверу не прочитана"_s + detail;
+    case Kind::ServerUnreachable:
+        return u"нет связи с сервером %1"_s.arg(error.path) + detail;
+    case Kind::ServerPasswordNeeded:
+        return u"сервер %1 требует пароль, а его нет ни в файле паролей libpq, ни в файле "
+               u"служб"_s.arg(error.path);
+    case Kind::ServerNoRights:
+        return u"у этой роли на сервере %1 нет прав на это"_s.arg(error.path) + detail;
+    case Kind::ServerNoStore:
+        return u"в базе данных на сервере %1 нет хранилища результатов (его создает "
+               u"kvir-results store init)"_s.arg(error.path);
+    case Kind::ServerSchemaBehind:
+        return u"хранилище результатов на сервере %1 старой версии; его обновляет "
+               u"kvir-results store init"_s.arg(error.path)
+            + detail;
+    case Kind::ServerRefused:
+        return (error.id.isEmpty() ? u"сервер %1 не принял данные"_s.arg(error.path)
+                                   : u"сервер %1 не принял оценку %2"_s.arg(error.path, error.id))
+            + detail;
+    default:
+        return line(error);
+    }
+}
+
 QString line(const ResultsError &error)
 {
     using Kind = ResultsError::Kind;
@@ -30,6 +66,14 @@ QString line(const ResultsError &error)
     case Kind::RunningTest:
         return u"оценка %1 сейчас открыта в другом окне"_s.arg(error.id)
             + (error.path.isEmpty() ? QString() : u" ("_s + error.path + u')');
+    case Kind::ServerSettings:
+    case Kind::ServerUnreachable:
+    case Kind::ServerPasswordNeeded:
+    case Kind::ServerNoRights:
+    case Kind::ServerNoStore:
+    case Kind::ServerSchemaBehind:
+    case Kind::ServerRefused:
+        return server(error);
     default:
         break;
     }

@@ -24,6 +24,10 @@ QString written(const ResultsError &error);
 // учтена", or "...не скопирована" for an import's.
 QString differingCopies(const ResultsError &error);
 
+// What went wrong with a store on a server: "нет связи с сервером db/kvir:
+// <libpq's words>", ... (line() gives the same for such an error).
+QString server(const ResultsError &error);
+
 // Why an interrupted assessment cannot be taken up again, in one line.
 QString resumeRefusal(const ResultsStore::ResumeRefusal &refusal);
 

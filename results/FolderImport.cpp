@@ -151,3 +151,10 @@ bool FolderStore::importFrom(const QStringList &sources, ImportSummary &summary,
     summary.errors << decided;
     return true;
 }
+
+// An export from folders into a folder is the other folder's import of them.
+bool FolderStore::exportTo(
+    const QString &folder, ImportSummary &summary, QList<ResultsError> &failure) const
+{
+    return FolderStore(folder).importFrom(m_directories, summary, failure);
+}

@@ -37,6 +37,7 @@ public:
 
     bool append(const QByteArray &lines, ResultsError &error) override;
     bool isCurrent() const override { return m_current; }
+    QByteArray lines() const override { return m_text; }
     void close() override;
     void remove() override;
 

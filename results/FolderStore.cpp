@@ -60,12 +60,11 @@ Read readOne(const QString &path, const QString &shownName, bool journal, Record
     case FileSystem::ReadOutcome::Read:
         break;
     }
-    if (journal && RecordFormat::journalIsEmpty(content))
-        return Read::PassedOver;
     QString reason;
-    const bool ok = journal ? RecordFormat::fromJournal(content, record, reason)
-                            : RecordFormat::fromJson(content, record, reason);
-    if (!ok) {
+    const FolderStore::Content read = FolderStore::readContent(content, journal, record, reason);
+    if (read == FolderStore::Content::PassedOver)
+        return Read::PassedOver;
+    if (read == FolderStore::Content::Damaged) {
         error = {};
         error.kind = ResultsError::Kind::Damaged;
         error.step = ResultsError::Step::Read;
@@ -345,6 +344,16 @@ bool ResultsStore::Reading::next(QByteArray &kept)
     }
     kept = ExternalSort::field(item, KeptField).toByteArray();
     return true;
+}
+
+void ResultsStore::setOrder(Reading &reading, std::unique_ptr<ExternalSort> order)
+{
+    reading.m_order = std::move(order);
+}
+
+void ResultsStore::setFailure(Reading &reading, const ResultsError &failure)
+{
+    reading.m_failure = failure;
 }
 
 qsizetype ResultsStore::Reading::count() const
@@ -639,6 +648,16 @@ bool FolderStore::readCopy(
     return false;
 }
 
+FolderStore::Content FolderStore::readContent(
+    const QByteArray &content, bool journal, Record &record, QString &reason)
+{
+    if (journal && RecordFormat::journalIsEmpty(content))
+        return Content::PassedOver;
+    const bool ok = journal ? RecordFormat::fromJournal(content, record, reason)
+                            : RecordFormat::fromJson(content, record, reason);
+    return ok ? Content::Kept : Content::Damaged;
+}
+
 void FolderStore::removeLeftovers(const QString &folder)
 {
     QStringList leftovers;
@@ -747,7 +766,7 @@ bool FolderStore::takeOver(Journal &journal, ResultsError &error)
 
 // The record counts as written only once it has been read back from the disk
 // and found to be the record meant.
-bool FolderStore::writeRecord(const Record &record, ResultsError &error)
+bool FolderStore::writeRecord(const Record &record, ResultsError &error, QByteArray *written)
 {
     const QString folder = QDir::cleanPath(m_directories.value(0));
     if (!FileSystem::prepareFolder(folder, into(error)))
@@ -774,6 +793,8 @@ bool FolderStore::writeRecord(const Record &record, ResultsError &error)
             + (readError.isEmpty() ? QString() : u" ("_s + readError + u')');
         return false;
     }
+    if (written)
+        *written = onDisk;
     return true;
 }
 

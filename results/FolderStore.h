@@ -43,7 +43,8 @@ public:
 
     std::unique_ptr<Journal> startJournal(const Record &record, ResultsError &error) override;
     bool takeOver(Journal &journal, ResultsError &error) override;
-    bool writeRecord(const Record &record, ResultsError &error) override;
+    using ResultsStore::writeRecord;
+    bool writeRecord(const Record &record, ResultsError &error, QByteArray *written) override;
     QString journalLocation(const Record &record) const override;
     QString recordLocation(const Record &record) const override;
     void removeLeftovers() const override;
@@ -63,7 +64,10 @@ public:
     // does it as it lists it.
     static void removeLeftovers(const QString &folder);
 
-private:
+    bool exportTo(
+        const QString &folder, ImportSummary &summary, QList<ResultsError> &failure) const override;
+
+    // What an import into another kind of store reads the folders through.
     // One file of the folders that holds an assessment, as forEachAssessment()
     // gives it.
     struct Copy
@@ -106,6 +110,18 @@ private:
     static bool readCopy(
         const Copy &copy, Record &record, QByteArray &content, ResultsError &error);
 
+    // What a results folder's reader makes of one file's bytes, a record
+    // file's or a journal's. Every kind of store reads what it holds through
+    // this, so that the same bytes read the same wherever they are kept.
+    enum class Content {
+        Kept,
+        PassedOver, // a journal with no whole line yet: a test just starting
+        Damaged, // `reason` says why
+    };
+    static Content readContent(
+        const QByteArray &content, bool journal, Record &record, QString &reason);
+
+private:
     using NameFilter = bool (*)(const QString &name, const QString &wanted);
     struct ById;
     // Lists and reads the folders' files into a sort by id, the copies of one

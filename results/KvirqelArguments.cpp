@@ -32,8 +32,9 @@ KvirqelArguments KvirqelArguments::parse(const QStringList &arguments)
 {
     const QCommandLineOption folder({ u"results"_s, u"dir"_s }, QString(), u"DIR"_s);
     const QCommandLineOption resume(u"resume"_s, QString(), u"ID"_s);
+    const QCommandLineOption store(u"store"_s, QString(), u"URI"_s);
     const QCommandLineOption help({ u"h"_s, u"help"_s }, QString());
-    ArgumentParser parser(QList { folder, resume, help } + qtOptions(), { u"resume"_s });
+    ArgumentParser parser(QList { folder, resume, store, help } + qtOptions(), { u"resume"_s });
 
     KvirqelArguments parsed;
     const bool ok = parser.parse(arguments);
@@ -50,7 +51,8 @@ KvirqelArguments KvirqelArguments::parse(const QStringList &arguments)
         case ArgumentParser::Fault::MissingValue:
             parsed.error = problem.name == u"resume"_s
                 ? u"--resume needs the id of an assessment (kvir-results list shows it)"_s
-                : u"%1 needs a folder"_s.arg(problem.option);
+                : problem.name == u"store"_s ? u"--store needs a server's connection string"_s
+                                             : u"%1 needs a folder"_s.arg(problem.option);
             break;
         case ArgumentParser::Fault::GivenTwice:
         case ArgumentParser::Fault::None:
@@ -68,12 +70,15 @@ KvirqelArguments KvirqelArguments::parse(const QStringList &arguments)
     if (!folders.isEmpty())
         parsed.folder = folders.last();
     parsed.resumeId = parser.value(resume.names().first());
+    const QStringList stores = parser.values(store.names().first());
+    if (!stores.isEmpty())
+        parsed.store = stores.last();
     return parsed;
 }
 
 QString KvirqelArguments::usage()
 {
-    return uR"(Использование: kvirqel [--results ПАПКА] [--resume ID]
+    return uR"(Использование: kvirqel [--results ПАПКА] [--store URI] [--resume ID]
 
 Опросник KVIR.QEL: диагностика навыков и умений, необходимых менеджерам.
 Каждый ответ сразу записывается в папку результатов; kvir-results читает их.
@@ -83,6 +88,9 @@ QString KvirqelArguments::usage()
                    пользователя)
   --dir ПАПКА      то же, что --results (так папку называют kvir-results
                    и kvir-results-gui)
+  --store URI      отправлять каждый ответ и запись еще и на сервер PostgreSQL
+                   URI (строка подключения libpq или URI postgresql://…,
+                   без пароля); без него: ключ results/store из настроек
   --resume ID      продолжить незавершенную оценку с того пункта, где она
                    прервалась (id или его первые шесть и более знаков;
                    kvir-results list их показывает)

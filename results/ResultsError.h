@@ -37,6 +37,15 @@ struct ResultsError
         RunningTest, // the assessment `id` is open in a window: its journal is locked
         UnknownId, // no assessment has the id `id`, nor begins with it
         AmbiguousId, // several assessments begin with `id`
+        // What a store on a server found: `path` is the server as messages
+        // name it, `detail` libpq's or the server's own words.
+        ServerSettings, // its connection string cannot be read; `detail` "password": it holds one
+        ServerUnreachable, // no connection could be made (or the server refused the login), or it was lost
+        ServerPasswordNeeded, // the login needs a password, and none was found or given
+        ServerNoRights, // the login's role may not do this
+        ServerNoStore, // the database holds no results store
+        ServerSchemaBehind, // the store is of an older version than the program
+        ServerRefused, // the server would not take it: another under its id, or out of its form
     };
 
     // What was being done, which the words for it name.

@@ -27,11 +27,64 @@ ResultsKeeper::ResultsKeeper(std::unique_ptr<ResultsStore> store)
 { }
 
 // The lines still queued are written; what became of them is not told, since
-// the listener may be gone already. The journal's lock goes with it.
+// the listener may be gone already. The journal's lock goes with it. The
+// mirror stops first: nothing it says comes any more.
 ResultsKeeper::~ResultsKeeper()
 {
     m_writer.reset();
+    m_mirror.reset();
     m_journal.reset();
+}
+
+void ResultsKeeper::setMirror(std::unique_ptr<ResultsMirror> mirror)
+{
+    m_mirror = std::move(mirror);
+    if (!m_mirror)
+        return;
+    // Told on the keeper's thread, once for however many changes came.
+    m_mirror->setChanged([this] {
+        if (!m_sendingPosted.exchange(true))
+            QMetaObject::invokeMethod(
+                m_home.get(), [this] { tellSending(); }, Qt::QueuedConnection);
+    });
+}
+
+void ResultsKeeper::tellSending()
+{
+    m_sendingPosted = false;
+    if (!m_mirror)
+        return;
+    const ResultsMirror::Status now = m_mirror->status();
+    if (now == m_sendingTold)
+        return;
+    m_sendingTold = now;
+    if (m_listener)
+        m_listener->sending(now);
+}
+
+// The journal as the store keeps it, from its first line: a test started or
+// taken up again.
+void ResultsKeeper::mirrorJournal()
+{
+    if (!m_mirror || !m_journal)
+        return;
+    const QByteArray lines = m_journal->lines();
+    m_mirrored = lines.size();
+    m_mirror->startJournal(RecordFormat::fileStem(m_record.started, m_record.id), lines);
+}
+
+// On the writer's thread, once the journal has the lines: what it keeps of
+// them, whether or not the disk took them.
+void ResultsKeeper::mirrorLines(int answers)
+{
+    if (!m_mirror)
+        return;
+    const QByteArray lines = m_journal->lines();
+    const qsizetype whole = lines.lastIndexOf('\n') + 1;
+    if (whole <= m_mirrored)
+        return;
+    m_mirror->appendLines(lines.mid(m_mirrored, whole - m_mirrored), answers);
+    m_mirrored = whole;
 }
 
 QString ResultsKeeper::location() const
@@ -72,6 +125,7 @@ void ResultsKeeper::begin(const Record &record, std::unique_ptr<ResultsStore::Jo
     m_journal = std::move(journal);
     m_stage = Stage::Running;
     m_lastError = {};
+    mirrorJournal();
 }
 
 bool ResultsKeeper::start(const AssessmentState &state)
@@ -180,14 +234,18 @@ void ResultsKeeper::finish(const AssessmentState &state)
 void ResultsKeeper::writeRecord()
 {
     ResultsError error;
-    if (!m_store->writeRecord(m_record, error)) {
+    QByteArray written;
+    if (!m_store->writeRecord(m_record, error, &written)) {
         // The journal, if there is one, stays as the unfinished record.
         m_lastError = error;
         if (m_listener)
             m_listener->recordFailed(error);
         return;
     }
-    // Only now that the record is stored may its journal go.
+    // Only now that the record is stored may its journal go. The mirror
+    // gets the record as it was written, and sends it on its own time.
+    if (m_mirror)
+        m_mirror->putRecord(written);
     if (m_journal)
         m_journal->remove();
     m_stage = Stage::Saved;
@@ -263,6 +321,7 @@ void ResultsKeeper::writePending()
     }
     ResultsError error;
     const bool written = m_journal->append(lines, error);
+    mirrorLines(answers);
     const std::lock_guard lock(m_sharedMutex);
     m_answersBehind -= answers;
     m_outcomes.append({ !written, error, m_answersBehind });

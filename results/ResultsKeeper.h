@@ -4,11 +4,13 @@
 #include "assessment/AssessmentState.h"
 #include "results/Record.h"
 #include "results/ResultsError.h"
+#include "results/ResultsMirror.h"
 #include "results/ResultsStore.h"
 
 #include <QElapsedTimer>
 #include <QList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -58,6 +60,8 @@ public:
         virtual void recordFailed(const ResultsError & /* error */) { }
         // The finished test's answers were given up on purpose.
         virtual void givenUp() { }
+        // How the sending to the mirror goes (setMirror()), as it changes.
+        virtual void sending(const ResultsMirror::Status & /* status */) { }
     };
 
     // Where the keeper is with the assessment it keeps.
@@ -78,6 +82,12 @@ public:
     // Who is told how the writes go; null for nobody. It must outlive the
     // keeper or be reset first.
     void setListener(Listener *listener) { m_listener = listener; }
+
+    // A second place every journal line and the record go to, as the store
+    // keeps them (a server, ResultsMirror.h); null for none. Set before the
+    // first test.
+    void setMirror(std::unique_ptr<ResultsMirror> mirror);
+    ResultsMirror *mirror() const { return m_mirror.get(); }
 
     // Where the results go; a store given after a failure replaces the first.
     ResultsStore &store() const { return *m_store; }
@@ -150,6 +160,9 @@ private:
     void writeRecord();
     void journalFailed(const ResultsError &error);
     void journalSaved();
+    void mirrorJournal();
+    void mirrorLines(int answers);
+    void tellSending();
 
     std::unique_ptr<ResultsStore> m_store;
     Listener *m_listener = nullptr;
@@ -178,4 +191,10 @@ private:
     // While lines are queued, the journal is the writer's alone; the keeper's
     // own thread touches it only after waitForWrites().
     std::unique_ptr<ResultsStore::Journal> m_journal;
+    // The mirror, and how much of the journal's lines it was given (the
+    // writer's too while lines are queued).
+    std::unique_ptr<ResultsMirror> m_mirror;
+    qsizetype m_mirrored = 0;
+    std::atomic<bool> m_sendingPosted = false; // a word of the mirror's waits to be told
+    ResultsMirror::Status m_sendingTold;
 };

@@ -36,6 +36,26 @@ Folder find(const QString &commandLine)
     return { FolderStore::defaultDirectory(), Source::Default };
 }
 
+QStringList stores(const QStringList &commandLine)
+{
+    if (!commandLine.isEmpty())
+        return commandLine;
+    for (const QSettings::Scope scope : { QSettings::UserScope, QSettings::SystemScope }) {
+        if (const QString store = configured(scope, StoreKey); !store.isEmpty())
+            return { store };
+        if (const QString folder = configured(scope, FolderKey); !folder.isEmpty())
+            return { QDir::cleanPath(folder) };
+    }
+    return { FolderStore::defaultDirectory() };
+}
+
+QString storeSetting()
+{
+    if (const QString user = configured(QSettings::UserScope, StoreKey); !user.isEmpty())
+        return user;
+    return configured(QSettings::SystemScope, StoreKey);
+}
+
 QString practitionerFolder()
 {
     if (const QString given = qEnvironmentVariable("KVIR_PRACTITIONER_DIR").trimmed();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Where the results folder is, for the window program and kvir-results alike,
 // so that on a practitioner's computer both find the same folder. The first of
@@ -32,6 +33,25 @@ struct Folder
 // `commandLine` is the folder the command line gave, empty when it gave none.
 // The default needs the application name set first.
 Folder find(const QString &commandLine = {});
+
+// Where the results are read, by kvir-results and the practitioner's window,
+// each a results folder or a server (a PostgreSQL connection string or URI),
+// the first that is set winning:
+//   1. the locations the command line gave (--store and --dir, in order);
+//   2. the user's settings: "results/store" (a server or a folder), else
+//      "results/folder";
+//   3. the system-wide settings, the same keys;
+//   4. the user's own data folder.
+// A server's connection string holds no password: a password file or a prompt
+// gives it. The locations come as they are written; the store they make
+// (ResultsStores::open()) tells folders from servers.
+inline constexpr auto StoreKey = "results/store";
+QStringList stores(const QStringList &commandLine = {});
+
+// The setting "results/store" of the user, else of the system: where the
+// participant's program sends its answers when it names a server, beside
+// the results folder it keeps them in (find()). Empty when neither sets it.
+QString storeSetting();
 
 // The practitioner's own folder, never one that participants reach: the log
 // of the pages handed out for managers, and the practitioner's key. The

@@ -100,6 +100,7 @@ public:
         qsizetype count() const;
 
     private:
+        friend class ResultsStore;
         friend class FolderStore;
         std::unique_ptr<ExternalSort> m_order;
         ResultsError m_failure;
@@ -108,6 +109,11 @@ public:
     virtual Reading read(const ReadRequest &request) const = 0;
     // Every record, as an empty request reads them.
     Reading read() const;
+    // A mark that changes whenever what read() gives may have changed,
+    // cheap to ask for: a window asks a server for it now and then. Empty
+    // where the store has none to give (a folder is watched instead), or it
+    // cannot be asked now.
+    virtual QByteArray changeMark() const { return {}; }
 
     // The record whose id is `idOrPrefix` or begins with it (at least six
     // characters, and only one match); nullptr, with why, otherwise.
@@ -132,6 +138,9 @@ public:
         virtual bool append(const QByteArray &lines, ResultsError &error) = 0;
         // Whether the store holds every line given so far.
         virtual bool isCurrent() const = 0;
+        // Every line given so far, as the store keeps them (what a second
+        // place is sent, ResultsMirror.h), whether or not stored yet.
+        virtual QByteArray lines() const = 0;
         // Lets the journal go, as it is stored: the assessment may be taken
         // up again elsewhere.
         virtual void close() = 0;
@@ -149,8 +158,13 @@ public:
     // was goes once it is here.
     virtual bool takeOver(Journal &journal, ResultsError &error) = 0;
     // The finished record, stored, synced and read back: it counts as written
-    // only once it has been found to be the record meant.
-    virtual bool writeRecord(const Record &record, ResultsError &error) = 0;
+    // only once it has been found to be the record meant. `written`, when
+    // given, is told the bytes stored.
+    virtual bool writeRecord(const Record &record, ResultsError &error, QByteArray *written) = 0;
+    bool writeRecord(const Record &record, ResultsError &error)
+    {
+        return writeRecord(record, error, nullptr);
+    }
     // Where the journal and the record of `record` are kept here, as
     // messages name them.
     virtual QString journalLocation(const Record &record) const = 0;
@@ -227,4 +241,24 @@ public:
     virtual bool importFrom(const QStringList &sources, ImportSummary &summary,
         QList<ResultsError> &failure, qsizetype budget = ExternalSort::DefaultBudget)
         = 0;
+
+    // --- Export ------------------------------------------------------------
+
+    // Writes every record and journal held here into the folder `folder`, as
+    // a results folder holds them, byte for byte, under the names the
+    // program gives them (kvir-results export --folder): the other way of an
+    // import, told in the same summary. What the folder already has is
+    // skipped, a copy there that differs is named and left as it is. False,
+    // with why, when nothing could be written.
+    virtual bool exportTo(
+        const QString &folder, ImportSummary &summary, QList<ResultsError> &failure) const = 0;
+
+protected:
+    // For a store of another kind: what a reading gives back in order, and
+    // why it could not be put in order (Reading::next(), Reading::failure()).
+    // `order`'s items are fields made with ExternalSort::appendField(): the
+    // start, two more fields that tell apart records started at once, and
+    // what the request kept.
+    static void setOrder(Reading &reading, std::unique_ptr<ExternalSort> order);
+    static void setFailure(Reading &reading, const ResultsError &failure);
 };

@@ -61,7 +61,7 @@ answers() {
     done
 }
 
-answers "--help" 0 "Использование: kvirqel [--results ПАПКА] [--resume ID]" "" --help
+answers "--help" 0 "Использование: kvirqel [--results ПАПКА] [--store URI] [--resume ID]" "" --help
 answers "-h after an option" 0 "--resume ID" "" --results /tmp -h
 answers "a folder named --help" 2 "" "нет графического дисплея" --results --help
 answers "--results without a folder" 2 "" "kvirqel: --results needs a folder" --results
@@ -73,5 +73,9 @@ answers "-h after --dir" 0 "--dir ПАПКА" "" --dir /tmp -h
 answers "a mistyped option" 2 "" "kvirqel: unknown option --result " --result /tmp
 answers "a stray word" 2 "" "kvirqel: unexpected argument /tmp " /tmp
 answers "--resume given twice" 2 "" "kvirqel: --resume is given twice" --resume abcdef --resume=fedcba
+# --store names a server the answers go to as well, never a folder.
+answers "--store without a value" 2 "" "kvirqel: --store needs a server's connection string" --store
+answers "--store naming a folder" 2 "" "kvirqel: --store needs a server's connection string, not /tmp" --store /tmp
+answers "--store URI, then the display" 2 "" "нет графического дисплея" --store postgresql://db/kvir
 answers "Qt's own options, then the display" 2 "" "нет графического дисплея" -style fusion --results /tmp
 exit $status

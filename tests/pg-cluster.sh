@@ -17,6 +17,8 @@
 #                      (sslmode=verify-full sslrootcert=...)
 #   KVIR_TEST_PG_CTL   a command taking stop, start or restart, which stops and
 #                      starts the same server on the same port
+#   KVIR_TEST_PG_CTL_DONE  the file where that command leaves its exit status
+#                      when it is done (removed as it starts)
 #
 # With --windows the paths in the connection strings and the certificate's
 # are ones a Windows program under Wine can open (drive Z:); the stop and
@@ -154,8 +156,9 @@ rm -f "$base/password"
         echo "$setting"
     done
 } | as_server tee -a "$data/postgresql.conf" >/dev/null
-# Only this run's role, over the socket or with its password over TCP.
-printf '%s\n' "local all kvir_test trust" "host all kvir_test 127.0.0.1/32 scram-sha-256" |
+# Only this run's roles (those the test makes), over the socket or with their
+# password over TCP.
+printf '%s\n' "local all all trust" "host all all 127.0.0.1/32 scram-sha-256" |
     as_server tee "$data/pg_hba.conf" >/dev/null
 
 # A free port is one the server could bind: another may take it between any
@@ -186,15 +189,20 @@ unset password
 
 {
     echo '#!/bin/sh'
-    echo "# Stops and starts the test cluster in $base."
+    echo "# Stops and starts the test cluster in $base; its exit status goes to"
+    echo "# ctl.done there once it is done (a Windows program under Wine cannot wait"
+    echo "# for a Linux one it starts)."
+    printf 'rm -f "%s/ctl.done"\n' "$base"
     # shellcheck disable=SC2016 # for the script written, not this one
     echo 'case "$1" in stop) set -- -m fast stop ;; start | restart) set -- "$1" ;; *) exit 2 ;; esac'
     if [ "$(id -u)" -eq 0 ]; then
-        printf 'exec runuser -u %s -- ' "$server_user"
-    else
-        printf 'exec '
+        printf 'runuser -u %s -- ' "$server_user"
     fi
-    printf '"%s" -D "%s" -l "%s" -o "-p %s" -w -t 60 "$@"\n' "$bindir/pg_ctl" "$data" "$log" "$port"
+    printf '"%s" -D "%s" -l "%s" -o "-p %s" -w -t 60 "$@" >/dev/null 2>&1 8>&-\n' \
+        "$bindir/pg_ctl" "$data" "$log" "$port"
+    # shellcheck disable=SC2016 # for the script written, not this one
+    printf 'status=$?\necho $status >"%s/ctl.done.new" && mv "%s/ctl.done.new" "%s/ctl.done"\nexit $status\n' \
+        "$base" "$base" "$base"
 } >"$base/ctl"
 chmod 0755 "$base/ctl"
 
@@ -208,6 +216,8 @@ fi
 KVIR_TEST_PG_ROOTCERT=$(shown_path "$base/server.crt")
 export KVIR_TEST_PG_ROOTCERT
 export KVIR_TEST_PG_CTL=$base/ctl
+KVIR_TEST_PG_CTL_DONE=$(shown_path "$base/ctl.done")
+export KVIR_TEST_PG_CTL_DONE
 
 
 status=0

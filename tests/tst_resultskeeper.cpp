@@ -5,6 +5,7 @@
 #include "results/Record.h"
 #include "results/ResultsKeeper.h"
 #include "results/ResultsStore.h"
+#include "serverstore/ServerMirror.h"
 #include "tests/FileSystemFaults.h"
 #include "tests/RecordingView.h"
 #include "tests/platform/TestPlatform.h"
@@ -13,6 +14,7 @@
 
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -407,6 +409,7 @@ private Q_SLOTS:
     void leftoverOfAKillAtTheRenameGoes();
     void outcomesTellTheKindOfFailure_data();
     void outcomesTellTheKindOfFailure();
+    void serverAwayToldAndRecordKept();
 
 private:
     int m_umask = 0;
@@ -1800,8 +1803,11 @@ void tst_ResultsKeeper::killOnASlowDiskLosesOnlyTheSyncUnderWay()
         const auto index = std::size_t(item - 1);
         QCOMPARE(left.answers[index], item <= kept ? Session::answerFor(item) : 0);
     }
-    QVERIFY(kept <= shown.size());
-    const int lost = int(shown.size()) - kept;
+    // The kill may fall between an answer and the driver's line for it, so the
+    // journal may hold one answer more than was printed, never two.
+    QVERIFY2(
+        kept <= shown.size() + 1, qPrintable(u"%1 kept, %2 shown"_s.arg(kept).arg(shown.size())));
+    const int lost = std::max(0, int(shown.size()) - kept);
     const qint64 oldestLost = lost > 0 ? killed - shown.value(kept + 1) : 0;
     qInfo("fsync +%d ms: %d of %d shown answers lost, the oldest shown %lld ms before the kill",
         syncMs, lost, int(shown.size()), oldestLost);
@@ -1959,6 +1965,41 @@ void tst_ResultsKeeper::outcomesTellTheKindOfFailure()
     QVERIFY(!keeper.lastError().failed());
     QVERIFY(!keeper.hasUnsavedAnswers());
     keeper.setListener(nullptr);
+}
+
+// An organisation's server that refuses every connection: the test goes on
+// as ever, the caption says how many answers wait to be sent, and the finish
+// keeps the record here and says that it will be sent.
+void tst_ResultsKeeper::serverAwayToldAndRecordKept()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    Session session(temporary.path());
+    ServerUploader::Settings sending;
+    sending.conninfo = "host=127.0.0.1 port=1 dbname=kvir connect_timeout=5";
+    sending.firstRetryMs = 50;
+    sending.longestRetryMs = 200;
+    session.keeper.setMirror(std::make_unique<ServerMirror>(sending));
+    session.start(0);
+    QCOMPARE(session.controller.state().stage, AssessmentStage::Test);
+    session.answerUpTo(3);
+    const QString unsent = SelfCaption + u" — нет связи с сервером, еще не отправлено ответов: "_s;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        session.view.caption.startsWith(unsent), qPrintable(session.view.caption), 10000);
+    session.controller.bbContinueClick();
+    session.answerUpTo(Scoring::ItemCount);
+    session.controller.bbContinueClick();
+    QCOMPARE(session.controller.state().stage, AssessmentStage::Finished);
+    // Saved here at once; the server is given its moment first.
+    QVERIFY(QFileInfo(session.keeper.recordPath()).isFile());
+    QCOMPARE(session.view.caption, SelfCaption);
+    QCOMPARE(session.view.instruction, SavedClosingLines);
+    QTRY_COMPARE_WITH_TIMEOUT(session.view.caption,
+        SelfCaption + u" — ответы сохранены на этом компьютере и будут отправлены на сервер"_s,
+        ResultsSaver::RecordSendingWaitMs + 10000);
+    QCOMPARE(session.view.instruction,
+        QStringList({ QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s,
+            u"Ответы сохранены и будут отправлены на сервер позже."_s }));
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsKeeper)

@@ -97,6 +97,14 @@ public:
     {
         messages.append({ false, title, text });
     }
+    // Asked for a server's password: the script's answer, once each time.
+    QByteArray typedPassword;
+    int passwordsAsked = 0;
+    QByteArray password(QWidget *, const QString &, const QString &) override
+    {
+        ++passwordsAsked;
+        return typedPassword;
+    }
 };
 
 // The 360° fixture, somebody else's self-assessment and an assessment that

@@ -21,6 +21,9 @@ const QStringList SavedClosingLines
     = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s };
 const QStringList NotSavedClosingLines
     = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Ответы не сохранены."_s };
+// Saved here, and on its way to the organisation's server, for later.
+const QStringList SentLaterClosingLines = { QString(), u"Ответы на вопросы закончены."_s,
+    u"Спасибо за работу."_s, u"Ответы сохранены и будут отправлены на сервер позже."_s };
 
 } // namespace
 
@@ -30,6 +33,9 @@ ResultsSaver::ResultsSaver(ResultsKeeper &keeper, MainView &view, ResultsPrompts
     , m_prompts(prompts)
 {
     m_keeper.setListener(this);
+    m_recordWait.setSingleShot(true);
+    m_recordWait.setInterval(RecordSendingWaitMs);
+    QObject::connect(&m_recordWait, &QTimer::timeout, [this] { showSending(); });
 }
 
 ResultsSaver::~ResultsSaver()
@@ -52,6 +58,7 @@ bool ResultsSaver::testStarting(const AssessmentState &state)
         started = m_keeper.startIn(ResultsStore::open(folder));
     }
     m_shown = {};
+    m_recordWait.stop();
     m_askingAtFinish = false;
     m_prepared = true;
     return true;
@@ -128,6 +135,8 @@ void ResultsSaver::answersWaiting(int answers)
             ? m_testCaption + u" — диск не успевает, еще не записано ответов: %1"_s.arg(shown)
             : m_testCaption);
     m_shown.behind = shown;
+    m_shown.unsent = 0;
+    showSending();
 }
 
 void ResultsSaver::recordSaved()
@@ -136,7 +145,56 @@ void ResultsSaver::recordSaved()
         m_view.replaceInstruction(SavedClosingLines);
     m_shown.notSaved = false;
     m_askingAtFinish = false;
+    // The server has a moment to take the record before anything is said.
+    if (m_keeper.mirror())
+        m_recordWait.start();
     showWorking();
+}
+
+void ResultsSaver::sending(const ResultsMirror::Status &status)
+{
+    m_sending = status;
+    showSending();
+}
+
+// The disk's word comes first: while a write fails or the disk falls behind
+// the caption says so, and of the server nothing.
+void ResultsSaver::showSending()
+{
+    if (m_shown.failure || m_shown.behind > 0 || !m_keeper.mirror())
+        return;
+    const ResultsKeeper::Stage stage = m_keeper.stage();
+    if (stage == ResultsKeeper::Stage::Running) {
+        const int waiting = m_sending.answersWaiting;
+        const bool unreachable = m_sending.error.failed();
+        const int unsent
+            = (unreachable && waiting > 0) || waiting > AnswersBehindShown ? waiting : 0;
+        if (unsent == m_shown.unsent)
+            return;
+        m_shown.unsent = unsent;
+        if (unsent == 0) {
+            m_view.setCaption(m_testCaption);
+            return;
+        }
+        m_view.setCaption(m_testCaption
+            + (unreachable ? u" — нет связи с сервером, еще не отправлено ответов: %1"_s
+                           : u" — сервер не успевает, еще не отправлено ответов: %1"_s)
+                  .arg(unsent));
+        return;
+    }
+    if (stage != ResultsKeeper::Stage::Saved)
+        return;
+    // What the caption said of the answers while the test ran goes with the
+    // finish: they are all in the record now.
+    const bool later = m_sending.recordWaiting && !m_recordWait.isActive();
+    if (later == m_shown.sentLater && m_shown.unsent == 0)
+        return;
+    m_shown.sentLater = later;
+    m_shown.unsent = 0;
+    m_view.setCaption(later ? m_testCaption
+                + u" — ответы сохранены на этом компьютере и будут отправлены на сервер"_s
+                            : m_testCaption);
+    m_view.replaceInstruction(later ? SentLaterClosingLines : SavedClosingLines);
 }
 
 // The journal, if there is one, stays as the unfinished record.
@@ -170,7 +228,11 @@ void ResultsSaver::showFailure(const ResultsError &error)
 
 void ResultsSaver::showWorking()
 {
-    if (m_shown.failure)
+    if (m_shown.failure) {
         m_view.setCaption(m_testCaption);
+        m_shown.unsent = 0;
+        m_shown.sentLater = false;
+    }
     m_shown.failure = false;
+    showSending();
 }

@@ -6,6 +6,7 @@
 #include "results/ResultsKeeper.h"
 
 #include <QString>
+#include <QTimer>
 
 class MainView;
 class ResultsPrompts;
@@ -20,8 +21,12 @@ class ResultsSaver : public AssessmentObserver, private ResultsKeeper::Listener
 {
 public:
     // The caption says the disk is falling behind once more answers than
-    // this wait to be written.
+    // this wait to be written; and so for a server they are sent to, or at
+    // once when the server cannot be reached.
     static constexpr int AnswersBehindShown = 3;
+    // How long the server is given to take the finished record before the
+    // closing lines say that it will be sent later.
+    static constexpr int RecordSendingWaitMs = 3000;
 
     // With nobody to ask (`prompts` null), a test whose journal cannot be
     // made does not start, and a record that cannot be written leaves its
@@ -54,9 +59,13 @@ private:
     void answersWaiting(int answers) override;
     void recordSaved() override;
     void recordFailed(const ResultsError &error) override;
+    void sending(const ResultsMirror::Status &status) override;
 
     void showFailure(const ResultsError &error);
     void showWorking();
+    // What the caption and the closing lines say of the sending to the
+    // server, where the disk has nothing worse to say.
+    void showSending();
 
     ResultsKeeper &m_keeper;
     MainView &m_view;
@@ -71,10 +80,14 @@ private:
         int behind = 0; // the caption says that this many answers wait
         bool notSaved = false; // the closing lines say that the answers are not saved
         bool finished = false; // the test is over: answers waiting are not shown
+        int unsent = 0; // the caption says that this many answers are not sent yet
+        bool sentLater = false; // the caption and closing lines say the record is sent later
     };
     Shown m_shown;
     bool m_prepared = false; // testStarting() made the journal for the next start
     // The finish's record failed and the participant is asked for another
     // folder, until it is saved or the answers are given up.
     bool m_askingAtFinish = false;
+    ResultsMirror::Status m_sending; // as the keeper last told it
+    QTimer m_recordWait; // runs from the record's save while the server lacks it
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -31,5 +32,7 @@ public:
     virtual QStringList existingFolders(QWidget *parent, const QString &title, const QString &start)
         = 0;
     virtual void error(QWidget *parent, const QString &title, const QString &text) = 0;
+    // A password, never shown as it is typed; empty when cancelled.
+    virtual QByteArray password(QWidget *parent, const QString &title, const QString &text) = 0;
     virtual void information(QWidget *parent, const QString &title, const QString &text) = 0;
 };

@@ -4,11 +4,12 @@
 #include <QString>
 #include <QStringList>
 
-// The command line of kvir-results-gui: `--dir DIR`, as often as there are
-// folders to read as one, and `--help`.
+// The command line of kvir-results-gui: `--dir DIR` and `--store STORE` (a
+// folder or a server), as often as there are places to read as one, and
+// `--help`.
 struct GuiArguments
 {
-    QStringList folders;
+    QStringList folders; // the folders and servers, in the order given
     bool help = false;
     QString error; // in Russian, for the terminal
 

@@ -5,6 +5,7 @@
 #include "reports/ErrorText.h"
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
+#include "serverstore/ResultsStores.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,13 +20,28 @@ ResultsFolders::ResultsFolders(QObject *parent)
     connect(&m_settle, &QTimer::timeout, this, &ResultsFolders::reload);
     connect(
         &m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
+    m_poll.setInterval(ServerPollMs);
+    connect(&m_poll, &QTimer::timeout, this, &ResultsFolders::pollServers);
+}
+
+ResultsFolders::~ResultsFolders() = default;
+
+bool ResultsFolders::isServer(const QString &location)
+{
+    return ServerConnection::isConnectionString(location);
+}
+
+QString ResultsFolders::shownLocation(const QString &location)
+{
+    return isServer(location) ? u"сервер "_s + ServerConnection::describe(location.toUtf8())
+                              : QDir::toNativeSeparators(location);
 }
 
 void ResultsFolders::setFolders(const QStringList &folders)
 {
     m_folders.clear();
     for (const QString &folder : folders) {
-        const QString clean = QDir::cleanPath(folder);
+        const QString clean = isServer(folder) ? folder.trimmed() : QDir::cleanPath(folder);
         if (!m_folders.contains(clean))
             m_folders << clean;
     }
@@ -61,21 +77,36 @@ void ResultsFolders::reload()
     m_read.clear();
     m_damaged.clear();
     m_missing.clear();
+    m_unreachable.clear();
     QStringList present;
     for (const QString &folder : std::as_const(m_folders)) {
-        if (QFileInfo(folder).isDir())
+        if (isServer(folder) || QFileInfo(folder).isDir())
             present << folder;
         else
             m_missing << folder;
     }
-    if (!present.isEmpty()) {
-        // The store reads the folders as one: each assessment once, however
+    // The store is kept while its places stay the same: a server's
+    // connection, and the password typed for it, with it.
+    if (present != m_storeOf) {
+        m_store = present.isEmpty() ? nullptr : ResultsStores::open(present, m_prompt);
+        m_storeOf = present;
+    }
+    m_mark.clear();
+    if (m_store) {
+        // The store reads the places as one: each assessment once, however
         // many copies, and copies that differ are named, not used.
-        const ResultsStore::Reading loaded = ResultsStore::open(present)->read();
+        const ResultsStore::Reading loaded = m_store->read();
         m_read = loaded.records;
-        const QString onlyFolder = present.size() == 1 ? present.first() : QString();
-        for (const ResultsError &error : loaded.errors)
-            m_damaged << damagedFrom(error, onlyFolder);
+        const QString onlyFolder
+            = present.size() == 1 && !isServer(present.first()) ? present.first() : QString();
+        for (const ResultsError &error : loaded.errors) {
+            if (error.kind >= ResultsError::Kind::ServerSettings
+                && error.kind <= ResultsError::Kind::ServerRefused)
+                m_unreachable << error;
+            else
+                m_damaged << damagedFrom(error, onlyFolder);
+        }
+        m_mark = m_store->changeMark();
     }
     watch();
     recount();
@@ -108,6 +139,8 @@ void ResultsFolders::watch()
         m_watcher.removePaths(watched);
     QStringList paths;
     for (const QString &folder : std::as_const(m_folders)) {
+        if (isServer(folder))
+            continue;
         QString path = folder;
         if (m_missing.contains(folder)) {
             QFileInfo above(QFileInfo(folder).absolutePath());
@@ -120,4 +153,19 @@ void ResultsFolders::watch()
     }
     if (!paths.isEmpty())
         m_watcher.addPaths(paths);
+    if (std::any_of(m_folders.cbegin(), m_folders.cend(), isServer))
+        m_poll.start();
+    else
+        m_poll.stop();
+}
+
+// A server that has changed since it was read is read again; one that could
+// not be asked is tried again at the next reading.
+void ResultsFolders::pollServers()
+{
+    if (!m_store)
+        return;
+    const QByteArray mark = m_store->changeMark();
+    if (mark != m_mark)
+        reload();
 }

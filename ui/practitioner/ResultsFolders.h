@@ -3,6 +3,8 @@
 
 #include "results/Record.h"
 #include "results/ResultsError.h"
+#include "results/ResultsStore.h"
+#include "serverstore/ServerConnection.h"
 
 #include <QFileSystemWatcher>
 #include <QList>
@@ -10,9 +12,12 @@
 #include <QStringList>
 #include <QTimer>
 
-// The results folders the window reads, read as one, and read again when
-// files come or go in them: results arriving on a shared folder show up
-// without the practitioner asking.
+#include <memory>
+
+// The results folders and servers the window reads, read as one, and read
+// again when files come or go in the folders, or when a server's store has
+// changed (asked every ServerPollMs): results arriving on a shared folder or
+// on the organisation's server show up without the practitioner asking.
 class ResultsFolders : public QObject
 {
     Q_OBJECT
@@ -29,10 +34,24 @@ public:
     static Damaged damagedFrom(const ResultsError &error, const QString &onlyFolder);
 
     explicit ResultsFolders(QObject *parent = nullptr);
+    ~ResultsFolders() override;
 
+    // Who is asked for a server's password where it wants one and no password
+    // file has it. Set before the first server.
+    void setPasswordPrompt(ServerConnection::PasswordPrompt prompt)
+    {
+        m_prompt = std::move(prompt);
+    }
+
+    // Folders and servers (connection strings), read as one.
     void setFolders(const QStringList &folders);
     const QStringList &folders() const { return m_folders; }
     void reload();
+    // How often a server's store is asked whether it has changed.
+    static constexpr int ServerPollMs = 10000;
+    static bool isServer(const QString &location);
+    // A folder or a server as the window names it.
+    static QString shownLocation(const QString &location);
 
     // The records as the practitioner's campaigns count them (CampaignView),
     // those left out gone: what the list, the comparisons and the overviews show.
@@ -51,6 +70,8 @@ public:
     const QList<Damaged> &damaged() const { return m_damaged; }
     // Folders that are missing or are not folders at the last reading.
     const QStringList &missing() const { return m_missing; }
+    // Servers that could not be reached or read at the last reading, with why.
+    const QList<ResultsError> &unreachable() const { return m_unreachable; }
 
     // How long a burst of file changes (a copy of many records) is let settle
     // before the folders are read again.
@@ -61,10 +82,17 @@ Q_SIGNALS:
 
 private:
     void watch();
+    void pollServers();
 
     QStringList m_folders;
     QList<Record> m_read;
     QList<Record> m_counted;
+    ServerConnection::PasswordPrompt m_prompt;
+    std::unique_ptr<ResultsStore> m_store; // of what is present: made anew as the folders change
+    QStringList m_storeOf; // the locations m_store reads
+    QList<ResultsError> m_unreachable;
+    QTimer m_poll;
+    QByteArray m_mark; // the servers' change mark at the last reading
     QList<Record> m_records;
     QString m_campaignError;
     QList<Damaged> m_damaged;

@@ -4,6 +4,7 @@
 #include "reports/ErrorText.h"
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
+#include "serverstore/ResultsStores.h"
 #include "ui/practitioner/CampaignTab.h"
 #include "ui/practitioner/ComparisonTab.h"
 #include "ui/practitioner/Dialogs.h"
@@ -106,6 +107,12 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     if (!m_history.open(ResultsLocation::practitionerFolder(), m_historyError))
         m_historyError = m_historyError.isEmpty() ? u"не прочитан"_s : m_historyError;
     connect(&m_folders, &ResultsFolders::reloaded, this, &ResultsWindow::showRecords);
+    // A server's password, where its login needs one and no password file
+    // has it, is asked here, and kept by libpq with the connection only.
+    m_folders.setPasswordPrompt([this](const QString &server) {
+        return m_dialogs.password(this, u"Пароль для сервера результатов"_s,
+            u"Пароль для входа на сервер %1:"_s.arg(server));
+    });
     statusBar()->setObjectName(u"statusBar"_s);
 
     // A sensible first size on a small screen; the layouts do the rest. The
@@ -384,6 +391,17 @@ void ResultsWindow::setFolders(const QStringList &folders, bool lookedUp)
     m_folders.setFolders(folders);
     if (!lookedUp)
         reportMissing(m_folders.missing());
+    reportUnreachable(m_folders.unreachable());
+}
+
+void ResultsWindow::reportUnreachable(const QList<ResultsError> &unreachable)
+{
+    if (unreachable.isEmpty())
+        return;
+    m_dialogs.error(this, u"Сервер недоступен"_s,
+        u"Оценки с сервера не прочитаны: %1.\n\nОстальное прочитано. Окно прочитает сервер "
+        u"снова, когда откроется папка или сервер, или при следующем изменении."_s.arg(
+            ErrorText::lines(unreachable, u"; "_s)));
 }
 
 void ResultsWindow::reportMissing(const QStringList &missing)
@@ -429,10 +447,12 @@ void ResultsWindow::showFolders()
 {
     QStringList shown;
     for (const QString &folder : m_folders.folders()) {
-        QString line = QDir::toNativeSeparators(folder);
+        QString line = ResultsFolders::shownLocation(folder);
         if (m_folders.missing().contains(folder))
             line += m_lookedUp ? u" (пока нет: оценок на этом компьютере еще не было)"_s
                                : u" (не найдена)"_s;
+        else if (ResultsFolders::isServer(folder) && !m_folders.unreachable().isEmpty())
+            line += u" (нет связи)"_s;
         shown << line;
     }
     m_folderLabel->setText((shown.size() == 1 ? u"Папка результатов: "_s : u"Папки результатов: "_s)
@@ -875,7 +895,10 @@ void ResultsWindow::importFolders()
 
     ResultsStore::ImportSummary summary;
     QList<ResultsError> failure;
-    if (!ResultsStore::open(target)->importFrom(sources, summary, failure)) {
+    if (!ResultsStores::open({ target }, [this](const QString &server) {
+            return m_dialogs.password(this, u"Пароль для сервера результатов"_s,
+                u"Пароль для входа на сервер %1:"_s.arg(server));
+        })->importFrom(sources, summary, failure)) {
         m_dialogs.error(this, u"Импорт не выполнен"_s,
             u"Не удается подготовить папку результатов «%1»: %2. Ничего не скопировано.\n\n"
             u"Проверьте, можно ли писать в эту папку, или откройте другую."_s.arg(
@@ -884,8 +907,11 @@ void ResultsWindow::importFolders()
     }
     m_folders.reload();
 
-    QString text = u"Импорт в папку «%1»: добавлено %2, уже были %3, поврежденных %4"_s
-                       .arg(QDir::toNativeSeparators(target))
+    QString text = (ResultsFolders::isServer(target)
+            ? u"Импорт на %1: добавлено %2, уже были %3, поврежденных %4"_s
+            : u"Импорт в папку «%1»: добавлено %2, уже были %3, поврежденных %4"_s)
+                       .arg(ResultsFolders::isServer(target) ? ResultsFolders::shownLocation(target)
+                                                             : QDir::toNativeSeparators(target))
                        .arg(summary.added)
                        .arg(summary.present)
                        .arg(summary.damaged);

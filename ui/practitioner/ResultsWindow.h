@@ -85,6 +85,7 @@ private:
     void showDamaged();
     void showFolders();
     void reportMissing(const QStringList &missing);
+    void reportUnreachable(const QList<ResultsError> &unreachable);
     void updateActions();
     void closeTab(int index);
     void openTab(PageTab *tab, const QString &title);

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QTreeView>
@@ -80,4 +81,21 @@ void WidgetDialogs::error(QWidget *parent, const QString &title, const QString &
 void WidgetDialogs::information(QWidget *parent, const QString &title, const QString &text)
 {
     showMessage(parent, QMessageBox::Information, title, text);
+}
+
+QByteArray WidgetDialogs::password(QWidget *parent, const QString &title, const QString &text)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(text);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(u"Войти"_s);
+    dialog.setCancelButtonText(u"Отмена"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QString typed = dialog.textValue();
+    const QByteArray password = typed.toUtf8();
+    typed.fill(QChar(u'\0'));
+    dialog.setTextValue(QString());
+    return password;
 }

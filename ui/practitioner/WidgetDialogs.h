@@ -17,5 +17,6 @@ public:
     QStringList existingFolders(
         QWidget *parent, const QString &title, const QString &start) override;
     void error(QWidget *parent, const QString &title, const QString &text) override;
+    QByteArray password(QWidget *parent, const QString &title, const QString &text) override;
     void information(QWidget *parent, const QString &title, const QString &text) override;
 };

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/TerminalPassword.h"
+
+#include "platform/system/HiddenInput.h"
+#include "results/TerminalText.h"
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Cli {
+
+ServerConnection::PasswordPrompt terminalPasswordPrompt()
+{
+    return [](const QString &server) {
+        if (!HiddenInput::isTerminal())
+            return QByteArray();
+        std::fputs(qPrintable(u"Пароль для %1: "_s.arg(TerminalText::printable(server))), stderr);
+        std::fflush(stderr);
+        QByteArray password;
+        HiddenInput::readLine(password);
+        return password;
+    };
+}
+
+} // namespace Cli
