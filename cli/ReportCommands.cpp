@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ReportCommands.h"
 
+#include "campaigns/CampaignView.h"
 #include "cli/CliSupport.h"
 #include "reports/Comparison.h"
 #include "reports/ComparisonSummary.h"
@@ -417,18 +418,26 @@ namespace {
 // Every record of the folder whose subject's name holds `subject`'s, as
 // read() would have them; the rest are never held. False, said on err, when
 // the records could not be put in order.
-bool loadAbout(const ResultsStore &store, const QString &subject, ResultsStore::Reading &loaded,
-    QTextStream &err)
+bool loadAbout(const ResultsStore &store, const QString &subject, const CampaignView &view,
+    ResultsStore::Reading &loaded, QTextStream &err)
 {
     const QString wanted = Comparison::normalizedName(subject);
     ResultsStore::ReadRequest request;
-    request.wanted = [&wanted](const Record &record) {
-        return Comparison::normalizedName(record.subjectName).contains(wanted);
+    // The name as the campaigns count it: a record typed with a typo and
+    // assigned to the manager is theirs.
+    request.wanted = [&wanted, &view](const Record &record) {
+        if (view.isEmpty())
+            return Comparison::normalizedName(record.subjectName).contains(wanted);
+        Record counted = record;
+        view.apply(counted);
+        return Comparison::normalizedName(counted.subjectName).contains(wanted);
     };
     request.spillFolder = QDir::tempPath();
     loaded = store.read(request);
-    if (!loaded.failure().failed())
+    if (!loaded.failure().failed()) {
+        view.apply(loaded.records);
         return true;
+    }
     Cli::orderFailed(err, loaded);
     return false;
 }
@@ -625,11 +634,17 @@ int runReport(const Cli::Call &call)
                 .arg(record->answeredCount())
                 .arg(Scoring::ItemCount));
     }
+    CampaignView view;
+    if (!Cli::campaignView(view, err))
+        return Cli::ExitFailure;
+    Record chosen = *record;
+    view.apply(chosen);
+    if (call.arguments.isSet(u"norms"_s))
+        view.apply(loaded.records);
     NormScores::Reference norm;
     bool normWanted = false;
     if (!loadNorm(call.arguments, loaded.records, {}, norm, normWanted, err))
         return Cli::ExitFailure;
-    const Record chosen = *record;
     options.norm = normWanted ? &norm : nullptr;
     // What was drawn ahead is of the same record only if it reads the same.
     if (drawn.isEmpty() || guessed.toJson() != chosen.toJson())
@@ -662,12 +677,16 @@ int runCompare(const Cli::Call &call)
 
     // Without norms, only the records whose subject's name holds the one asked
     // for bear on the comparison, or on the names offered when there is none.
+    CampaignView view;
+    if (!Cli::campaignView(view, err))
+        return Cli::ExitFailure;
     ResultsStore::Reading loaded;
     if (withNorms) {
         if (!loadStore(store, loaded, err))
             return Cli::ExitFailure;
+        view.apply(loaded.records);
     } else {
-        if (Cli::folderMissing(store, err) || !loadAbout(store, subject, loaded, err))
+        if (Cli::folderMissing(store, err) || !loadAbout(store, subject, view, loaded, err))
             return Cli::ExitFailure;
     }
     // A damaged file may be one of this manager's ratings: say so, since the
@@ -770,9 +789,13 @@ int runTeam(const Cli::Call &call)
         return Cli::usageError(
             err, u"team: укажите --norms или --norms-file FILE, не оба"_s, TeamUsage);
 
+    CampaignView view;
+    if (!Cli::campaignView(view, err))
+        return Cli::ExitFailure;
     ResultsStore::Reading loaded;
     if (!loadStore(store, loaded, err))
         return Cli::ExitFailure;
+    view.apply(loaded.records);
     const int damaged = Cli::reportDamaged(err, loaded);
     PageHistory history;
     if (!openHistory(history, err))

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ResultsCli.h"
 
+#include "campaigns/CampaignView.h"
+#include "cli/CampaignCommand.h"
 #include "cli/CliSupport.h"
 #include "cli/Command.h"
 #include "cli/ImportCommand.h"
@@ -108,6 +110,7 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] import SRC...
        kvir-results key new | key show
        kvir-results store init URI
+       kvir-results [--dir DIR] campaign new|status|assign|exclude|rename|log|undo ...
        kvir-results --help
 
 Читает оценки, которые kvirqel хранит в папке результатов или на сервере
@@ -148,6 +151,10 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                      показать открытый ключ (kvir-results key --help)
   store init URI     создает хранилище результатов на сервере PostgreSQL URI
                      или обновляет его (kvir-results store --help)
+  campaign ...       кампания: кого оценивают и кто должен оценить, кто еще не
+                     ответил, и исправления (чья оценка, в какой группе, как
+                     пишется имя, какую не учитывать), не меняющие файлы оценок;
+                     подробно: kvir-results campaign --help
 
 Запечатанные оценки (программе участника дан открытый ключ практика)
 читаются так же, как обычные: программа спрашивает парольную фразу ключа
@@ -476,20 +483,23 @@ struct ExportFile
 // wait in hidden files beside the first output, on its disk), and go to every
 // file a piece at a time, never joined into the whole file.
 // The long table's lines of a record are kept together, as one piece.
-int exportCsv(const ResultsStore &store, const QList<ExportFile> &outputs, bool longTable,
-    QTextStream &out, QTextStream &err)
+int exportCsv(const ResultsStore &store, const CampaignView &view, const QList<ExportFile> &outputs,
+    bool longTable, QTextStream &out, QTextStream &err)
 {
     ResultsStore::ReadRequest request;
     if (longTable) {
-        request.keep = [](Record &&record) {
+        request.keep = [&view](Record &&record) {
+            view.apply(record);
             QByteArray lines;
             for (const QList<ExportTable::Cell> &row : ExportTable::longRows(record))
                 lines += ExportTable::csvLine(row);
             return lines;
         };
     } else {
-        request.keep
-            = [](Record &&record) { return ExportTable::csvLine(ExportTable::recordRow(record)); };
+        request.keep = [&view](Record &&record) {
+            view.apply(record);
+            return ExportTable::csvLine(ExportTable::recordRow(record));
+        };
     }
     request.spillFolder = QFileInfo(outputs.first().path).absolutePath();
     ResultsStore::Reading kept = store.read(request);
@@ -612,12 +622,18 @@ int exportCommand(const Call &call)
     if (folderMissing(store, err))
         return ExitFailure;
 
+    // Every record is exported, those the practitioner left out marked so.
+    CampaignView view;
+    if (!campaignView(view, err))
+        return ExitFailure;
     const bool longTable = call.arguments.isSet(u"long"_s);
     if (!xlsxWanted)
-        return exportCsv(store, outputs, longTable, out, err);
-    const ResultsStore::Reading loaded = store.read();
+        return exportCsv(store, view, outputs, longTable, out, err);
+    ResultsStore::Reading loaded = store.read();
     if (loaded.incomplete)
         return reportDamaged(err, loaded);
+    for (Record &record : loaded.records)
+        view.apply(record);
     const ExportTable table = longTable ? ExportTable::ofRecordsLong(loaded.records)
                                         : ExportTable::ofRecords(loaded.records);
     for (const ExportFile &output : std::as_const(outputs)) {
@@ -687,6 +703,7 @@ const QList<Command> &ownCommands()
         importCommand(),
         keyCommand(),
         storeCommand(),
+        campaignCommand(),
     };
     return commands;
 }

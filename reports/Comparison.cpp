@@ -97,9 +97,9 @@ QString normalizedName(const QString &name)
         .replace(u'ё', u'е');
 }
 
-QString capitalisedName(const QString &normalized)
+QString capitalisedName(const QString &name)
 {
-    QStringList words = normalized.split(u' ', Qt::SkipEmptyParts);
+    QStringList words = normalizedName(name).split(u' ', Qt::SkipEmptyParts);
     for (QString &word : words)
         word[0] = word.at(0).toUpper();
     return words.join(u' ');

@@ -29,9 +29,10 @@ inline constexpr double MarkedGap = 1.0;
 // Two spellings name the same person when they differ only in outer or doubled
 // spaces, letter case, or "ё" written as "е".
 QString normalizedName(const QString &name);
-// A normalizedName() as the pages and the exports spell it when no
-// self-assessment gives the manager's own spelling: each word capitalised.
-QString capitalisedName(const QString &normalized);
+// A name as one person's whatever its spelling, as the pages and the exports
+// spell a manager no self-assessment spells: normalizedName() with each word
+// capitalised.
+QString capitalisedName(const QString &name);
 
 // What a cell shows, and when it shows no mean, why.
 enum class Shown {

@@ -59,12 +59,12 @@ QStringList ExportTable::recordHeader()
 {
     QStringList header { u"Запись"_s, u"Состояние"_s, u"Начало"_s, u"Окончание"_s, u"Форма"_s,
         u"Текст формы"_s, u"Оцениваемый"_s, u"Должность оцениваемого"_s, u"Оценивающий"_s,
-        u"Должность оценивающего"_s, u"Версия программы"_s, u"Отвечено пунктов"_s };
+        u"Должность оценивающего"_s, u"Руководитель"_s, u"Группа"_s, u"Не учитывается"_s,
+        u"Версия программы"_s, u"Отвечено пунктов"_s };
     for (int item = 1; item <= Scoring::ItemCount; ++item)
         header << u"Пункт %1"_s.arg(item);
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
         header << QString::fromUtf8(Resource::ScaleNames[std::size_t(scale)]);
-    header << u"Группа"_s << u"Руководитель для сравнения"_s;
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
         header << u"%1 среднее"_s.arg(Scoring::scaleLetter(scale));
     header << u"Ответов быстрее 1\u00A0с"_s << u"Самая длинная серия одинаковых"_s
@@ -101,6 +101,21 @@ double answeringSeconds(const Record &record)
     return double(total) / 1000.0;
 }
 
+// The manager a record counts for: the practitioner's correction as spelled
+// there, or else one spelling for every way one person's name was typed, so
+// that a pivot table finds one manager.
+QString countedManager(const Record &record)
+{
+    return record.typedForm >= 0 ? record.subjectName.simplified()
+                                 : Comparison::capitalisedName(record.subjectName);
+}
+
+// The name as the rater typed it, whatever the practitioner corrected.
+QString typedSubject(const Record &record)
+{
+    return record.typedForm >= 0 ? record.typedSubjectName : record.subjectName;
+}
+
 } // namespace
 
 QList<ExportTable::Cell> ExportTable::recordRow(const Record &record)
@@ -110,16 +125,18 @@ QList<ExportTable::Cell> ExportTable::recordRow(const Record &record)
     const QString status = record.unsealed ? u"завершена (по журналу)"_s
         : record.complete                  ? u"завершена"_s
                                            : u"не завершена"_s;
-    QList<Cell> cells { record.id, status, record.started, record.finished, double(record.form),
-        record.formText, record.subjectName, record.subjectJob, record.assessorName,
-        record.assessorJob, record.programVersion, double(record.answeredCount()) };
+    // As typed, and beside it the manager and group it counts for.
+    const int typedForm = record.typedForm >= 0 ? record.typedForm : record.form;
+    const QString leftOut = record.leftOut == u"-"_s ? u"да"_s : record.leftOut;
+    QList<Cell> cells { record.id, status, record.started, record.finished, double(typedForm),
+        record.formText, typedSubject(record), record.subjectJob, record.assessorName,
+        record.assessorJob, countedManager(record), raterGroup(record.form), leftOut,
+        record.programVersion, double(record.answeredCount()) };
     cells.reserve(cells.size() + Scoring::ItemCount + Scoring::ScaleCount);
     for (qint32 answer : record.answers)
         cells << double(answer);
     for (double total : record.totals)
         cells << total;
-    cells << raterGroup(record.form)
-          << Comparison::capitalisedName(Comparison::normalizedName(record.subjectName));
     const auto scores = ScaleProfile::scaleScores(record);
     for (const ScaleProfile::ScaleScore &score : scores) {
         if (score.mean)
@@ -136,7 +153,7 @@ QList<ExportTable::Cell> ExportTable::recordRow(const Record &record)
 QStringList ExportTable::longHeader()
 {
     return { u"Запись"_s, u"Состояние"_s, u"Окончание"_s, u"Форма"_s, u"Группа"_s, u"Оцениваемый"_s,
-        u"Руководитель для сравнения"_s, u"Пункт"_s, u"Шкала"_s, u"Ответ"_s, u"Время, мс"_s };
+        u"Руководитель"_s, u"Пункт"_s, u"Шкала"_s, u"Ответ"_s, u"Время, мс"_s };
 }
 
 QList<QList<ExportTable::Cell>> ExportTable::longRows(const Record &record)
@@ -145,14 +162,13 @@ QList<QList<ExportTable::Cell>> ExportTable::longRows(const Record &record)
         : record.complete                  ? u"завершена"_s
                                            : u"не завершена"_s;
     const QString group = raterGroup(record.form);
-    const QString manager
-        = Comparison::capitalisedName(Comparison::normalizedName(record.subjectName));
+    const QString manager = countedManager(record);
     QList<QList<Cell>> rows;
     rows.reserve(Scoring::ItemCount);
     for (int item = 1; item <= Scoring::ItemCount; ++item) {
         const int scale = Scoring::ScaleOfItem[std::size_t(item - 1)];
         rows.append({ record.id, status, record.finished, double(record.form), group,
-            record.subjectName, manager, double(item), QString(Scoring::scaleLetter(scale)),
+            typedSubject(record), manager, double(item), QString(Scoring::scaleLetter(scale)),
             double(record.answers[std::size_t(item - 1)]),
             record.itemMs[std::size_t(item - 1)] >= 0
                 ? Cell(double(record.itemMs[std::size_t(item - 1)]))

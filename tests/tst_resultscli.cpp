@@ -453,10 +453,10 @@ void tst_ResultsCli::exportRoundTripsHostileText()
     QVERIFY(QString::fromUtf8(bytes).contains(u";\"Козлов, Игорь\";"_s));
 
     const QStringList header = rows.takeFirst();
-    // The details, answers and totals, then the group, the manager, the means,
-    // four data-quality figures and the time.
+    // The details, the manager and group counted and whether left out, the
+    // answers, the totals, the means, four data-quality figures and the time.
     constexpr qsizetype Cells
-        = 12 + Scoring::ItemCount + Scoring::ScaleCount + 2 + Scoring::ScaleCount + 5;
+        = 15 + Scoring::ItemCount + Scoring::ScaleCount + Scoring::ScaleCount + 5;
     QCOMPARE(header.size(), Cells);
     const qsizetype idColumn = header.indexOf(u"Запись"_s);
     const qsizetype firstItem = header.indexOf(u"Пункт 1"_s);
@@ -602,8 +602,10 @@ void tst_ResultsCli::xlsxExportKeepsNumbersAndText()
     };
 
     // The header row: the CSV's columns, in Russian, scale names as stored.
+    // The details, the manager and group counted and whether left out, the
+    // answers, the totals, the means, four data-quality figures and the time.
     constexpr qsizetype Cells
-        = 12 + Scoring::ItemCount + Scoring::ScaleCount + 2 + Scoring::ScaleCount + 5;
+        = 15 + Scoring::ItemCount + Scoring::ScaleCount + Scoring::ScaleCount + 5;
     QStringList header;
     for (qsizetype column = 0; column < Cells; ++column)
         header << text(columnName(column) + u'1');
@@ -677,7 +679,7 @@ void tst_ResultsCli::longExportRowByRow()
     const QStringList header = rows.takeFirst();
     QCOMPARE(header,
         (QStringList { u"Запись"_s, u"Состояние"_s, u"Окончание"_s, u"Форма"_s, u"Группа"_s,
-            u"Оцениваемый"_s, u"Руководитель для сравнения"_s, u"Пункт"_s, u"Шкала"_s, u"Ответ"_s,
+            u"Оцениваемый"_s, u"Руководитель"_s, u"Пункт"_s, u"Шкала"_s, u"Ответ"_s,
             u"Время, мс"_s }));
     QCOMPARE(rows.size(), 2 * Scoring::ItemCount);
     QMap<QString, int> seen;

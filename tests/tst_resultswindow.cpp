@@ -11,6 +11,9 @@
 #include "results/ResultsStore.h"
 #include "tests/ReportFixtures.h"
 #include "tests/platform/TestPlatform.h"
+#include "ui/practitioner/CampaignRecordsModel.h"
+#include "ui/practitioner/CampaignStatusModel.h"
+#include "ui/practitioner/CampaignTab.h"
 #include "ui/practitioner/ComparisonTab.h"
 #include "ui/practitioner/Dialogs.h"
 #include "ui/practitioner/GuiArguments.h"
@@ -30,15 +33,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QXmlStreamReader>
 
 #include <optional>
@@ -57,6 +64,8 @@ public:
     QString saveAs;
     QString folder;
     QStringList folders;
+    QString openFile;
+    QStringList lines;
     struct Message
     {
         bool error = false;
@@ -70,6 +79,15 @@ public:
         return saveAs;
     }
     QString existingFolder(QWidget *, const QString &, const QString &) override { return folder; }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return openFile;
+    }
+    // The answers to the lines asked for, in order; empty (cancelled) when out.
+    QString line(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return lines.isEmpty() ? QString() : lines.takeFirst();
+    }
     QStringList existingFolders(QWidget *, const QString &, const QString &) override
     {
         return folders;
@@ -223,6 +241,7 @@ private Q_SLOTS:
     void pageSwitches();
     void statisticsAndResume();
     void importsWithSummary();
+    void campaignTab();
     void keyboardAndSmallScreens();
     void arguments_data();
     void arguments();
@@ -1259,6 +1278,150 @@ void tst_ResultsWindow::teamOverviewFollowsTheFolder()
     file.write(arriving.toJson());
     file.close();
     QTRY_COMPARE_WITH_TIMEOUT(tab->managers().first().records[Comparison::Colleagues], 1, 10000);
+}
+
+// The practitioner's folder of one test, put back when it ends: a campaign
+// made here must not count the records of the other tests.
+class PractitionerFolder
+{
+public:
+    PractitionerFolder()
+        : m_before(qgetenv("KVIR_PRACTITIONER_DIR"))
+    {
+        qputenv("KVIR_PRACTITIONER_DIR", QFile::encodeName(m_dir.path()));
+    }
+    ~PractitionerFolder() { qputenv("KVIR_PRACTITIONER_DIR", m_before); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_before;
+};
+
+void tst_ResultsWindow::campaignTab()
+{
+    const PractitionerFolder practitioner;
+    const QString ivanova = u"Иванова Ольга Николаевна"_s;
+    const QString sidorov = u"Сидоров Игорь Павлович"_s;
+    Record typo = rater(1, u"Иванва Ольг Николаевна"_s, 4);
+    Record wrongForm = rater(1, ivanova, 6);
+    wrongForm.assessorName = sidorov;
+    Record test = rater(3, ivanova, 1);
+    const Opened opened = open({ rater(0, ivanova, 5), typo, wrongForm, test, rater(1, ivanova, 4),
+        rater(0, u"Петров Петр Петрович"_s, 5) });
+    ResultsWindow &window = *opened.window;
+    const QString roster = opened.dir->filePath(u"roster.csv"_s);
+    {
+        QFile file(roster);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(u"Руководитель;Должность;Роль;Оценивающий\n"
+                   u"Иванова Ольга Николаевна;начальник;руководитель;Сидоров Игорь Павлович\n"
+                   u"Иванова Ольга Николаевна;;подчиненный;\n"
+                   u"Иванова Ольга Николаевна;;подчиненный;\n"
+                   u"Иванова Ольга Николаевна;;коллега;\n"
+                   u"Петров Петр Петрович;инженер;подчиненный;Кузнецова Анна\n"_s.toUtf8());
+    }
+    CampaignTab &tab = window.campaignTab();
+    auto *tabs = window.findChild<QTabWidget *>(u"tabs"_s);
+    QVERIFY2(tabs, "tabs missing");
+    QCOMPARE(tabs->indexOf(&tab), 1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    tabs->setCurrentWidget(&tab);
+    const auto child
+        = [&](const char *name) { return tab.findChild<QPushButton *>(QString::fromLatin1(name)); };
+    for (const char *name : { "campaignNew", "campaignAccept", "campaignExclude", "campaignUndo",
+             "campaignRename", "campaignAssign" })
+        QVERIFY2(child(name), name);
+
+    m_dialogs.openFile = roster;
+    m_dialogs.lines = { u"Осень"_s };
+    QTest::mouseClick(child("campaignNew"), Qt::LeftButton);
+    QVERIFY2(tab.current(), qPrintable(m_dialogs.messages.value(0).text));
+    QCOMPARE(tab.current()->campaign.name, u"Осень"_s);
+
+    // The figures of kvir-results campaign status, read back through the model.
+    const CampaignStatusModel &status = tab.statusModel();
+    const QAbstractItemModelTester statusTester(
+        &tab.statusModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(status.rowCount(), 2);
+    const auto cell
+        = [&](int row, int column) { return status.index(row, column).data().toString(); };
+    QCOMPARE(cell(0, CampaignStatusModel::Name), ivanova);
+    QCOMPARE(cell(0, CampaignStatusModel::Self), u"✓"_s);
+    QCOMPARE(cell(0, CampaignStatusModel::Boss), u"0\u00A0из\u00A01"_s);
+    QCOMPARE(cell(0, CampaignStatusModel::Subordinates), u"2\u00A0из\u00A02"_s);
+    QCOMPARE(cell(0, CampaignStatusModel::Colleagues), u"1\u00A0из\u00A01"_s);
+    QCOMPARE(cell(0, CampaignStatusModel::Comparable), u"можно"_s);
+    // The boss filled in the wrong form: his answer sits with the subordinates.
+    QCOMPARE(cell(0, CampaignStatusModel::Due), u"руководитель: Сидоров Игорь Павлович"_s);
+    QCOMPARE(cell(1, CampaignStatusModel::Comparable), u"нельзя: менее\u00A03"_s);
+    QCOMPARE(cell(1, CampaignStatusModel::Due), u"подчиненные: Кузнецова Анна"_s);
+    const CampaignRecordsModel &records = tab.recordsModel();
+    QCOMPARE(records.rowCount(), 2);
+    QCOMPARE(records.index(0, CampaignRecordsModel::Typed).data().toString(),
+        u"Иванва Ольг Николаевна"_s);
+    QCOMPARE(records.index(0, CampaignRecordsModel::Suggestion).data().toString(), ivanova);
+    QCOMPARE(
+        records.index(1, CampaignRecordsModel::State).data().toString(), u"проверить группу"_s);
+    QCOMPARE(records.index(1, CampaignRecordsModel::Suggestion).data().toString(),
+        ivanova + u", руководитель"_s);
+
+    // The typo dragged onto her row is hers; the wrong form's suggestion taken.
+    QScopedPointer<QMimeData> dragged(records.mimeData({ records.index(0, 0) }));
+    QVERIFY(tab.statusModel().canDropMimeData(
+        dragged.data(), Qt::MoveAction, -1, -1, status.index(0, 0)));
+    tab.statusModel().dropMimeData(dragged.data(), Qt::MoveAction, -1, -1, status.index(0, 0));
+    QCOMPARE(records.rowCount(), 1);
+    auto *recordView = tab.findChild<QTableView *>(u"campaignRecords"_s);
+    QVERIFY2(recordView, "campaignRecords missing");
+    recordView->selectRow(0);
+    QVERIFY(child("campaignAccept")->isEnabled());
+    QTest::mouseClick(child("campaignAccept"), Qt::LeftButton);
+    QCOMPARE(records.rowCount(), 0);
+    QCOMPARE(cell(0, CampaignStatusModel::Boss), u"1\u00A0из\u00A01"_s);
+    QCOMPARE(cell(0, CampaignStatusModel::Subordinates), u"2\u00A0из\u00A02"_s);
+    QCOMPARE(cell(0, CampaignStatusModel::Due), QString());
+
+    // The window counts them so at once: one manager in the list, no typo.
+    const auto subjects = [&] {
+        QStringList names;
+        for (const Record &record : window.folders().records())
+            names << record.subjectName;
+        names.removeDuplicates();
+        names.sort();
+        return names;
+    };
+    QCOMPARE(subjects(), (QStringList { ivanova, u"Петров Петр Петрович"_s }));
+    const auto boss
+        = std::find_if(window.folders().records().cbegin(), window.folders().records().cend(),
+            [&](const Record &record) { return record.id == wrongForm.id; });
+    QCOMPARE(boss->form, int(Comparison::Boss));
+
+    // Left out, with the reason asked for; then undone from the log.
+    auto *managerView = tab.findChild<QTableView *>(u"campaignManagers"_s);
+    QVERIFY2(managerView, "campaignManagers missing");
+    const int before = int(window.folders().records().size());
+    QVERIFY(tab.exclude({ test.id }, u"проба"_s));
+    QCOMPARE(int(window.folders().records().size()), before - 1);
+    QCOMPARE(records.rowCount(), 1);
+    QCOMPARE(records.index(0, CampaignRecordsModel::State).data().toString(),
+        u"не учитывается: проба"_s);
+    auto *log = tab.findChild<QTreeWidget *>(u"campaignLog"_s);
+    QVERIFY2(log, "campaignLog missing");
+    QCOMPARE(log->topLevelItemCount(), 3);
+    log->setCurrentItem(log->topLevelItem(2));
+    QTest::mouseClick(child("campaignUndo"), Qt::LeftButton);
+    QCOMPARE(int(window.folders().records().size()), before);
+    QVERIFY(!log->topLevelItem(2)->text(4).isEmpty());
+    QVERIFY(!child("campaignUndo")->isEnabled() || log->currentItem() != log->topLevelItem(2));
+
+    // Renamed from the managers' list: the reports head her the new way.
+    managerView->selectRow(0);
+    m_dialogs.lines = { u"Иванова-Смирнова Ольга Николаевна"_s };
+    QTest::mouseClick(child("campaignRename"), Qt::LeftButton);
+    QCOMPARE(cell(0, CampaignStatusModel::Name), u"Иванова-Смирнова Ольга Николаевна"_s);
+    QVERIFY(subjects().contains(u"Иванова-Смирнова Ольга Николаевна"_s));
+    QCOMPARE(log->topLevelItem(3)->text(2).isEmpty(), false);
 }
 
 void tst_ResultsWindow::keyboardAndSmallScreens()

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/practitioner/ResultsFolders.h"
 
+#include "campaigns/CampaignView.h"
 #include "reports/ErrorText.h"
 #include "results/PractitionerKey.h"
+#include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 #include "serverstore/ResultsStores.h"
 
@@ -76,7 +78,7 @@ ResultsFolders::Damaged ResultsFolders::damagedFrom(
 void ResultsFolders::reload()
 {
     m_settle.stop();
-    m_records.clear();
+    m_read.clear();
     m_damaged.clear();
     m_missing.clear();
     m_unreachable.clear();
@@ -104,7 +106,7 @@ void ResultsFolders::reload()
         }
         m_store->setKeys({ std::nullopt, m_key });
         const ResultsStore::Reading loaded = m_store->read();
-        m_records = loaded.records;
+        m_read = loaded.records;
         const QString onlyFolder
             = present.size() == 1 && !isServer(present.first()) ? present.first() : QString();
         for (const ResultsError &error : loaded.errors) {
@@ -117,6 +119,24 @@ void ResultsFolders::reload()
         m_mark = m_store->changeMark();
     }
     watch();
+    recount();
+}
+
+void ResultsFolders::recount()
+{
+    CampaignView view;
+    m_campaignError.clear();
+    if (!CampaignView::load(ResultsLocation::practitionerFolder(), view, m_campaignError)
+        && m_campaignError.isEmpty())
+        m_campaignError = u"не прочитаны"_s;
+    m_counted = m_read;
+    for (Record &record : m_counted)
+        view.apply(record);
+    m_records.clear();
+    for (const Record &record : std::as_const(m_counted)) {
+        if (record.leftOut.isEmpty())
+            m_records << record;
+    }
     Q_EMIT reloaded();
 }
 

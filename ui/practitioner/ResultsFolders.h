@@ -63,7 +63,20 @@ public:
     // A folder or a server as the window names it.
     static QString shownLocation(const QString &location);
 
+    // The records as the practitioner's campaigns count them (CampaignView),
+    // those left out gone: what the list, the comparisons and the overviews show.
     const QList<Record> &records() const { return m_records; }
+    // Every record as counted, those left out marked (Record::leftOut): what
+    // an export of everything writes.
+    const QList<Record> &countedRecords() const { return m_counted; }
+    // The records as read, before any campaign: what a campaign is matched to.
+    const QList<Record> &readRecords() const { return m_read; }
+    // Why the campaigns could not be read; empty when they were (the records
+    // then count as typed).
+    const QString &campaignError() const { return m_campaignError; }
+    // The campaigns changed: the records are counted again, without reading
+    // the folders again.
+    void recount();
     const QList<Damaged> &damaged() const { return m_damaged; }
     // Folders that are missing or are not folders at the last reading.
     const QStringList &missing() const { return m_missing; }
@@ -82,6 +95,8 @@ private:
     void pollServers();
 
     QStringList m_folders;
+    QList<Record> m_read;
+    QList<Record> m_counted;
     ServerConnection::PasswordPrompt m_prompt;
     std::unique_ptr<ResultsStore> m_store; // of what is present: made anew as the folders change
     QStringList m_storeOf; // the locations m_store reads
@@ -89,6 +104,7 @@ private:
     QTimer m_poll;
     QByteArray m_mark; // the servers' change mark at the last reading
     QList<Record> m_records;
+    QString m_campaignError;
     QList<Damaged> m_damaged;
     QStringList m_missing;
     QFileSystemWatcher m_watcher;

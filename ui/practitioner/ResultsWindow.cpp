@@ -9,6 +9,7 @@
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 #include "serverstore/ResultsStores.h"
+#include "ui/practitioner/CampaignTab.h"
 #include "ui/practitioner/ComparisonTab.h"
 #include "ui/practitioner/Dialogs.h"
 #include "ui/practitioner/PagePrinter.h"
@@ -97,9 +98,16 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     m_tabs->setTabsClosable(true);
     m_tabs->setMovable(true);
     m_tabs->addTab(makeListTab(), u"Оц&енки"_s);
-    // The list stays; every other tab can be closed.
-    m_tabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
-    m_tabs->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
+    m_campaignTab = new CampaignTab(m_dialogs, m_tabs);
+    m_tabs->addTab(m_campaignTab, u"Ка&мпания"_s);
+    // The list and the campaign stay; every other tab can be closed.
+    for (int index : { 0, 1 }) {
+        m_tabs->tabBar()->setTabButton(index, QTabBar::RightSide, nullptr);
+        m_tabs->tabBar()->setTabButton(index, QTabBar::LeftSide, nullptr);
+    }
+    // A correction counts at once, everywhere: the list, the comparisons, the
+    // overviews and the exports read the records as the campaigns count them.
+    connect(m_campaignTab, &CampaignTab::campaignsChanged, &m_folders, &ResultsFolders::recount);
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, &ResultsWindow::closeTab);
     connect(m_tabs, &QTabWidget::currentChanged, this, &ResultsWindow::updateActions);
     setCentralWidget(m_tabs);
@@ -524,6 +532,7 @@ void ResultsWindow::showFolders()
 void ResultsWindow::showRecords()
 {
     rebuildList([this] { m_model->setRecords(m_folders.records()); });
+    m_campaignTab->setRecords(m_folders.readRecords());
     // The keys act on the list from the start: the arrows move in it, Enter
     // opens what is highlighted.
     selectFirstIfNone();
@@ -883,9 +892,9 @@ PageTab *ResultsWindow::findTab(const QString &key) const
 
 void ResultsWindow::closeTab(int index)
 {
-    if (index <= 0)
-        return;
     QWidget *tab = m_tabs->widget(index);
+    if (index <= 0 || tab == m_campaignTab)
+        return;
     m_tabs->removeTab(index);
     tab->deleteLater();
     updateActions();
@@ -976,7 +985,8 @@ void ResultsWindow::exportRecords(bool selectionOnly, RecordExport::Format forma
         return;
     }
     const QString suffix = xlsx ? u".xlsx"_s : u".csv"_s;
-    const QList<Record> records = selectionOnly ? selectedRecords() : m_folders.records();
+    // Everything exported, those the practitioner left out marked so.
+    const QList<Record> records = selectionOnly ? selectedRecords() : m_folders.countedRecords();
     if (records.isEmpty()) {
         m_dialogs.information(this, u"Экспорт"_s,
             selectionOnly ? u"Не выбрано ни одной оценки. Выберите оценки в списке (Shift или Ctrl "

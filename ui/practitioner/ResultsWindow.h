@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class CampaignTab;
 class ComparisonTab;
 class Dialogs;
 class PageTab;
@@ -52,6 +53,8 @@ public:
     QString currentManager() const;
 
     PageTab *currentPageTab() const;
+    // The campaign tab: where the practitioner's campaign stands, and its corrections.
+    CampaignTab &campaignTab() const { return *m_campaignTab; }
 
     void openFolder();
     void addFolder();
@@ -119,6 +122,7 @@ private:
     bool m_lookedUp = false;
     RecordListModel *m_model = nullptr;
     RecordFilterModel *m_filter = nullptr;
+    CampaignTab *m_campaignTab = nullptr;
     QTabWidget *m_tabs = nullptr;
     QTreeView *m_list = nullptr;
     QLineEdit *m_filterEdit = nullptr;

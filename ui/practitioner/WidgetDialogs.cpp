@@ -33,6 +33,26 @@ QString WidgetDialogs::existingFolder(QWidget *parent, const QString &title, con
     return QFileDialog::getExistingDirectory(parent, title, start);
 }
 
+QString WidgetDialogs::openFileName(
+    QWidget *parent, const QString &title, const QString &start, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, start, filter);
+}
+
+QString WidgetDialogs::line(
+    QWidget *parent, const QString &title, const QString &label, const QString &text)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    dialog.setOkButtonText(u"ОК"_s);
+    dialog.setCancelButtonText(u"Отмена"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.textValue().simplified();
+}
+
 // The platforms' folder dialogs pick one folder; Qt's own lets its views take
 // several, which is what an import of many PCs' folders wants.
 QStringList WidgetDialogs::existingFolders(

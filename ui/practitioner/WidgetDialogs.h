@@ -10,6 +10,10 @@ public:
     QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
         const QString &filter) override;
     QString existingFolder(QWidget *parent, const QString &title, const QString &start) override;
+    QString openFileName(QWidget *parent, const QString &title, const QString &start,
+        const QString &filter) override;
+    QString line(
+        QWidget *parent, const QString &title, const QString &label, const QString &text) override;
     QStringList existingFolders(
         QWidget *parent, const QString &title, const QString &start) override;
     void error(QWidget *parent, const QString &title, const QString &text) override;
