@@ -24,20 +24,6 @@ ResultsError journalFailure(
     return error;
 }
 
-// Each plain line (ended by "\n") as a sealed line of the part.
-QByteArray sealedLines(Sealing::Sealer &sealer, QByteArrayView lines)
-{
-    QByteArray sealed;
-    for (qsizetype start = 0; start < lines.size();) {
-        qsizetype end = lines.indexOf('\n', start);
-        if (end < 0)
-            end = lines.size();
-        sealed += sealer.line(lines.sliced(start, end - start));
-        start = end + 1;
-    }
-    return sealed;
-}
-
 // A journal that should be sealed is never written plain instead.
 ResultsError notSealed(const QString &path)
 {
@@ -73,7 +59,7 @@ QByteArray FolderJournal::wholeText(std::unique_ptr<Sealing::Sealer> &sealer) co
     const QByteArray header = sealer->header();
     if (header.isEmpty())
         return {};
-    return header + sealedLines(*sealer, m_plain);
+    return header + sealer->lines(m_plain);
 }
 
 // The journal, header and all, is on the disk before the test may start, so
@@ -218,7 +204,7 @@ std::unique_ptr<FolderJournal> FolderJournal::resume(const QString &folder,
             refusal.errors = { notSealed(found.journalPath) };
             return nullptr;
         }
-        resumed->m_text += header + sealedLines(*resumed->m_sealer, resumeLine);
+        resumed->m_text += header + resumed->m_sealer->lines(resumeLine);
     } else {
         resumed->m_sealFor = keys.sealFor;
         resumed->m_text += resumeLine;
@@ -239,7 +225,7 @@ std::unique_ptr<FolderJournal> FolderJournal::resume(const QString &folder,
 bool FolderJournal::append(const QByteArray &lines, ResultsError &error)
 {
     m_plain += lines;
-    m_text += m_sealer ? sealedLines(*m_sealer, lines) : lines;
+    m_text += m_sealer ? m_sealer->lines(lines) : lines;
     return write(error);
 }
 

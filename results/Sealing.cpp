@@ -313,6 +313,19 @@ QByteArray Sealer::line(QByteArrayView plain)
         m_state->stream, plain, m_state->kind, crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
 }
 
+QByteArray Sealer::lines(QByteArrayView plain)
+{
+    QByteArray sealed;
+    for (qsizetype start = 0; start < plain.size();) {
+        qsizetype end = plain.indexOf('\n', start);
+        if (end < 0)
+            end = plain.size();
+        sealed += line(plain.sliced(start, end - start));
+        start = end + 1;
+    }
+    return sealed;
+}
+
 QByteArray Sealer::last(QByteArrayView plain)
 {
     if (m_state->header.isEmpty())

@@ -108,6 +108,8 @@ public:
     QByteArray header() const;
     // A plain journal line (its own line end left off) as a sealed line.
     QByteArray line(QByteArrayView plain);
+    // Plain journal lines, each ended by "\n", as sealed lines.
+    QByteArray lines(QByteArrayView plain);
     // A whole record as the part's only, final, line.
     QByteArray last(QByteArrayView plain);
 

@@ -48,6 +48,16 @@ bool goesOnFrom(const QByteArray &text, const QByteArray &start)
     return text.startsWith(start) && (start.isEmpty() || start.endsWith('\n'));
 }
 
+// What should be sealed is never sent plain instead.
+ResultsError notSealed(const QString &path)
+{
+    ResultsError error;
+    error.kind = ResultsError::Kind::Other;
+    error.path = path;
+    error.detail = u"не удалось запечатать ответы (libsodium)"_s;
+    return error;
+}
+
 } // namespace
 
 // A journal kept on the server: every line given is sent at once, in one
@@ -56,19 +66,30 @@ bool goesOnFrom(const QByteArray &text, const QByteArray &start)
 class ServerStore::ServerJournal : public ResultsStore::Journal
 {
 public:
+    // With a key to seal for, what goes to the server is the sealed journal a
+    // folder would hold, never the plain lines.
     ServerJournal(const ServerStore &store, const Record &record)
         : m_store(&store)
         , m_stem(stemOf(record))
         , m_id(record.id)
-    { }
+    {
+        if (store.keys().sealFor) {
+            m_sealer
+                = std::make_unique<Sealing::Sealer>(*store.keys().sealFor, Sealing::Kind::Journal);
+            m_text = m_sealer->header();
+        }
+    }
+
+    bool sealable() const { return !m_sealer || !m_text.isEmpty(); }
 
     bool append(const QByteArray &lines, ResultsError &error) override
     {
-        m_text += lines;
+        m_plain += lines;
+        m_text += m_sealer ? m_sealer->lines(lines) : lines;
         return sendRest(error);
     }
     bool isCurrent() const override { return m_sent == m_text.size(); }
-    QByteArray lines() const override { return m_text; }
+    QByteArray lines() const override { return m_plain; }
     void close() override { m_connection.close(); }
     // The record wins over its journal on the server as in a folder: the
     // lines stay (nobody may remove them), and go with the connection's lock.
@@ -129,7 +150,9 @@ private:
     QString m_stem;
     QString m_id;
     ServerConnection m_connection;
-    QByteArray m_text; // every line given
+    std::unique_ptr<Sealing::Sealer> m_sealer;
+    QByteArray m_plain; // every line given
+    QByteArray m_text; // as sent: sealed where there is a key
     qsizetype m_sent = 0; // bytes of m_text the server has
     int m_sentLines = 0;
 };
@@ -328,6 +351,10 @@ std::unique_ptr<ResultsStore::Journal> ServerStore::startJournal(
     const Record &record, ResultsError &error)
 {
     auto journal = std::make_unique<ServerJournal>(*this, record);
+    if (!journal->sealable()) {
+        error = notSealed(recordLocation(record));
+        return nullptr;
+    }
     if (!journal->append(RecordFormat::journalHeaderLine(record), error))
         return nullptr;
     return journal;
@@ -352,7 +379,15 @@ bool ServerStore::writeRecord(const Record &record, ResultsError &error, QByteAr
 {
     if (!connected(error))
         return false;
-    const QByteArray content = record.toJson();
+    QByteArray content = record.toJson();
+    if (m_keys.sealFor) {
+        Sealing::Sealer sealer(*m_keys.sealFor, Sealing::Kind::Record);
+        if (sealer.header().isEmpty()) {
+            error = notSealed(recordLocation(record));
+            return false;
+        }
+        content = sealer.header() + sealer.last(content);
+    }
     ServerCalls calls(*m_connection);
     ServerError failure;
     const ServerWait wait { WriteTimeoutMs, nullptr };

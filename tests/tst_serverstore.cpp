@@ -120,6 +120,7 @@ private Q_SLOTS:
     void runningAssessmentShown();
     void importExportRoundTrip();
     void sealedFolderThroughTheServer();
+    void writtenStraightToTheServerSealed();
     void readTogetherWithFolders();
     void keeperSendsTheFolderBytes();
     void resultsCliAgainstServer();
@@ -1310,6 +1311,55 @@ void TestServerStore::sealedFolderThroughTheServer()
     FolderStore folder(source);
     folder.setKeys({ std::nullopt, key });
     compareRecordByRecord(opened.records, folder.read().records);
+}
+
+// A program that writes to the server itself, with a key to seal for, sends
+// what a folder would hold: nothing readable without the practitioner's key.
+void TestServerStore::writtenStraightToTheServerSealed()
+{
+    const std::shared_ptr<const Sealing::SecretKey> key = Sealing::SecretKey::generate();
+    QVERIFY(key);
+    ServerStore participant(as(m_participant));
+    participant.setKeys({ key->publicKey(), nullptr });
+    ServerStore server(as(m_practitioner));
+    const Record finished = finishedRecord(1, u"Шубина Варвара Львовна"_s, 6, 2);
+    // What the server holds, as a folder exported from it: all sealed.
+    const auto exported = [&](const QString &folder) {
+        ResultsStore::ImportSummary summary;
+        QList<ResultsError> failure;
+        if (!server.exportTo(folder, summary, failure))
+            return false;
+        const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+        for (const QString &name : names) {
+            const QByteArray bytes = fileBytes(QDir(folder).filePath(name));
+            if (!Sealing::isSealed(bytes) || bytes.contains(finished.subjectName.toUtf8())
+                || bytes.contains(finished.assessorName.toUtf8()))
+                return false;
+        }
+        return names.size() == 1;
+    };
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    ResultsError error;
+    Record going = finished;
+    going.complete = false;
+    going.finished = {};
+    std::unique_ptr<ResultsStore::Journal> journal = participant.startJournal(going, error);
+    QVERIFY2(journal, qPrintable(error.detail));
+    QVERIFY2(journal->append(RecordFormat::journalAnswerLine(1, 6, 900), error),
+        qPrintable(error.detail));
+    QVERIFY(journal->lines().contains(RecordFormat::journalAnswerLine(1, 6, 900)));
+    journal->close();
+    QVERIFY(exported(dir.filePath(u"journal"_s)));
+
+    QVERIFY2(participant.writeRecord(finished, error), qPrintable(error.detail));
+    QVERIFY(exported(dir.filePath(u"record"_s)));
+    server.setKeys({ std::nullopt, key });
+    const ResultsStore::Reading opened = server.read();
+    QVERIFY2(opened.errors.isEmpty(), qPrintable(errorsOf(opened.errors)));
+    QCOMPARE(opened.records.size(), 1);
+    compareRecordByRecord(opened.records, { finished });
 }
 
 // Folders and servers read together as several folders do: each assessment
