@@ -2,6 +2,7 @@
 #include "campaigns/Roster.h"
 
 #include "reports/Comparison.h"
+#include "reports/ReportText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,17 +34,7 @@ int groupOf(const QString &role)
 
 QString roleWord(int group)
 {
-    switch (group) {
-    case Campaign::Self:
-        return u"самооценка"_s;
-    case Campaign::Subordinates:
-        return u"подчиненный"_s;
-    case Campaign::Boss:
-        return u"руководитель"_s;
-    case Campaign::Colleagues:
-        return u"коллега"_s;
-    }
-    return QString();
+    return ReportText::raterWord(group);
 }
 
 bool managersFrom(const RosterTable::Rows &rows, QList<Campaign::Manager> &managers, QString &error)

@@ -76,21 +76,6 @@ MANAGER — имя руководителя кампании; пробелы, р
 --campaign NAME выбирает кампанию; без него — последнюю созданную.
 )"_s;
 
-QString groupWord(int group)
-{
-    switch (group) {
-    case Campaign::Self:
-        return u"самооценка"_s;
-    case Campaign::Subordinates:
-        return u"подчиненные"_s;
-    case Campaign::Boss:
-        return u"руководитель"_s;
-    case Campaign::Colleagues:
-        return u"коллеги"_s;
-    }
-    return QString();
-}
-
 int failed(QTextStream &err, const QString &problem)
 {
     err << u"kvir-results: campaign: "_s << printable(problem) << u'\n';
@@ -311,7 +296,8 @@ QString suggestionText(const Campaign &campaign, const CampaignMatch::Suggestion
     case Reason::Initials:
         return u"%1 (инициалы)"_s.arg(name);
     case Reason::NamedRater:
-        return u"%1, группа «%2» (так в списке)"_s.arg(name, groupWord(suggestion.group));
+        return u"%1, группа «%2» (так в списке)"_s.arg(
+            name, ReportText::groupTitle(suggestion.group).toLower());
     }
     return name;
 }
@@ -319,7 +305,7 @@ QString suggestionText(const Campaign &campaign, const CampaignMatch::Suggestion
 QString recordText(const CampaignStatus::RecordLine &line)
 {
     return u"%1  %2  «%3», %4%5"_s.arg(line.id, line.started.toString(u"yyyy-MM-dd HH:mm"_s),
-        line.subjectName.simplified(), groupWord(line.form),
+        line.subjectName.simplified(), ReportText::groupTitle(line.form).toLower(),
         line.assessorName.simplified().isEmpty()
             ? QString()
             : u", оценивал(а) «%1»"_s.arg(line.assessorName.simplified()));
@@ -337,7 +323,7 @@ int statusCsv(const Campaign &campaign, const CampaignStatus::Status &status, co
         QStringList due;
         for (int group = Campaign::Subordinates; group < Campaign::GroupCount; ++group) {
             for (const QString &name : line.due[std::size_t(group)])
-                due << u"%1 (%2)"_s.arg(name, groupWord(group));
+                due << u"%1 (%2)"_s.arg(name, ReportText::groupTitle(group).toLower());
         }
         QList<ExportTable::Cell> cells { line.name, line.position,
             line.selfDone() ? u"да"_s : u"нет"_s };
@@ -400,7 +386,8 @@ int runStatus(const Call &call)
             groups << u"самооценка"_s;
         for (int group = Campaign::Subordinates; group < Campaign::GroupCount; ++group) {
             if (!line.due[std::size_t(group)].isEmpty())
-                groups << groupWord(group) + u": "_s + line.due[std::size_t(group)].join(u", "_s);
+                groups << ReportText::groupTitle(group).toLower() + u": "_s
+                        + line.due[std::size_t(group)].join(u", "_s);
         }
         if (!groups.isEmpty())
             due << u"  "_s + line.name + u" — "_s + groups.join(u"; "_s);
@@ -547,8 +534,8 @@ QString correctionText(const Campaign &campaign, const Campaign::Correction &cor
     case Campaign::Kind::Assign: {
         QStringList moves;
         for (const Campaign::Move &move : correction.moves)
-            moves << u"%1 → %2, %3"_s.arg(
-                move.record, managerName(move.manager), groupWord(move.group));
+            moves << u"%1 → %2, %3"_s.arg(move.record, managerName(move.manager),
+                ReportText::groupTitle(move.group).toLower());
         return u"отнесено: "_s + moves.join(u"; "_s);
     }
     case Campaign::Kind::Exclude:

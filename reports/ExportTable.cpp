@@ -72,22 +72,6 @@ QStringList ExportTable::recordHeader()
     return header;
 }
 
-QString ExportTable::raterGroup(int form)
-{
-    switch (form) {
-    case Comparison::Self:
-        return u"самооценка"_s;
-    case Comparison::Subordinates:
-        return u"подчиненный"_s;
-    case Comparison::Boss:
-        return u"руководитель"_s;
-    case Comparison::Colleagues:
-        return u"коллега"_s;
-    default:
-        return {};
-    }
-}
-
 namespace {
 
 // The time spent on the items, in seconds: the sum of the item times known.
@@ -130,7 +114,7 @@ QList<ExportTable::Cell> ExportTable::recordRow(const Record &record)
     const QString leftOut = record.leftOut == u"-"_s ? u"да"_s : record.leftOut;
     QList<Cell> cells { record.id, status, record.started, record.finished, double(typedForm),
         record.formText, typedSubject(record), record.subjectJob, record.assessorName,
-        record.assessorJob, countedManager(record), raterGroup(record.form), leftOut,
+        record.assessorJob, countedManager(record), ReportText::raterWord(record.form), leftOut,
         record.programVersion, double(record.answeredCount()) };
     cells.reserve(cells.size() + Scoring::ItemCount + Scoring::ScaleCount);
     for (qint32 answer : record.answers)
@@ -161,7 +145,7 @@ QList<QList<ExportTable::Cell>> ExportTable::longRows(const Record &record)
     const QString status = record.unsealed ? u"завершена (по журналу)"_s
         : record.complete                  ? u"завершена"_s
                                            : u"не завершена"_s;
-    const QString group = raterGroup(record.form);
+    const QString group = ReportText::raterWord(record.form);
     const QString manager = countedManager(record);
     QList<QList<Cell>> rows;
     rows.reserve(Scoring::ItemCount);

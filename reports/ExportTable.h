@@ -36,10 +36,6 @@ public:
     static QStringList longHeader();
     static QList<QList<Cell>> longRows(const Record &record);
 
-    // Who filled the form in, as a word: "самооценка", "подчиненный" (form 1,
-    // about their boss), "руководитель" (form 2), "коллега".
-    static QString raterGroup(int form);
-
     void addRow(const QList<Cell> &cells);
 
     const QStringList &header() const { return m_header; }

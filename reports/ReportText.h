@@ -31,6 +31,9 @@ QString total(double value); // "37", "−5", or "36,50" should a total not be w
 QString dateTime(const QDateTime &when); // "22.12.2026 10:20"
 QString date(const QDateTime &when); // "22.12.2026"
 QString groupTitle(int group); // "Самооценка", "Подчиненные", ...
+// One rater of a group, as the exports and the roster word it: "самооценка",
+// "подчиненный", "руководитель", "коллега".
+QString raterWord(int group);
 QString scaleName(int scale); // as the questionnaire stores it, letter first
 QString scaleRange(int firstScale, int lastScale); // "А–O"
 QString nameAndJob(const QString &name, const QString &job);

@@ -3,28 +3,11 @@
 
 #include "ui/practitioner/CampaignStatusModel.h"
 
+#include "reports/ReportText.h"
+
 #include <QMimeData>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QString formWord(int form)
-{
-    switch (form) {
-    case Campaign::Self:
-        return u"самооценка"_s;
-    case Campaign::Subordinates:
-        return u"подчиненный"_s;
-    case Campaign::Boss:
-        return u"руководитель"_s;
-    case Campaign::Colleagues:
-        return u"коллега"_s;
-    }
-    return QString();
-}
-
-} // namespace
 
 CampaignRecordsModel::CampaignRecordsModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -72,7 +55,7 @@ QVariant CampaignRecordsModel::data(const QModelIndex &index, int role) const
     case Typed:
         return line.subjectName.simplified();
     case Form:
-        return formWord(line.form);
+        return ReportText::raterWord(line.form);
     case Assessor:
         return line.form == Campaign::Self ? QString() : line.assessorName.simplified();
     case State:
@@ -90,7 +73,7 @@ QVariant CampaignRecordsModel::data(const QModelIndex &index, int role) const
         for (const CampaignMatch::Suggestion &suggestion : line.placement.suggestions) {
             QString text = m_campaign.spelling(suggestion.manager);
             if (suggestion.reason == CampaignMatch::Suggestion::Reason::NamedRater)
-                text += u", "_s + formWord(suggestion.group);
+                text += u", "_s + ReportText::raterWord(suggestion.group);
             likely << text;
         }
         return likely.join(u" или "_s);

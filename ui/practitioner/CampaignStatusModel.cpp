@@ -1,26 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/practitioner/CampaignStatusModel.h"
 
+#include "reports/ReportText.h"
+
 #include <QMimeData>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QString groupWord(int group)
-{
-    switch (group) {
-    case Campaign::Subordinates:
-        return u"подчиненные"_s;
-    case Campaign::Boss:
-        return u"руководитель"_s;
-    case Campaign::Colleagues:
-        return u"коллеги"_s;
-    }
-    return u"самооценка"_s;
-}
-
-} // namespace
 
 CampaignStatusModel::CampaignStatusModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -84,7 +69,8 @@ QVariant CampaignStatusModel::data(const QModelIndex &index, int role) const
         QStringList due;
         for (int group = Campaign::Subordinates; group < Campaign::GroupCount; ++group) {
             if (!line.due[std::size_t(group)].isEmpty())
-                due << groupWord(group) + u": "_s + line.due[std::size_t(group)].join(u", "_s);
+                due << ReportText::groupTitle(group).toLower() + u": "_s
+                        + line.due[std::size_t(group)].join(u", "_s);
         }
         return due.join(u"; "_s);
     }
