@@ -6,8 +6,10 @@
 #include "platform/system/CommandLine.h"
 #include "platform/system/DisplayCheck.h"
 #include "platform/system/FileSystem.h"
+#include "platform/system/HiddenInput.h"
 #include "reports/ErrorText.h"
 #include "results/KvirqelArguments.h"
+#include "results/PractitionerKey.h"
 #include "results/ResultsKeeper.h"
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
@@ -19,6 +21,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 
@@ -57,6 +61,43 @@ void holdBack(QtMsgType type, const QMessageLogContext &context, const QString &
         std::_Exit(2);
     }
     heldBack.append({ type, QString::fromUtf8(context.category), message });
+}
+
+// A sealed journal is taken up again only with the practitioner's key: the
+// practitioner types its passphrase (three tries). Null when it is not given
+// or the key cannot be opened; `why` then says so.
+std::shared_ptr<const Sealing::SecretKey> askForKey(QString &why)
+{
+    QString text = u"Ответы этого теста запечатаны ключом практика. Продолжить тест может "
+                   u"только практик: введите парольную фразу ключа (%1)."_s.arg(
+                       QDir::toNativeSeparators(PractitionerKey::keyFilePath()));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QInputDialog dialog;
+        dialog.setObjectName(u"PassphraseDialog"_s);
+        dialog.setWindowTitle(ApplicationTitle);
+        dialog.setLabelText(text);
+        dialog.setTextEchoMode(QLineEdit::Password);
+        dialog.setOkButtonText(u"Открыть"_s);
+        dialog.setCancelButtonText(u"Отмена"_s);
+        if (dialog.exec() != QDialog::Accepted) {
+            why = u"Парольная фраза не введена."_s;
+            return nullptr;
+        }
+        QByteArray typed = dialog.textValue().toUtf8();
+        dialog.setTextValue(QString());
+        std::shared_ptr<const Sealing::SecretKey> key;
+        ResultsError error;
+        const PractitionerKey::Opening opening = PractitionerKey::open(typed, key, error);
+        HiddenInput::wipe(typed);
+        if (opening == PractitionerKey::Opening::Opened)
+            return key;
+        why = PractitionerKey::openingText(opening, error);
+        why = why.left(1).toUpper() + why.mid(1) + u'.';
+        if (opening != PractitionerKey::Opening::WrongPassphrase)
+            return nullptr;
+        text = u"Неверная парольная фраза. Введите ее еще раз:"_s;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -119,7 +160,21 @@ int main(int argc, char *argv[])
     // the user's settings, else the system's, else the user's data folder;
     // kvir-results looks the same way.
     const QString folder = ResultsLocation::find(parsed.folder).path;
-    ResultsKeeper results(ResultsStore::open(folder));
+    // Given the practitioner's public key, every line and record is written
+    // sealed for it. A key given that is not one stops the program: the
+    // answers would otherwise be written in the clear.
+    std::unique_ptr<ResultsStore> store = ResultsStore::open(folder);
+    if (QString problem; !PractitionerKey::sealFor(*store, problem)) {
+        std::fprintf(stderr, "kvirqel: %s\n", qPrintable(TerminalText::printable(problem)));
+        QMessageBox box(QMessageBox::Warning, ApplicationTitle,
+            u"Тест нельзя начать: ключ практика, которым запечатываются ответы, задан "
+            u"неверно. Сообщите об этом практику.\n\n%1"_s.arg(problem),
+            QMessageBox::Ok);
+        box.setObjectName(u"KeyRefused"_s);
+        box.exec();
+        return 2;
+    }
+    ResultsKeeper results(std::move(store));
     // An organisation's server (--store, else the setting results/store) is
     // sent every answer as well, from the folder's own bytes, in the
     // background; what earlier runs here left unsent goes first.
@@ -147,8 +202,19 @@ int main(int argc, char *argv[])
     if (!parsed.resumeId.isEmpty()) {
         using Refusal = ResultsKeeper::ResumeRefusal::Reason;
         ResultsKeeper::ResumeRefusal refusal;
-        if (!results.store().findResumable(parsed.resumeId, resumable, refusal)
-            || !results.resume(resumable, refusal)) {
+        bool found = results.store().findResumable(parsed.resumeId, resumable, refusal);
+        QString keyRefused;
+        if (!found && refusal.reason == Refusal::Sealed && !refusal.errors.isEmpty()
+            && refusal.errors.first().kind == ResultsError::Kind::SealedWithoutKey) {
+            if (const auto key = askForKey(keyRefused)) {
+                // The record goes to the key its journal is sealed for, even
+                // where no key is configured.
+                results.store().setKeys({ key->publicKey(), key });
+                refusal = {};
+                found = results.store().findResumable(parsed.resumeId, resumable, refusal);
+            }
+        }
+        if (!found || !results.resume(resumable, refusal)) {
             const QString message = ErrorText::resumeRefusal(refusal);
             std::fprintf(stderr, "kvirqel: cannot resume: %s\n",
                 qPrintable(TerminalText::printable(message)));
@@ -170,6 +236,11 @@ int main(int argc, char *argv[])
                 break;
             case Refusal::Damaged:
                 why = u"Запись этого теста повреждена или не читается."_s;
+                break;
+            case Refusal::Sealed:
+                why = u"Ответы этого теста запечатаны ключом практика, а ключ не открыт. %1"_s
+                          .arg(keyRefused)
+                          .trimmed();
                 break;
             case Refusal::InUse:
                 why = u"Этот тест уже открыт в другом окне программы. Продолжайте его там."_s;

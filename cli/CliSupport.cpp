@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliSupport.h"
 
+#include "campaigns/CampaignView.h"
 #include "reports/ErrorText.h"
+#include "results/ResultsLocation.h"
 #include "results/TerminalText.h"
 
 #include <QDir>
@@ -70,6 +72,16 @@ QString printableLines(const QString &text)
 QString shownPath(const QString &path)
 {
     return printable(QDir::toNativeSeparators(path));
+}
+
+bool campaignView(CampaignView &view, QTextStream &err)
+{
+    QString error;
+    if (CampaignView::load(ResultsLocation::practitionerFolder(), view, error))
+        return true;
+    err << u"kvir-results: кампании не прочитаны, исправления не учтены: "_s << printable(error)
+        << u'\n';
+    return false;
 }
 
 } // namespace Cli

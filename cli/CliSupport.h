@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+class CampaignView;
 class QTextStream;
 
 // What every kvir-results command shares: its exit codes, how it speaks of the
@@ -34,6 +35,11 @@ int reportDamaged(QTextStream &err, const QList<ResultsError> &errors);
 // be put aside or read back): says so, and what else was wrong.
 int orderFailed(QTextStream &err, const ResultsStore::Reading &reading);
 int orderFailed(QTextStream &err, const ResultsError &failure, const QList<ResultsError> &errors);
+
+// The practitioner's campaigns, which every report and export lays over the
+// records it reads (CampaignView). False, said on err, when one cannot be
+// read: counting some records corrected and others not would be wrong.
+bool campaignView(CampaignView &view, QTextStream &err);
 
 // The line that says what went wrong, as the terminal shows it.
 QString errorLine(const ResultsError &error);

@@ -46,6 +46,9 @@ int runImport(const Call &call)
     // A test still going on is no fault: its journal comes with a later import.
     if (summary.running > 0)
         out << u", пропущено (идет оценка) "_s << summary.running;
+    // Copied whole, but checked only as far as their form goes.
+    if (summary.unchecked > 0)
+        out << u", из добавленных запечатаны и без ключа не проверены "_s << summary.unchecked;
     out << u'\n';
     return summary.clean() ? ExitOk : ExitFailure;
 }

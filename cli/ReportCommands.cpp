@@ -1,31 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ReportCommands.h"
 
+#include "campaigns/CampaignView.h"
 #include "cli/CliSupport.h"
 #include "reports/Comparison.h"
+#include "reports/ComparisonSummary.h"
+#include "reports/ComparisonTable.h"
 #include "reports/ErrorText.h"
+#include "reports/FrozenNorm.h"
+#include "reports/NormScores.h"
 #include "reports/Norms.h"
 #include "reports/PageHistory.h"
 #include "reports/PageWriter.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportText.h"
 #include "reports/ScaleMeanings.h"
+#include "reports/ScaleStatistics.h"
+#include "reports/StatisticsTable.h"
 #include "reports/TeamOverview.h"
 #include "reports/XlsxExport.h"
-#include "results/ExternalSort.h"
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 
-#include <QDataStream>
 #include <QDir>
-#include <QSet>
 #include <QTextStream>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -35,19 +38,26 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString ReportUsage = u"вызов: kvir-results [--dir DIR] report ID --pdf FILE | --png FILE "
-                            u"[--show-assessor] [--norms]"_s;
+                            u"[--show-assessor] [--norms | --norms-file FILE]"_s;
 const QString CompareUsage = u"вызов: kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] "
-                             u"[--png FILE] [--exclude-flagged] [--norms]"_s;
+                             u"[--png FILE] [--csv FILE] [--xlsx FILE] [--exclude-flagged] "
+                             u"[--norms | --norms-file FILE]"_s;
+const QString NormsUsage
+    = u"вызов: kvir-results [--dir DIR] norms freeze FILE [--exclude-flagged]"_s;
 const QString TeamUsage = u"вызов: kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] "
-                          u"[--png FILE] [--csv FILE] [--exclude-flagged]"_s;
+                          u"[--png FILE] [--csv FILE] [--xlsx FILE] [--exclude-flagged] "
+                          u"[--norms | --norms-file FILE]"_s;
+
+const QString StatsUsage = u"вызов: kvir-results [--dir DIR] stats [--pdf FILE] [--png FILE] "
+                           u"[--csv FILE] [--xlsx FILE] [--exclude-flagged]"_s;
 
 // The help texts are raw: where a number must not be parted from its word by a
 // line break, they hold a no-break space (U+00A0) typed as itself.
 const QString PagesHelp = uR"(
 --pdf и --png можно указать вместе; существующий FILE заменяется. В PDF две
-страницы: сам отчет и что означают шкалы. В PNG одна страница, поэтому вторая
-ложится рядом с FILE, под тем же именем с добавкой перед расширением
-(page.png, page-2.png).
+страницы: сам отчет и что означают шкалы (у сравнения третья — пункты). В PNG
+одна страница, поэтому следующие ложатся рядом с FILE, под тем же именем с
+добавкой перед расширением (page.png, page-2.png, page-3.png).
 )"_s;
 
 const QString ReportHelp = uR"(
@@ -58,9 +68,11 @@ ID — id целиком или его первые шесть и более з�
 Страницу отдают оцениваемому, поэтому в оценке другим человеком не указаны
 имя и должность оценивающего, а время окончания дано только днем;
 --show-assessor указывает их (для собственных файлов специалиста).
---norms добавляет процентиль каждой шкалы среди руководителей этой папки
-результатов (не меньше 10, у которых в сравнении «все другие» видны по всем
-шкалам; иначе команда завершается ошибкой и ничего не рисует).
+--norms добавляет процентиль и станайн каждой шкалы среди руководителей этой
+папки результатов (не меньше 10, у которых в сравнении «все другие» видны по
+всем шкалам; иначе команда завершается ошибкой и ничего не рисует).
+--norms-file FILE берет норму из файла, сохраненного командой norms freeze,
+чтобы сравнивать с той же нормой, что и в прошлый раз.
 )"_s;
 
 const QString CompareHelp = uR"(
@@ -74,8 +86,20 @@ const QString CompareHelp = uR"(
 слишком малые группы показаны вместе.
 Оценка с признаками для проверки учитывается с отметкой ⚑;
 --exclude-flagged не учитывает такие оценки, и страница говорит, сколько их.
---norms добавляет процентиль каждой шкалы среди руководителей этой папки
-результатов, как для report.
+--norms и --norms-file добавляют процентиль и станайн каждой шкалы среди
+руководителей организации, как для report.
+--csv и --xlsx записывают сравнение таблицей для анализа: по строке на шкалу,
+у каждой группы среднее, число оценщиков, согласие rwg и разброс, где его
+можно показать, разница, а с нормой — процентиль, станайн и T-балл.
+)"_s;
+
+const QString NormsHelp = uR"(
+norms freeze FILE сохраняет норму руководителей этой папки результатов
+(средние «всех других» по каждой шкале у каждого руководителя, у которого они
+видны по всем шкалам, не меньше 10) в файл, с датой, числом руководителей и
+временем оценок. Страницы с --norms-file FILE сравнивают с этой нормой и
+через год, какие бы оценки ни пришли с тех пор. --exclude-flagged не учитывает
+в норме оценки с признаками для проверки.
 )"_s;
 
 const QString TeamHelp = uR"(
@@ -83,9 +107,22 @@ const QString TeamHelp = uR"(
 самооценка, тоном от светлого (слабо) до темного (сильно). Руководители — это
 указанные имена SUBJECT (каждое одним аргументом, в кавычках) или, с --all, все
 оцениваемые в завершенных записях, по алфавиту. Правила анонимности те же, что
-у compare; --exclude-flagged — как у compare. --csv записывает ту же таблицу
-для электронной таблицы. Без файла таблица печатается здесь. На странице
+у compare; --exclude-flagged — как у compare. --csv и --xlsx записывают ту же
+таблицу для электронной таблицы. --norms и --norms-file, как у compare,
+добавляют в клетку станайн, а в таблицу — процентиль, станайн и T-балл. Без файла таблица печатается здесь. На странице
 умещаются шестнадцать руководителей; остальные идут на следующих страницах.
+)"_s;
+
+const QString StatsHelp = uR"(
+Надежность шкал по всем завершенным оценкам прочитанных папок: для каждой
+шкалы по всем формам вместе и по каждой форме отдельно — число записей,
+среднее и SD, α Кронбаха с 95 % интервалом, α без каждого пункта и
+корреляция каждого пункта с остальными пунктами шкалы. α дается только при
+не меньше 30 записях на каждую пару пунктов шкалы; при меньшем числе сказано,
+что записей мало. --pdf и --png: страница на каждую форму, где есть записи;
+--csv и --xlsx: все цифры, строка на шкалу и на каждый ее пункт. Без файла
+таблица по шкалам печатается здесь. --exclude-flagged не учитывает оценки с
+признаками для проверки.
 )"_s;
 
 // Where the pages go: --pdf FILE, --png FILE, either or both.
@@ -136,6 +173,36 @@ int writePages(const Outputs &arguments, QPageLayout::Orientation orientation, c
     return Cli::ExitOk;
 }
 
+// --csv FILE and --xlsx FILE of a table, either or both; the workbook's
+// absence in this build is said before anything is read.
+bool xlsxRefused(const QString &xlsx, QTextStream &err)
+{
+    if (xlsx.isEmpty() || XlsxExport::available())
+        return false;
+    QString error;
+    XlsxExport::workbook(ExportTable({}), QString(), error);
+    failure(err, error);
+    return true;
+}
+
+bool writeTableFiles(const ExportTable &table, const QString &csv, const QString &xlsx,
+    const QString &sheet, QTextStream &err)
+{
+    QString error;
+    if (!csv.isEmpty() && !PageWriter::writeBytes(csv, table.toCsv(), error)) {
+        failure(err, error);
+        return false;
+    }
+    if (!xlsx.isEmpty()) {
+        const QByteArray workbook = XlsxExport::workbook(table, sheet, error);
+        if (workbook.isEmpty() || !PageWriter::writeBytes(xlsx, workbook, error)) {
+            failure(err, error);
+            return false;
+        }
+    }
+    return true;
+}
+
 QString padded(const QString &text, int width)
 {
     return text.leftJustified(width);
@@ -146,7 +213,8 @@ QString percentCell(const std::optional<double> &percent)
     return percent ? QString::number(std::lround(*percent)) : u"-"_s;
 }
 
-void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QTextStream &out)
+void writeTable(
+    const Comparison::Result &result, const NormScores::Reference *norm, QTextStream &out)
 {
     using ReportText::Style;
     out << u"Сравнение оценок: "_s << Cli::printable(result.subjectName).simplified();
@@ -169,9 +237,9 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
         u"Коллеги"_s, u"Вместе"_s, u"Все другие"_s, u"Разница"_s };
     std::array<std::optional<double>, Scoring::ScaleCount> percentiles {};
     if (norm) {
-        widths << 12;
-        headings << u"Процентиль"_s;
-        percentiles = Norms::placement(*norm, result);
+        widths << 12 << 9;
+        headings << u"Процентиль"_s << u"Станайн"_s;
+        percentiles = Norms::placement(norm->norm, result);
     }
     for (int column = 0; column < int(widths.size()); ++column)
         out << padded(headings.at(column), widths.at(column));
@@ -190,8 +258,11 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
         cells << (row.gap ? ReportText::signedDecimal(*row.gap, Style::Terminal)
                     + (row.gapMarked ? u' ' + ReportText::gapMark(*row.gap) : QString())
                           : u"-"_s);
-        if (norm)
-            cells << percentCell(percentiles[std::size_t(scale)]);
+        if (norm) {
+            const auto &percent = percentiles[std::size_t(scale)];
+            cells << percentCell(percent)
+                  << (percent ? QString::number(NormScores::stanine(*percent)) : u"-"_s);
+        }
         for (int column = 0; column < int(widths.size()); ++column)
             out << padded(cells.at(column), widths.at(column));
         // The name as stored opens with its letter, already in the first column.
@@ -229,9 +300,95 @@ void writeTable(const Comparison::Result &result, const Norms::Norm *norm, QText
     if (norm) {
         out << u"Процентиль: доля руководителей этой папки, у которых все другие оценили "_s
                u"шкалу ниже (равные — наполовину); норма по "_s
-            << norm->managers
-            << u" руководителям, у которых в сравнении все другие видны по всем шкалам.\n"_s;
+            << norm->norm.managers
+            << u" руководителям, у которых в сравнении все другие видны по всем шкалам, оценки с "_s
+            << ReportText::date(norm->firstFinished) << u" по "_s
+            << ReportText::date(norm->lastFinished);
+        if (norm->frozen.isValid())
+            out << u", сохранена "_s << ReportText::date(norm->frozen);
+        out << u". Станайн: та же доля по девяти ступеням, от 1 (нижние 4\u00A0%) до 9 "_s
+               u"(верхние 4\u00A0%).\n"_s;
     }
+
+    // Where the raters disagree, with their rwg: the page marks these ≠.
+    QStringList disagreeing;
+    const QStringList groupWords { u"самооценка"_s, u"подчиненные"_s, u"руководитель"_s,
+        u"коллеги"_s, u"вместе"_s, u"все другие"_s };
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        const Comparison::Row &row = result.rows[std::size_t(scale)];
+        QList<const Comparison::Cell *> cells;
+        for (const Comparison::Cell &cell : row.groups)
+            cells << &cell;
+        cells << &row.together << &row.others;
+        QStringList where;
+        for (int index = 0; index < int(cells.size()); ++index) {
+            if (cells.at(index)->disagree()) {
+                where << groupWords.at(index) + u' '
+                        + ReportText::decimal(*cells.at(index)->rwg, Style::Terminal);
+            }
+        }
+        if (!where.isEmpty())
+            disagreeing << QString(Scoring::scaleLetter(scale)) + u' ' + where.join(u", "_s);
+    }
+    // The range of the raters' own means, only where no subordinate or
+    // colleague is among them (several bosses): one person's mean at each end.
+    QStringList ranges;
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        const Comparison::Row &row = result.rows[std::size_t(scale)];
+        QList<const Comparison::Cell *> cells;
+        for (const Comparison::Cell &cell : row.groups)
+            cells << &cell;
+        cells << &row.together << &row.others;
+        for (int index = 0; index < int(cells.size()); ++index) {
+            const Comparison::Cell &cell = *cells.at(index);
+            if (cell.lowest && cell.highest) {
+                ranges << u"%1 %2 %3 - %4"_s.arg(Scoring::scaleLetter(scale))
+                              .arg(groupWords.at(index),
+                                  ReportText::decimal(*cell.lowest, Style::Terminal),
+                                  ReportText::decimal(*cell.highest, Style::Terminal));
+            }
+        }
+    }
+    if (!ranges.isEmpty())
+        out << u"Разброс средних оценщиков: "_s << ranges.join(u"; "_s) << u".\n"_s;
+    if (!disagreeing.isEmpty()) {
+        out << ReportText::disagreementMark()
+            << u" оценщики расходятся (согласие rwg ниже 0,50, их среднее не общее мнение): "_s
+            << disagreeing.join(u"; "_s) << u".\n"_s;
+    }
+
+    // The summary, as the page's top gives it.
+    using namespace ComparisonSummary;
+    const Scales scales = fromComparison(result);
+    const Reference reference = norm ? normReference(norm->norm) : profileReference(scales);
+    const auto placements = classify(scales, reference);
+    const std::array<std::pair<Kind, QString>, 3> lists { {
+        { Kind::Strength, u"Сильные стороны"_s },
+        { Kind::BlindSpot, u"Слепые зоны"_s },
+        { Kind::HiddenStrength, u"Скрытые сильные стороны"_s },
+    } };
+    out << u'\n';
+    for (const auto &[kind, title] : lists) {
+        QStringList named;
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+            const Placement &placement = placements[std::size_t(scale)];
+            if (placement.kind != kind)
+                continue;
+            named << QString(Scoring::scaleLetter(scale)) + u" ("_s
+                    + (kind == Kind::Strength
+                            ? ReportText::decimal(*placement.others, Style::Terminal)
+                            : ReportText::signedDecimal(*placement.gap, Style::Terminal))
+                    + u')';
+        }
+        out << title << u": "_s << (named.isEmpty() ? u"нет"_s : named.join(u", "_s)) << u'\n';
+    }
+    out << u"Сильная сторона: все другие на 0,50 и больше выше уровня ("_s
+        << (norm ? u"среднего по шкале у руководителей нормы"_s
+                 : u"среднего всех других по всем шкалам у этого руководителя"_s)
+        << u"), в скобках их среднее; скрытая сильная сторона: к тому же самооценка на 1,00 и "_s
+           u"больше ниже других; слепая зона: самооценка на 1,00 и больше выше других, которые не "_s
+           u"выше уровня на 0,50, в скобках разница. На T числа прочитаны наоборот (8 минус "_s
+           u"среднее).\n"_s;
 }
 
 // Names are matched whole, so that "Петров" never merges two Petrovs; but a
@@ -261,18 +418,26 @@ namespace {
 // Every record of the folder whose subject's name holds `subject`'s, as
 // read() would have them; the rest are never held. False, said on err, when
 // the records could not be put in order.
-bool loadAbout(const ResultsStore &store, const QString &subject, ResultsStore::Reading &loaded,
-    QTextStream &err)
+bool loadAbout(const ResultsStore &store, const QString &subject, const CampaignView &view,
+    ResultsStore::Reading &loaded, QTextStream &err)
 {
     const QString wanted = Comparison::normalizedName(subject);
     ResultsStore::ReadRequest request;
-    request.wanted = [&wanted](const Record &record) {
-        return Comparison::normalizedName(record.subjectName).contains(wanted);
+    // The name as the campaigns count it: a record typed with a typo and
+    // assigned to the manager is theirs.
+    request.wanted = [&wanted, &view](const Record &record) {
+        if (view.isEmpty())
+            return Comparison::normalizedName(record.subjectName).contains(wanted);
+        Record counted = record;
+        view.apply(counted);
+        return Comparison::normalizedName(counted.subjectName).contains(wanted);
     };
     request.spillFolder = QDir::tempPath();
     loaded = store.read(request);
-    if (!loaded.failure().failed())
+    if (!loaded.failure().failed()) {
+        view.apply(loaded.records);
         return true;
+    }
     Cli::orderFailed(err, loaded);
     return false;
 }
@@ -339,149 +504,62 @@ ResultsStore::Reading loadWhileDrawing(const ResultsStore &store, const QString 
     return loaded;
 }
 
-// A record as bytes for the sort by manager, every field of it, and back.
-QByteArray encodedRecord(const Record &record)
+// The norm a page is set against, or an error saying how far short of one the
+// results are.
+bool buildNorm(const QList<Record> &records, const Comparison::Options &options,
+    NormScores::Reference &norm, QTextStream &err)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << qint32(record.format) << record.programVersion << record.id << qint32(record.form)
-        << record.formText << record.subjectName << record.subjectJob << record.assessorName
-        << record.assessorJob << record.started << record.finished;
-    for (int answer : record.answers)
-        out << qint8(answer);
-    for (qint64 ms : record.itemMs)
-        out << ms;
-    for (double total : record.totals)
-        out << total;
-    out << record.complete << record.unsealed << record.running << record.resumed
-        << record.fileName;
-    return bytes;
-}
-
-Record decodedRecord(QByteArrayView bytes)
-{
-    Record record;
-    const QByteArray copy = bytes.toByteArray();
-    QDataStream in(copy);
-    qint32 format = 0;
-    qint32 form = 0;
-    in >> format >> record.programVersion >> record.id >> form >> record.formText
-        >> record.subjectName >> record.subjectJob >> record.assessorName >> record.assessorJob
-        >> record.started >> record.finished;
-    record.format = format;
-    record.form = form;
-    for (int &answer : record.answers) {
-        qint8 value = 0;
-        in >> value;
-        answer = value;
-    }
-    for (qint64 &ms : record.itemMs)
-        in >> ms;
-    for (double &total : record.totals)
-        in >> total;
-    in >> record.complete >> record.unsealed >> record.running >> record.resumed >> record.fileName;
-    return record;
-}
-
-// Every manager's records in turn (those of one normalised name, in the order
-// the folder's reading gives them), the managers in the order of their names:
-// each record read goes, as bytes, into a sort by name that holds no more than
-// its budget and puts the rest aside in the system's temporary folder, so that
-// only one manager's records are ever held. What the folder's reading found
-// damaged is left in `reading`. False, said on err, when the records could not
-// be put in order.
-bool forEachManager(const ResultsStore &store, ResultsStore::Reading &reading,
-    const std::function<void(const QList<Record> &records)> &each, QTextStream &err)
-{
-    ResultsStore::ReadRequest request;
-    request.keep = [](Record &&record) {
-        QByteArray item;
-        if (record.form < 0 || record.form >= Comparison::GroupCount)
-            return item;
-        const QString name = Comparison::normalizedName(record.subjectName);
-        if (name.isEmpty())
-            return item;
-        ExternalSort::appendField(item, ExternalSort::orderedText(name));
-        ExternalSort::appendField(item, encodedRecord(record));
-        return item;
-    };
-    request.spillFolder = QDir::tempPath();
-    reading = store.read(request);
-    ExternalSort byName(2, QDir::tempPath());
-    QByteArray kept;
-    qint64 order = 0;
-    while (reading.next(kept)) {
-        if (kept.isEmpty())
-            continue;
-        QByteArray item;
-        ExternalSort::appendField(item, ExternalSort::field(kept, 0));
-        ExternalSort::appendField(item, ExternalSort::orderedNumber(order++));
-        ExternalSort::appendField(item, ExternalSort::field(kept, 1));
-        byName.add(item);
-    }
-    if (reading.failure().failed()) {
-        Cli::orderFailed(err, reading);
-        return false;
-    }
-    if (!byName.finish()) {
-        failure(err, u"записи не удалось упорядочить: "_s + byName.error());
-        return false;
-    }
-    QList<Record> records;
-    QByteArray name;
-    QByteArray item;
-    while (byName.next(item)) {
-        const QByteArrayView itemName = ExternalSort::field(item, 0);
-        if (itemName != name && !records.isEmpty()) {
-            each(records);
-            records.clear();
-        }
-        name = itemName.toByteArray();
-        records << decodedRecord(ExternalSort::field(item, 2));
-    }
-    if (!byName.error().isEmpty()) {
-        failure(err, u"записи не удалось упорядочить: "_s + byName.error());
-        return false;
-    }
-    if (!records.isEmpty())
-        each(records);
-    return true;
-}
-
-// The organisation's norm, one manager at a time: what Norms::build() makes of
-// all records together, since each manager's place in it is their own.
-bool streamNorm(const ResultsStore &store, const Comparison::Options &options, Norms::Norm &norm,
-    QTextStream &err)
-{
-    ResultsStore::Reading reading;
-    norm = {};
-    const bool read = forEachManager(
-        store, reading,
-        [&](const QList<Record> &records) {
-            const Norms::Norm one = Norms::build(records, options);
-            norm.managers += one.managers;
-            for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
-                norm.means[std::size_t(scale)] << one.means[std::size_t(scale)];
-        },
-        err);
-    for (QList<double> &means : norm.means)
-        std::sort(means.begin(), means.end());
-    return read;
-}
-
-// The organisation's norm for --norms, or an error saying how far short of one
-// the results are.
-bool loadNorm(const ResultsStore &store, const Comparison::Options &options, Norms::Norm &norm,
-    QTextStream &err)
-{
-    if (!streamNorm(store, options, norm, err))
-        return false;
-    if (norm.managers >= Norms::SmallestNorm)
+    norm = NormScores::reference(records, options);
+    if (norm.norm.managers >= Norms::SmallestNorm)
         return true;
     failure(err,
         u"для --norms нужно не меньше\u00A0%1 руководителей, у которых в сравнении все другие "_s
         u"видны по всем шкалам; в этой папке результатов их %2"_s.arg(Norms::SmallestNorm)
-            .arg(norm.managers));
+            .arg(norm.norm.managers));
+    return false;
+}
+
+QString frozenNormRefusal(const QString &path, const FrozenNorm::Outcome &outcome)
+{
+    using FrozenNorm::Refusal;
+    const QString shown = Cli::shownPath(path);
+    switch (outcome.refusal) {
+    case Refusal::None:
+        return {};
+    case Refusal::Missing:
+        return u"файла нормы нет: "_s + shown;
+    case Refusal::Unreadable:
+        return u"файл нормы %1 не прочитан: %2"_s.arg(shown, outcome.reason);
+    case Refusal::NotJson:
+    case Refusal::Foreign:
+        return u"%1 — не файл нормы KVIR.QEL"_s.arg(shown);
+    case Refusal::NewerVersion:
+        return u"файл нормы %1 записан более новой версией программы"_s.arg(shown);
+    case Refusal::Damaged:
+        return u"файл нормы %1 поврежден: его контрольная сумма не сходится"_s.arg(shown);
+    case Refusal::OtherKey:
+        return u"норма %1 сделана с другим ключом шкал, ее шкалы — не эти"_s.arg(shown);
+    case Refusal::Malformed:
+        return u"файл нормы %1 поврежден: поле «%2» неверно"_s.arg(shown, outcome.field);
+    }
+    return {};
+}
+
+// --norms builds the norm of the folder read; --norms-file FILE takes one
+// frozen before. `wanted` is false when neither was asked for.
+bool loadNorm(const ArgumentParser &arguments, const QList<Record> &records,
+    const Comparison::Options &options, NormScores::Reference &norm, bool &wanted, QTextStream &err)
+{
+    const QString file = arguments.value(u"norms-file"_s);
+    wanted = arguments.isSet(u"norms"_s) || !file.isEmpty();
+    if (!wanted)
+        return true;
+    if (file.isEmpty())
+        return buildNorm(records, options, norm, err);
+    const FrozenNorm::Outcome outcome = FrozenNorm::load(file, norm);
+    if (outcome.accepted())
+        return true;
+    failure(err, frozenNormRefusal(file, outcome));
     return false;
 }
 
@@ -523,20 +601,24 @@ int runReport(const Cli::Call &call)
     const bool withNorms = call.arguments.isSet(u"norms"_s);
     if (outputs.pdf.isEmpty() && outputs.png.isEmpty())
         return Cli::usageError(err, u"report: укажите --pdf FILE или --png FILE"_s, ReportUsage);
+    if (withNorms && call.arguments.isSet(u"norms-file"_s))
+        return Cli::usageError(
+            err, u"report: укажите --norms или --norms-file FILE, не оба"_s, ReportUsage);
 
     ReportPainter::ProfileOptions options;
     options.showAssessor = call.arguments.isSet(u"show-assessor"_s);
-    // Only the files whose names can hold the id are read for the record, and
-    // the PDF of one record can be drawn while they are. The norms need the
-    // whole folder, read apart one manager at a time, as compare's are.
+    // The norms need the whole folder, as compare's do; without them only
+    // the files whose names can hold the id are read, and the PDF of one
+    // record can be drawn while they are.
     ResultsStore::Reading loaded;
     Record guessed;
     QByteArray drawn;
-    if (!withNorms && !outputs.pdf.isEmpty()) {
+    // A norm's columns are drawn only once the norm is known.
+    if (!withNorms && !call.arguments.isSet(u"norms-file"_s) && !outputs.pdf.isEmpty()) {
         if (Cli::folderMissing(store, err))
             return Cli::ExitFailure;
         loaded = loadWhileDrawing(store, id, options, guessed, drawn);
-    } else if (!loadStore(store, loaded, err, id)) {
+    } else if (!loadStore(store, loaded, err, withNorms ? QString() : id)) {
         return Cli::ExitFailure;
     }
     ResultsError notFound;
@@ -552,11 +634,18 @@ int runReport(const Cli::Call &call)
                 .arg(record->answeredCount())
                 .arg(Scoring::ItemCount));
     }
-    Norms::Norm norm;
-    if (withNorms && !loadNorm(store, {}, norm, err))
+    CampaignView view;
+    if (!Cli::campaignView(view, err))
         return Cli::ExitFailure;
-    const Record chosen = *record;
-    options.norm = withNorms ? &norm : nullptr;
+    Record chosen = *record;
+    view.apply(chosen);
+    if (call.arguments.isSet(u"norms"_s))
+        view.apply(loaded.records);
+    NormScores::Reference norm;
+    bool normWanted = false;
+    if (!loadNorm(call.arguments, loaded.records, {}, norm, normWanted, err))
+        return Cli::ExitFailure;
+    options.norm = normWanted ? &norm : nullptr;
     // What was drawn ahead is of the same record only if it reads the same.
     if (drawn.isEmpty() || guessed.toJson() != chosen.toJson())
         drawn.clear();
@@ -578,13 +667,28 @@ int runCompare(const Cli::Call &call)
     const QString subject = call.arguments.words().join(u' ').simplified();
     if (subject.isEmpty())
         return Cli::usageError(err, u"compare: укажите имя оцениваемого"_s, CompareUsage);
-
-    // Only the records whose subject's name holds the one asked for bear on
-    // the comparison, or on the names offered when there is none; the norms
-    // are made apart, one manager at a time.
-    ResultsStore::Reading loaded;
-    if (Cli::folderMissing(store, err) || !loadAbout(store, subject, loaded, err))
+    if (withNorms && call.arguments.isSet(u"norms-file"_s))
+        return Cli::usageError(
+            err, u"compare: укажите --norms или --norms-file FILE, не оба"_s, CompareUsage);
+    const QString csv = call.arguments.value(u"csv"_s);
+    const QString xlsx = call.arguments.value(u"xlsx"_s);
+    if (xlsxRefused(xlsx, err))
         return Cli::ExitFailure;
+
+    // Without norms, only the records whose subject's name holds the one asked
+    // for bear on the comparison, or on the names offered when there is none.
+    CampaignView view;
+    if (!Cli::campaignView(view, err))
+        return Cli::ExitFailure;
+    ResultsStore::Reading loaded;
+    if (withNorms) {
+        if (!loadStore(store, loaded, err))
+            return Cli::ExitFailure;
+        view.apply(loaded.records);
+    } else {
+        if (Cli::folderMissing(store, err) || !loadAbout(store, subject, view, loaded, err))
+            return Cli::ExitFailure;
+    }
     // A damaged file may be one of this manager's ratings: say so, since the
     // comparison is then made without it.
     const int damaged = Cli::reportDamaged(err, loaded);
@@ -594,6 +698,10 @@ int runCompare(const Cli::Call &call)
     Comparison::Options options;
     options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
     options.history = &history;
+    const bool pages = !outputs.pdf.isEmpty() || !outputs.png.isEmpty();
+    const bool table = !pages && csv.isEmpty() && xlsx.isEmpty();
+    // The items page goes with the pages only; the tables have no items.
+    options.items = pages;
     const Comparison::Result result = Comparison::compare(loaded.records, subject, options);
     if (result.recordCount() == 0 && result.flaggedLeftOutCount() == 0) {
         QString problem = u"нет завершенных оценок оцениваемого «%1»"_s.arg(subject);
@@ -604,14 +712,15 @@ int runCompare(const Cli::Call &call)
             problem += u"; имена, в которых оно есть: "_s + similar.join(u", "_s);
         return failure(err, problem);
     }
-    Norms::Norm norm;
+    NormScores::Reference norm;
     // The norm's managers are a reference, not pages for them.
     Comparison::Options normOptions = options;
     normOptions.history = nullptr;
-    if (withNorms && !loadNorm(store, normOptions, norm, err))
+    normOptions.items = false;
+    bool normWanted = false;
+    if (!loadNorm(call.arguments, loaded.records, normOptions, norm, normWanted, err))
         return Cli::ExitFailure;
-    const Norms::Norm *usedNorm = withNorms ? &norm : nullptr;
-    const bool table = outputs.pdf.isEmpty() && outputs.png.isEmpty();
+    const NormScores::Reference *usedNorm = normWanted ? &norm : nullptr;
     if (!release(history, { result }, table ? u"compare table"_s : u"compare"_s, err))
         return Cli::ExitFailure;
     if (table) {
@@ -619,6 +728,10 @@ int runCompare(const Cli::Call &call)
         out.flush();
         return damaged;
     }
+    if (!writeTableFiles(ComparisonTable::table(result, usedNorm), csv, xlsx, u"Сравнение"_s, err))
+        return Cli::ExitFailure;
+    if (!pages)
+        return damaged;
     const QString title = u"Сравнение оценок: "_s + result.subjectName;
     const int written = writePages(outputs, QPageLayout::Landscape, title,
         { [&](QPainter &painter, double dpi) {
@@ -626,6 +739,9 @@ int runCompare(const Cli::Call &call)
          },
             [&](QPainter &painter, double dpi) {
                 ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Landscape, title);
+            },
+            [&](QPainter &painter, double dpi) {
+                ReportPainter::paintComparisonItems(painter, dpi, result);
             } },
         err);
     return written != 0 ? written : damaged;
@@ -662,49 +778,35 @@ int runTeam(const Cli::Call &call)
     QTextStream &err = call.err;
     const Outputs outputs = outputsOf(call.arguments);
     const QString csv = call.arguments.value(u"csv"_s);
+    const QString xlsx = call.arguments.value(u"xlsx"_s);
     const bool all = call.arguments.isSet(u"all"_s);
     const QStringList names = call.arguments.words();
     if (all == !names.isEmpty())
         return Cli::usageError(err, u"team: укажите имена или --all"_s, TeamUsage);
-
-    if (Cli::folderMissing(store, err))
+    if (xlsxRefused(xlsx, err))
         return Cli::ExitFailure;
+    if (call.arguments.isSet(u"norms"_s) && call.arguments.isSet(u"norms-file"_s))
+        return Cli::usageError(
+            err, u"team: укажите --norms или --norms-file FILE, не оба"_s, TeamUsage);
+
+    CampaignView view;
+    if (!Cli::campaignView(view, err))
+        return Cli::ExitFailure;
+    ResultsStore::Reading loaded;
+    if (!loadStore(store, loaded, err))
+        return Cli::ExitFailure;
+    view.apply(loaded.records);
+    const int damaged = Cli::reportDamaged(err, loaded);
     PageHistory history;
     if (!openHistory(history, err))
         return Cli::ExitFailure;
     Comparison::Options options;
     options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
     options.history = &history;
-    // Everyone: one manager at a time, in the order of their names, as
-    // TeamOverview::build() puts them. The managers named: only their records
-    // are read.
-    ResultsStore::Reading loaded;
-    QList<Comparison::Result> managers;
+    const QStringList subjects = all ? Comparison::subjects(loaded.records) : names;
     QStringList unknown;
-    if (all) {
-        if (!forEachManager(
-                store, loaded,
-                [&](const QList<Record> &records) {
-                    managers << TeamOverview::build(
-                        records, Comparison::subjects(records), options, unknown);
-                },
-                err))
-            return Cli::ExitFailure;
-    } else {
-        QSet<QString> named;
-        for (const QString &name : names)
-            named.insert(Comparison::normalizedName(name));
-        ResultsStore::ReadRequest request;
-        request.wanted = [&named](const Record &record) {
-            return named.contains(Comparison::normalizedName(record.subjectName));
-        };
-        request.spillFolder = QDir::tempPath();
-        loaded = store.read(request);
-        if (loaded.failure().failed())
-            return Cli::orderFailed(err, loaded);
-        managers = TeamOverview::build(loaded.records, names, options, unknown);
-    }
-    const int damaged = Cli::reportDamaged(err, loaded);
+    const QList<Comparison::Result> managers
+        = TeamOverview::build(loaded.records, subjects, options, unknown);
     if (!unknown.isEmpty()) {
         QStringList quoted;
         for (const QString &name : std::as_const(unknown))
@@ -718,7 +820,16 @@ int runTeam(const Cli::Call &call)
         return failure(err, u"нет завершенных оценок в "_s + folders.join(u", "_s));
     }
 
-    const bool table = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty();
+    // The norm's managers are a reference, not pages for them.
+    NormScores::Reference norm;
+    Comparison::Options normOptions = options;
+    normOptions.history = nullptr;
+    bool normWanted = false;
+    if (!loadNorm(call.arguments, loaded.records, normOptions, norm, normWanted, err))
+        return Cli::ExitFailure;
+    const NormScores::Reference *usedNorm = normWanted ? &norm : nullptr;
+    const bool table
+        = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty() && xlsx.isEmpty();
     if (!release(history, managers, table ? u"team table"_s : u"team"_s, err))
         return Cli::ExitFailure;
     if (table) {
@@ -726,22 +837,165 @@ int runTeam(const Cli::Call &call)
         out.flush();
         return damaged;
     }
-    QString error;
-    if (!csv.isEmpty()
-        && !PageWriter::writeBytes(csv, TeamOverview::table(managers).toCsv(), error))
-        return failure(err, error);
+    if (!writeTableFiles(
+            TeamOverview::table(managers, usedNorm), csv, xlsx, u"Обзор по коллективу"_s, err))
+        return Cli::ExitFailure;
 
     const int rows = ReportPainter::teamRowsPerPage();
     const int pageCount = int((managers.size() + rows - 1) / rows);
     QList<PageWriter::Painting> pages;
     for (int page = 0; page < pageCount; ++page) {
-        pages << [&managers, page, pageCount, rows](QPainter &painter, double dpi) {
-            ReportPainter::paintTeam(painter, dpi, managers, page * rows, page + 1, pageCount);
+        pages << [&managers, page, pageCount, rows, usedNorm](QPainter &painter, double dpi) {
+            ReportPainter::paintTeam(
+                painter, dpi, managers, page * rows, page + 1, pageCount, usedNorm);
         };
     }
     const int written
         = writePages(outputs, QPageLayout::Landscape, u"Обзор по коллективу"_s, pages, err);
     return written != 0 ? written : damaged;
+}
+
+void writeStatisticsTable(const ScaleStatistics::Overview &overview, int smallest, QTextStream &out)
+{
+    using ReportText::Style;
+    const auto figure = [](const std::optional<double> &value) {
+        return value ? ReportText::decimal(*value, Style::Terminal) : u"-"_s;
+    };
+    const QList<int> widths { 7, 9, 9, 7, 7, 15 };
+    const QStringList headings { u"Шкала"_s, u"Записей"_s, u"Среднее"_s, u"SD"_s, u"α"_s,
+        u"95\u00A0% интервал"_s };
+    bool first = true;
+    for (int grouping : StatisticsTable::groupingOrder()) {
+        if (overview.records[std::size_t(grouping)] == 0)
+            continue;
+        if (!first)
+            out << u'\n';
+        first = false;
+        out << StatisticsTable::groupingTitle(grouping) << u": записей "_s
+            << overview.records[std::size_t(grouping)];
+        if (overview.flaggedLeftOut[std::size_t(grouping)] > 0)
+            out << u", не учтено с "_s << ReportText::flagMark() << u": "_s
+                << overview.flaggedLeftOut[std::size_t(grouping)];
+        out << u'\n';
+        for (int column = 0; column < int(widths.size()); ++column)
+            out << padded(headings.at(column), widths.at(column));
+        out << u"Примечание\n"_s;
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+            const ScaleStatistics::Reliability &figures
+                = overview.scales[std::size_t(grouping)][std::size_t(scale)];
+            const QStringList cells { QString(Scoring::scaleLetter(scale)),
+                QString::number(figures.records), figure(figures.mean), figure(figures.sd),
+                figure(figures.alpha),
+                figures.lower && figures.upper
+                    ? figure(figures.lower) + u" - "_s + figure(figures.upper)
+                    : u"-"_s };
+            for (int column = 0; column < int(widths.size()); ++column)
+                out << padded(cells.at(column), widths.at(column));
+            out << StatisticsTable::statusText(figures, smallest) << u'\n';
+        }
+    }
+    out << u"\nα Кронбаха с 95\u00A0% интервалом по Фельдту, только при не меньше\u00A0"_s
+        << smallest
+        << u" записях на каждую пару пунктов шкалы. α без каждого пункта и корреляции пунктов с "_s
+           u"остальными: --csv или --xlsx.\n"_s;
+}
+
+// stats: the scales' reliability over every finished record read, as pages,
+// a CSV file, a workbook or a table here.
+int runStats(const Cli::Call &call)
+{
+    const ResultsStore &store = call.store;
+    QTextStream &out = call.out;
+    QTextStream &err = call.err;
+    const Outputs outputs = outputsOf(call.arguments);
+    const QString csv = call.arguments.value(u"csv"_s);
+    const QString xlsx = call.arguments.value(u"xlsx"_s);
+    if (xlsxRefused(xlsx, err))
+        return Cli::ExitFailure;
+    ResultsStore::Reading loaded;
+    if (!loadStore(store, loaded, err))
+        return Cli::ExitFailure;
+    const int damaged = Cli::reportDamaged(err, loaded);
+    ScaleStatistics::Options options;
+    options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
+    const ScaleStatistics::Overview overview = ScaleStatistics::overview(loaded.records, options);
+    QStringList folders;
+    for (const QString &directory : store.locations())
+        folders << Cli::shownPath(directory);
+    if (overview.records[ScaleStatistics::AllForms] == 0
+        && overview.flaggedLeftOut[ScaleStatistics::AllForms] == 0)
+        return failure(err, u"нет завершенных оценок в "_s + folders.join(u", "_s));
+
+    const bool table
+        = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty() && xlsx.isEmpty();
+    if (table) {
+        writeStatisticsTable(overview, options.smallest, out);
+        out.flush();
+        return damaged;
+    }
+    const ExportTable figures = StatisticsTable::table(overview, options.smallest);
+    QString error;
+    if (!csv.isEmpty() && !PageWriter::writeBytes(csv, figures.toCsv(), error))
+        return failure(err, error);
+    if (!xlsx.isEmpty()) {
+        const QByteArray workbook = XlsxExport::workbook(figures, u"Надежность шкал"_s, error);
+        if (workbook.isEmpty() || !PageWriter::writeBytes(xlsx, workbook, error))
+            return failure(err, error);
+    }
+    QList<int> shown;
+    for (int grouping : StatisticsTable::groupingOrder()) {
+        if (overview.records[std::size_t(grouping)] > 0)
+            shown << grouping;
+    }
+    ReportPainter::StatisticsOptions pageOptions;
+    pageOptions.smallest = options.smallest;
+    pageOptions.folders = folders.join(u", "_s);
+    QList<PageWriter::Painting> pages;
+    for (int index = 0; index < int(shown.size()); ++index) {
+        const int grouping = shown.at(index);
+        const int pageCount = int(shown.size());
+        pages <<
+            [&overview, grouping, pageOptions, index, pageCount](QPainter &painter, double dpi) {
+                ReportPainter::paintStatistics(
+                    painter, dpi, overview, grouping, pageOptions, index + 1, pageCount);
+            };
+    }
+    const int written
+        = writePages(outputs, QPageLayout::Landscape, u"Надежность шкал"_s, pages, err);
+    return written != 0 ? written : damaged;
+}
+
+// norms freeze FILE: the norm of the folder read, kept for later pages.
+int runNormsFreeze(const Cli::Call &call)
+{
+    const ResultsStore &store = call.store;
+    QTextStream &out = call.out;
+    QTextStream &err = call.err;
+    const QStringList words = call.arguments.words();
+    if (words.first() != u"freeze"_s)
+        return Cli::usageError(err,
+            u"norms: неизвестное действие «%1»"_s.arg(Cli::printable(words.first())), NormsUsage);
+    const QString file = words.at(1);
+    ResultsStore::Reading loaded;
+    if (!loadStore(store, loaded, err))
+        return Cli::ExitFailure;
+    const int damaged = Cli::reportDamaged(err, loaded);
+    Comparison::Options options;
+    options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
+    NormScores::Reference norm;
+    if (!buildNorm(loaded.records, options, norm, err))
+        return Cli::ExitFailure;
+    QString error;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!PageWriter::writeBytes(file, FrozenNorm::freeze(norm, now), error))
+        return failure(err, error);
+    out << u"Норма по %1 руководителям (оценки с %2 по %3%4) сохранена в %5\n"_s
+               .arg(norm.norm.managers)
+               .arg(ReportText::date(norm.firstFinished), ReportText::date(norm.lastFinished),
+                   norm.excludeFlagged ? u", без оценок с "_s + ReportText::flagMark() : QString(),
+                   Cli::shownPath(file));
+    out.flush();
+    return damaged;
 }
 
 QCommandLineOption fileOption(const QString &name)
@@ -763,9 +1017,10 @@ PageCommands pageCommands()
         { .name = u"report"_s,
             .usage = ReportUsage,
             .help = ReportUsage + u'\n' + ReportHelp + PagesHelp,
-            .options = { fileOption(u"pdf"_s), fileOption(u"png"_s),
-                switchOption(u"show-assessor"_s), switchOption(u"norms"_s) },
-            .once = { u"pdf"_s, u"png"_s },
+            .options
+            = { fileOption(u"pdf"_s), fileOption(u"png"_s), switchOption(u"show-assessor"_s),
+                switchOption(u"norms"_s), fileOption(u"norms-file"_s) },
+            .once = { u"pdf"_s, u"png"_s, u"norms-file"_s },
             .fewestWords = 1,
             .mostWords = 1,
             .wrongWords = u"report: укажите ровно один id оценки"_s,
@@ -775,17 +1030,36 @@ PageCommands pageCommands()
         { .name = u"compare"_s,
             .usage = CompareUsage,
             .help = CompareUsage + u'\n' + CompareHelp + PagesHelp,
-            .options = { fileOption(u"pdf"_s), fileOption(u"png"_s),
-                switchOption(u"exclude-flagged"_s), switchOption(u"norms"_s) },
-            .once = { u"pdf"_s, u"png"_s },
+            .options = { fileOption(u"pdf"_s), fileOption(u"png"_s), fileOption(u"csv"_s),
+                fileOption(u"xlsx"_s), switchOption(u"exclude-flagged"_s), switchOption(u"norms"_s),
+                fileOption(u"norms-file"_s) },
+            .once = { u"pdf"_s, u"png"_s, u"csv"_s, u"xlsx"_s, u"norms-file"_s },
             .run = runCompare },
         { .name = u"team"_s,
             .usage = TeamUsage,
             .help = TeamUsage + u'\n' + TeamHelp,
             .options = { fileOption(u"pdf"_s), fileOption(u"png"_s), fileOption(u"csv"_s),
-                switchOption(u"exclude-flagged"_s), switchOption(u"all"_s) },
-            .once = { u"pdf"_s, u"png"_s, u"csv"_s },
+                fileOption(u"xlsx"_s), switchOption(u"exclude-flagged"_s), switchOption(u"all"_s),
+                switchOption(u"norms"_s), fileOption(u"norms-file"_s) },
+            .once = { u"pdf"_s, u"png"_s, u"csv"_s, u"xlsx"_s, u"norms-file"_s },
             .run = runTeam },
+        { .name = u"stats"_s,
+            .usage = StatsUsage,
+            .help = StatsUsage + u'\n' + StatsHelp + PagesHelp,
+            .options = { fileOption(u"pdf"_s), fileOption(u"png"_s), fileOption(u"csv"_s),
+                fileOption(u"xlsx"_s), switchOption(u"exclude-flagged"_s) },
+            .once = { u"pdf"_s, u"png"_s, u"csv"_s, u"xlsx"_s },
+            .mostWords = 0,
+            .wrongWords = u"stats: команда не принимает имен и id"_s,
+            .run = runStats },
+        { .name = u"norms"_s,
+            .usage = NormsUsage,
+            .help = NormsUsage + u'\n' + NormsHelp,
+            .options = { switchOption(u"exclude-flagged"_s) },
+            .fewestWords = 2,
+            .mostWords = 2,
+            .wrongWords = u"norms: укажите freeze и файл"_s,
+            .run = runNormsFreeze },
     };
     pages.xlsxAvailable = XlsxExport::available;
     pages.workbook = XlsxExport::workbook;

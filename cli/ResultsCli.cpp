@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ResultsCli.h"
 
+#include "campaigns/CampaignView.h"
+#include "cli/CampaignCommand.h"
 #include "cli/CliSupport.h"
 #include "cli/Command.h"
 #include "cli/ImportCommand.h"
+#include "cli/KeyCommand.h"
 #include "cli/StoreCommand.h"
 #include "cli/TerminalPassword.h"
 #include "content/Resource.h"
+#include "platform/system/FileSystem.h"
 #include "reports/ErrorText.h"
 #include "reports/ExportTable.h"
 #include "reports/ReportText.h"
@@ -95,14 +99,20 @@ namespace {
 
 const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
        kvir-results [--dir DIR] show ID
-       kvir-results [--dir DIR] export [--csv FILE] [--xlsx FILE] [--folder DIR]
-       kvir-results [--dir DIR] report ID --pdf FILE | --png FILE [--show-assessor] [--norms]
+       kvir-results [--dir DIR] export [--csv FILE] [--xlsx FILE] [--long] [--folder DIR]
+       kvir-results [--dir DIR] report ID --pdf FILE | --png FILE [--show-assessor]
+                                [--norms | --norms-file FILE]
        kvir-results [--dir DIR] compare SUBJECT [--pdf FILE] [--png FILE]
-                                [--exclude-flagged] [--norms]
+                                [--exclude-flagged] [--norms | --norms-file FILE]
        kvir-results [--dir DIR] team SUBJECT... | --all [--pdf FILE] [--png FILE]
                                 [--csv FILE] [--exclude-flagged]
+       kvir-results [--dir DIR] stats [--pdf FILE] [--png FILE] [--csv FILE]
+                                [--xlsx FILE] [--exclude-flagged]
+       kvir-results [--dir DIR] norms freeze FILE [--exclude-flagged]
        kvir-results [--dir DIR] import SRC...
+       kvir-results key new | key show
        kvir-results store init URI
+       kvir-results [--dir DIR] campaign new|status|assign|exclude|rename|log|undo ...
        kvir-results --help
 
 Читает оценки, которые kvirqel хранит в папке результатов или на сервере
@@ -116,7 +126,8 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
                      или его первые шесть и более знаков
   export             все оценки, по строке на оценку, для электронной таблицы:
                      --csv FILE (UTF-8, ячейки через «;»), --xlsx FILE (Excel)
-                     или оба; --folder DIR копирует записи и журналы, как их
+                     или оба; --long — по строке на оценку и пункт, с временем
+                     ответа; --folder DIR копирует записи и журналы, как их
                      хранит папка результатов, в папку DIR (например, с
                      сервера)
   report ID          профиль по шкалам одной завершенной оценки и что означают
@@ -128,12 +139,28 @@ const QString Usage = uR"(Вызов: kvir-results [--dir DIR] list
   team SUBJECT...    несколько руководителей (или --all) рядом: среднее всех
                      других по каждой шкале, страницей, файлом CSV или таблицей
                      здесь
+  stats              надежность шкал по всем оценкам: α Кронбаха с интервалом,
+                     α без каждого пункта, корреляции пунктов с остальными;
+                     таблицей здесь, страницами, файлом CSV или Excel
+  norms freeze FILE  сохраняет норму руководителей этой папки в файл, чтобы
+                     позже сравнивать с ней (--norms-file FILE у report и
+                     compare)
   import SRC...      копирует записи и журналы из папок SRC (флешка, папка
                      результатов другого компьютера) в папку результатов:
                      каждый файл сначала проверяется, уже имеющиеся не
                      копируются повторно, поврежденные называются и пропускаются
+  key new | show     ключ практика: сделать пару ключей под парольной фразой или
+                     показать открытый ключ (kvir-results key --help)
   store init URI     создает хранилище результатов на сервере PostgreSQL URI
                      или обновляет его (kvir-results store --help)
+  campaign ...       кампания: кого оценивают и кто должен оценить, кто еще не
+                     ответил, и исправления (чья оценка, в какой группе, как
+                     пишется имя, какую не учитывать), не меняющие файлы оценок;
+                     подробно: kvir-results campaign --help
+
+Запечатанные оценки (программе участника дан открытый ключ практика)
+читаются так же, как обычные: программа спрашивает парольную фразу ключа
+практика, если в папках есть запечатанные файлы.
 
 Оценка учитывается один раз, сколько бы ее копий ни было в папках;
 различающиеся копии с одним id называются, и ни одна из них не учитывается.
@@ -457,12 +484,25 @@ struct ExportFile
 // the lines come back in the records' order (those that do not fit in memory
 // wait in hidden files beside the first output, on its disk), and go to every
 // file a piece at a time, never joined into the whole file.
-int exportCsv(
-    const ResultsStore &store, const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
+// The long table's lines of a record are kept together, as one piece.
+int exportCsv(const ResultsStore &store, const CampaignView &view, const QList<ExportFile> &outputs,
+    bool longTable, QTextStream &out, QTextStream &err)
 {
     ResultsStore::ReadRequest request;
-    request.keep
-        = [](Record &&record) { return ExportTable::csvLine(ExportTable::recordRow(record)); };
+    if (longTable) {
+        request.keep = [&view](Record &&record) {
+            view.apply(record);
+            QByteArray lines;
+            for (const QList<ExportTable::Cell> &row : ExportTable::longRows(record))
+                lines += ExportTable::csvLine(row);
+            return lines;
+        };
+    } else {
+        request.keep = [&view](Record &&record) {
+            view.apply(record);
+            return ExportTable::csvLine(ExportTable::recordRow(record));
+        };
+    }
     request.spillFolder = QFileInfo(outputs.first().path).absolutePath();
     ResultsStore::Reading kept = store.read(request);
     if (kept.failure().failed())
@@ -487,7 +527,8 @@ int exportCsv(
         return true;
     };
     constexpr qsizetype Piece = 256 * 1024;
-    QByteArray piece = ExportTable::csvStart() + ExportTable::csvLine(ExportTable::recordHeader());
+    QByteArray piece = ExportTable::csvStart()
+        + ExportTable::csvLine(longTable ? ExportTable::longHeader() : ExportTable::recordHeader());
     QByteArray line;
     while (kept.next(line)) {
         piece += line;
@@ -510,51 +551,69 @@ int exportCsv(
     return reportDamaged(err, kept.errors);
 }
 
-// A row of cells as bytes for the bounded sort, and back.
-QByteArray encodedRow(const QList<ExportTable::Cell> &cells)
+// A record's rows of cells as bytes for the bounded sort, and back.
+QByteArray encodedRows(const QList<QList<ExportTable::Cell>> &rows)
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
-    for (const ExportTable::Cell &cell : cells) {
-        stream << quint8(cell.index());
-        std::visit([&stream](const auto &value) { stream << value; }, cell);
+    stream << quint32(rows.size());
+    for (const QList<ExportTable::Cell> &cells : rows) {
+        stream << quint32(cells.size());
+        for (const ExportTable::Cell &cell : cells) {
+            stream << quint8(cell.index());
+            std::visit([&stream](const auto &value) { stream << value; }, cell);
+        }
     }
     return bytes;
 }
 
-QList<ExportTable::Cell> decodedRow(const QByteArray &bytes)
+QList<QList<ExportTable::Cell>> decodedRows(const QByteArray &bytes)
 {
-    QList<ExportTable::Cell> cells;
+    QList<QList<ExportTable::Cell>> rows;
     QDataStream stream(bytes);
-    while (!stream.atEnd()) {
-        quint8 kind = 0;
-        stream >> kind;
-        if (kind == 0) {
-            QString text;
-            stream >> text;
-            cells << text;
-        } else if (kind == 1) {
-            double number = 0;
-            stream >> number;
-            cells << number;
-        } else {
-            QDateTime time;
-            stream >> time;
-            cells << time;
+    quint32 count = 0;
+    stream >> count;
+    for (quint32 row = 0; row < count && stream.status() == QDataStream::Ok; ++row) {
+        quint32 size = 0;
+        stream >> size;
+        QList<ExportTable::Cell> cells;
+        for (quint32 column = 0; column < size && stream.status() == QDataStream::Ok; ++column) {
+            quint8 kind = 0;
+            stream >> kind;
+            if (kind == 0) {
+                QString text;
+                stream >> text;
+                cells << text;
+            } else if (kind == 1) {
+                double number = 0;
+                stream >> number;
+                cells << number;
+            } else {
+                QDateTime time;
+                stream >> time;
+                cells << time;
+            }
         }
+        rows << cells;
     }
-    return cells;
+    return rows;
 }
 
 // With a workbook among the files: each record's row is made on the reading
 // threads, and the rows come back in the records' order through the bounded
 // sort (as for the CSV files alone), each written to every CSV file and into
 // every workbook as it comes; libxlsxwriter holds one row at a time.
-int exportWithWorkbooks(const ResultsStore &store, const PageCommands &pages,
-    const QList<ExportFile> &outputs, QTextStream &out, QTextStream &err)
+int exportWithWorkbooks(const ResultsStore &store, const CampaignView &view,
+    const PageCommands &pages, const QList<ExportFile> &outputs, bool longTable, QTextStream &out,
+    QTextStream &err)
 {
     ResultsStore::ReadRequest request;
-    request.keep = [](Record &&record) { return encodedRow(ExportTable::recordRow(record)); };
+    request.keep = [&view, longTable](Record &&record) {
+        view.apply(record);
+        return encodedRows(longTable
+                ? ExportTable::longRows(record)
+                : QList<QList<ExportTable::Cell>> { ExportTable::recordRow(record) });
+    };
     request.spillFolder = QFileInfo(outputs.first().path).absolutePath();
     ResultsStore::Reading kept = store.read(request);
     if (kept.failure().failed())
@@ -580,16 +639,23 @@ int exportWithWorkbooks(const ResultsStore &store, const PageCommands &pages,
               return true;
           };
     constexpr qsizetype Piece = 256 * 1024;
-    QByteArray csvPiece
-        = ExportTable::csvStart() + ExportTable::csvLine(ExportTable::recordHeader());
+    const QStringList header = longTable ? ExportTable::longHeader() : ExportTable::recordHeader();
+    QByteArray csvPiece = ExportTable::csvStart() + ExportTable::csvLine(header);
     bool orderLost = false;
+    // The rows of the record taken last, the first of them next.
+    QList<QList<ExportTable::Cell>> rows;
+    qsizetype nextOfRows = 0;
     const auto nextRow = [&](QList<ExportTable::Cell> &cells) {
-        QByteArray row;
-        if (writeFailed || !kept.next(row)) {
-            orderLost = kept.failure().failed();
-            return false;
+        while (nextOfRows == rows.size()) {
+            QByteArray item;
+            if (writeFailed || !kept.next(item)) {
+                orderLost = kept.failure().failed();
+                return false;
+            }
+            rows = decodedRows(item);
+            nextOfRows = 0;
         }
-        cells = decodedRow(row);
+        cells = rows.at(nextOfRows++);
         if (!csvFiles.empty()) {
             csvPiece += ExportTable::csvLine(cells);
             if (csvPiece.size() >= Piece) {
@@ -602,7 +668,7 @@ int exportWithWorkbooks(const ResultsStore &store, const PageCommands &pages,
     };
     QString error;
     const bool made = pages.writeWorkbook(
-        ExportTable::recordHeader(), nextRow, u"Оценки"_s,
+        header, nextRow, u"Оценки"_s,
         [&](const QByteArray &piece) { return appendTo(books, piece); }, error);
     if (orderLost)
         return orderFailed(err, kept);
@@ -704,9 +770,14 @@ int exportCommand(const Call &call)
     if (folderMissing(store, err))
         return ExitFailure;
 
+    // Every record is exported, those the practitioner left out marked so.
+    CampaignView view;
+    if (!campaignView(view, err))
+        return ExitFailure;
+    const bool longTable = call.arguments.isSet(u"long"_s);
     if (!xlsxWanted)
-        return exportCsv(store, outputs, out, err);
-    return exportWithWorkbooks(store, pages, outputs, out, err);
+        return exportCsv(store, view, outputs, longTable, out, err);
+    return exportWithWorkbooks(store, view, pages, outputs, longTable, out, err);
 }
 
 // The program's own options, taken before the command word and after it.
@@ -743,6 +814,7 @@ const QList<Command> &ownCommands()
         { .name = u"export"_s,
             .options = { QCommandLineOption(u"csv"_s, QString(), u"FILE"_s),
                 QCommandLineOption(u"xlsx"_s, QString(), u"FILE"_s),
+                QCommandLineOption(u"long"_s, QString()),
                 QCommandLineOption(u"folder"_s, QString(), u"DIR"_s) },
             .once = { u"folder"_s },
             .unknownOption = u"у export нет параметра %1"_s,
@@ -751,14 +823,16 @@ const QList<Command> &ownCommands()
             .wrongWords = u"у export нет параметра %1"_s,
             .run = exportCommand },
         importCommand(),
+        keyCommand(),
         storeCommand(),
+        campaignCommand(),
     };
     return commands;
 }
 
 // The commands kvir-results-pages runs (PageCommands); a caller without them
 // says where they are.
-const QStringList PageCommandNames { u"report"_s, u"compare"_s, u"team"_s };
+const QStringList PageCommandNames { u"report"_s, u"compare"_s, u"team"_s, u"stats"_s, u"norms"_s };
 
 const Command *findCommand(const QString &name, const PageCommands &pages)
 {
@@ -872,6 +946,20 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, D
     const QStringList given = locationsGiven(line) + locationsGiven(parsed);
     const std::unique_ptr<ResultsStore> store
         = ResultsStores::open(ResultsLocation::stores(given), terminalPasswordPrompt());
+    // Said first, whatever the command: a shared folder where participants
+    // delete each other's files loses results before anyone reads them.
+    if (command->name != u"key"_s) {
+        for (const QString &location : store->locations()) {
+            if (FileSystem::othersMayRemoveFiles(location))
+                err << u"kvir-results: внимание: "_s
+                    << printable(ErrorText::removableByOthers(shownPath(location))) << u'\n';
+        }
+    }
+    // An import reads its sources with the key too: what it opens, it checks.
+    if (command->name == u"import"_s)
+        unlockFor(*store, err, *ResultsStore::open(words));
+    else if (command->name != u"key"_s && command->name != u"store"_s)
+        unlockFor(*store, err, *store);
     return command->run({ *store, parsed, out, err, direct, pages });
 }
 

@@ -15,10 +15,8 @@ ServerConnection::PasswordPrompt terminalPasswordPrompt()
     return [](const QString &server) {
         if (!HiddenInput::isTerminal())
             return QByteArray();
-        std::fputs(qPrintable(u"Пароль для %1: "_s.arg(TerminalText::printable(server))), stderr);
-        std::fflush(stderr);
         QByteArray password;
-        HiddenInput::readLine(password);
+        HiddenInput::readLine(u"Пароль для %1: "_s.arg(TerminalText::printable(server)), password);
         return password;
     };
 }

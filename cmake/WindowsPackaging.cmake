@@ -66,7 +66,11 @@ set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
 # Debian's makensis writes a 32-bit installer unless told otherwise; it would
 # install into the 32-bit Program Files and, under a 64-bit-only Wine, not
 # run at all.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# The team folder's options (/RESULTS=, /PUBLICKEY=) come from a script of
+# their own, called at the end of the install.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode
+  !include '${CMAKE_CURRENT_LIST_DIR}/installer-results-folder.nsh'")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call KvirResultsFolderOptions")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_PACKAGE_NAME "KVIR.QEL")
 set(CPACK_NSIS_DISPLAY_NAME "KVIR.QEL ${PROJECT_VERSION}")

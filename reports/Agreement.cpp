@@ -69,10 +69,20 @@ std::optional<double> rwgJ(const QList<QList<double>> &raters, double nullVarian
 
 ScaleAgreement forScale(const QList<Record> &raters, int scale)
 {
+    QList<const Record *> pointers;
+    pointers.reserve(raters.size());
+    for (const Record &record : raters)
+        pointers << &record;
+    return forScale(pointers, scale);
+}
+
+ScaleAgreement forScale(const QList<const Record *> &raters, int scale)
+{
     ScaleAgreement result;
     QList<QList<double>> complete;
     QList<double> means;
-    for (const Record &record : raters) {
+    for (const Record *rater : raters) {
+        const Record &record = *rater;
         QList<double> answers;
         int items = 0;
         double sum = 0;

@@ -55,6 +55,7 @@ struct ScaleAgreement
 
 // The agreement of `raters` (the records of one group, as counted) on `scale`.
 ScaleAgreement forScale(const QList<Record> &raters, int scale);
+ScaleAgreement forScale(const QList<const Record *> &raters, int scale);
 std::array<ScaleAgreement, Scoring::ScaleCount> forScales(const QList<Record> &raters);
 
 } // namespace Agreement

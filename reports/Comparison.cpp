@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/Comparison.h"
 
+#include "reports/Agreement.h"
+#include "reports/ItemFigures.h"
 #include "reports/ScaleProfile.h"
 
 #include <QMap>
@@ -60,6 +62,25 @@ using namespace Qt::Literals::StringLiterals;
 // rule, in a count per group or together, and with flagged ratings left out so
 // are the numbers of raters counted, which would tell the number left out.
 //
+// The items page shows each statement's means by the same rule, decided on
+// the item's own raters (those who scored it) and never shown where its
+// scale's row holds the group back. An answer and its scale's mean are linked
+// (a rater's scale mean is made of their answers: all of a scale's items over
+// one set tell the scale's sum over it), so each item is tested together with
+// its scale: against what was released on the scale and on all its items
+// before, and on this page; and a scale against its items as well. Where a
+// rater left items out, an item's set differs from its scale's and that test
+// holds back more than strictly needed; doubt withholds. Every item decided
+// counts as released, listed or not, since the lists are chosen by the
+// figures; the lists are chosen only among figures the page may show.
+//
+// The raters' agreement (rwg(j)) is a figure over the raters of a cell: it is
+// shown only where the cell's mean is, and only where every one of them
+// scored every item, so that it is over the very set the mean is and tells
+// nothing of a smaller one. Their range (lowest and highest mean) is each one
+// person's own mean, which no count of raters makes anonymous: it is shown
+// only for cells without subordinates or colleagues (several bosses).
+//
 // tst_reports checks this over every mix up to one boss, six subordinates and
 // six colleagues, on single pages and on pairs of pages around a new rating,
 // and against a table of attacks over many pages.
@@ -74,6 +95,29 @@ QString normalizedName(const QString &name)
         .simplified()
         .toCaseFolded()
         .replace(u'ё', u'е');
+}
+
+QString capitalisedName(const QString &name)
+{
+    QStringList words = normalizedName(name).split(u' ', Qt::SkipEmptyParts);
+    for (QString &word : words)
+        word[0] = word.at(0).toUpper();
+    return words.join(u' ');
+}
+
+bool Cell::disagree() const
+{
+    return rwg && *rwg < Agreement::Disagreement;
+}
+
+Disclosure History::scaleAndItems(const QString &manager, int scale) const
+{
+    Disclosure merged = released(manager, scale);
+    for (int item : Scoring::ScaleItems[std::size_t(scale)]) {
+        if (item != 0)
+            merged.release(released(manager, itemKey(item)).sets());
+    }
+    return merged;
 }
 
 int Result::recordCount() const
@@ -117,14 +161,6 @@ namespace {
         return form == Subordinates || form == Colleagues;
     }
 
-    QString capitalised(const QString &name)
-    {
-        QStringList words = name.split(u' ', Qt::SkipEmptyParts);
-        for (QString &word : words)
-            word[0] = word.at(0).toUpper();
-        return words.join(u' ');
-    }
-
     // How many of `group` were seen before the newest ratings.
     int seenBefore(const QStringList &group, const QSet<QString> &newest)
     {
@@ -155,6 +191,9 @@ namespace {
     {
         cell.raters = raters;
         cell.mean.reset();
+        cell.rwg.reset();
+        cell.lowest.reset();
+        cell.highest.reset();
         cell.shown = raters == 0 ? Shown::NoRaters : why;
     }
 
@@ -265,6 +304,117 @@ namespace {
         setGap(row);
     }
 
+    // Each group's number of raters would tell its number left out.
+    void onlyTogether(Row &row)
+    {
+        for (Group group : { Subordinates, Colleagues }) {
+            Cell &cell = row.groups[std::size_t(group)];
+            if (cell.raters > 0)
+                withhold(cell, cell.raters, Shown::OnlyTogether);
+        }
+    }
+
+    // An item shows no cell its scale's row holds back, and for the same reason.
+    void withinScale(Row &item, const Row &scale)
+    {
+        const auto limit = [](Cell &cell, const Cell &scaleCell) {
+            if (cell.mean && !scaleCell.mean) {
+                withhold(cell, cell.raters,
+                    scaleCell.shown == Shown::NoRaters ? Shown::TooFew : scaleCell.shown);
+            }
+        };
+        for (int group = 0; group < GroupCount; ++group)
+            limit(item.groups[std::size_t(group)], scale.groups[std::size_t(group)]);
+        limit(item.together, scale.together);
+        limit(item.others, scale.others);
+        item.heldForNewest |= scale.heldForNewest;
+        item.heldForEarlierPages |= scale.heldForEarlierPages;
+        setGap(item);
+    }
+
+    // Each shown cell's agreement where it may be told (see the top of the file).
+    void setAgreement(Row &row, int scale, const QHash<QString, const Record *> &byId)
+    {
+        const auto fill = [&](Cell &cell, std::initializer_list<Group> groups) {
+            if (!cell.mean)
+                return;
+            QList<const Record *> raters;
+            bool anonymous = false;
+            for (Group group : groups) {
+                const QStringList &ids = row.raters[std::size_t(group)];
+                for (const QString &id : ids)
+                    raters << byId.value(id);
+                anonymous |= anonymousGroup(group) && !ids.isEmpty();
+            }
+            const Agreement::ScaleAgreement agreement = Agreement::forScale(raters, scale);
+            if (agreement.raters == cell.raters && agreement.complete == agreement.raters)
+                cell.rwg = agreement.rwg;
+            if (!anonymous) {
+                cell.lowest = agreement.lowest;
+                cell.highest = agreement.highest;
+            }
+        };
+        for (Group group : { Self, Subordinates, Boss, Colleagues })
+            fill(row.groups[std::size_t(group)], { group });
+        fill(row.together, { Subordinates, Colleagues });
+        fill(row.others, { Subordinates, Boss, Colleagues });
+    }
+
+    // Each statement's figures for the items page, and its lists (see the top
+    // of the file). `counted` are the records the scales were made of.
+    void decideItems(Result &result, const QList<const Record *> &counted,
+        const QSet<QString> &newest, const History *history)
+    {
+        result.itemsDecided = true;
+        // What each scale's items are tested against: the pages before, on the
+        // scale and all its items, and this page's figures so far.
+        std::array<Disclosure, Scoring::ScaleCount> tested;
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+            Disclosure &released = tested[std::size_t(scale)];
+            if (history)
+                released = history->scaleAndItems(result.subject, scale);
+            released.release(anonymousSets(result.rows[std::size_t(scale)]));
+        }
+        ItemFigures::Counted groups;
+        for (const Record *record : counted) {
+            groups.groups[std::size_t(record->form)] << *record;
+        }
+        for (int item = 1; item <= Scoring::ItemCount; ++item) {
+            std::array<QList<double>, GroupCount> answers;
+            std::array<QStringList, GroupCount> ids;
+            for (const Record *record : counted) {
+                const qint32 answer = record->answers[std::size_t(item - 1)];
+                if (!ScaleProfile::isScore(answer))
+                    continue;
+                answers[std::size_t(record->form)] << double(answer);
+                ids[std::size_t(record->form)] << record->id;
+            }
+            const int scale = Scoring::ScaleOfItem[std::size_t(item - 1)];
+            Row row = compareScale(answers, ids, newest);
+            if (result.countsOnlyTogether)
+                onlyTogether(row);
+            withinScale(row, result.rows[std::size_t(scale)]);
+            limitToHistory(row, tested[std::size_t(scale)]);
+            tested[std::size_t(scale)].release(anonymousSets(row));
+            result.items[std::size_t(item - 1)] = row;
+        }
+        ItemFigures::Figures figures
+            = ItemFigures::figures(groups, ItemFigures::Reading::Favourable);
+        const auto rowOf = [&result](const ItemFigures::Item &item) -> const Row & {
+            return result.items[std::size_t(item.item - 1)];
+        };
+        ItemFigures::rank(
+            figures,
+            [&](const ItemFigures::Item &item) { return rowOf(item).others.mean.has_value(); },
+            [&](const ItemFigures::Item &item) {
+                return rowOf(item).others.mean && rowOf(item).groups[Self].mean;
+            },
+            ItemFigures::Reading::Favourable);
+        result.bestItems = figures.highest;
+        result.worstItems = figures.lowest;
+        result.widestItems = figures.widest;
+    }
+
     bool flaggedRecord(const Record &record)
     {
         return ScaleProfile::qualityFlags(record).anyFlagged();
@@ -328,11 +478,15 @@ namespace {
 
 } // namespace
 
-std::array<QList<QStringList>, Scoring::ScaleCount + 1> Result::released() const
+std::array<QList<QStringList>, History::Keys> Result::released() const
 {
-    std::array<QList<QStringList>, Scoring::ScaleCount + 1> sets;
+    std::array<QList<QStringList>, History::Keys> sets;
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
         sets[std::size_t(scale)] = anonymousSets(rows[std::size_t(scale)]);
+    if (itemsDecided) {
+        for (int item = 1; item <= Scoring::ItemCount; ++item)
+            sets[std::size_t(History::itemKey(item))] = anonymousSets(items[std::size_t(item - 1)]);
+    }
     QList<QStringList> &marks = sets[History::Marks];
     const QStringList &subordinates = anonymousIds[Subordinates];
     const QStringList &colleagues = anonymousIds[Colleagues];
@@ -401,6 +555,7 @@ Result compare(
 
     std::array<std::array<QList<double>, GroupCount>, Scoring::ScaleCount> raterMeans;
     std::array<std::array<QStringList, GroupCount>, Scoring::ScaleCount> raterIds;
+    QList<const Record *> counted;
     const Record *self = nullptr;
     for (const Record *record : std::as_const(about)) {
         const std::size_t group = std::size_t(record->form);
@@ -419,6 +574,7 @@ Result compare(
                 ++result.flaggedTogether;
         }
         ++result.records[group];
+        counted << record;
         result.unsealed += record->unsealed ? 1 : 0;
         if (record->form == Self && (!self || record->finished >= self->finished))
             self = record;
@@ -447,17 +603,18 @@ Result compare(
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
         Row &row = result.rows[std::size_t(scale)];
         row = compareScale(raterMeans[std::size_t(scale)], raterIds[std::size_t(scale)], newest);
-        if (result.countsOnlyTogether) {
-            // Each group's number of raters would tell its number left out.
-            for (Group group : { Subordinates, Colleagues }) {
-                Cell &cell = row.groups[std::size_t(group)];
-                if (cell.raters > 0)
-                    withhold(cell, cell.raters, Shown::OnlyTogether);
-            }
-        }
+        if (result.countsOnlyTogether)
+            onlyTogether(row);
         if (options.history)
-            limitToHistory(row, options.history->released(wanted, scale));
+            limitToHistory(row, options.history->scaleAndItems(wanted, scale));
     }
+    QHash<QString, const Record *> byId;
+    for (const Record *record : std::as_const(counted))
+        byId.insert(record->id, record);
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        setAgreement(result.rows[std::size_t(scale)], scale, byId);
+    if (options.items)
+        decideItems(result, counted, newest, options.history);
     return result;
 }
 
@@ -478,7 +635,8 @@ QStringList subjects(const Managers &managers)
                 self = record;
         }
         if (complete)
-            spelled.insert(it.key(), self ? self->subjectName.simplified() : capitalised(it.key()));
+            spelled.insert(
+                it.key(), self ? self->subjectName.simplified() : capitalisedName(it.key()));
     }
     return spelled.values();
 }

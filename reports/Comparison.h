@@ -29,6 +29,10 @@ inline constexpr double MarkedGap = 1.0;
 // Two spellings name the same person when they differ only in outer or doubled
 // spaces, letter case, or "ё" written as "е".
 QString normalizedName(const QString &name);
+// A name as one person's whatever its spelling, as the pages and the exports
+// spell a manager no self-assessment spells: normalizedName() with each word
+// capitalised.
+QString capitalisedName(const QString &name);
 
 // What a cell shows, and when it shows no mean, why.
 enum class Shown {
@@ -46,8 +50,19 @@ struct Cell
     int raters = 0; // records with at least one scored item on the scale
     std::optional<double> mean; // present only when shown
     Shown shown = Shown::NoRaters;
+    // How far the raters agree (Agreement's rwg(j)), on a scale's row only:
+    // present where the mean is shown, from Agreement::SmallestGroup raters,
+    // each of whom scored every item of the scale, so that it is a figure
+    // over the very raters the mean is.
+    std::optional<double> rwg;
+    // The lowest and highest of the raters' own means: each is one person's
+    // mean, which no number of raters makes anonymous, so only where no
+    // subordinate or colleague is among them.
+    std::optional<double> lowest;
+    std::optional<double> highest;
 
     bool heldBack() const { return raters > 0 && !mean; }
+    bool disagree() const;
 };
 
 struct Row
@@ -63,7 +78,8 @@ struct Row
     // Cells merged or withheld because of what earlier pages released.
     bool heldForEarlierPages = false;
     // Who is behind each group's figures on this scale (record ids): the
-    // raters who scored at least one of its items.
+    // raters who scored at least one of its items; on an item's row, those
+    // who scored it.
     std::array<QStringList, GroupCount> raters {};
 };
 
@@ -73,14 +89,24 @@ struct Row
 class History
 {
 public:
-    // The scale's figures are kept apart from what the rater counts and the
-    // data-quality marks told, which concern other values.
+    // What a page released is kept per figure: scales 0 to 22 by their index,
+    // then what the rater counts and the data-quality marks told (Marks),
+    // which concern other values, then each statement of the items page, item
+    // n at itemKey(n). A statement's answer and its scale's mean are linked
+    // (the mean is made of the answers), so a scale and its items are tested
+    // together (scaleAndItems()); scales, and items of different scales, are
+    // not.
     static constexpr int Marks = Scoring::ScaleCount;
+    static constexpr int FirstItem = Marks + 1;
+    static constexpr int Keys = FirstItem + Scoring::ItemCount;
+    static constexpr int itemKey(int item) { return FirstItem + item - 1; }
 
     virtual ~History() = default;
     // What was released about the subordinates and colleagues of `manager`
-    // (a normalizedName()) on `scale`, or on Marks.
-    virtual Disclosure released(const QString &manager, int scale) const = 0;
+    // (a normalizedName()) on the figure `key`: a scale, Marks or an item.
+    virtual Disclosure released(const QString &manager, int key) const = 0;
+    // What was released on `scale` and on every item of it, as one.
+    Disclosure scaleAndItems(const QString &manager, int scale) const;
     // When the rating `id` was first seen; invalid when never until now.
     virtual QDateTime firstSeen(const QString &id) const = 0;
 };
@@ -97,6 +123,9 @@ struct Options
     // What earlier pages for the manager released; none for a figure that is
     // never shown to the manager (a norm's reference managers).
     const History *history = nullptr;
+    // Decide each statement's figures as well, for the items page; they are
+    // then released with the page.
+    bool items = false;
 };
 
 struct Result
@@ -130,14 +159,27 @@ struct Result
     QDateTime firstFinished;
     QDateTime lastFinished;
     std::array<Row, Scoring::ScaleCount> rows {};
+    // With Options::items: each statement's figures (item n at n - 1), decided
+    // by the rule the scales are, within its scale's decision, and tested with
+    // its scale against the pages before; and the statements the items page
+    // lists, chosen among the figures it may show: the best and the worst
+    // rated by all others (the tension scale's turned over, so that best is
+    // the most favourable on every scale) and the widest apart from the
+    // self-assessment, Listed of each at most.
+    bool itemsDecided = false;
+    std::array<Row, Scoring::ItemCount> items {};
+    QList<int> bestItems;
+    QList<int> worstItems;
+    QList<int> widestItems;
 
     int recordCount() const;
     int flaggedCount() const;
     int flaggedLeftOutCount() const;
 
-    // What this page tells of the subordinates and colleagues: for each scale,
-    // and for History::Marks, the sets of record ids whose sums it shows.
-    std::array<QList<QStringList>, Scoring::ScaleCount + 1> released() const;
+    // What this page tells of the subordinates and colleagues: for each of
+    // History's keys, the sets of record ids whose sums it shows. Every item
+    // decided counts, listed or not: the lists were chosen by their figures.
+    std::array<QList<QStringList>, History::Keys> released() const;
 };
 
 // Every complete record whose subject is `subject`, compared scale by scale.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/ReportPainter.h"
 
+#include "reports/ComparisonSummary.h"
 #include "reports/PageAxis.h"
 #include "reports/PageParts.h"
 #include "reports/PageSheet.h"
@@ -57,9 +58,15 @@ void drawMarker(PageSheet &sheet, Marker marker, double x, double y)
         painter.drawPolygon(QPolygonF(
             { c + QPointF(0, -r * 1.1), c + QPointF(r, r * 0.8), c + QPointF(-r, r * 0.8) }));
         break;
-    case Marker::Boss:
-        painter.drawRect(QRectF(c - QPointF(r * 0.85, r * 0.85), c + QPointF(r * 0.85, r * 0.85)));
+    case Marker::Boss: {
+        // An open square, drawn over the others and larger than the self
+        // diamond's middle: where the boss and another mark meet, both show.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Ink, sheet.mm(0.3)));
+        const double half = sheet.mm(1.25);
+        painter.drawRect(QRectF(c - QPointF(half, half), c + QPointF(half, half)));
         break;
+    }
     case Marker::Colleagues:
         painter.drawEllipse(c, r * 0.9, r * 0.9);
         break;
@@ -109,6 +116,93 @@ double drawComparisonHeader(PageSheet &sheet, const Comparison::Result &result)
     return 29.5;
 }
 
+// The scale's name without its closing full stop, as a list names it.
+QString listedName(int scale)
+{
+    QString name = ReportText::scaleName(scale);
+    if (name.endsWith(u'.'))
+        name.chop(1);
+    return name;
+}
+
+// Strengths, blind spots and hidden strengths, with the rule that put each
+// scale there; the reference is the norm's where there is one, else the
+// manager's own level over every scale.
+double drawComparisonSummary(PageSheet &sheet, const Comparison::Result &result,
+    const ReportPainter::ComparisonOptions &options, double top)
+{
+    using namespace CompareLayout;
+    using namespace ComparisonSummary;
+    const Scales scales = fromComparison(result);
+    const Reference reference
+        = options.norm ? normReference(options.norm->norm) : profileReference(scales);
+    const std::array<Placement, Scoring::ScaleCount> placements = classify(scales, reference);
+    struct List
+    {
+        Kind kind;
+        QString title;
+        QList<int> scales;
+    };
+    std::array<List, 3> lists { {
+        { Kind::Strength, u"Сильные стороны"_s, {} },
+        { Kind::BlindSpot, u"Слепые зоны"_s, {} },
+        { Kind::HiddenStrength, u"Скрытые сильные стороны"_s, {} },
+    } };
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        for (List &list : lists) {
+            if (placements[std::size_t(scale)].kind == list.kind)
+                list.scales << scale;
+        }
+    }
+    const bool anyOthers = std::any_of(
+        scales.begin(), scales.end(), [](const Means &means) { return means.others.has_value(); });
+    constexpr double TitleWidth = 42;
+    constexpr double LineHeight = 3.6;
+    double y = top;
+    for (const List &list : lists) {
+        sheet.setFont(7.5, true);
+        sheet.text(Left, y, TitleWidth, LineHeight, Qt::AlignLeft | Qt::AlignVCenter, list.title);
+        // Names while they fit on the line; a long list by its letters, each
+        // with its figure, which the table below gives in full.
+        QStringList named;
+        QStringList lettered;
+        for (int scale : list.scales) {
+            const Placement &placement = placements[std::size_t(scale)];
+            const QString figure = list.kind == Kind::Strength
+                ? ReportText::decimal(*placement.others)
+                : ReportText::signedDecimal(*placement.gap);
+            named << listedName(scale) + u" ("_s + figure + u')';
+            lettered << QString(Scoring::scaleLetter(scale)) + u" ("_s + figure + u')';
+        }
+        QString text = named.join(u"; "_s);
+        sheet.setFont(7.5);
+        if (sheet.textWidth(text) > Right - Left - TitleWidth)
+            text = lettered.join(u", "_s);
+        if (list.scales.isEmpty())
+            text = anyOthers ? u"нет"_s : u"не определены: среднее всех других не показано"_s;
+        sheet.fitFont(text, Right - Left - TitleWidth, 7.5, 6, false);
+        sheet.text(Left + TitleWidth, y, Right - Left - TitleWidth, LineHeight,
+            Qt::AlignLeft | Qt::AlignVCenter, sheet.elided(text, Right - Left - TitleWidth));
+        y += LineHeight;
+    }
+    QString rule = options.norm
+        ? u"Уровень — среднее по шкале у руководителей нормы (%1). "_s.arg(
+            options.norm->norm.managers)
+        : u"Уровень — среднее всех других по всем шкалам у этого руководителя%1. "_s.arg(
+            reference[0] ? u" (%1)"_s.arg(ReportText::decimal(*placements[0].reference))
+                         : QString());
+    rule += u"Сильная сторона: все другие на %1 и больше выше уровня (в скобках — их среднее); "
+            u"скрытая сильная сторона: к тому же самооценка на %2 и больше ниже других; слепая "
+            u"зона: самооценка на %2 и больше выше других, а другие не выше уровня на %1 (в "
+            u"скобках — разница). На шкале T все числа прочитаны наоборот (8 минус среднее), "
+            u"чтобы и там выше значило лучше."_s.arg(
+                ReportText::decimal(HighAbove), ReportText::decimal(WideGap));
+    sheet.setFont(6.6);
+    y += paragraph(sheet, Left, y + 0.3, Right - Left, rule, SecondInk) + 0.8;
+    sheet.line(Left, y, Right, y, 0.2, Grid);
+    return y + 0.6;
+}
+
 double drawComparisonTable(PageSheet &sheet, const Comparison::Result &result,
     const ReportPainter::ComparisonOptions &options, double top)
 {
@@ -118,10 +212,10 @@ double drawComparisonTable(PageSheet &sheet, const Comparison::Result &result,
     QStringList headings { u"Само-\nоценка"_s, u"Подчи-\nненные"_s, u"Руково-\nдитель"_s,
         u"Коллеги"_s, u"Подчиненные\nи коллеги"_s, u"Все\nдругие"_s, u"Разница"_s };
     if (options.norm)
-        headings << u"Процен-\nтиль"_s;
+        headings << u"Процен-\nтиль / ст."_s;
     std::array<std::optional<double>, Scoring::ScaleCount> percentiles {};
     if (options.norm)
-        percentiles = Norms::placement(*options.norm, result);
+        percentiles = Norms::placement(options.norm->norm, result);
 
     double y = top;
     sheet.setFont(7, true);
@@ -169,8 +263,9 @@ double drawComparisonTable(PageSheet &sheet, const Comparison::Result &result,
                 drawMarker(sheet, Marker::Together, axis.at(*row.together.mean), middle);
             const std::array<Marker, Comparison::GroupCount> markers { Marker::Self,
                 Marker::Subordinates, Marker::Boss, Marker::Colleagues };
-            for (int group : { int(Comparison::Subordinates), int(Comparison::Boss),
-                     int(Comparison::Colleagues), int(Comparison::Self) }) {
+            // The boss last: its open square is never hidden under another mark.
+            for (int group : { int(Comparison::Subordinates), int(Comparison::Colleagues),
+                     int(Comparison::Self), int(Comparison::Boss) }) {
                 if (const auto &mean = row.groups[std::size_t(group)].mean)
                     drawMarker(sheet, markers[std::size_t(group)], axis.at(*mean), middle);
             }
@@ -186,10 +281,12 @@ double drawComparisonTable(PageSheet &sheet, const Comparison::Result &result,
                 const bool heldBack = cell.heldBack();
                 const double x = edges[std::size_t(column)];
                 sheet.setFont(7.5, false, heldBack);
+                QString text
+                    = ReportText::cell(cell, column != Comparison::Self || cell.raters > 1);
+                if (cell.disagree())
+                    text += u' ' + ReportText::disagreementMark();
                 sheet.text(x, rowTop, edges[std::size_t(column + 1)] - x, RowHeight,
-                    Qt::AlignCenter,
-                    ReportText::cell(cell, column != Comparison::Self || cell.raters > 1),
-                    heldBack ? SecondInk : Ink);
+                    Qt::AlignCenter, text, heldBack ? SecondInk : Ink);
             }
 
             const double gapLeft = edges[6];
@@ -211,7 +308,7 @@ double drawComparisonTable(PageSheet &sheet, const Comparison::Result &result,
                 const auto &percent = percentiles[std::size_t(scale)];
                 sheet.setFont(7.5);
                 sheet.text(edges[7], rowTop, edges[8] - edges[7], RowHeight, Qt::AlignCenter,
-                    percent ? percentText(*percent) : u"—"_s);
+                    percent ? normPlaceText(*percent) : u"—"_s);
             }
         }
         y = blockBottom + 1.5;
@@ -259,7 +356,10 @@ double drawComparisonLegend(PageSheet &sheet, const Comparison::Result &result,
         u"Разница — самооценка минус «все другие». «Все другие» — все оценщики, кроме самого "
         u"оцениваемого; каждый входит в среднее один раз, со средним своих оценок по пунктам "
         u"шкалы, без пунктов, оставленных без оценки (0 или −1). "_s
-            + ReportText::tensionReading(true, options.norm != nullptr),
+            + ReportText::tensionReading(true, options.norm != nullptr)
+            + u" %1 — оценщики расходятся: согласие rwg ниже 0,50 (1 — ответы одинаковы, 0 — "
+              u"разброс как у случайных; от 3 оценщиков, оценивших все пункты шкалы), среднее "
+              u"не общее мнение."_s.arg(ReportText::disagreementMark()),
     };
     QString anonymity
         = u"Анонимность: никакое среднее на странице, ни прямо, ни вычитанием одного из другого, "
@@ -317,9 +417,10 @@ void paintComparison(QPainter &painter, double dpi, const Comparison::Result &co
     using namespace CompareLayout;
     PageSheet sheet(painter, dpi);
     double y = drawComparisonHeader(sheet, comparison);
+    y = drawComparisonSummary(sheet, comparison, options, y);
     y = drawComparisonTable(sheet, comparison, options, y);
     drawComparisonLegend(sheet, comparison, options, y);
-    drawFooter(sheet, Left, Right, 203, u"сравнение оценок"_s, 1, PagesPerReport);
+    drawFooter(sheet, Left, Right, 203, u"сравнение оценок"_s, 1, PagesPerComparison);
 }
 
 } // namespace ReportPainter

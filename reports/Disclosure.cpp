@@ -102,6 +102,20 @@ void Disclosure::release(const QList<QStringList> &sets)
     }
 }
 
+QList<QStringList> Disclosure::sets() const
+{
+    QList<QStringList> named;
+    named.reserve(m_sets.size());
+    for (const QList<int> &set : m_sets) {
+        QStringList raters;
+        raters.reserve(set.size());
+        for (int rater : set)
+            raters << m_names.at(rater);
+        named << raters;
+    }
+    return named;
+}
+
 QList<QList<int>> Disclosure::indexed(
     const QList<QStringList> &sets, QHash<QString, int> &index, QStringList &names) const
 {

@@ -41,6 +41,9 @@ public:
     bool wouldReveal(const QList<QStringList> &more) const;
 
     bool isEmpty() const { return m_sets.isEmpty(); }
+    // What was released, a set at a time: so that the releases about figures
+    // that are linked (a scale's mean and its items') can be tested together.
+    QList<QStringList> sets() const;
 
 private:
     QList<QList<int>> indexed(

@@ -16,6 +16,20 @@ QString differingCopies(const ResultsError &error)
         error.step == ResultsError::Step::Copy ? u"скопирована"_s : u"учтена"_s);
 }
 
+QString sealed(const ResultsError &error)
+{
+    return u"запечатана для ключа %1, %2"_s.arg(error.detail,
+        error.kind == ResultsError::Kind::SealedForAnotherKey
+            ? u"а не для ключа практика, открытого здесь"_s
+            : u"а ключ практика не открыт"_s);
+}
+
+QString removableByOthers(const QString &folder)
+{
+    return u"в папке %1 участники могут удалять и подменять файлы друг друга: в нее может "
+           u"писать группа, а sticky-бита нет (исправьте: sudo chmod +t %1)"_s.arg(folder);
+}
+
 QString server(const ResultsError &error)
 {
     using Kind = ResultsError::Kind;
@@ -66,6 +80,9 @@ QString line(const ResultsError &error)
     case Kind::RunningTest:
         return u"оценка %1 сейчас открыта в другом окне"_s.arg(error.id)
             + (error.path.isEmpty() ? QString() : u" ("_s + error.path + u')');
+    case Kind::SealedWithoutKey:
+    case Kind::SealedForAnotherKey:
+        return error.path + u": "_s + sealed(error);
     case Kind::ServerSettings:
     case Kind::ServerUnreachable:
     case Kind::ServerPasswordNeeded:
@@ -124,6 +141,9 @@ QString resumeRefusal(const ResultsStore::ResumeRefusal &refusal)
     case Reason::NoJournal:
         return u"у оценки %1 нет журнала в %2, чтобы ее продолжить"_s.arg(
             refusal.id, refusal.folder);
+    case Reason::Sealed:
+        return u"оценку %1 нельзя продолжить без ключа практика: %2"_s.arg(
+            refusal.id, lines(refusal.errors, u"; "_s));
     case Reason::None:
     case Reason::Unknown:
     case Reason::InUse:

@@ -24,6 +24,13 @@ QString written(const ResultsError &error);
 // учтена", or "...не скопирована" for an import's.
 QString differingCopies(const ResultsError &error);
 
+// A sealed file no key here opened: "запечатана для ключа <fingerprint>, а
+// ключ практика не открыт".
+QString sealed(const ResultsError &error);
+
+// A shared results folder where participants may delete or replace each
+// other's files (FileSystem::othersMayRemoveFiles()), and how to mend it.
+QString removableByOthers(const QString &folder);
 // What went wrong with a store on a server: "нет связи с сервером db/kvir:
 // <libpq's words>", ... (line() gives the same for such an error).
 QString server(const ResultsError &error);

@@ -2,7 +2,9 @@
 #include "reports/ExportTable.h"
 
 #include "content/Resource.h"
+#include "reports/Comparison.h"
 #include "reports/ReportText.h"
+#include "reports/ScaleProfile.h"
 
 #include <cmath>
 
@@ -57,13 +59,48 @@ QStringList ExportTable::recordHeader()
 {
     QStringList header { u"Запись"_s, u"Состояние"_s, u"Начало"_s, u"Окончание"_s, u"Форма"_s,
         u"Текст формы"_s, u"Оцениваемый"_s, u"Должность оцениваемого"_s, u"Оценивающий"_s,
-        u"Должность оценивающего"_s, u"Версия программы"_s, u"Отвечено пунктов"_s };
+        u"Должность оценивающего"_s, u"Руководитель"_s, u"Группа"_s, u"Не учитывается"_s,
+        u"Версия программы"_s, u"Отвечено пунктов"_s };
     for (int item = 1; item <= Scoring::ItemCount; ++item)
         header << u"Пункт %1"_s.arg(item);
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
         header << QString::fromUtf8(Resource::ScaleNames[std::size_t(scale)]);
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        header << u"%1 среднее"_s.arg(Scoring::scaleLetter(scale));
+    header << u"Ответов быстрее 1\u00A0с"_s << u"Самая длинная серия одинаковых"_s
+           << u"Крайних оценок, %"_s << u"С признаками для проверки"_s << u"Общее время, с"_s;
     return header;
 }
+
+namespace {
+
+// The time spent on the items, in seconds: the sum of the item times known.
+double answeringSeconds(const Record &record)
+{
+    qint64 total = 0;
+    for (qint32 ms : record.itemMs) {
+        if (ms > 0)
+            total += ms;
+    }
+    return double(total) / 1000.0;
+}
+
+// The manager a record counts for: the practitioner's correction as spelled
+// there, or else one spelling for every way one person's name was typed, so
+// that a pivot table finds one manager.
+QString countedManager(const Record &record)
+{
+    return record.typedForm >= 0 ? record.subjectName.simplified()
+                                 : Comparison::capitalisedName(record.subjectName);
+}
+
+// The name as the rater typed it, whatever the practitioner corrected.
+QString typedSubject(const Record &record)
+{
+    return record.typedForm >= 0 ? record.typedSubjectName : record.subjectName;
+}
+
+} // namespace
 
 QList<ExportTable::Cell> ExportTable::recordRow(const Record &record)
 {
@@ -72,15 +109,66 @@ QList<ExportTable::Cell> ExportTable::recordRow(const Record &record)
     const QString status = record.unsealed ? u"завершена (по журналу)"_s
         : record.complete                  ? u"завершена"_s
                                            : u"не завершена"_s;
-    QList<Cell> cells { record.id, status, record.started, record.finished, double(record.form),
-        record.formText, record.subjectName, record.subjectJob, record.assessorName,
-        record.assessorJob, record.programVersion, double(record.answeredCount()) };
+    // As typed, and beside it the manager and group it counts for.
+    const int typedForm = record.typedForm >= 0 ? record.typedForm : record.form;
+    const QString leftOut = record.leftOut == u"-"_s ? u"да"_s : record.leftOut;
+    QList<Cell> cells { record.id, status, record.started, record.finished, double(typedForm),
+        record.formText, typedSubject(record), record.subjectJob, record.assessorName,
+        record.assessorJob, countedManager(record), ReportText::raterWord(record.form), leftOut,
+        record.programVersion, double(record.answeredCount()) };
     cells.reserve(cells.size() + Scoring::ItemCount + Scoring::ScaleCount);
     for (qint32 answer : record.answers)
         cells << double(answer);
     for (double total : record.totals)
         cells << total;
+    const auto scores = ScaleProfile::scaleScores(record);
+    for (const ScaleProfile::ScaleScore &score : scores) {
+        if (score.mean)
+            cells << *score.mean;
+        else
+            cells << QString();
+    }
+    const ScaleProfile::QualityFlags flags = ScaleProfile::qualityFlags(record);
+    cells << double(flags.fast) << double(flags.longestRun) << double(flags.extremePercent())
+          << double(flags.anyFlagged() ? 1 : 0) << answeringSeconds(record);
     return cells;
+}
+
+QStringList ExportTable::longHeader()
+{
+    return { u"Запись"_s, u"Состояние"_s, u"Окончание"_s, u"Форма"_s, u"Группа"_s, u"Оцениваемый"_s,
+        u"Руководитель"_s, u"Пункт"_s, u"Шкала"_s, u"Ответ"_s, u"Время, мс"_s };
+}
+
+QList<QList<ExportTable::Cell>> ExportTable::longRows(const Record &record)
+{
+    const QString status = record.unsealed ? u"завершена (по журналу)"_s
+        : record.complete                  ? u"завершена"_s
+                                           : u"не завершена"_s;
+    const QString group = ReportText::raterWord(record.form);
+    const QString manager = countedManager(record);
+    QList<QList<Cell>> rows;
+    rows.reserve(Scoring::ItemCount);
+    for (int item = 1; item <= Scoring::ItemCount; ++item) {
+        const int scale = Scoring::ScaleOfItem[std::size_t(item - 1)];
+        rows.append({ record.id, status, record.finished, double(record.form), group,
+            typedSubject(record), manager, double(item), QString(Scoring::scaleLetter(scale)),
+            double(record.answers[std::size_t(item - 1)]),
+            record.itemMs[std::size_t(item - 1)] >= 0
+                ? Cell(double(record.itemMs[std::size_t(item - 1)]))
+                : Cell(QString()) });
+    }
+    return rows;
+}
+
+ExportTable ExportTable::ofRecordsLong(const QList<Record> &records)
+{
+    ExportTable table(longHeader());
+    for (const Record &record : records) {
+        for (const QList<Cell> &row : longRows(record))
+            table.addRow(row);
+    }
+    return table;
 }
 
 ExportTable ExportTable::ofRecords(const QList<Record> &records)

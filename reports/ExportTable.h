@@ -22,11 +22,19 @@ public:
     explicit ExportTable(const QStringList &header);
 
     // One row per record: the details typed at the start, the 145 answers and
-    // the 23 totals.
+    // the 23 totals; then, for analysis, the rater's group as a word, the
+    // manager's name as the comparisons match it, the 23 scale means, the
+    // data-quality figures and the total time.
     static ExportTable ofRecords(const QList<Record> &records);
     // That table's header, and its row for one record.
     static QStringList recordHeader();
     static QList<Cell> recordRow(const Record &record);
+
+    // The long table: one row per record and item, with the item's scale,
+    // answer and time, as statistics programs read repeated measures.
+    static ExportTable ofRecordsLong(const QList<Record> &records);
+    static QStringList longHeader();
+    static QList<QList<Cell>> longRows(const Record &record);
 
     void addRow(const QList<Cell> &cells);
 

@@ -115,20 +115,32 @@ Figures figures(const Counted &counted, Reading reading)
         }
     }
 
+    rank(
+        result, [](const Item &item) { return item.others.raters > 0; },
+        [](const Item &item) {
+            return item.others.raters > 0 && item.groups[Comparison::Self].raters > 0;
+        },
+        reading);
+    return result;
+}
+
+void rank(Figures &figures, const Allowed &ranked, const Allowed &compared, Reading reading)
+{
     QList<const Item *> rated;
     QList<const Item *> both;
-    for (const Item &item : result.items) {
+    for (const Item &item : figures.items) {
+        // Without raters there is no mean to rank, whatever is allowed.
         if (item.others.raters == 0)
             continue;
-        rated.append(&item);
-        if (item.groups[Comparison::Self].raters > 0)
+        if (ranked(item))
+            rated.append(&item);
+        if (item.groups[Comparison::Self].raters > 0 && compared(item))
             both.append(&item);
     }
     const auto mean = [reading](const Item &item) { return othersMean(item, reading); };
-    result.highest = listed(rated, true, mean);
-    result.lowest = listed(rated, false, mean);
-    result.widest = listed(both, true, distance);
-    return result;
+    figures.highest = listed(rated, true, mean);
+    figures.lowest = listed(rated, false, mean);
+    figures.widest = listed(both, true, distance);
 }
 
 } // namespace ItemFigures

@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 // One manager's comparison statement by statement: each item's means per
@@ -63,5 +64,13 @@ struct Figures
 };
 
 Figures figures(const Counted &counted, Reading reading = Reading::AsRated);
+
+// The lists again, chosen only among the items `ranked` lets in (for the
+// highest and the lowest) and `compared` lets in (for the widest): a page
+// names only statements whose figures it may show, since a place in a list
+// tells something of the means it was chosen by.
+using Allowed = std::function<bool(const Item &item)>;
+void rank(Figures &figures, const Allowed &ranked, const Allowed &compared,
+    Reading reading = Reading::AsRated);
 
 } // namespace ItemFigures

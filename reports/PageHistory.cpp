@@ -195,7 +195,7 @@ bool PageHistory::apply(const QByteArray &line, QString &error)
         }
         for (const QJsonValue &scale : set.value(u"scales"_s).toArray()) {
             const int index = scale.toInt(-1);
-            if (index < 0 || index > Comparison::History::Marks) {
+            if (index < 0 || index >= Comparison::History::Keys) {
                 error = u"нет такой шкалы"_s;
                 return false;
             }
@@ -268,10 +268,10 @@ bool PageHistory::release(
     // with the scales it stands for.
     QMap<QStringList, QList<int>> scalesOf;
     const auto sets = result.released();
-    for (int scale = 0; scale <= Comparison::History::Marks; ++scale) {
-        for (QStringList set : sets[std::size_t(scale)]) {
+    for (int key = 0; key < Comparison::History::Keys; ++key) {
+        for (QStringList set : sets[std::size_t(key)]) {
             set.sort();
-            scalesOf[set] << scale;
+            scalesOf[set] << key;
         }
     }
     if (scalesOf.isEmpty())
@@ -291,12 +291,12 @@ bool PageHistory::release(
     return apply(line.chopped(1), error);
 }
 
-Disclosure PageHistory::released(const QString &manager, int scale) const
+Disclosure PageHistory::released(const QString &manager, int key) const
 {
     const auto found = m_released.constFind(manager);
-    if (found == m_released.constEnd() || scale < 0 || scale > Comparison::History::Marks)
+    if (found == m_released.constEnd() || key < 0 || key >= Comparison::History::Keys)
         return {};
-    return (*found)[std::size_t(scale)];
+    return (*found)[std::size_t(key)];
 }
 
 QDateTime PageHistory::firstSeen(const QString &id) const

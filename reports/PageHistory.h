@@ -21,7 +21,10 @@ class QLockFile;
 //
 // Kept in the practitioner's own folder, never in a results folder that
 // participants reach: one file of JSON lines, appended to and synced as each
-// page is released, readable by its owner only. Several programs of the
+// page is released, readable by its owner only. A page's line lists each set
+// of raters once, with the figures it was released on ("scales": History's
+// keys, the scales, the marks, and the items of the items page from
+// History::FirstItem on). Several programs of the
 // practitioner's may use it at once: it is locked while one of them decides
 // and releases a page, and read again under the lock. The log only grows, so
 // a size that changed means lines to read.
@@ -56,7 +59,7 @@ public:
     bool release(
         const Comparison::Result &result, const QString &page, const QDateTime &at, QString &error);
 
-    Disclosure released(const QString &manager, int scale) const override;
+    Disclosure released(const QString &manager, int key) const override;
     QDateTime firstSeen(const QString &id) const override;
 
     static constexpr auto FileName = "pages.log";
@@ -71,6 +74,6 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     qint64 m_readSize = -1; // how much of the file the state below was read from
     QHash<QString, QDateTime> m_seen;
-    // By manager, then scale (History::Marks last).
-    QHash<QString, std::array<Disclosure, Scoring::ScaleCount + 1>> m_released;
+    // By manager, then figure (History's keys: scales, Marks, items).
+    QHash<QString, std::array<Disclosure, Comparison::History::Keys>> m_released;
 };

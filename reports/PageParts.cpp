@@ -69,12 +69,24 @@ void drawFooter(
         SecondInk);
 }
 
-QString normNote(const Norms::Norm &norm, const QString &what)
+QString normNote(const NormScores::Reference &norm, const QString &what)
 {
-    return u"Процентиль — доля руководителей организации, у которых «все другие» оценили шкалу "
-           u"ниже, чем %1 (равные — наполовину); норма по %2 руководителям этой папки результатов, "
-           u"у которых «все другие» показаны по всем шкалам."_s.arg(what)
-               .arg(norm.managers);
+    QString note = u"Процентиль — доля руководителей организации, у которых «все другие» оценили "
+                   u"шкалу ниже, чем %1 (равные — наполовину); станайн — та же доля по девяти "
+                   u"ступеням (1 — нижние 4 %, 5 — средние 20 %, 9 — верхние 4 %). "_s.arg(what);
+    note += norm.frozen.isValid() ? u"Норма сохранена %1: "_s.arg(ReportText::date(norm.frozen))
+                                  : u"Норма по этой папке результатов: "_s;
+    note += u"%1 руководителей, у которых «все другие» показаны по всем шкалам, оценки с %2 по %3"_s
+                .arg(norm.norm.managers)
+                .arg(ReportText::date(norm.firstFinished), ReportText::date(norm.lastFinished));
+    if (norm.excludeFlagged)
+        note += u", без оценок с %1"_s.arg(ReportText::flagMark());
+    return note + u'.';
+}
+
+QString normPlaceText(double percentile)
+{
+    return percentText(percentile) + u" / "_s + QString::number(NormScores::stanine(percentile));
 }
 
 QString flagThresholds()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "reports/Norms.h"
+#include "reports/NormScores.h"
 #include "reports/PageSheet.h"
 
 #include <QString>
@@ -29,7 +29,7 @@ namespace CompareLayout {
     constexpr double NameWidth = 74;
     constexpr double ChartLeft = 89;
     constexpr double ChartWidth = 50;
-    constexpr double RowHeight = 5.1;
+    constexpr double RowHeight = 4.4;
     constexpr double BarHeight = 2.6;
     constexpr double PageHeight = 210;
 } // namespace CompareLayout
@@ -43,7 +43,10 @@ double paragraph(PageSheet &sheet, double x, double y, double width, const QStri
 QString percentText(double percent);
 void drawFooter(PageSheet &sheet, double left, double right, double y, const QString &what,
     int page, int pages);
-QString normNote(const Norms::Norm &norm, const QString &what);
+QString normNote(const NormScores::Reference &norm, const QString &what);
+// A place in the norm as a page gives it: "62 / 6", the percentile and its
+// stanine.
+QString normPlaceText(double percentile);
 // The data-quality marks' thresholds, as the pages explain them.
 QString flagThresholds();
 

@@ -108,8 +108,8 @@ double drawProfileHeader(
     return y + 1.5;
 }
 
-double drawProfileChart(PageSheet &sheet, const Record &record, const Norms::Norm *norm, double top,
-    QStringList &partial)
+double drawProfileChart(PageSheet &sheet, const Record &record, const NormScores::Reference *norm,
+    double top, QStringList &partial)
 {
     using namespace ProfileLayout;
     const ProfileColumns columns(norm != nullptr);
@@ -125,7 +125,7 @@ double drawProfileChart(PageSheet &sheet, const Record &record, const Norms::Nor
         u"Сумма /\nпунктов"_s);
     if (norm) {
         sheet.text(columns.percentLeft, y, columns.percentWidth, 8,
-            Qt::AlignRight | Qt::AlignBottom, u"Процен-\nтиль"_s);
+            Qt::AlignRight | Qt::AlignBottom, u"Процен-\nтиль / ст."_s);
     }
     sheet.setFont(7.5);
     sheet.text(BarLeft - 4, y, columns.barWidth + 8, 4, Qt::AlignCenter,
@@ -176,7 +176,7 @@ double drawProfileChart(PageSheet &sheet, const Record &record, const Norms::Nor
                 Qt::AlignRight | Qt::AlignVCenter, totalText);
             if (norm) {
                 const QString percent = score.mean
-                    ? percentText(Norms::percentile(*norm, scale, *score.mean))
+                    ? normPlaceText(Norms::percentile(norm->norm, scale, *score.mean))
                     : u"—"_s;
                 sheet.setFont(8.5);
                 sheet.text(columns.percentLeft, rowTop, columns.percentWidth, RowHeight,

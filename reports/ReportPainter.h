@@ -2,7 +2,8 @@
 #pragma once
 
 #include "reports/Comparison.h"
-#include "reports/Norms.h"
+#include "reports/NormScores.h"
+#include "reports/ScaleStatistics.h"
 #include "results/Record.h"
 
 #include <QList>
@@ -22,15 +23,20 @@ struct ProfileOptions
     // A rating of someone else names its assessor only on the practitioner's
     // own copy: the page is handed back to the person assessed.
     bool showAssessor = false;
-    const Norms::Norm *norm = nullptr; // percentiles among the organisation's managers
+    // Percentiles and stanines among the organisation's managers, and where
+    // the norm comes from.
+    const NormScores::Reference *norm = nullptr;
 };
 
 struct ComparisonOptions
 {
-    const Norms::Norm *norm = nullptr;
+    const NormScores::Reference *norm = nullptr;
 };
 
 inline constexpr int PagesPerReport = 2;
+// A comparison has a third page, its statements: those the others rate
+// highest and lowest, and those where self and others differ most.
+inline constexpr int PagesPerComparison = 3;
 
 // A profile of one subordinate's or colleague's rating is for the
 // practitioner alone, never for the person rated, and is marked so.
@@ -41,6 +47,9 @@ void paintProfile(
     QPainter &painter, double dpi, const Record &record, const ProfileOptions &options = {});
 void paintComparison(QPainter &painter, double dpi, const Comparison::Result &comparison,
     const ComparisonOptions &options = {});
+// Page 3 of a comparison decided with Comparison::Options::items: the
+// statements of its lists, each with the groups' means the rule lets it show.
+void paintComparisonItems(QPainter &painter, double dpi, const Comparison::Result &comparison);
 // Page 2 of either: what a high and a low mean on each scale says. `heading`
 // names the report it belongs to, so that the page is known when separated.
 void paintScaleMeanings(
@@ -49,7 +58,18 @@ void paintScaleMeanings(
 // The team overview: managers `first` to `first + teamRowsPerPage() - 1` of
 // `managers` on page `page` (from 1) of `pages`.
 int teamRowsPerPage();
+// With a norm, each cell also carries the stanine of its "all others" mean.
 void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers, int first,
-    int page, int pages);
+    int page, int pages, const NormScores::Reference *norm = nullptr);
+
+// The scales' reliability over the records read, one page per grouping
+// (ScaleStatistics::AllForms or a form), `page` (from 1) of `pages`.
+struct StatisticsOptions
+{
+    int smallest = ScaleStatistics::SmallestSample;
+    QString folders; // where the records were read from, as the page names it
+};
+void paintStatistics(QPainter &painter, double dpi, const ScaleStatistics::Overview &overview,
+    int grouping, const StatisticsOptions &options, int page, int pages);
 
 } // namespace ReportPainter

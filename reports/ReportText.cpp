@@ -86,6 +86,22 @@ QString status(const Record &record)
         .arg(Scoring::ItemCount);
 }
 
+QString raterWord(int group)
+{
+    switch (group) {
+    case Comparison::Self:
+        return u"самооценка"_s;
+    case Comparison::Subordinates:
+        return u"подчиненный"_s;
+    case Comparison::Boss:
+        return u"руководитель"_s;
+    case Comparison::Colleagues:
+        return u"коллега"_s;
+    default:
+        return {};
+    }
+}
+
 QString groupTitle(int group)
 {
     switch (group) {
@@ -134,6 +150,11 @@ QString gapMark(double gap)
 QString unfavourableMark()
 {
     return u"выше — хуже"_s;
+}
+
+QString disagreementMark()
+{
+    return u"≠"_s;
 }
 
 QString tensionReading(bool gaps, bool percentiles)

@@ -31,6 +31,9 @@ QString total(double value); // "37", "−5", or "36,50" should a total not be w
 QString dateTime(const QDateTime &when); // "22.12.2026 10:20"
 QString date(const QDateTime &when); // "22.12.2026"
 QString groupTitle(int group); // "Самооценка", "Подчиненные", ...
+// One rater of a group, as the exports and the roster word it: "самооценка",
+// "подчиненный", "руководитель", "коллега".
+QString raterWord(int group);
 QString scaleName(int scale); // as the questionnaire stores it, letter first
 QString scaleRange(int firstScale, int lastScale); // "А–O"
 QString nameAndJob(const QString &name, const QString &job);
@@ -44,6 +47,9 @@ QString status(const Record &record);
 QString flagMark(); // "⚑": a rating whose data-quality flags are raised
 QString gapMark(double gap); // "▲" self a point or more above all others, "▼" below
 QString unfavourableMark(); // "выше — хуже", said beside T wherever its value shows
+// "≠": the raters behind a mean disagree (rwg below Agreement::Disagreement),
+// so that the mean is read as no consensus.
+QString disagreementMark();
 
 // How T reads where gaps or percentiles are shown: a positive gap and a high
 // percentile mean the opposite of what they mean on every other scale.

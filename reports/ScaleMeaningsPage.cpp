@@ -112,7 +112,8 @@ void paintScaleMeanings(
     y += 1.5;
     sheet.line(left, y, right, y, 0.3, Ink);
     drawMeanings(sheet, left, right, y + 1.5, height - 10);
-    drawFooter(sheet, left, right, height - 9, u"что означают шкалы"_s, 2, PagesPerReport);
+    drawFooter(sheet, left, right, height - 9, u"что означают шкалы"_s, 2,
+        portrait ? PagesPerReport : PagesPerComparison);
 }
 
 } // namespace ReportPainter

@@ -42,7 +42,7 @@ namespace {
 
 } // namespace
 
-ExportTable table(const QList<Comparison::Result> &managers)
+ExportTable table(const QList<Comparison::Result> &managers, const NormScores::Reference *norm)
 {
     // No comma in a heading: LibreOffice splits at commas too unless told otherwise.
     QStringList header { u"Оцениваемый"_s, u"Должность"_s, u"Записей самооценки"_s,
@@ -50,14 +50,34 @@ ExportTable table(const QList<Comparison::Result> &managers)
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
         const QChar letter = Scoring::scaleLetter(scale);
         header << u"%1 все другие"_s.arg(letter) << u"%1 самооценка"_s.arg(letter);
+        if (norm) {
+            header << u"%1 процентиль"_s.arg(letter) << u"%1 станайн"_s.arg(letter)
+                   << u"%1 T-балл"_s.arg(letter);
+        }
     }
     ExportTable exported(header);
     for (const Comparison::Result &manager : managers) {
         QList<ExportTable::Cell> cells { manager.subjectName, manager.subjectJob };
         for (int records : manager.records)
             cells << double(records);
-        for (const Comparison::Row &row : manager.rows)
+        std::array<std::optional<NormScores::Score>, Scoring::ScaleCount> scores {};
+        if (norm)
+            scores = NormScores::placement(norm->norm, manager);
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+            const Comparison::Row &row = manager.rows[std::size_t(scale)];
             cells << cell(row.others) << cell(row.groups[Comparison::Self]);
+            if (!norm)
+                continue;
+            if (const auto &score = scores[std::size_t(scale)]) {
+                cells << score->percentile << double(score->stanine);
+                if (score->tScore)
+                    cells << *score->tScore;
+                else
+                    cells << QString();
+            } else {
+                cells << QString() << QString() << QString();
+            }
+        }
         exported.addRow(cells);
     }
     return exported;

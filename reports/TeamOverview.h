@@ -3,6 +3,7 @@
 
 #include "reports/Comparison.h"
 #include "reports/ExportTable.h"
+#include "reports/NormScores.h"
 
 #include <QList>
 #include <QStringList>
@@ -18,7 +19,9 @@ QList<Comparison::Result> build(const QList<Record> &records, const QStringList 
 
 // The overview as a table: a row per manager, their rater counts, then "all
 // others" and the self-assessment for each scale. A withheld mean is the
-// page's word for it, never a number.
-ExportTable table(const QList<Comparison::Result> &managers);
+// page's word for it, never a number. With a norm, each scale's "all others"
+// also as percentile, stanine and T-score.
+ExportTable table(
+    const QList<Comparison::Result> &managers, const NormScores::Reference *norm = nullptr);
 
 } // namespace TeamOverview

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/ReportPainter.h"
 
+#include "reports/Norms.h"
 #include "reports/PageAxis.h"
 #include "reports/PageParts.h"
 #include "reports/PageSheet.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace PageColours;
@@ -34,16 +36,49 @@ namespace TeamLayout {
     constexpr double CellWidth = (Right - Left - NameWidth - CountWidth) / Scoring::ScaleCount;
 } // namespace TeamLayout
 
-// Darker is stronger, so that a department's strong and weak scales show at a
-// glance; on T, where a high mean is the unfavourable end, darker is calmer.
-QColor teamShade(int scale, double mean)
+// The favourable reading of a mean: on T, where a high mean is the
+// unfavourable end, turned over.
+double favourable(int scale, double mean)
 {
-    const double score = ScaleMeanings::higherIsUnfavourable(scale)
+    return ScaleMeanings::higherIsUnfavourable(scale)
         ? ScaleProfile::LowestScore + ScaleProfile::HighestScore - mean
         : mean;
-    const double share = std::clamp((score - ScaleProfile::LowestScore)
-            / (ScaleProfile::HighestScore - ScaleProfile::LowestScore),
-        0.0, 1.0);
+}
+
+// The shading runs over the means actually shown on the pages (read
+// favourably), not over the whole 1-to-7 axis: real means lie within a point
+// or two of each other, and over the axis they would all come out one grey.
+struct ShadeRange
+{
+    double lowest = ScaleProfile::LowestScore;
+    double highest = ScaleProfile::HighestScore;
+};
+
+ShadeRange shadeRange(const QList<Comparison::Result> &managers)
+{
+    std::optional<double> lowest;
+    std::optional<double> highest;
+    for (const Comparison::Result &manager : managers) {
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+            const auto &mean = manager.rows[std::size_t(scale)].others.mean;
+            if (!mean)
+                continue;
+            const double score = favourable(scale, *mean);
+            lowest = lowest ? std::min(*lowest, score) : score;
+            highest = highest ? std::max(*highest, score) : score;
+        }
+    }
+    if (!lowest)
+        return {};
+    return { *lowest, *highest };
+}
+
+// Darker is stronger, so that a department's strong and weak scales show at a
+// glance; on T darker is calmer. One value alone is a middle grey.
+QColor teamShade(const ShadeRange &range, double score)
+{
+    const double span = range.highest - range.lowest;
+    const double share = span < 1e-9 ? 0.5 : std::clamp((score - range.lowest) / span, 0.0, 1.0);
     const int grey = int(std::lround(248 - share * (248 - 70)));
     return QColor(grey, grey, grey);
 }
@@ -73,7 +108,8 @@ void drawTeamHeader(PageSheet &sheet, const QList<Comparison::Result> &managers)
     sheet.line(Left, 28.5, Right, 28.5, 0.3, Ink);
 }
 
-double drawTeamTable(PageSheet &sheet, const QList<Comparison::Result> &managers, int firstRow)
+double drawTeamTable(PageSheet &sheet, const QList<Comparison::Result> &managers, int firstRow,
+    const ShadeRange &range, const NormScores::Reference *norm)
 {
     using namespace TeamLayout;
     const double scalesLeft = Left + NameWidth + CountWidth;
@@ -117,10 +153,15 @@ double drawTeamTable(PageSheet &sheet, const QList<Comparison::Result> &managers
         sheet.setFont(7.5);
         sheet.text(Left + NameWidth, y, CountWidth, RowHeight, Qt::AlignCenter, count);
 
+        std::array<std::optional<double>, Scoring::ScaleCount> percentiles {};
+        if (norm)
+            percentiles = Norms::placement(norm->norm, manager);
         for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
             const Comparison::Row &row = manager.rows[std::size_t(scale)];
             const double x = scalesLeft + scale * CellWidth;
-            const QColor shade = row.others.mean ? teamShade(scale, *row.others.mean) : Qt::white;
+            const QColor shade = row.others.mean
+                ? teamShade(range, favourable(scale, *row.others.mean))
+                : Qt::white;
             sheet.fill(x + 0.15, y + 0.15, CellWidth - 0.3, RowHeight - 0.3, shade);
             const QColor ink = shade.lightness() < 150 ? QColor(Qt::white) : Ink;
             if (row.others.mean) {
@@ -131,6 +172,11 @@ double drawTeamTable(PageSheet &sheet, const QList<Comparison::Result> &managers
                 sheet.setFont(5.5, false, true);
                 sheet.text(x, y + 0.4, CellWidth, RowHeight * 0.55, Qt::AlignCenter,
                     ReportText::cell(row.others, false), SecondInk);
+            }
+            if (const auto &percent = percentiles[std::size_t(scale)]) {
+                sheet.setFont(4.5, true);
+                sheet.text(x, y + 0.2, CellWidth - 0.5, 2.2, Qt::AlignRight | Qt::AlignTop,
+                    QString::number(NormScores::stanine(*percent)), ink);
             }
             const Comparison::Cell &self = row.groups[Comparison::Self];
             if (self.mean) {
@@ -145,31 +191,52 @@ double drawTeamTable(PageSheet &sheet, const QList<Comparison::Result> &managers
     return y;
 }
 
-void drawTeamLegend(PageSheet &sheet, double top)
+void drawTeamLegend(
+    PageSheet &sheet, double top, const ShadeRange &range, const NormScores::Reference *norm)
 {
     using namespace TeamLayout;
     double x = Left;
-    sheet.setFont(7);
-    for (int score = ScaleProfile::LowestScore; score <= ScaleProfile::HighestScore; ++score) {
-        const QColor shade = teamShade(0, score);
-        sheet.fill(x, top, 7, 4, shade);
-        sheet.text(x, top, 7, 4, Qt::AlignCenter, QString::number(score),
-            shade.lightness() < 150 ? QColor(Qt::white) : Ink);
-        x += 7.3;
+    sheet.setFont(6.5);
+    constexpr int Steps = 6;
+    for (int step = 0; step <= Steps; ++step) {
+        const double score = range.lowest + (range.highest - range.lowest) * step / Steps;
+        const QColor shade = teamShade(range, score);
+        sheet.fill(x, top, 8, 4, shade);
+        // Only the ends are numbered: the steps between are no means anyone has.
+        if (step == 0 || step == Steps) {
+            sheet.text(x, top, 8, 4, Qt::AlignCenter, ReportText::decimal(score),
+                shade.lightness() < 150 ? QColor(Qt::white) : Ink);
+        }
+        x += 8.3;
+        if (range.highest - range.lowest < 1e-9)
+            break;
     }
     x += 2;
+    sheet.setFont(7);
     const QString shades
-        = u"Тон клетки — среднее «всех других»: темнее — сильнее; в столбце T "
-          u"(выше — хуже) наоборот: темнее — ниже напряженность. Пустая клетка: "
+        = u"Тон клетки — среднее «всех других» от самого низкого на этих страницах (%1, "
+          u"светлее всего) до самого высокого (%2, темнее всего): темнее — сильнее; в столбце "
+          u"T (выше — хуже) наоборот: темнее — ниже напряженность, и его среднее входит в шкалу "
+          u"тонов прочитанным наоборот (8 минус среднее). Пустая клетка: "
           u"«менее\u00A03», «скрыто» — как в сравнении оценок, по тем же правилам "
-          u"анонимности; %1 — оценок с признаками для проверки."_s.arg(ReportText::flagMark());
-    paragraph(sheet, x, top - 0.5, Right - x, shades, SecondInk);
+          u"анонимности; %3 — оценок с признаками для проверки."_s.arg(
+              ReportText::decimal(range.lowest), ReportText::decimal(range.highest),
+              ReportText::flagMark());
+    double below = paragraph(sheet, x, top - 0.5, Right - x, shades, SecondInk);
+    if (norm) {
+        sheet.setFont(7);
+        below += paragraph(sheet, x, top + below, Right - x,
+            u"Цифра в углу клетки — станайн среднего «всех других» (1–9). "_s
+                + normNote(*norm, u"у этого руководителя"_s),
+            SecondInk);
+    }
 
     QStringList names;
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
         names << ReportText::scaleName(scale);
     sheet.setFont(6.3);
-    paragraph(sheet, Left, top + 7, Right - Left, names.join(u"  "_s), SecondInk);
+    paragraph(sheet, Left, top + std::max(9.0, below + 1.5), Right - Left, names.join(u"  "_s),
+        SecondInk);
 }
 
 } // namespace
@@ -182,12 +249,13 @@ int teamRowsPerPage()
 }
 
 void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers, int first,
-    int page, int pages)
+    int page, int pages, const NormScores::Reference *norm)
 {
     using namespace TeamLayout;
     PageSheet sheet(painter, dpi);
     drawTeamHeader(sheet, managers);
-    drawTeamLegend(sheet, drawTeamTable(sheet, managers, first) + 3);
+    const ShadeRange range = shadeRange(managers);
+    drawTeamLegend(sheet, drawTeamTable(sheet, managers, first, range, norm) + 3, range, norm);
     drawFooter(sheet, Left, Right, 203, u"обзор по коллективу"_s, page, pages);
 }
 

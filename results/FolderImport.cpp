@@ -9,6 +9,7 @@
 #include "results/DurableFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
@@ -49,7 +50,8 @@ bool FolderStore::importFrom(const QStringList &sources, ImportSummary &summary,
     }
 
     // The target first: its copies are what the results folder already has.
-    const FolderStore store(QStringList { target } + sources);
+    FolderStore store(QStringList { target } + sources);
+    store.setKeys(m_keys);
     constexpr qsizetype InTarget = 0;
     QList<ResultsError> decided; // conflicts and failed copies, in the order of the ids
     const auto decide = [&](const QList<Copy> &copies) {
@@ -96,14 +98,21 @@ bool FolderStore::importFrom(const QStringList &sources, ImportSummary &summary,
             summary.present += int(incoming.size());
             return;
         }
-        const Record &first = counted.front().record;
-        const bool agree = std::all_of(counted.begin(), counted.end(),
-            [&first](const Candidate &candidate) { return candidate.record.sameContent(first); });
+        // A sealed copy that no key here opens is the same assessment only as
+        // the same bytes; it cannot be compared with one that was opened.
+        const Candidate &first = counted.front();
+        const bool agree
+            = std::all_of(counted.begin(), counted.end(), [&first](const Candidate &candidate) {
+                  if (candidate.copy->unopened || first.copy->unopened)
+                      return candidate.copy->unopened == first.copy->unopened
+                          && candidate.content == first.content;
+                  return candidate.record.sameContent(first.record);
+              });
         if (!agree) {
             ResultsError differing;
             differing.kind = ResultsError::Kind::DifferingCopies;
             differing.step = ResultsError::Step::Copy;
-            differing.id = first.id;
+            differing.id = first.record.id;
             for (const Candidate &candidate : counted)
                 differing.copies << candidate.copy->shownName;
             decided << differing;
@@ -120,10 +129,18 @@ bool FolderStore::importFrom(const QStringList &sources, ImportSummary &summary,
                 continue;
             }
             copied = true;
-            const QString path = QDir(target).filePath(targetName(found->record, copy->journal));
+            // An unopened copy keeps the name it has, which is in the
+            // program's form: its id and start are all that is known of it.
+            const QString name = QFileInfo(copy->path).fileName();
+            const QString path
+                = QDir(target).filePath(copy->unopened ? name.left(name.lastIndexOf(u'.'))
+                            + (copy->journal ? u".journal"_s : u".json"_s)
+                                                       : targetName(found->record, copy->journal));
             ResultsError writeError;
             if (DurableFile::writeNew(path, found->content, writeError)) {
                 ++summary.added;
+                if (copy->unopened)
+                    ++summary.unchecked;
             } else {
                 writeError.step = ResultsError::Step::Copy;
                 writeError.source = copy->shownName;

@@ -24,6 +24,13 @@ ResultsError journalFailure(
     return error;
 }
 
+// A journal that should be sealed is never written plain instead.
+ResultsError notSealed(const QString &path)
+{
+    return journalFailure(
+        path, ResultsError::Kind::Other, u"не удалось запечатать ответы (libsodium)"_s);
+}
+
 } // namespace
 
 FolderJournal::FolderJournal(const QString &folder, const Record &record)
@@ -43,14 +50,34 @@ QString FolderJournal::path() const
     return m_folder + u'/' + m_stem + u".journal"_s;
 }
 
+QByteArray FolderJournal::wholeText(std::unique_ptr<Sealing::Sealer> &sealer) const
+{
+    sealer.reset();
+    if (!m_sealFor)
+        return m_plain;
+    sealer = std::make_unique<Sealing::Sealer>(*m_sealFor, Sealing::Kind::Journal);
+    const QByteArray header = sealer->header();
+    if (header.isEmpty())
+        return {};
+    return header + sealer->lines(m_plain);
+}
+
 // The journal, header and all, is on the disk before the test may start, so
 // that answers are never collected into nothing.
-std::unique_ptr<FolderJournal> FolderJournal::start(
-    const QString &folder, const Record &record, ResultsError &error)
+std::unique_ptr<FolderJournal> FolderJournal::start(const QString &folder, const Record &record,
+    const std::optional<Sealing::PublicKey> &sealFor, ResultsError &error)
 {
     if (!FileSystem::prepareFolder(folder, into(error)))
         return nullptr;
     std::unique_ptr<FolderJournal> made(new FolderJournal(folder, record));
+    made->m_sealFor = sealFor;
+    made->m_plain = RecordFormat::journalHeaderLine(record);
+    std::unique_ptr<Sealing::Sealer> sealer;
+    const QByteArray text = made->wholeText(sealer);
+    if (text.isEmpty()) {
+        error = notSealed(made->path());
+        return nullptr;
+    }
     auto journal = std::make_unique<QFile>(made->path());
     const QFileDevice::Permissions permissions = FileSystem::newFilePermissions(folder);
     // Unbuffered, so that every line reaches the kernel before it is synced.
@@ -65,7 +92,7 @@ std::unique_ptr<FolderJournal> FolderJournal::start(
     }
     FileError unlocked;
     FileSystem::lockFile(*journal, unlocked);
-    if (!FileSystem::writeAll(*journal, RecordFormat::journalHeaderLine(record), into(error))
+    if (!FileSystem::writeAll(*journal, text, into(error))
         || !FileSystem::syncFile(*journal, into(error))
         || !FileSystem::syncFolder(folder, into(error))) {
         journal->remove();
@@ -73,7 +100,8 @@ std::unique_ptr<FolderJournal> FolderJournal::start(
     }
     made->m_onDisk = journal->fileName();
     made->m_file = std::move(journal);
-    made->m_text = RecordFormat::journalHeaderLine(record);
+    made->m_text = text;
+    made->m_sealer = std::move(sealer);
     made->m_size = made->m_text.size();
     made->m_torn = false;
     made->m_current = true;
@@ -85,8 +113,8 @@ std::unique_ptr<FolderJournal> FolderJournal::start(
 // (a teammate's journal in a shared folder keeps its owner and its mode), so
 // nothing changes in it unless it can be taken.
 std::unique_ptr<FolderJournal> FolderJournal::resume(const QString &folder,
-    const ResultsStore::Resumable &found, const QDateTime &at, Record &record,
-    ResultsStore::ResumeRefusal &refusal)
+    const ResultsStore::Resumable &found, const QDateTime &at, const ResultsStore::Keys &keys,
+    Record &record, ResultsStore::ResumeRefusal &refusal)
 {
     using Reason = ResultsStore::ResumeRefusal::Reason;
     auto journal = std::make_unique<QFile>(found.journalPath);
@@ -119,7 +147,34 @@ std::unique_ptr<FolderJournal> FolderJournal::resume(const QString &folder,
         return nullptr;
     }
     QString reason;
-    if (!RecordFormat::fromJournal(text, record, reason) || record.id != found.record.id
+    // A sealed journal is opened with the practitioner's key, and goes on
+    // sealed for it.
+    QByteArray plain = text;
+    const bool sealed = Sealing::isSealed(text);
+    if (sealed) {
+        ResultsError unopened = journalFailure(QDir::toNativeSeparators(found.journalPath),
+            ResultsError::Kind::SealedWithoutKey, Sealing::sealedFor(text));
+        unopened.step = ResultsError::Step::Read;
+        unopened.id = found.record.id;
+        const Sealing::OpenOutcome opened = keys.openWith
+            ? Sealing::open(text, *keys.openWith, Sealing::Kind::Journal, plain, reason)
+            : Sealing::OpenOutcome::WrongKey;
+        if (opened != Sealing::OpenOutcome::Opened) {
+            if (opened == Sealing::OpenOutcome::Damaged) {
+                unopened.kind = ResultsError::Kind::Damaged;
+                unopened.detail = reason;
+                refusal.reason = Reason::Damaged;
+            } else {
+                if (keys.openWith)
+                    unopened.kind = ResultsError::Kind::SealedForAnotherKey;
+                refusal.reason = Reason::Sealed;
+            }
+            refusal.id = found.record.id;
+            refusal.errors = { unopened };
+            return nullptr;
+        }
+    }
+    if (!RecordFormat::fromJournal(plain, record, reason) || record.id != found.record.id
         || record.complete) {
         refusal.errors = { reason.isEmpty()
                 ? journalFailure(found.journalPath, ResultsError::Kind::Other, u"файл изменился"_s)
@@ -137,7 +192,23 @@ std::unique_ptr<FolderJournal> FolderJournal::resume(const QString &folder,
     std::unique_ptr<FolderJournal> resumed(new FolderJournal(folder, record));
     resumed->m_file = std::move(journal);
     resumed->m_onDisk = found.journalPath;
-    resumed->m_text = text.left(whole) + RecordFormat::journalResumeLine(at, record.nextItem());
+    const QByteArray resumeLine = RecordFormat::journalResumeLine(at, record.nextItem());
+    resumed->m_plain = plain.left(plain.lastIndexOf('\n') + 1) + resumeLine;
+    resumed->m_text = text.left(whole);
+    if (sealed) {
+        resumed->m_sealFor = keys.openWith->publicKey();
+        resumed->m_sealer
+            = std::make_unique<Sealing::Sealer>(*resumed->m_sealFor, Sealing::Kind::Journal);
+        const QByteArray header = resumed->m_sealer->header();
+        if (header.isEmpty()) {
+            refusal.errors = { notSealed(found.journalPath) };
+            return nullptr;
+        }
+        resumed->m_text += header + resumed->m_sealer->lines(resumeLine);
+    } else {
+        resumed->m_sealFor = keys.sealFor;
+        resumed->m_text += resumeLine;
+    }
     resumed->m_size = whole;
     resumed->m_torn = false;
     ResultsError error;
@@ -153,7 +224,8 @@ std::unique_ptr<FolderJournal> FolderJournal::resume(const QString &folder,
 
 bool FolderJournal::append(const QByteArray &lines, ResultsError &error)
 {
-    m_text += lines;
+    m_plain += lines;
+    m_text += m_sealer ? m_sealer->lines(lines) : lines;
     return write(error);
 }
 
@@ -232,6 +304,14 @@ bool FolderJournal::makeAnew(ResultsError &error)
     if (!FileSystem::prepareFolder(m_folder, into(error)))
         return false;
     const QString target = path();
+    // Sealed anew: a part of its own, under a key of its own. What was on
+    // disk (m_text, m_sealer) stays as it was until the new file is there.
+    std::unique_ptr<Sealing::Sealer> sealer;
+    const QByteArray text = wholeText(sealer);
+    if (text.isEmpty()) {
+        error = notSealed(target);
+        return false;
+    }
     const QFileDevice::Permissions permissions = FileSystem::newFilePermissions(m_folder);
     auto journal = std::make_unique<QFile>(target);
     // Made on the writer's thread, it is the keeper's all the same.
@@ -245,14 +325,14 @@ bool FolderJournal::makeAnew(ResultsError &error)
             journal->remove();
             return false;
         }
-        if (!FileSystem::writeAll(*journal, m_text, into(error))
+        if (!FileSystem::writeAll(*journal, text, into(error))
             || !FileSystem::syncFile(*journal, into(error))
             || !FileSystem::syncFolder(m_folder, into(error))) {
             journal->remove();
             return false;
         }
     } else if (QFileInfo::exists(target)) {
-        if (!DurableFile::write(target, m_text, permissions, error))
+        if (!DurableFile::write(target, text, permissions, error))
             return false;
         if (!journal->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
             error = FileSystem::fileError(*journal);
@@ -269,6 +349,8 @@ bool FolderJournal::makeAnew(ResultsError &error)
         removeFile();
     m_file = std::move(journal);
     m_onDisk = target;
+    m_text = text;
+    m_sealer = std::move(sealer);
     m_size = m_text.size();
     m_torn = false;
     m_current = true;

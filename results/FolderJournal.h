@@ -3,6 +3,7 @@
 
 #include "results/Record.h"
 #include "results/ResultsStore.h"
+#include "results/Sealing.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -18,20 +19,29 @@ class QThread;
 // stays a readable unfinished record, and the next write goes on from there
 // in the same file; a journal whose file is gone, or that is to be in another
 // folder from now on, is written anew, whole, from the lines kept in memory.
+//
+// Sealed for a practitioner's key, the file begins with a sealed part's first
+// line and every journal line is a sealed line of that part; a journal written
+// anew is sealed anew, in a part with a key of its own, and one taken up again
+// goes on in a new part after the lines it had.
 class FolderJournal : public ResultsStore::Journal
 {
 public:
     // The journal of `record` made in `folder` (and the folder if need be),
-    // its header on the disk, synced, before it is handed over.
-    static std::unique_ptr<FolderJournal> start(
-        const QString &folder, const Record &record, ResultsError &error);
+    // its header on the disk, synced, before it is handed over; sealed for
+    // `sealFor` when it is given.
+    static std::unique_ptr<FolderJournal> start(const QString &folder, const Record &record,
+        const std::optional<Sealing::PublicKey> &sealFor, ResultsError &error);
     // The journal of `found` in `folder` reopened where it is, locked, read,
     // a torn last line cut off and the resumption marked at `at`; `record` is
     // what it holds. It is written to in place: a teammate's journal in a
-    // shared folder keeps its owner and its mode.
+    // shared folder keeps its owner and its mode. A sealed journal is opened
+    // with `keys.openWith` and goes on sealed for the same key; a plain one
+    // goes on plain, and is sealed for `keys.sealFor` if it is ever written
+    // anew.
     static std::unique_ptr<FolderJournal> resume(const QString &folder,
-        const ResultsStore::Resumable &found, const QDateTime &at, Record &record,
-        ResultsStore::ResumeRefusal &refusal);
+        const ResultsStore::Resumable &found, const QDateTime &at, const ResultsStore::Keys &keys,
+        Record &record, ResultsStore::ResumeRefusal &refusal);
 
     ~FolderJournal() override;
 
@@ -49,6 +59,9 @@ private:
     FolderJournal(const QString &folder, const Record &record);
 
     QString path() const;
+    // The whole journal as a new file holds it, and the part it goes on in
+    // (null when plain); empty when it is to be sealed and cannot be.
+    QByteArray wholeText(std::unique_ptr<Sealing::Sealer> &sealer) const;
     bool write(ResultsError &error);
     bool appendToFile(ResultsError &error);
     bool makeAnew(ResultsError &error);
@@ -63,7 +76,12 @@ private:
     QThread *m_home;
     std::unique_ptr<QFile> m_file; // open for appending, and locked, while it is current
     QString m_onDisk; // where the journal file is, wherever it was made
-    QByteArray m_text; // every line of the journal, as it should be on disk
+    QByteArray m_plain; // every line of the journal
+    QByteArray m_text; // the journal as it should be on disk: m_plain, or it sealed
+    // What a journal written anew is sealed for; none: plain.
+    std::optional<Sealing::PublicKey> m_sealFor;
+    // The sealed part the file on disk goes on with; null while it is plain.
+    std::unique_ptr<Sealing::Sealer> m_sealer;
     qint64 m_size = 0; // bytes of m_file known to be whole lines on disk
     bool m_torn = false; // a failed write may have left bytes after those
     bool m_current = false; // the disk holds all of m_text

@@ -41,12 +41,22 @@ QString FolderStore::defaultDirectory()
 
 namespace {
 
-enum class Read { PassedOver, Kept, Refused };
+// Unopened: a sealed file that no key here opens, its form found whole; it is
+// refused (`error` says for which key), but an import may copy it as it is.
+enum class Read { PassedOver, Kept, Refused, Unopened };
 
-// Reads and checks one file into `record`, its bytes into `content`. The
-// error of a file refused or damaged, named as `shownName`.
-Read readOne(const QString &path, const QString &shownName, bool journal, Record &record,
-    QByteArray &content, ResultsError &error)
+// A sealed journal with no whole line after its first holds no answer, as a
+// plain one with no whole line: a test that has just started.
+bool sealedJournalIsEmpty(QByteArrayView content)
+{
+    return content.count('\n') < 2;
+}
+
+// Reads and checks one file into `record`, its bytes into `content` (as the
+// file holds them, sealed or not). The error of a file refused or damaged,
+// named as `shownName`. A sealed file is opened with `opener`.
+Read readOne(const QString &path, const QString &shownName, bool journal,
+    const Sealing::SecretKey *opener, Record &record, QByteArray &content, ResultsError &error)
 {
     bool locked = false;
     switch (FileSystem::readRegularFile(
@@ -61,16 +71,29 @@ Read readOne(const QString &path, const QString &shownName, bool journal, Record
         break;
     }
     QString reason;
-    const FolderStore::Content read = FolderStore::readContent(content, journal, record, reason);
-    if (read == FolderStore::Content::PassedOver)
+    switch (FolderStore::readContent(content, journal, record, reason, opener)) {
+    case FolderStore::Content::PassedOver:
         return Read::PassedOver;
-    if (read == FolderStore::Content::Damaged) {
+    case FolderStore::Content::Damaged:
         error = {};
         error.kind = ResultsError::Kind::Damaged;
         error.step = ResultsError::Step::Read;
         error.path = shownName;
         error.detail = reason;
         return Read::Refused;
+    case FolderStore::Content::SealedWithoutKey:
+    case FolderStore::Content::SealedForAnotherKey:
+        error = {};
+        error.kind = opener ? ResultsError::Kind::SealedForAnotherKey
+                            : ResultsError::Kind::SealedWithoutKey;
+        error.step = ResultsError::Step::Read;
+        error.path = shownName;
+        error.detail = reason;
+        record.fileName = shownName;
+        record.running = locked;
+        return Read::Unopened;
+    case FolderStore::Content::Kept:
+        break;
     }
     record.fileName = shownName;
     record.running = locked;
@@ -237,9 +260,11 @@ struct FoundAt
 
 // The fields of the sort by id; its key is the first three.
 enum ByIdField { Id, Folder, Name, Started, JournalMarks, Value };
-// What the JournalMarks field holds: nothing for a record.
+// What the JournalMarks field holds: nothing for a record. A sealed file that
+// no key here opened (an import's copy) has UnopenedMark before the rest.
 constexpr QByteArrayView JournalMark = "j";
 constexpr QByteArrayView RunningMark = "r";
+constexpr char UnopenedMark = 's';
 
 // The records could not be put in order: what the sort put aside could not
 // be read back.
@@ -270,6 +295,9 @@ struct FolderStore::ById
     ExternalSort sort;
     std::vector<FoundAt> refused; // in order once read
     QList<QDir> dirs;
+    // An import's reading: a sealed file that no key here opens is sorted by
+    // the id its name gives, to be copied as it is, instead of refused.
+    bool keepUnopened = false;
     QList<ResultsError> unlisted; // the folders that could not be listed, also among `refused`
 };
 
@@ -383,6 +411,7 @@ void FolderStore::readById(ById &read, NameFilter filter, const QString &wanted,
 {
     ExternalSort &byId = read.sort;
     const bool namedByPath = m_directories.size() > 1;
+    const Sealing::SecretKey *opener = m_keys.openWith.get();
     const QByteArray wantedBytes = wanted.toLatin1();
     FileSystem::PassOverBytes passOver;
     if (filter == mayHold) {
@@ -410,22 +439,30 @@ void FolderStore::readById(ById &read, NameFilter filter, const QString &wanted,
                 QByteArray content;
                 Read &outcome = outcomes[std::size_t(index)];
                 outcome = readOne(dir.filePath(name), shownName(dir, name, namedByPath), journal,
-                    record, content, errors[std::size_t(index)]);
-                if (outcome != Read::Kept)
+                    opener, record, content, errors[std::size_t(index)]);
+                const bool unopened
+                    = outcome == Read::Unopened && read.keepUnopened && inProgramForm(name);
+                if (outcome == Read::Unopened && !unopened)
+                    outcome = Read::Refused;
+                if (outcome != Read::Kept && !unopened)
                     return;
+                QByteArray marks = !journal ? QByteArray()
+                    : record.running        ? RunningMark.toByteArray()
+                                            : JournalMark.toByteArray();
+                if (unopened)
+                    marks.prepend(UnopenedMark);
                 QByteArray &item = items[std::size_t(index)];
-                ExternalSort::appendField(item, ExternalSort::orderedText(record.id));
+                ExternalSort::appendField(
+                    item, ExternalSort::orderedText(unopened ? idInName(name) : record.id));
                 ExternalSort::appendField(item, folderKey);
                 ExternalSort::appendField(item, ExternalSort::orderedText(name));
                 ExternalSort::appendField(item, startKey(record.started));
-                ExternalSort::appendField(item,
-                    !journal             ? QByteArrayView()
-                        : record.running ? RunningMark
-                                         : JournalMark);
-                ExternalSort::appendField(item, keep(std::move(record)));
+                ExternalSort::appendField(item, marks);
+                ExternalSort::appendField(item, unopened ? QByteArray() : keep(std::move(record)));
             });
             for (qsizetype index = 0; index < count; ++index) {
-                if (outcomes[std::size_t(index)] == Read::Kept) {
+                if (outcomes[std::size_t(index)] == Read::Kept
+                    || outcomes[std::size_t(index)] == Read::Unopened) {
                     byId.add(items[std::size_t(index)]);
                 } else if (outcomes[std::size_t(index)] == Read::Refused) {
                     ResultsError &error = errors[std::size_t(index)];
@@ -447,7 +484,7 @@ void FolderStore::readById(ById &read, NameFilter filter, const QString &wanted,
                     QByteArray content;
                     ResultsError ignored;
                     if (readOne(dir.filePath(name), shownName(dir, name, namedByPath), false,
-                            record, content, ignored)
+                            opener, record, content, ignored)
                         == Read::Kept)
                         named(record);
                 }
@@ -505,7 +542,7 @@ ResultsStore::Reading FolderStore::readKept(NameFilter filter, const QString &wa
         QByteArray content;
         ResultsError ignored;
         return readOne(dir.filePath(name), shownName(dir, name, namedByPath), isJournal(name),
-                   record, content, ignored)
+                   m_keys.openWith.get(), record, content, ignored)
             == Read::Kept;
     };
     auto byStart = std::make_unique<ExternalSort>(3, spillFolder, budget);
@@ -592,6 +629,7 @@ FolderStore::Visited FolderStore::forEachAssessment(
 {
     Visited visited;
     ById read(spillFolder, budget);
+    read.keepUnopened = true;
     readById(read, nullptr, QString(), [](Record &&) { return QByteArray(); }, {});
     visited.unlisted = read.unlisted;
     if (!visited.unlisted.isEmpty())
@@ -619,9 +657,13 @@ FolderStore::Visited FolderStore::forEachAssessment(
         const QString name = ExternalSort::fromOrderedText(ExternalSort::field(item, Name));
         copy.path = dir.filePath(name);
         copy.shownName = shownName(dir, name, namedByPath);
-        const QByteArrayView mark = ExternalSort::field(item, JournalMarks);
+        QByteArrayView mark = ExternalSort::field(item, JournalMarks);
+        copy.unopened = mark.startsWith(UnopenedMark);
+        if (copy.unopened)
+            mark = mark.sliced(1);
         copy.journal = !mark.isEmpty();
         copy.running = mark == RunningMark;
+        copy.opener = m_keys.openWith.get();
         copies << std::move(copy);
     }
     if (!byId.error().isEmpty()) {
@@ -637,8 +679,16 @@ bool FolderStore::readCopy(
     const Copy &copy, Record &record, QByteArray &content, ResultsError &error)
 {
     error = {};
-    if (readOne(copy.path, copy.shownName, copy.journal, record, content, error) == Read::Kept)
+    const Read outcome
+        = readOne(copy.path, copy.shownName, copy.journal, copy.opener, record, content, error);
+    if (outcome == Read::Kept)
         return true;
+    // Unopened as it was when listed: its id and start are its name's.
+    if (outcome == Read::Unopened && copy.unopened) {
+        error = {};
+        record.id = idInName(QFileInfo(copy.path).fileName());
+        return true;
+    }
     if (!error.failed()) {
         error.kind = ResultsError::Kind::Vanished;
         error.step = ResultsError::Step::Read;
@@ -648,13 +698,36 @@ bool FolderStore::readCopy(
     return false;
 }
 
-FolderStore::Content FolderStore::readContent(
-    const QByteArray &content, bool journal, Record &record, QString &reason)
+FolderStore::Content FolderStore::readContent(const QByteArray &content, bool journal,
+    Record &record, QString &reason, const Sealing::SecretKey *opener)
 {
-    if (journal && RecordFormat::journalIsEmpty(content))
+    QByteArray opened;
+    const QByteArray *plain = &content;
+    if (Sealing::isSealed(content)) {
+        const Sealing::Kind kind = journal ? Sealing::Kind::Journal : Sealing::Kind::Record;
+        if (journal && sealedJournalIsEmpty(content))
+            return Content::PassedOver;
+        const Sealing::OpenOutcome outcome = opener
+            ? Sealing::open(content, *opener, kind, opened, reason)
+            : Sealing::OpenOutcome::WrongKey;
+        if (outcome == Sealing::OpenOutcome::Damaged) {
+            reason = u"запечатанный файл изменен или обрезан: "_s + reason;
+            return Content::Damaged;
+        }
+        if (outcome != Sealing::OpenOutcome::Opened) {
+            if (!Sealing::checkForm(content, kind, reason)) {
+                reason = u"запечатанный файл поврежден: "_s + reason;
+                return Content::Damaged;
+            }
+            reason = Sealing::sealedFor(content);
+            return opener ? Content::SealedForAnotherKey : Content::SealedWithoutKey;
+        }
+        plain = &opened;
+    } else if (journal && RecordFormat::journalIsEmpty(content)) {
         return Content::PassedOver;
-    const bool ok = journal ? RecordFormat::fromJournal(content, record, reason)
-                            : RecordFormat::fromJson(content, record, reason);
+    }
+    const bool ok = journal ? RecordFormat::fromJournal(*plain, record, reason)
+                            : RecordFormat::fromJson(*plain, record, reason);
     return ok ? Content::Kept : Content::Damaged;
 }
 
@@ -745,10 +818,35 @@ QString FolderStore::recordLocation(const Record &record) const
     return pathIn(QDir::cleanPath(m_directories.value(0)), record, u".json"_s);
 }
 
+bool FolderStore::holdsSealed() const
+{
+    for (const QString &directory : m_directories) {
+        const QDir dir(directory);
+        bool found = false;
+        // The listing's filter reads each file's first bytes and keeps none:
+        // the first sealed one ends the look.
+        FileSystem::entryNames(dir.path(), [&](const QString &name) {
+            if (found || !isRecordName(name))
+                return false;
+            // Only a regular file is opened: a FIFO so named would hang the look.
+            const QString path = dir.filePath(name);
+            QFile file(path);
+            if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+                && Sealing::isSealed(file.read(Sealing::Magic.size() + 1)))
+                found = true;
+            return false;
+        });
+        if (found)
+            return true;
+    }
+    return false;
+}
+
 std::unique_ptr<ResultsStore::Journal> FolderStore::startJournal(
     const Record &record, ResultsError &error)
 {
-    return FolderJournal::start(QDir::cleanPath(m_directories.value(0)), record, error);
+    return FolderJournal::start(
+        QDir::cleanPath(m_directories.value(0)), record, m_keys.sealFor, error);
 }
 
 bool FolderStore::takeOver(Journal &journal, ResultsError &error)
@@ -765,7 +863,8 @@ bool FolderStore::takeOver(Journal &journal, ResultsError &error)
 }
 
 // The record counts as written only once it has been read back from the disk
-// and found to be the record meant.
+// and found to be the record meant: sealed, the bytes read back are the
+// sealed bytes written.
 bool FolderStore::writeRecord(const Record &record, ResultsError &error, QByteArray *written)
 {
     const QString folder = QDir::cleanPath(m_directories.value(0));
@@ -773,7 +872,20 @@ bool FolderStore::writeRecord(const Record &record, ResultsError &error, QByteAr
         return false;
     const QString path = pathIn(folder, record, u".json"_s);
     const QByteArray json = record.toJson();
-    if (!DurableFile::write(path, json, FileSystem::newFilePermissions(folder), error))
+    QByteArray content = json;
+    if (m_keys.sealFor) {
+        Sealing::Sealer sealer(*m_keys.sealFor, Sealing::Kind::Record);
+        content = sealer.header() + sealer.last(json);
+        // Never written plain instead of sealed.
+        if (sealer.header().isEmpty()) {
+            error = {};
+            error.kind = ResultsError::Kind::Other;
+            error.path = path;
+            error.detail = u"не удалось запечатать ответы (libsodium)"_s;
+            return false;
+        }
+    }
+    if (!DurableFile::write(path, content, FileSystem::newFilePermissions(folder), error))
         return false;
 
     QFile file(path);
@@ -784,7 +896,7 @@ bool FolderStore::writeRecord(const Record &record, ResultsError &error, QByteAr
     const QByteArray onDisk = file.readAll();
     Record read;
     QString readError;
-    if (onDisk != json || !RecordFormat::fromJson(onDisk, read, readError) || read.id != record.id
+    if (onDisk != content || !RecordFormat::fromJson(json, read, readError) || read.id != record.id
         || read.answers != record.answers || read.totals != record.totals) {
         error = {};
         error.kind = ResultsError::Kind::ReadBack;
@@ -822,7 +934,9 @@ bool FolderStore::findResumable(const QString &id, Resumable &found, ResumeRefus
         refusal.folder = cleanFolder;
         return false;
     }
-    const Reading loaded = FolderStore(cleanFolder).read();
+    FolderStore folder(cleanFolder);
+    folder.setKeys(m_keys);
+    const Reading loaded = folder.read();
     if (loaded.incomplete) {
         refusal.reason = Reason::Unreadable;
         refusal.errors = loaded.errors;
@@ -836,7 +950,9 @@ bool FolderStore::findResumable(const QString &id, Resumable &found, ResumeRefus
         const QString wanted = id.trimmed().toLower();
         for (const ResultsError &damaged : loaded.errors) {
             if (!wanted.isEmpty() && damaged.id.startsWith(wanted)) {
-                refusal.reason = Reason::Damaged;
+                const bool sealed = damaged.kind == ResultsError::Kind::SealedWithoutKey
+                    || damaged.kind == ResultsError::Kind::SealedForAnotherKey;
+                refusal.reason = sealed ? Reason::Sealed : Reason::Damaged;
                 refusal.id = wanted;
                 refusal.errors = { damaged };
                 return false;
@@ -877,7 +993,7 @@ std::unique_ptr<ResultsStore::Journal> FolderStore::resumeJournal(
 {
     refusal = {};
     return FolderJournal::resume(
-        QDir::cleanPath(m_directories.value(0)), found, at, record, refusal);
+        QDir::cleanPath(m_directories.value(0)), found, at, m_keys, record, refusal);
 }
 
 ResultsStore::~ResultsStore() = default;

@@ -38,6 +38,7 @@ public:
 
     QStringList locations() const override { return m_directories; }
     QList<ResultsError> unreachable() const override;
+    bool holdsSealed() const override;
     using ResultsStore::read;
     Reading read(const ReadRequest &request) const override;
 
@@ -77,6 +78,10 @@ public:
         QString shownName; // how messages name it
         bool journal = false;
         bool running = false; // a journal that a window holds: the test goes on
+        // A sealed file that no key here opens: its id and start are its
+        // name's, and it is compared with other copies byte for byte.
+        bool unopened = false;
+        const Sealing::SecretKey *opener = nullptr; // what it is opened with, when sealed
     };
     struct Visited
     {
@@ -106,20 +111,27 @@ public:
         const QString &spillFolder, qsizetype budget = ExternalSort::DefaultBudget) const;
     // Reads and checks `copy` again, as the folders' files are read: its
     // record, and its bytes in `content`. False, with why, when it is
-    // damaged, refused or gone.
+    // damaged, refused or gone. Of an unopened copy, whose form is checked,
+    // the record holds only the id.
     static bool readCopy(
         const Copy &copy, Record &record, QByteArray &content, ResultsError &error);
 
     // What a results folder's reader makes of one file's bytes, a record
     // file's or a journal's. Every kind of store reads what it holds through
     // this, so that the same bytes read the same wherever they are kept.
+    // A sealed file (Sealing.h) is opened with `opener`; one it does not
+    // open, or any without it, whose form is whole is told as sealed, for
+    // another key or without one, `reason` the fingerprint of the key it is
+    // sealed for.
     enum class Content {
         Kept,
         PassedOver, // a journal with no whole line yet: a test just starting
         Damaged, // `reason` says why
+        SealedWithoutKey,
+        SealedForAnotherKey,
     };
-    static Content readContent(
-        const QByteArray &content, bool journal, Record &record, QString &reason);
+    static Content readContent(const QByteArray &content, bool journal, Record &record,
+        QString &reason, const Sealing::SecretKey *opener = nullptr);
 
 private:
     using NameFilter = bool (*)(const QString &name, const QString &wanted);

@@ -59,6 +59,14 @@ struct Record
     // --resume), each time; empty for one done in one go.
     QList<QDateTime> resumed;
     QString fileName; // where it was read from; empty for a record made in memory
+    // Where the practitioner's corrections (a campaign) count the record for
+    // another manager's spelling or another group than typed, subjectName and
+    // form hold how it counts and these what was typed; -1 while nothing is
+    // corrected. Why it is left out, where it is. Never written, and not part
+    // of the content: the file stays as it was.
+    QString typedSubjectName;
+    int typedForm = -1;
+    QString leftOut;
 
     Record() { itemMs.fill(-1); }
 

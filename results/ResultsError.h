@@ -37,10 +37,16 @@ struct ResultsError
         RunningTest, // the assessment `id` is open in a window: its journal is locked
         UnknownId, // no assessment has the id `id`, nor begins with it
         AmbiguousId, // several assessments begin with `id`
+        // A sealed record or journal (Sealing.h) that no key here opens:
+        // `detail` is the fingerprint of the key it is sealed for. Neither is
+        // damage: the file is as it was written, for a key that is not here.
+        SealedWithoutKey, // the practitioner's key was not opened (none here, or no passphrase)
+        SealedForAnotherKey, // the practitioner's key here is not the one it is sealed for
         // What a store on a server found: `path` is the server as messages
         // name it, `detail` libpq's or the server's own words.
         ServerSettings, // its connection string cannot be read; `detail` "password": it holds one
-        ServerUnreachable, // no connection could be made (or the server refused the login), or it was lost
+        ServerUnreachable, // no connection could be made (or the server refused the login), or it
+                           // was lost
         ServerPasswordNeeded, // the login needs a password, and none was found or given
         ServerNoRights, // the login's role may not do this
         ServerNoStore, // the database holds no results store

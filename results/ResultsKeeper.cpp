@@ -152,6 +152,10 @@ bool ResultsKeeper::startIn(std::unique_ptr<ResultsStore> store)
     if (m_starting.id.isEmpty())
         return false;
     waitForWrites();
+    // Another folder, chosen when this one failed, is sealed for the same
+    // practitioner: a stick is no less likely to be lost.
+    if (store)
+        store->setKeys(m_store->keys());
     ResultsStore &where = store ? *store : *m_store;
     ResultsError error;
     std::unique_ptr<ResultsStore::Journal> journal = where.startJournal(m_starting, error);
@@ -290,6 +294,7 @@ bool ResultsKeeper::saveTo(std::unique_ptr<ResultsStore> store)
     if (m_stage == Stage::Idle || m_stage == Stage::Saved || m_stage == Stage::GivenUp)
         return true;
     waitForWrites();
+    store->setKeys(m_store->keys());
     m_store = std::move(store);
     if (m_stage == Stage::Finished) {
         writeRecord();

@@ -4,6 +4,7 @@
 #include "results/ExternalSort.h"
 #include "results/Record.h"
 #include "results/ResultsError.h"
+#include "results/Sealing.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct AssessmentState;
 
@@ -31,6 +33,27 @@ public:
     static std::unique_ptr<ResultsStore> open(const QString &location);
 
     virtual ~ResultsStore();
+
+    // --- Sealing -----------------------------------------------------------
+
+    // The keys a store writes and reads sealed files with (Sealing.h).
+    struct Keys
+    {
+        // The participant's side: every journal and record written from now
+        // on is sealed for this public key. None: written plain, as always.
+        std::optional<Sealing::PublicKey> sealFor;
+        // The practitioner's side: sealed files for this key are opened and
+        // read as plain ones are. Without it a sealed file is named
+        // (SealedWithoutKey), never read as damage nor passed over. Only read
+        // from, on every reading thread at once.
+        std::shared_ptr<const Sealing::SecretKey> openWith;
+    };
+    virtual void setKeys(const Keys &keys) { m_keys = keys; }
+    const Keys &keys() const { return m_keys; }
+    // Whether anything here is sealed, so that the practitioner's passphrase
+    // is asked for only when it is needed. Looks at no more than each file's
+    // first bytes, and stops at the first sealed one.
+    virtual bool holdsSealed() const = 0;
 
     // Where the results are, as messages and the command line name it.
     virtual QStringList locations() const = 0;
@@ -196,6 +219,9 @@ public:
             Damaged, // its journal is damaged or cannot be read: `errors` has it
             NoJournal, // no journal of it in `folder`
             InUse, // open in another window: `errors` has it
+            // Its journal is sealed for a key that was not given
+            // (keys().openWith), or for another: `errors` has it.
+            Sealed,
         };
         Reason reason = Reason::None;
         QString id; // as asked (Damaged), or the assessment's
@@ -226,6 +252,10 @@ public:
         // Journals of tests still going on (a window holds them), left for an
         // import once they have ended: not copied, and no failure.
         int running = 0;
+        // Of those added, the sealed files that no key here opened: copied
+        // byte for byte once their form was found whole, their content
+        // unchecked (Sealing::checkForm()).
+        int unchecked = 0;
         QList<ResultsError> errors; // one per damaged, refused, differing or failed file
 
         bool clean() const { return damaged + differing + failed == 0; }
@@ -254,6 +284,7 @@ public:
         const QString &folder, ImportSummary &summary, QList<ResultsError> &failure) const = 0;
 
 protected:
+    Keys m_keys;
     // For a store of another kind: what a reading gives back in order, and
     // why it could not be put in order (Reading::next(), Reading::failure()).
     // `order`'s items are fields made with ExternalSort::appendField(): the

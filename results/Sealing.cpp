@@ -55,13 +55,20 @@ namespace {
             QByteArray(reinterpret_cast<const char *>(hash), sizeof hash).toBase64(Base64));
     }
 
+    // Locked memory of libsodium's, which aborts the process when it is
+    // asked for before libsodium is set up: the first thing a participant's
+    // program seals may well be a journal's part.
+    unsigned char *lockedBytes(std::size_t size)
+    {
+        return ready() ? static_cast<unsigned char *>(sodium_malloc(size)) : nullptr;
+    }
+
     // The key of a file part, in locked memory, wiped when it goes.
     class StreamKey
     {
     public:
         StreamKey()
-            : m_bytes(static_cast<unsigned char *>(
-                sodium_malloc(crypto_secretstream_xchacha20poly1305_KEYBYTES)))
+            : m_bytes(lockedBytes(crypto_secretstream_xchacha20poly1305_KEYBYTES))
         { }
         ~StreamKey()
         {
@@ -110,7 +117,7 @@ QString PublicKey::fingerprint() const
 }
 
 SecretKey::SecretKey()
-    : m_secret(static_cast<unsigned char *>(sodium_malloc(crypto_box_SECRETKEYBYTES)))
+    : m_secret(lockedBytes(crypto_box_SECRETKEYBYTES))
 { }
 
 SecretKey::~SecretKey()
@@ -169,6 +176,14 @@ QByteArray SecretKey::toKeyFile(QByteArrayView passphrase) const
         { u"secret"_s, QString::fromLatin1(boxed.toBase64(Base64)) },
     };
     return QJsonDocument(object).toJson();
+}
+
+std::optional<PublicKey> PublicKey::ofKeyFile(QByteArrayView keyFile)
+{
+    const QJsonObject object = QJsonDocument::fromJson(keyFile.toByteArray()).object();
+    if (object.value(u"format"_s).toString() != QString::fromLatin1(KeyFileFormat))
+        return std::nullopt;
+    return fromText(object.value(u"public"_s).toString());
 }
 
 std::unique_ptr<SecretKey> SecretKey::fromKeyFile(
@@ -298,6 +313,19 @@ QByteArray Sealer::line(QByteArrayView plain)
         m_state->stream, plain, m_state->kind, crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
 }
 
+QByteArray Sealer::lines(QByteArrayView plain)
+{
+    QByteArray sealed;
+    for (qsizetype start = 0; start < plain.size();) {
+        qsizetype end = plain.indexOf('\n', start);
+        if (end < 0)
+            end = plain.size();
+        sealed += line(plain.sliced(start, end - start));
+        start = end + 1;
+    }
+    return sealed;
+}
+
 QByteArray Sealer::last(QByteArrayView plain)
 {
     if (m_state->header.isEmpty())
@@ -314,6 +342,51 @@ QString sealedFor(QByteArrayView sealed)
     const QList<QByteArray> fields
         = sealed.first(end < 0 ? sealed.size() : end).toByteArray().split(' ');
     return fields.size() == 6 ? QString::fromLatin1(fields.at(3)) : QString();
+}
+
+bool checkForm(QByteArrayView sealed, Kind kind, QString &reason)
+{
+    if (!isSealed(sealed)) {
+        reason = u"не запечатанный файл"_s;
+        return false;
+    }
+    const qsizetype whole = sealed.lastIndexOf('\n') + 1;
+    if (whole != sealed.size() && kind == Kind::Record) {
+        reason = u"запись обрезана"_s;
+        return false;
+    }
+    int lines = 0;
+    int parts = 0;
+    for (qsizetype start = 0; start < whole;) {
+        const qsizetype end = sealed.indexOf('\n', start);
+        const QByteArrayView line = sealed.sliced(start, end - start);
+        start = end + 1;
+        ++lines;
+        if (line.startsWith(Magic)) {
+            const QList<QByteArray> fields = line.toByteArray().split(' ');
+            if (fields.size() != 6 || fields.at(1) != Version || fields.at(2) != kindName(kind)
+                || fields.at(3).isEmpty()
+                || !decoded(fields.at(4),
+                    crypto_secretstream_xchacha20poly1305_KEYBYTES + crypto_box_SEALBYTES)
+                || !decoded(fields.at(5), crypto_secretstream_xchacha20poly1305_HEADERBYTES)) {
+                reason = u"строка %1: не начало запечатанной части"_s.arg(lines);
+                return false;
+            }
+            ++parts;
+            continue;
+        }
+        const auto cipher = decoded(line);
+        if (parts == 0 || !cipher
+            || cipher->size() < crypto_secretstream_xchacha20poly1305_ABYTES) {
+            reason = u"строка %1: не запечатанная строка"_s.arg(lines);
+            return false;
+        }
+    }
+    if (kind == Kind::Record && lines != 2) {
+        reason = lines < 2 ? u"запись обрезана"_s : u"после конца записи еще строки"_s;
+        return false;
+    }
+    return true;
 }
 
 OpenOutcome open(

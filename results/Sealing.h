@@ -46,6 +46,10 @@ public:
     // "kvirqel-public-key-1:<base64url>", as key files and settings hold it;
     // nothing when the text is not a key.
     static std::optional<PublicKey> fromText(QStringView text);
+    // The public key a key file (SecretKey::toKeyFile()) names, which it
+    // holds in the clear; nothing when it is no key file. Unchecked until the
+    // file is opened with its passphrase.
+    static std::optional<PublicKey> ofKeyFile(QByteArrayView keyFile);
     QString toText() const;
     // A short name for the key (the first bytes of its hash), for messages
     // and to tell which key a file was sealed for.
@@ -104,6 +108,8 @@ public:
     QByteArray header() const;
     // A plain journal line (its own line end left off) as a sealed line.
     QByteArray line(QByteArrayView plain);
+    // Plain journal lines, each ended by "\n", as sealed lines.
+    QByteArray lines(QByteArrayView plain);
     // A whole record as the part's only, final, line.
     QByteArray last(QByteArrayView plain);
 
@@ -129,5 +135,12 @@ OpenOutcome open(
 // The public key a file was sealed for (its fingerprint), as its first line
 // says; empty when it says none.
 QString sealedFor(QByteArrayView sealed);
+
+// Whether `sealed` is laid out as a sealed file of `kind` is, as far as can be
+// told without the private key: every part's first line in its form, every
+// other line a sealed line of the length a line can have, a record one part of
+// one line, whole. Nothing is opened: a file that passes may still be found
+// changed once it is. `reason` says what is out of place.
+bool checkForm(QByteArrayView sealed, Kind kind, QString &reason);
 
 } // namespace Sealing

@@ -9,8 +9,8 @@
 # by the cache folder its build script made (which keeps the licence texts
 # and names the version in its stamp): libsodium (ISC) linked into the
 # programs, libpq (the PostgreSQL licence) and OpenSSL (Apache 2.0) as DLLs,
-# and, when the build has the .xlsx export, libxlsxwriter and zlib linked
-# into the programs. Every text is taken from the Debian packages that
+# zlib linked into the programs (the campaigns' .xlsx rosters, and the .xlsx
+# export), and, when the build has the .xlsx export, libxlsxwriter. Every text is taken from the Debian packages that
 # provide those libraries, so the notices match what was built.
 set -euo pipefail
 
@@ -49,8 +49,9 @@ built_version() {
 xlsxwriter_copyright=${xlsxwriter:+$xlsxwriter/share/doc/copyright}
 zlib_copyright=/usr/share/doc/libz-mingw-w64-dev/copyright
 mpl=/usr/share/common-licenses/MPL-2.0
+need "$zlib_copyright"
 if [ -n "$xlsxwriter" ]; then
-    need "$xlsxwriter_copyright" "$zlib_copyright" "$mpl"
+    need "$xlsxwriter_copyright" "$mpl"
 fi
 [ -z "$sodium" ] || { need "$sodium/share/doc/copyright"; sodium_version=$(built_version "$sodium"); }
 [ -z "$libpq" ] || { need "$libpq/share/doc/COPYRIGHT"; libpq_version=$(built_version "$libpq"); }
@@ -121,10 +122,12 @@ TEXT
   tmpfileplus (Mozilla Public License 2.0; its source is in Debian's
   libxlsxwriter source package, https://sources.debian.org/src/libxlsxwriter/)
   and an MD5 implementation placed in the public domain (all below).
+TEXT
+    fi
+    cat <<TEXT
 - zlib, linked into the programs, Debian's MinGW-w64 build of it, under the
   zlib licence (below).
 TEXT
-    fi
     rule
     echo "GNU LESSER GENERAL PUBLIC LICENSE, version 3 (Qt)"
     echo
@@ -174,11 +177,11 @@ TEXT
         echo "Mozilla Public License 2.0 (tmpfileplus, in libxlsxwriter)"
         echo
         cat "$mpl"
-        rule
-        echo "zlib: copyright and licence statements (Debian's copyright file)"
-        echo
-        cat "$zlib_copyright"
     fi
+    rule
+    echo "zlib: copyright and licence statements (Debian's copyright file)"
+    echo
+    cat "$zlib_copyright"
 } >"$out.tmp"
 # Notepad before Windows 10 shows a file with bare LF line ends as one line.
 sed 's/$/\r/' "$out.tmp" >"$out"

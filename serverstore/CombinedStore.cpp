@@ -320,3 +320,16 @@ bool CombinedStore::exportTo(
     }
     return failure.isEmpty();
 }
+
+void CombinedStore::setKeys(const Keys &keys)
+{
+    ResultsStore::setKeys(keys);
+    for (const auto &part : m_parts)
+        part->setKeys(keys);
+}
+
+bool CombinedStore::holdsSealed() const
+{
+    return std::any_of(m_parts.begin(), m_parts.end(),
+        [](const std::unique_ptr<ResultsStore> &part) { return part->holdsSealed(); });
+}

@@ -19,6 +19,9 @@ public:
 
     QStringList locations() const override;
     QList<ResultsError> unreachable() const override;
+    // The keys go to every part; sealed files in any part count.
+    void setKeys(const Keys &keys) override;
+    bool holdsSealed() const override;
     using ResultsStore::read;
     Reading read(const ReadRequest &request) const override;
     QByteArray changeMark() const override;

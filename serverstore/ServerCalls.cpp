@@ -48,16 +48,22 @@ void inParallel(qsizetype count, int threadsAtMost, const std::function<void(qsi
     pool.waitForDone();
 }
 
-void check(ServerCalls::Read &read, const QByteArray &content)
+void check(ServerCalls::Read &read, const QByteArray &content, const Sealing::SecretKey *opener)
 {
     using Outcome = ServerCalls::Read::Outcome;
     const bool running = read.record.running;
     // Read as a folder reads its files, so that what a folder holds reads the
     // same from the server, sealed or not.
     const FolderStore::Content outcome
-        = FolderStore::readContent(content, read.journal, read.record, read.reason);
+        = FolderStore::readContent(content, read.journal, read.record, read.reason, opener);
     if (outcome == FolderStore::Content::PassedOver) {
         read.outcome = Outcome::PassedOver;
+        return;
+    }
+    if (outcome == FolderStore::Content::SealedWithoutKey
+        || outcome == FolderStore::Content::SealedForAnotherKey) {
+        read.outcome = Outcome::Sealed;
+        read.sealedForAnother = outcome == FolderStore::Content::SealedForAnotherKey;
         return;
     }
     const bool ok = outcome == FolderStore::Content::Kept;
@@ -210,7 +216,7 @@ namespace {
 bool readPart(ServerCalls &store, const QString &idPrefix, const QStringList &firstDigits,
     int threads, const std::function<bool(ServerCalls::Read &&read)> &deliver,
     const std::function<void(ServerCalls::Read &read)> &prepare, ServerError &error,
-    const ServerWait &wait)
+    const ServerWait &wait, const Sealing::SecretKey *opener)
 {
     using Read = ServerCalls::Read;
     constexpr std::size_t Batch = 1024;
@@ -241,13 +247,14 @@ bool readPart(ServerCalls &store, const QString &idPrefix, const QStringList &fi
         checking = std::move(arriving);
         arriving = std::make_unique<Pending>();
         Pending *batch = checking.get();
-        checker.reset(QThread::create([batch, threads, &prepare] {
-            inParallel(qsizetype(batch->reads.size()), threads, [batch, &prepare](qsizetype index) {
-                Read &read = batch->reads[std::size_t(index)];
-                ::check(read, batch->contents[std::size_t(index)]);
-                if (prepare && read.outcome == Read::Outcome::Kept)
-                    prepare(read);
-            });
+        checker.reset(QThread::create([batch, threads, &prepare, opener] {
+            inParallel(qsizetype(batch->reads.size()), threads,
+                [batch, &prepare, opener](qsizetype index) {
+                    Read &read = batch->reads[std::size_t(index)];
+                    ::check(read, batch->contents[std::size_t(index)], opener);
+                    if (prepare && read.outcome == Read::Outcome::Kept)
+                        prepare(read);
+                });
             batch->contents.clear();
         }));
         checker->start();
@@ -274,7 +281,8 @@ bool readPart(ServerCalls &store, const QString &idPrefix, const QStringList &fi
 } // namespace
 
 bool ServerCalls::readEach(const std::function<bool(Read &&read)> &each, ServerError &error,
-    const QString &idPrefix, const ServerWait &wait, const std::function<void(Read &read)> &prepare)
+    const QString &idPrefix, const ServerWait &wait, const std::function<void(Read &read)> &prepare,
+    const Sealing::SecretKey *opener)
 {
     std::mutex handing;
     std::atomic<bool> stopped = false;
@@ -287,7 +295,7 @@ bool ServerCalls::readEach(const std::function<bool(Read &&read)> &each, ServerE
     const int cores = std::max(1, QThread::idealThreadCount());
     // One id's records are few: one connection reads them.
     if (!idPrefix.isEmpty())
-        return readPart(*this, idPrefix, {}, cores, deliver, prepare, error, wait);
+        return readPart(*this, idPrefix, {}, cores, deliver, prepare, error, wait, opener);
 
     static const QStringList Digits
         = QString::fromLatin1("0123456789abcdef").split(QString(), Qt::SkipEmptyParts);
@@ -305,9 +313,9 @@ bool ServerCalls::readEach(const std::function<bool(Read &&read)> &each, ServerE
     for (int part = 0; part < Parts; ++part) {
         threads.emplace_back(QThread::create([&, part] {
             ServerCalls store(part == 0 ? m_connection : others[std::size_t(part - 1)]);
-            done[std::size_t(part)]
-                = readPart(store, QString(), Digits.mid(part * perPart, perPart),
-                    std::max(1, cores / Parts), deliver, prepare, errors[std::size_t(part)], wait);
+            done[std::size_t(part)] = readPart(store, QString(),
+                Digits.mid(part * perPart, perPart), std::max(1, cores / Parts), deliver, prepare,
+                errors[std::size_t(part)], wait, opener);
             // A part that failed stops the others.
             if (!done[std::size_t(part)])
                 stopped = true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "results/Record.h"
+#include "results/Sealing.h"
 #include "serverstore/ServerConnection.h"
 #include "serverstore/ServerError.h"
 
@@ -103,12 +104,16 @@ public:
             Kept,
             PassedOver, // a journal with no whole line yet: a test just starting
             Damaged, // `reason` says why
+            // Sealed, its form whole, and not opened (`sealedFor` another key,
+            // or no key given): `reason` is the fingerprint of its key.
+            Sealed,
         };
         QString stem;
         bool journal = false;
         Outcome outcome = Outcome::Kept;
         Record record; // running when its test goes on (holdRunning())
         QString reason;
+        bool sealedForAnother = false; // Sealed, and a key was given that does not open it
         QByteArray kept; // what `prepare` made of it
     };
     // Every assessment of the store (those whose id begins with `idPrefix`),
@@ -124,7 +129,8 @@ public:
     static constexpr int ReadingConnections = 4;
     bool readEach(const std::function<bool(Read &&read)> &each, ServerError &error,
         const QString &idPrefix = {}, const ServerWait &wait = {},
-        const std::function<void(Read &read)> &prepare = {});
+        const std::function<void(Read &read)> &prepare = {},
+        const Sealing::SecretKey *opener = nullptr);
 
 private:
     ServerConnection &m_connection;

@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -47,6 +48,16 @@ bool goesOnFrom(const QByteArray &text, const QByteArray &start)
     return text.startsWith(start) && (start.isEmpty() || start.endsWith('\n'));
 }
 
+// What should be sealed is never sent plain instead.
+ResultsError notSealed(const QString &path)
+{
+    ResultsError error;
+    error.kind = ResultsError::Kind::Other;
+    error.path = path;
+    error.detail = u"не удалось запечатать ответы (libsodium)"_s;
+    return error;
+}
+
 } // namespace
 
 // A journal kept on the server: every line given is sent at once, in one
@@ -55,19 +66,30 @@ bool goesOnFrom(const QByteArray &text, const QByteArray &start)
 class ServerStore::ServerJournal : public ResultsStore::Journal
 {
 public:
+    // With a key to seal for, what goes to the server is the sealed journal a
+    // folder would hold, never the plain lines.
     ServerJournal(const ServerStore &store, const Record &record)
         : m_store(&store)
         , m_stem(stemOf(record))
         , m_id(record.id)
-    { }
+    {
+        if (store.keys().sealFor) {
+            m_sealer
+                = std::make_unique<Sealing::Sealer>(*store.keys().sealFor, Sealing::Kind::Journal);
+            m_text = m_sealer->header();
+        }
+    }
+
+    bool sealable() const { return !m_sealer || !m_text.isEmpty(); }
 
     bool append(const QByteArray &lines, ResultsError &error) override
     {
-        m_text += lines;
+        m_plain += lines;
+        m_text += m_sealer ? m_sealer->lines(lines) : lines;
         return sendRest(error);
     }
     bool isCurrent() const override { return m_sent == m_text.size(); }
-    QByteArray lines() const override { return m_text; }
+    QByteArray lines() const override { return m_plain; }
     void close() override { m_connection.close(); }
     // The record wins over its journal on the server as in a folder: the
     // lines stay (nobody may remove them), and go with the connection's lock.
@@ -128,7 +150,9 @@ private:
     QString m_stem;
     QString m_id;
     ServerConnection m_connection;
-    QByteArray m_text; // every line given
+    std::unique_ptr<Sealing::Sealer> m_sealer;
+    QByteArray m_plain; // every line given
+    QByteArray m_text; // as sent: sealed where there is a key
     qsizetype m_sent = 0; // bytes of m_text the server has
     int m_sentLines = 0;
 };
@@ -225,9 +249,15 @@ ResultsStore::Reading ServerStore::read(const ReadRequest &request) const
                   [&](Read &&each) {
                       if (each.outcome == Read::Outcome::PassedOver)
                           return true;
-                      if (each.outcome == Read::Outcome::Damaged) {
+                      if (each.outcome == Read::Outcome::Damaged
+                          || each.outcome == Read::Outcome::Sealed) {
                           ResultsError broken;
-                          broken.kind = ResultsError::Kind::Damaged;
+                          // Sealed for a key that is not here: named for it,
+                          // as a folder names it, and not taken for damage.
+                          broken.kind = each.outcome == Read::Outcome::Damaged
+                              ? ResultsError::Kind::Damaged
+                              : each.sealedForAnother ? ResultsError::Kind::SealedForAnotherKey
+                                                      : ResultsError::Kind::SealedWithoutKey;
                           broken.step = ResultsError::Step::Read;
                           broken.path = server + u'/' + fileName(each.stem, each.journal);
                           broken.detail = each.reason;
@@ -253,7 +283,7 @@ ResultsStore::Reading ServerStore::read(const ReadRequest &request) const
                       sorted = byStart->add(item);
                       return sorted;
                   },
-                  failure, wanted, {}, prepare);
+                  failure, wanted, {}, prepare, m_keys.openWith.get());
     std::sort(damaged.begin(), damaged.end(),
         [](const ResultsError &a, const ResultsError &b) { return a.path < b.path; });
     reading.errors << damaged;
@@ -321,6 +351,10 @@ std::unique_ptr<ResultsStore::Journal> ServerStore::startJournal(
     const Record &record, ResultsError &error)
 {
     auto journal = std::make_unique<ServerJournal>(*this, record);
+    if (!journal->sealable()) {
+        error = notSealed(recordLocation(record));
+        return nullptr;
+    }
     if (!journal->append(RecordFormat::journalHeaderLine(record), error))
         return nullptr;
     return journal;
@@ -345,7 +379,15 @@ bool ServerStore::writeRecord(const Record &record, ResultsError &error, QByteAr
 {
     if (!connected(error))
         return false;
-    const QByteArray content = record.toJson();
+    QByteArray content = record.toJson();
+    if (m_keys.sealFor) {
+        Sealing::Sealer sealer(*m_keys.sealFor, Sealing::Kind::Record);
+        if (sealer.header().isEmpty()) {
+            error = notSealed(recordLocation(record));
+            return false;
+        }
+        content = sealer.header() + sealer.last(content);
+    }
     ServerCalls calls(*m_connection);
     ServerError failure;
     const ServerWait wait { WriteTimeoutMs, nullptr };
@@ -411,6 +453,7 @@ bool ServerStore::importFrom(const QStringList &sources, ImportSummary &summary,
         Record record;
         QByteArray content;
         QString shownName;
+        bool unopened = false; // sealed, and no key here opens it
         int copies = 0; // incoming copies of it: one is sent, the rest are present
     };
     std::vector<Candidate> batch;
@@ -609,7 +652,11 @@ bool ServerStore::importFrom(const QStringList &sources, ImportSummary &summary,
                 continue;
             }
             candidate.journal = copy->journal;
-            candidate.stem = stemOf(candidate.record);
+            // A sealed copy no key here opens is known by its name alone, and
+            // sent as it is, byte for byte.
+            candidate.stem = copy->unopened ? QFileInfo(copy->path).completeBaseName()
+                                            : stemOf(candidate.record);
+            candidate.unopened = copy->unopened;
             candidate.shownName = copy->shownName;
             counted.push_back(std::move(candidate));
         }
@@ -621,8 +668,14 @@ bool ServerStore::importFrom(const QStringList &sources, ImportSummary &summary,
             return;
         }
         const Record &first = counted.front().record;
-        const bool agree = std::all_of(counted.begin(), counted.end(),
-            [&first](const Candidate &candidate) { return candidate.record.sameContent(first); });
+        const Candidate &firstCopy = counted.front();
+        const bool agree
+            = std::all_of(counted.begin(), counted.end(), [&](const Candidate &candidate) {
+                  if (candidate.unopened || firstCopy.unopened)
+                      return candidate.unopened == firstCopy.unopened
+                          && candidate.content == firstCopy.content;
+                  return candidate.record.sameContent(first);
+              });
         if (!agree) {
             ResultsError differing;
             differing.kind = ResultsError::Kind::DifferingCopies;

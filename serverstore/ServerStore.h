@@ -44,6 +44,9 @@ public:
     // The server that cannot be reached, logged in to, or read, with why:
     // connecting is tried here.
     QList<ResultsError> unreachable() const override;
+    // Whether the store holds a sealed file is not known without reading it
+    // all: taken as so, so that a practitioner with a key is asked for it.
+    bool holdsSealed() const override { return true; }
     using ResultsStore::read;
     Reading read(const ReadRequest &request) const override;
     // How many assessments, journal lines and records the store holds, and

@@ -103,3 +103,17 @@ done
 [ -z "$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'KVIR.QEL*.lnk')" ] ||
     fail "a Start-menu entry is still there after uninstalling"
 echo "uninstalled"
+
+# Installed again for a team's folder: the folder made, and the folder and the
+# practitioner's public key set for every user.
+key="kvirqel-public-key-1:IfDMU2mwlgAv0vboMNg6JNcrET8kvzXdVWXsU875Y1c"
+wine "$installer" /S '/RESULTS=C:\kvirqel-team' "/PUBLICKEY=$key" >/dev/null 2>&1 ||
+    fail "the installer with /RESULTS= and /PUBLICKEY= exited with $?"
+wineserver --wait
+[ -d "$WINEPREFIX/drive_c/kvirqel-team" ] || fail "/RESULTS= made no folder C:\\kvirqel-team"
+settings=$(wine reg query 'HKLM\Software\kvirqel\kvirqel\results' 2>&1 | tr -d '\r')
+echo "$settings" | grep -q 'folder.*C:\\kvirqel-team' || fail "/RESULTS= set no folder: $settings"
+echo "$settings" | grep -qF "$key" || fail "/PUBLICKEY= set no key: $settings"
+echo "team folder and key set for every user"
+wine "$folder/Uninstall.exe" /S >/dev/null 2>&1 || fail "the second uninstall exited with $?"
+wineserver --wait

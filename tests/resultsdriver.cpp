@@ -24,6 +24,7 @@
 // kill does, MS milliseconds after the start, printing "killed T" first.
 #include "assessment/AssessmentController.h"
 #include "results/FolderStore.h"
+#include "results/PractitionerKey.h"
 #include "results/ResultsKeeper.h"
 #include "results/ResultsStore.h"
 #include "tests/FileSystemFaults.h"
@@ -156,7 +157,13 @@ int main(int argc, char *argv[])
     view.assessorNameText = u"Орлов О. О."_s;
     view.assessorJobText = u"Бухгалтер"_s;
     AssessmentController controller(view);
-    ResultsKeeper keeper(ResultsStore::open(folder));
+    // Sealed, as the window program's, when a practitioner's key is given.
+    std::unique_ptr<ResultsStore> store = ResultsStore::open(folder);
+    if (QString problem; !PractitionerKey::sealFor(*store, problem)) {
+        std::fprintf(stderr, "resultsdriver: %s\n", qPrintable(problem));
+        return 2;
+    }
+    ResultsKeeper keeper(std::move(store));
     ResultsSaver saver(keeper, view);
     controller.setObserver(&saver);
 

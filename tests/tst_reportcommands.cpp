@@ -27,9 +27,12 @@ private Q_SLOTS:
     void kvirResultsCommandLine_data();
     void kvirResultsCommandLine();
     void teamPageAndCsv();
+    void statsOfTheStatisticsFixture();
+    void compareAndTeamTablesForAnalysis();
     void flaggedAndNormsOptions();
     void normsFromTheWholeFolder_data();
     void normsFromTheWholeFolder();
+    void frozenNormReloadedAndApplied();
     void showAssessorOnRequest();
     void copiesCountOnce();
     void reportIsOfTheRecordChosen();
@@ -199,10 +202,9 @@ void tst_ReportCommands::errors_data()
         << u"compare"_s << QStringList { u"Петров Пётр"_s, u"--show-assessor"_s } << 2
         << u"неизвестный параметр --show-assessor (вызов: kvir-results [--dir DIR] compare"_s
         << false;
-    QTest::newRow("team has no norms") << u"team"_s << QStringList { u"--all"_s, u"--norms"_s } << 2
-                                       << u"неизвестный параметр --norms (вызов: kvir-results "_s
-                                          u"[--dir DIR] team"_s
-                                       << false;
+    QTest::newRow("team with both norms")
+        << u"team"_s << QStringList { u"--all"_s, u"--norms"_s, u"--norms-file"_s, u"$OUT"_s } << 2
+        << u"team: укажите --norms или --norms-file FILE, не оба"_s << false;
     QTest::newRow("report file given twice")
         << u"report"_s << QStringList { u"$COMPLETE"_s, u"--pdf"_s, u"$OUT"_s, u"--pdf=$OUT"_s }
         << 2 << u"--pdf указан дважды"_s << false;
@@ -392,6 +394,170 @@ void tst_ReportCommands::teamPageAndCsv()
         QVERIFY2(page.contains(name), qPrintable(page));
     QVERIFY2(page.contains(u"скрыто"_s), qPrintable(page));
     QVERIFY2(!page.contains(u"3,67"_s), qPrintable(page));
+    // The shading spans the means shown, read favourably: Alekseev's 3 the
+    // lowest, and his 3 on T, turned over, the highest.
+    const QString flat = QString(page).replace(u'\n', u' ').simplified();
+    QVERIFY2(flat.contains(u"от самого низкого на этих страницах (3,00, светлее всего) до самого "_s
+                           u"высокого (5,00, темнее всего)"_s),
+        qPrintable(flat));
+}
+
+// `stats` on the statistics fixture: the figures R gives (tst_statistics holds
+// them to six places) as the CSV file rounds them, a row per item, too few
+// records said so per form, a page per form with records, and the table here.
+void tst_ReportCommands::statsOfTheStatisticsFixture()
+{
+    QTemporaryDir dir;
+    const QString folder = writeFolder(dir, statisticsFixture());
+    const QString csv = dir.filePath(u"stats.csv"_s);
+    const QString pdf = dir.filePath(u"stats.pdf"_s);
+    const Run result = run(u"stats"_s, folder, { u"--csv"_s, csv, u"--pdf"_s, pdf });
+    QVERIFY2(result.code == 0, qPrintable(result.err));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines
+        = QString::fromUtf8(file.readAll().mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    // A header, then per grouping and scale its row and one per item.
+    QCOMPARE(lines.size(), 1 + 5 * (Scoring::ScaleCount + Scoring::ItemCount));
+    const QStringList header = lines.first().split(u';');
+    QCOMPARE(header.mid(0, 8),
+        (QStringList { u"Оценщики"_s, u"Шкала"_s, u"Название шкалы"_s, u"Пункт"_s, u"Записей"_s,
+            u"Среднее"_s, u"SD"_s, u"α"_s }));
+    const auto row = [&](const QString &grouping, int scale, const QString &item) {
+        for (const QString &line : lines) {
+            const QStringList cells = line.split(u';');
+            if (cells.at(0) == grouping && cells.at(1) == QString(Scoring::scaleLetter(scale))
+                && cells.at(3) == item)
+                return cells;
+        }
+        return QStringList();
+    };
+    // psych::alpha: A α 0,911 (0,859 to 0,949), 36 records; O α 0,740, its
+    // item 64 an item-rest r of 0,093 and α without it 0,761.
+    QCOMPARE(row(u"Все формы"_s, ScaleA, QString()).mid(4, 7),
+        (QStringList { u"36"_s, u"\"3,97\""_s, u"\"1,22\""_s, u"\"0,91\""_s, u"\"0,86\""_s,
+            u"\"0,95\""_s, u"7"_s }));
+    const QStringList o64 = row(u"Все формы"_s, 14, u"64"_s);
+    QCOMPARE(o64.at(header.indexOf(u"α без пункта"_s)), u"\"0,76\""_s);
+    QCOMPARE(o64.at(header.indexOf(u"Корреляция пункта с остальными"_s)), u"\"0,09\""_s);
+    // Item 12 of H, answered alike by all: no variance, left out of α.
+    const QStringList h12 = row(u"Все формы"_s, 7, u"12"_s);
+    QCOMPARE(h12.at(header.indexOf(u"Без разброса"_s)), u"да"_s);
+    QCOMPARE(row(u"Все формы"_s, 7, QString()).at(header.indexOf(u"Пунктов в α"_s)), u"4"_s);
+    const QStringList self = row(u"Самооценка"_s, ScaleA, QString());
+    QCOMPARE(self.at(4), u"3"_s);
+    QCOMPARE(self.at(7), QString());
+    QCOMPARE(self.last(), u"мало записей: 3 (нужно не меньше\u00A030 на каждую пару пунктов)"_s);
+
+    const Run table = run(u"stats"_s, folder, {});
+    QVERIFY2(table.code == 0, qPrintable(table.err));
+    QVERIFY2(table.out.contains(
+                 QRegularExpression(u"\\nА\\s+36\\s+3,97\\s+1,22\\s+0,91\\s+0,86 - 0,95"_s)),
+        qPrintable(table.out));
+    QVERIFY(table.out.contains(u"Самооценка: записей 3"_s));
+
+    QString skip;
+    const QStringList first = pdfLines(pdf, skip, 1);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QVERIFY(first.join(u' ').contains(u"Надежность шкал: все формы"_s));
+    QVERIFY2(
+        lineOfScale(first, ScaleA).contains(u"0,91"_s), qPrintable(lineOfScale(first, ScaleA)));
+    QVERIFY(lineOfScale(first, ScaleA).contains(u"0,86 – 0,95"_s));
+    QVERIFY(first.join(u' ').contains(u"страница 1 из 5"_s));
+    QVERIFY(pdfLines(pdf, skip, 2).join(u' ').contains(u"Надежность шкал: самооценка"_s));
+    QVERIFY(pdfLines(pdf, skip, 6).isEmpty());
+}
+
+// compare --csv and --xlsx: a row per scale with each group's figures as the
+// page shows them (a withheld mean is its word, its count untold), the
+// agreement where the cell may tell it; team --xlsx beside its CSV. In the
+// workbooks the figures are numbers, the words text.
+void tst_ReportCommands::compareAndTeamTablesForAnalysis()
+{
+    QTemporaryDir dir;
+    QList<Record> records = threeSixtyFixture();
+    const QString folder = writeFolder(dir, records);
+    const QString csv = dir.filePath(u"compare.csv"_s);
+    const QString xlsx = dir.filePath(u"compare.xlsx"_s);
+    const Run result = run(u"compare"_s, folder, { Subject, u"--csv"_s, csv, u"--xlsx"_s, xlsx });
+    QVERIFY2(result.code == 0, qPrintable(result.err));
+    QCOMPARE(result.out, QString());
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines
+        = QString::fromUtf8(file.readAll().mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + Scoring::ScaleCount);
+    const QStringList header = lines.first().split(u';');
+    const QStringList rowA = lines.at(1).split(u';');
+    const auto at = [&](const QString &column) { return rowA.at(header.indexOf(column)); };
+    QCOMPARE(rowA.at(1), QString(Scoring::scaleLetter(ScaleA)));
+    QCOMPARE(at(u"Самооценка среднее"_s), u"3"_s);
+    QCOMPARE(at(u"Подчиненные среднее"_s), u"4"_s);
+    QCOMPARE(at(u"Подчиненные оценщиков"_s), u"3"_s);
+    QVERIFY(!at(u"Подчиненные rwg"_s).isEmpty());
+    QCOMPARE(at(u"Подчиненные от"_s), QString()); // one person's own mean: never told
+    QCOMPARE(at(u"Руководитель среднее"_s), u"6"_s);
+    QCOMPARE(at(u"Руководитель rwg"_s), QString()); // one rater has no agreement
+    QCOMPARE(at(u"Подчиненные и коллеги среднее"_s), u"\"3,67\""_s);
+    QCOMPARE(at(u"Все другие среднее"_s), u"4"_s);
+    QCOMPARE(at(u"Разница"_s), u"-1"_s);
+
+    // One boss and two subordinates: "all others" withheld, by its word only.
+    QList<Record> hidden { rater(0, u"Сидоров Сидор"_s, 5), rater(2, u"Сидоров Сидор"_s, 6),
+        rater(1, u"Сидоров Сидор"_s, 2), rater(1, u"Сидоров Сидор"_s, 3) };
+    QTemporaryDir hiddenDir;
+    const QString hiddenCsv = hiddenDir.filePath(u"hidden.csv"_s);
+    QVERIFY(run(u"compare"_s, writeFolder(hiddenDir, hidden),
+                { u"Сидоров Сидор"_s, u"--csv"_s, hiddenCsv })
+                .code
+        == 0);
+    QFile hiddenFile(hiddenCsv);
+    QVERIFY(hiddenFile.open(QIODevice::ReadOnly));
+    const QStringList hiddenA
+        = QString::fromUtf8(hiddenFile.readAll().mid(3)).split(u"\r\n"_s).at(1).split(u';');
+    QCOMPARE(hiddenA.at(header.indexOf(u"Все другие среднее"_s)), u"скрыто"_s);
+    QCOMPARE(hiddenA.at(header.indexOf(u"Все другие оценщиков"_s)), QString());
+    QCOMPARE(hiddenA.at(header.indexOf(u"Подчиненные среднее"_s)), u"менее 3"_s);
+
+    // The table here ends with the raters who disagree, the range where it
+    // may be told (three bosses) and the summary.
+    QList<Record> split { rater(0, u"Иванов Иван"_s, 4, { { ScaleA, repeated(7, 7) } }),
+        rater(2, u"Иванов Иван"_s, 6), rater(2, u"Иванов Иван"_s, 5),
+        rater(2, u"Иванов Иван"_s, 6) };
+    for (int score : { 1, 4, 7 })
+        split << rater(1, u"Иванов Иван"_s, score);
+    QTemporaryDir splitDir;
+    const Run table = run(u"compare"_s, writeFolder(splitDir, split), { u"Иванов Иван"_s });
+    QVERIFY2(table.code == 0, qPrintable(table.err));
+    const QString a(Scoring::scaleLetter(ScaleA));
+    const QString b(Scoring::scaleLetter(ScaleB));
+    QVERIFY2(table.out.contains(u"\nСлепые зоны: %1 (+2,17)\n"_s.arg(a)), qPrintable(table.out));
+    QVERIFY2(
+        table.out.contains(u"Разброс средних оценщиков: %1 руководитель 5,00 - 6,00; "_s.arg(a)),
+        qPrintable(table.out));
+    QVERIFY(!table.out.contains(u"подчиненные 1,00 - 7,00"_s));
+    QVERIFY2(table.out.contains(u"\nСильные стороны: нет\n"_s), qPrintable(table.out));
+    QVERIFY2(table.out.contains(u"≠ оценщики расходятся"_s)
+            && table.out.contains(u"; %1 подчиненные 0,00, "_s.arg(b)),
+        qPrintable(table.out));
+
+    const QString teamXlsx = dir.filePath(u"team.xlsx"_s);
+    const Run team = run(u"team"_s, folder, { u"--all"_s, u"--xlsx"_s, teamXlsx });
+    QVERIFY2(team.code == 0, qPrintable(team.err));
+    QProcess unzip;
+    for (const auto &[workbook, cell] :
+        { std::pair { xlsx, u"D2"_s }, std::pair { teamXlsx, u"G2"_s } }) {
+        unzip.start(u"unzip"_s, { u"-p"_s, workbook, u"xl/worksheets/sheet1.xml"_s });
+        if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
+            QSKIP("unzip is not installed");
+        const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+        // A number cell has no type; a text cell is a shared string (t="s").
+        const QRegularExpression number(
+            u"<c r=\"%1\"(?![^>]*t=\")[^>]*><v>[0-9.]+</v>"_s.arg(cell));
+        QVERIFY2(number.match(sheet).hasMatch(), qPrintable(workbook + u' ' + cell));
+        QVERIFY(sheet.contains(u"<c r=\"A2\" "_s) && sheet.contains(u"t=\"s\""_s));
+    }
 }
 
 // Flagged ratings counted with a mark, or left out and counted as such; --norms
@@ -465,11 +631,11 @@ void tst_ReportCommands::normsFromTheWholeFolder_data()
     QTest::newRow("compare, 9 managers")
         << u"compare"_s << 9 << 1 << u"в этой папке результатов их 9\n"_s;
     QTest::newRow("compare, 11 managers")
-        << u"compare"_s << 11 << 0 << u"норма по 11 руководителям"_s;
+        << u"compare"_s << 11 << 0 << u"Норма по этой папке результатов: 11 руководителей"_s;
     QTest::newRow("report, 9 managers")
         << u"report"_s << 9 << 1 << u"в этой папке результатов их 9\n"_s;
     QTest::newRow("report, 11 managers")
-        << u"report"_s << 11 << 0 << u"норма по 11 руководителям"_s;
+        << u"report"_s << 11 << 0 << u"Норма по этой папке результатов: 11 руководителей"_s;
 }
 
 // The norm is the whole folder's, whichever command asks for it: a profile's
@@ -504,6 +670,113 @@ void tst_ReportCommands::normsFromTheWholeFolder()
     if (!skip.isEmpty())
         QSKIP(qPrintable(skip));
     QVERIFY2(page.contains(message), qPrintable(page));
+}
+
+// A norm frozen to a file is the one later pages compare against, whatever
+// ratings come after; a file that is not a norm, or altered, draws nothing.
+void tst_ReportCommands::frozenNormReloadedAndApplied()
+{
+    QList<Record> records = threeSixtyFixture();
+    for (int manager = 1; manager < 11; ++manager) {
+        for (int score : { 3, 4, 5 })
+            records << rater(1, u"Руководитель %1"_s.arg(manager), (score + manager) % 7 + 1);
+    }
+    QTemporaryDir dir;
+    const QString folder = writeFolder(dir, records);
+    const QString frozen = dir.filePath(u"norm.json"_s);
+    const Run freeze = run(u"norms"_s, folder, { u"freeze"_s, frozen });
+    QVERIFY2(freeze.code == 0, qPrintable(freeze.err));
+    QVERIFY2(
+        freeze.out.startsWith(u"Норма по 11 руководителям (оценки с "_s), qPrintable(freeze.out));
+    const Run before = run(u"compare"_s, folder, { Subject, u"--norms"_s });
+    QVERIFY2(before.code == 0, qPrintable(before.err));
+
+    // Five more managers, all rated high: the folder's own norm moves.
+    QList<Record> later = records;
+    for (int manager = 11; manager < 16; ++manager) {
+        for (int score : { 6, 7, 7 })
+            later << rater(1, u"Руководитель %1"_s.arg(manager), score);
+    }
+    QTemporaryDir laterDir;
+    const QString laterFolder = writeFolder(laterDir, later);
+    const Run moved = run(u"compare"_s, laterFolder, { Subject, u"--norms"_s });
+    const Run kept = run(u"compare"_s, laterFolder, { Subject, u"--norms-file"_s, frozen });
+    QVERIFY2(kept.code == 0, qPrintable(kept.err));
+    const auto rowsOf = [](const QString &table) {
+        QStringList rows;
+        for (const QString &line : table.split(u'\n')) {
+            if (line.size() > 2 && line.at(1) == u' ' && line.at(0).isUpper())
+                rows << line;
+        }
+        return rows;
+    };
+    QCOMPARE(rowsOf(kept.out).size(), Scoring::ScaleCount);
+    QCOMPARE(rowsOf(kept.out), rowsOf(before.out));
+    QVERIFY(rowsOf(moved.out) != rowsOf(before.out));
+    QVERIFY2(
+        kept.out.contains(u"норма по 11 руководителям"_s) && kept.out.contains(u", сохранена "_s),
+        qPrintable(kept.out));
+
+    // The team's table carries the same norm's scores, frozen or as it was.
+    const auto teamRow
+        = [](const QString &folderRead, const QStringList &norm, const QString &path) {
+              const Run team
+                  = run(u"team"_s, folderRead, QStringList { Subject, u"--csv"_s, path } + norm);
+              QFile table(path);
+              if (team.code != 0 || !table.open(QIODevice::ReadOnly))
+                  return QStringList { team.err };
+              const QStringList lines
+                  = QString::fromUtf8(table.readAll().mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+              return lines.size() == 2 ? lines : QStringList { team.err };
+          };
+    const QStringList teamBefore
+        = teamRow(folder, { u"--norms"_s }, dir.filePath(u"team-before.csv"_s));
+    const QStringList teamKept = teamRow(
+        laterFolder, { u"--norms-file"_s, frozen }, laterDir.filePath(u"team-kept.csv"_s));
+    QCOMPARE(teamBefore.size(), 2);
+    QVERIFY(teamBefore.first().contains(u";D процентиль;D станайн;D T-балл;"_s));
+    QCOMPARE(teamKept, teamBefore);
+
+    const QString pdf = laterDir.filePath(u"page.pdf"_s);
+    const Run page = run(u"report"_s, laterFolder,
+        { records.first().id, u"--norms-file"_s, frozen, u"--pdf"_s, pdf });
+    QVERIFY2(page.code == 0, qPrintable(page.err));
+    QString skip;
+    const QString text = pdfLines(pdf, skip, 1).join(u' ').simplified();
+    if (skip.isEmpty())
+        QVERIFY2(text.contains(u"11 руководителей"_s) && text.contains(u"Норма сохранена"_s),
+            qPrintable(text));
+
+    // One changed figure, and the checksum no longer holds.
+    QFile file(frozen);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype at = bytes.indexOf("\"managers\":");
+    QVERIFY(at > 0);
+    bytes.replace(at, 13, "\"managers\":12");
+    const QString altered = dir.filePath(u"altered.json"_s);
+    QFile out(altered);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    out.close();
+    const QString foreign = dir.filePath(u"foreign.json"_s);
+    QFile foreignFile(foreign);
+    QVERIFY(
+        foreignFile.open(QIODevice::WriteOnly) && foreignFile.write(records.first().toJson()) > 0);
+    foreignFile.close();
+    const QString refusedPdf = dir.filePath(u"refused.pdf"_s);
+    for (const auto &[path, words] :
+        { std::pair { altered, u"поврежден"_s }, std::pair { foreign, u"не файл нормы"_s },
+            std::pair { dir.filePath(u"none.json"_s), u"файла нормы нет"_s } }) {
+        const Run refused = run(u"compare"_s, laterFolder,
+            { Subject, u"--norms-file"_s, path, u"--pdf"_s, refusedPdf });
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(words), qPrintable(refused.err));
+        QVERIFY(!QFile::exists(refusedPdf));
+    }
+    const Run both
+        = run(u"compare"_s, laterFolder, { Subject, u"--norms"_s, u"--norms-file"_s, frozen });
+    QCOMPARE(both.code, 2);
 }
 
 // A rating of someone else names its assessor on the practitioner's own copy only.

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "content/Resource.h"
 #include "reports/Comparison.h"
+#include "reports/NormScores.h"
 #include "reports/Norms.h"
 #include "reports/PageHistory.h"
 #include "reports/PageWriter.h"
@@ -31,6 +33,9 @@ private Q_SLOTS:
     void raterMixes_data();
     void raterMixes();
     void noPageGivesAwayFewerThanThree();
+    void itemsUnderTheAnonymityRule_data();
+    void itemsUnderTheAnonymityRule();
+    void agreementWhereTheCellMayTellIt();
     void attacksRecoverNothing_data();
     void attacksRecoverNothing();
     void qualityFlags();
@@ -41,6 +46,8 @@ private Q_SLOTS:
     void reportLeavesTheAssessorOut();
     void secondPageExplainsTheScales_data();
     void secondPageExplainsTheScales();
+    void itemsPageNamesTheStatements();
+    void summaryAndDisagreementOnThePage();
     void comparePdfCarriesGroupsAndGaps();
     void marksExplainedOnEveryPage_data();
     void marksExplainedOnEveryPage();
@@ -71,7 +78,9 @@ bool writeProfile(const Record &record, const QString &path, PageWriter::Format 
 bool writeComparison(const QList<Record> &records, const QString &subject, const QString &path,
     PageWriter::Format format, const Comparison::Options &options = {})
 {
-    const Comparison::Result result = Comparison::compare(records, subject, options);
+    Comparison::Options withItems = options;
+    withItems.items = true;
+    const Comparison::Result result = Comparison::compare(records, subject, withItems);
     QString error;
     const bool written = PageWriter::write(path, format, QPageLayout::Landscape, u"comparison"_s,
         { [&](QPainter &painter, double dpi) {
@@ -80,6 +89,9 @@ bool writeComparison(const QList<Record> &records, const QString &subject, const
             [&](QPainter &painter, double dpi) {
                 ReportPainter::paintScaleMeanings(
                     painter, dpi, QPageLayout::Landscape, u"Сравнение оценок"_s);
+            },
+            [&](QPainter &painter, double dpi) {
+                ReportPainter::paintComparisonItems(painter, dpi, result);
             } },
         error);
     if (!written)
@@ -492,6 +504,147 @@ void tst_Reports::noPageGivesAwayFewerThanThree()
     QVERIFY(pairs > 500);
 }
 
+// The items page's figures under the scale page's rule: an item shows what
+// its scale shows, and no more; where one rater left an item out, the item's
+// mean over the others and the scale's over all would, subtracted, tell that
+// rater's, so the item is held back. The lists name only items whose "all
+// others" may be shown, and what the page decided is logged and read back.
+void tst_Reports::itemsUnderTheAnonymityRule_data()
+{
+    QTest::addColumn<int>("bosses");
+    QTest::addColumn<int>("subordinates");
+    QTest::addColumn<int>("colleagues");
+    QTest::addColumn<int>("skipped"); // an item the last subordinate left out; 0 for none
+    QTest::addColumn<QStringList>("shown"); // subordinates, colleagues, together, others
+    QTest::addColumn<QStringList>("skippedShown"); // the same on the skipped item
+
+    QTest::newRow("1 boss + 3 subordinates + 2 colleagues")
+        << 1 << 3 << 2 << 0 << QStringList { u"вместе"_s, u"<3"_s, u"3,20 (5)"_s, u"3,67 (6)"_s }
+        << QStringList {};
+    QTest::newRow("1 boss + 2 subordinates: no others, no lists")
+        << 1 << 2 << 0 << 0 << QStringList { u"<3"_s, u"-"_s, u"-"_s, u"скрыто"_s }
+        << QStringList {};
+    QTest::newRow("0 boss + 3 + 3, the third colleague last")
+        << 0 << 3 << 3 << 0
+        << QStringList { u"вместе"_s, u"вместе"_s, u"3,50 (6)"_s, u"3,50 (6)"_s } << QStringList {};
+    QTest::newRow("4 subordinates, the last left item 1 out")
+        << 0 << 4 << 0 << 1 << QStringList { u"2,00 (4)"_s, u"-"_s, u"-"_s, u"2,00 (4)"_s }
+        << QStringList { u"скрыто"_s, u"-"_s, u"-"_s, u"скрыто"_s };
+    QTest::newRow("3 subordinates, the last left item 1 out: too few on it")
+        << 0 << 3 << 0 << 1 << QStringList { u"2,00 (3)"_s, u"-"_s, u"-"_s, u"2,00 (3)"_s }
+        << QStringList { u"<3"_s, u"-"_s, u"-"_s, u"<3"_s };
+}
+
+void tst_Reports::itemsUnderTheAnonymityRule()
+{
+    QFETCH(int, bosses);
+    QFETCH(int, subordinates);
+    QFETCH(int, colleagues);
+    QFETCH(int, skipped);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, skippedShown);
+
+    QList<Record> records = mix(bosses, subordinates, colleagues);
+    if (skipped > 0) {
+        for (qsizetype index = records.size() - 1; index >= 0; --index) {
+            if (records.at(index).form == Comparison::Subordinates) {
+                records[index].answers[std::size_t(skipped - 1)] = 0;
+                break;
+            }
+        }
+    }
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    PageHistory history;
+    QString error;
+    QVERIFY2(history.open(folder.path(), error) && history.lock(error), qPrintable(error));
+    seenAsFinished(history, records);
+    Comparison::Options options { false, &history };
+    options.items = true;
+    const Comparison::Result result = Comparison::compare(records, Subject, options);
+    QVERIFY(result.itemsDecided);
+    const auto cells = [](const Comparison::Row &row) {
+        return QStringList { terminal(row.groups[Comparison::Subordinates]),
+            terminal(row.groups[Comparison::Colleagues]), terminal(row.together),
+            terminal(row.others) };
+    };
+    for (int item = 1; item <= Scoring::ItemCount; ++item) {
+        const int scale = Scoring::ScaleOfItem[std::size_t(item - 1)];
+        const Comparison::Row &row = result.items[std::size_t(item - 1)];
+        const bool sameScale
+            = skipped > 0 && scale == Scoring::ScaleOfItem[std::size_t(skipped - 1)];
+        QCOMPARE(cells(result.rows[std::size_t(scale)]), shown);
+        if (item == skipped)
+            QCOMPARE(cells(row), skippedShown);
+        else if (!sameScale)
+            QCOMPARE(cells(row), shown);
+        // Never more than the scale shows.
+        for (int group = 0; group < Comparison::GroupCount; ++group) {
+            if (row.groups[std::size_t(group)].mean)
+                QVERIFY(result.rows[std::size_t(scale)].groups[std::size_t(group)].mean);
+        }
+    }
+    for (const QList<int> &list : { result.bestItems, result.worstItems, result.widestItems }) {
+        QCOMPARE(list.isEmpty(), !result.rows[0].others.mean);
+        QVERIFY(list.size() <= 5);
+        for (int item : list)
+            QVERIFY(result.items[std::size_t(item - 1)].others.mean);
+    }
+
+    // Logged with the items, and read back so by another program.
+    QVERIFY2(history.release(result, u"compare"_s, QDateTime::currentDateTimeUtc(), error),
+        qPrintable(error));
+    history.unlock();
+    PageHistory reread;
+    QVERIFY2(reread.open(folder.path(), error), qPrintable(error));
+    const auto sets = result.released();
+    for (int item : { 1, 101, Scoring::ItemCount }) {
+        const int key = Comparison::History::itemKey(item);
+        QCOMPARE(reread.released(Comparison::normalizedName(Subject), key).isEmpty(),
+            sets[std::size_t(key)].isEmpty());
+    }
+    // The same page again gives nothing more away, and so shows the same.
+    const Comparison::Result again
+        = Comparison::compare(records, Subject, { false, &reread, true });
+    for (int item = 1; item <= Scoring::ItemCount; ++item)
+        QCOMPARE(
+            cells(again.items[std::size_t(item - 1)]), cells(result.items[std::size_t(item - 1)]));
+}
+
+// rwg(j) only beside a mean that is shown, over exactly its raters; the range
+// only where no subordinate or colleague is among them.
+void tst_Reports::agreementWhereTheCellMayTellIt()
+{
+    QList<Record> records { rater(0, Subject, 4) };
+    for (int score : { 1, 7, 4 })
+        records << rater(Comparison::Subordinates, Subject, score);
+    for (int score : { 5, 5, 6 })
+        records << rater(Comparison::Boss, Subject, score);
+    PageHistory history;
+    seenAsFinished(history, records);
+    const Comparison::Result result = Comparison::compare(records, Subject, { false, &history });
+    const Comparison::Row &row = result.rows[ScaleA];
+    const Comparison::Cell &subordinates = row.groups[Comparison::Subordinates];
+    const Comparison::Cell &boss = row.groups[Comparison::Boss];
+    QVERIFY(subordinates.mean && subordinates.rwg);
+    QVERIFY(subordinates.disagree()); // 1, 4 and 7: s² = 9 > σ² = 4, so none
+    QCOMPARE(*subordinates.rwg, 0.0);
+    QVERIFY(!subordinates.lowest && !subordinates.highest);
+    QVERIFY(boss.rwg && !boss.disagree());
+    QCOMPARE(*boss.lowest, 5.0);
+    QCOMPARE(*boss.highest, 6.0);
+    QVERIFY(row.others.rwg && !row.others.lowest);
+    QVERIFY(!row.groups[Comparison::Self].rwg);
+
+    // One subordinate leaves an item of A out: the mean still stands, but no
+    // rwg over a set that is not the mean's.
+    records[1].answers[std::size_t(Scoring::ScaleItems[ScaleA][0] - 1)] = 0;
+    const Comparison::Result skipped = Comparison::compare(records, Subject, { false, &history });
+    QVERIFY(skipped.rows[ScaleA].groups[Comparison::Subordinates].mean);
+    QVERIFY(!skipped.rows[ScaleA].groups[Comparison::Subordinates].rwg);
+    QVERIFY(skipped.rows[ScaleB].groups[Comparison::Subordinates].rwg);
+}
+
 void tst_Reports::qualityFlags()
 {
     Record record = rater(0, Subject, 3);
@@ -891,8 +1044,9 @@ void tst_Reports::reportLeavesTheAssessorOut()
 void tst_Reports::secondPageExplainsTheScales_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::newRow("profile") << u"report"_s;
-    QTest::newRow("comparison") << u"compare"_s;
+    QTest::addColumn<int>("pages");
+    QTest::newRow("profile") << u"report"_s << ReportPainter::PagesPerReport;
+    QTest::newRow("comparison") << u"compare"_s << ReportPainter::PagesPerComparison;
 }
 
 // Page 1 stays what it was; page 2 gives every scale's meaning, and T is
@@ -900,6 +1054,7 @@ void tst_Reports::secondPageExplainsTheScales_data()
 void tst_Reports::secondPageExplainsTheScales()
 {
     QFETCH(QString, command);
+    QFETCH(int, pages);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"report.pdf"_s);
     const QList<Record> records = threeSixtyFixture();
@@ -911,10 +1066,10 @@ void tst_Reports::secondPageExplainsTheScales()
     if (!skip.isEmpty())
         QSKIP(qPrintable(skip));
     const QStringList second = pdfLines(pdf, skip, 2);
-    QVERIFY(pdfLines(pdf, skip, 3).isEmpty());
-    QVERIFY(first.join(u' ').contains(u"страница 1 из 2"_s));
+    QVERIFY(pdfLines(pdf, skip, pages + 1).isEmpty());
+    QVERIFY(first.join(u' ').contains(u"страница 1 из %1"_s.arg(pages)));
     QVERIFY(second.join(u' ').contains(u"Что означают шкалы"_s));
-    QVERIFY(second.join(u' ').contains(u"страница 2 из 2"_s));
+    QVERIFY(second.join(u' ').contains(u"страница 2 из %1"_s.arg(pages)));
     QVERIFY(lineOfScale(first, ScaleMeanings::TensionScale).contains(u"выше — хуже"_s));
 
     const QString page = second.join(u' ');
@@ -935,6 +1090,91 @@ void tst_Reports::secondPageExplainsTheScales()
     QVERIFY(!page.contains(u"согласен"_s));
     QVERIFY(ScaleMeanings::meaning(ScaleMeanings::TensionScale)
                 .startsWith(u"Высокие оценки здесь неблагоприятны"_s));
+}
+
+// The third page names the statements of each list with the groups' means as
+// the rule lets them show; with "all others" withheld it names none.
+void tst_Reports::itemsPageNamesTheStatements()
+{
+    constexpr int Standout = 42;
+    constexpr int Apart = 7;
+    QList<Record> records = mix(1, 3, 3, -1, Comparison::Boss);
+    for (Record &record : records) {
+        if (record.form != Comparison::Self)
+            record.answers[Standout - 1] = 7;
+        else
+            record.answers[Apart - 1] = 1;
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"compare.pdf"_s);
+    PageHistory history;
+    seenAsFinished(history, records);
+    QVERIFY(writeComparison(records, Subject, pdf, PageWriter::Format::Pdf, { false, &history }));
+    QString skip;
+    const QStringList third = pdfLines(pdf, skip, 3);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QString page = third.join(u' ');
+    QVERIFY(page.contains(u"страница 3 из 3"_s));
+    const qsizetype best = third.indexOf(QRegularExpression(u".*Выше всего оценены.*"_s));
+    const qsizetype worst = third.indexOf(QRegularExpression(u".*Ниже всего оценены.*"_s));
+    const qsizetype widest = third.indexOf(QRegularExpression(u".*Наибольшая разница.*"_s));
+    QVERIFY(best >= 0 && worst > best && widest > worst);
+    // The statement opens its list, its number and its cells on its line.
+    const QString opening = Resource::itemText(Standout)
+                                .simplified()
+                                .remove(QRegularExpression(u"^\\d+\\.\\s*"_s))
+                                .section(u' ', 0, 3);
+    const qsizetype standout = third.indexOf(
+        QRegularExpression(u".*"_s + QRegularExpression::escape(opening) + u".*"_s), best);
+    QVERIFY2(standout > best && standout < worst, qPrintable(page));
+    QVERIFY2(third.at(standout).contains(u"7,00 (3)"_s), qPrintable(third.at(standout)));
+    QVERIFY2(third.at(standout).contains(u"7,00 (7)"_s), qPrintable(third.at(standout)));
+    const QString apart = Resource::itemText(Apart)
+                              .simplified()
+                              .remove(QRegularExpression(u"^\\d+\\.\\s*"_s))
+                              .section(u' ', 0, 3);
+    const qsizetype shownApart = third.indexOf(
+        QRegularExpression(u".*"_s + QRegularExpression::escape(apart) + u".*"_s), widest);
+    QVERIFY2(shownApart > widest && third.at(shownApart).contains(u"▼"_s), qPrintable(page));
+
+    // One boss and two subordinates: "all others" would give the pair away.
+    const QList<Record> few = mix(1, 2, 0);
+    PageHistory fewHistory;
+    seenAsFinished(fewHistory, few);
+    const QString fewPdf = dir.filePath(u"few.pdf"_s);
+    QVERIFY(writeComparison(few, Subject, fewPdf, PageWriter::Format::Pdf, { false, &fewHistory }));
+    const QString fewPage = pdfLines(fewPdf, skip, 3).join(u' ');
+    QCOMPARE(fewPage.count(u"нет пунктов, по которым можно показать"_s), 3);
+}
+
+// The top of the comparison names the scale the rule placed, with its figure,
+// and a mean of raters who disagree carries the mark the notes explain.
+void tst_Reports::summaryAndDisagreementOnThePage()
+{
+    QList<Record> records { rater(0, Subject, 4, { { ScaleA, repeated(7, 7) } }) };
+    for (int score : { 1, 4, 7 })
+        records << rater(Comparison::Subordinates, Subject, score);
+    records << rater(Comparison::Boss, Subject, 6);
+    PageHistory history;
+    seenAsFinished(history, records);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"compare.pdf"_s);
+    QVERIFY(writeComparison(records, Subject, pdf, PageWriter::Format::Pdf, { false, &history }));
+    QString skip;
+    const QStringList first = pdfLines(pdf, skip, 1);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const qsizetype blind = first.indexOf(QRegularExpression(u"^\\s*Слепые зоны.*"_s));
+    QVERIFY2(blind >= 0, qPrintable(first.join(u'\n')));
+    QVERIFY2(first.at(blind).contains(ReportText::scaleName(ScaleA).chopped(1) + u" (+2,50)"_s),
+        qPrintable(first.at(blind)));
+    const QString strengths
+        = first.at(first.indexOf(QRegularExpression(u"^\\s*Сильные стороны.*"_s)));
+    QVERIFY2(strengths.contains(u"нет"_s), qPrintable(strengths));
+    QVERIFY2(lineOfScale(first, ScaleB).contains(u"4,00 (3) ≠"_s),
+        qPrintable(lineOfScale(first, ScaleB)));
+    QVERIFY(first.join(u' ').contains(u"≠ — оценщики расходятся"_s));
 }
 
 void tst_Reports::comparePdfCarriesGroupsAndGaps()
@@ -996,7 +1236,7 @@ QList<Record> markedRecords()
 QString pageText(Page page, const QString &pdf, QString &skip)
 {
     const QList<Record> records = markedRecords();
-    const Norms::Norm norm = Norms::build(records);
+    const NormScores::Reference norm = NormScores::reference(records);
     const Comparison::Result result = Comparison::compare(records, Subject);
     PageWriter::Painting painting;
     QPageLayout::Orientation orientation = QPageLayout::Landscape;

@@ -182,6 +182,7 @@ private Q_SLOTS:
     void exportRoundTripsHostileText();
     void xlsxExportKeepsNumbersAndText();
     void xlsxExportKeepsWithinItsMemory();
+    void longExportRowByRow();
     void copiesAreCountedOnce();
     void listShowsHowToResume();
     void listColumnsLineUp();
@@ -198,6 +199,8 @@ private Q_SLOTS:
     void folderAccessErrorsFail();
     void runningTestIsListedAndSkipped();
     void importKeepsWithinItsMemory();
+    void sharedFolderWithoutStickyBitWarned_data();
+    void sharedFolderWithoutStickyBitWarned();
 
 private:
     QTemporaryDir m_scratch;
@@ -451,7 +454,10 @@ void tst_ResultsCli::exportRoundTripsHostileText()
     QVERIFY(QString::fromUtf8(bytes).contains(u";\"Козлов, Игорь\";"_s));
 
     const QStringList header = rows.takeFirst();
-    constexpr qsizetype Cells = 12 + Scoring::ItemCount + Scoring::ScaleCount;
+    // The details, the manager and group counted and whether left out, the
+    // answers, the totals, the means, four data-quality figures and the time.
+    constexpr qsizetype Cells
+        = 15 + Scoring::ItemCount + Scoring::ScaleCount + Scoring::ScaleCount + 5;
     QCOMPARE(header.size(), Cells);
     const qsizetype idColumn = header.indexOf(u"Запись"_s);
     const qsizetype firstItem = header.indexOf(u"Пункт 1"_s);
@@ -476,6 +482,11 @@ void tst_ResultsCli::exportRoundTripsHostileText()
         for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
             QCOMPARE(
                 row->at(firstScale + scale), QString::number(record.totals[std::size_t(scale)]));
+        QCOMPARE(row->at(header.indexOf(u"Группа"_s)), u"подчиненный"_s);
+        // All ones, but item 13 (M) a 7 and item 145 (W) the record's own.
+        QCOMPARE(row->at(header.indexOf(u"А среднее"_s)), u"1"_s);
+        QCOMPARE(row->at(header.indexOf(u"С признаками для проверки"_s)), u"1"_s);
+        QCOMPARE(row->at(header.indexOf(u"Общее время, с"_s)), u"217,50"_s); // 145 × 1,5 s
     }
 }
 
@@ -604,7 +615,10 @@ void tst_ResultsCli::xlsxExportKeepsNumbersAndText()
     };
 
     // The header row: the CSV's columns, in Russian, scale names as stored.
-    constexpr qsizetype Cells = 12 + Scoring::ItemCount + Scoring::ScaleCount;
+    // The details, the manager and group counted and whether left out, the
+    // answers, the totals, the means, four data-quality figures and the time.
+    constexpr qsizetype Cells
+        = 15 + Scoring::ItemCount + Scoring::ScaleCount + Scoring::ScaleCount + 5;
     QStringList header;
     for (qsizetype column = 0; column < Cells; ++column)
         header << text(columnName(column) + u'1');
@@ -681,6 +695,83 @@ void tst_ResultsCli::xlsxExportKeepsWithinItsMemory()
     QDir(source).removeRecursively();
     for (const QString &file : { xlsx, csv, alone })
         QFile::remove(file);
+}
+
+// The long table, a row per record and item, read back row by row: each row's
+// item, scale, answer and time are the record's; a time never taken is empty,
+// not a number. The workbook holds the same rows with numbers as numbers.
+void tst_ResultsCli::longExportRowByRow()
+{
+    QDir(m_good).removeRecursively();
+    QVERIFY(QDir().mkpath(m_good));
+    QList<Record> written;
+    for (int index = 0; index < 2; ++index) {
+        Record record = makeRecord(u"Петрова Анна"_s, index);
+        record.form = index == 0 ? 3 : 0;
+        record.formText = index == 0 ? u"Оценка коллеги"_s : u"Самооценка"_s;
+        if (record.form == 0) {
+            record.assessorName.clear();
+            record.assessorJob.clear();
+        }
+        for (int item = 1; item <= Scoring::ItemCount; ++item) {
+            record.answers[std::size_t(item - 1)] = (item * (index + 2)) % 7 + 1;
+            record.itemMs[std::size_t(item - 1)] = 1000 + 10 * item + index;
+        }
+        record.answers[40] = 0;
+        record.itemMs[40] = -1;
+        Scoring::ComputeScaleTotals(record.answers, record.totals);
+        writeRecord(m_good, record);
+        written << record;
+    }
+    const QString csv = m_dataHome.filePath(u"long.csv"_s);
+    const Result result = run({ u"export"_s, u"--long"_s, u"--csv"_s, csv });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, u"Экспортировано оценок: 2 в %1\n"_s.arg(csv));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QStringList> rows;
+    QVERIFY(parseCsv(QString::fromUtf8(file.readAll().mid(3)), rows));
+    const QStringList header = rows.takeFirst();
+    QCOMPARE(header,
+        (QStringList { u"Запись"_s, u"Состояние"_s, u"Окончание"_s, u"Форма"_s, u"Группа"_s,
+            u"Оцениваемый"_s, u"Руководитель"_s, u"Пункт"_s, u"Шкала"_s, u"Ответ"_s,
+            u"Время, мс"_s }));
+    QCOMPARE(rows.size(), 2 * Scoring::ItemCount);
+    QMap<QString, int> seen;
+    for (const QStringList &row : std::as_const(rows)) {
+        QCOMPARE(row.size(), header.size());
+        const auto record = std::find_if(written.cbegin(), written.cend(),
+            [&](const Record &candidate) { return candidate.id == row.at(0); });
+        QVERIFY(record != written.cend());
+        const int item = row.at(7).toInt();
+        QCOMPARE(item, ++seen[record->id]); // in the items' order
+        QCOMPARE(row.at(3), QString::number(record->form));
+        QCOMPARE(row.at(4), record->form == 0 ? u"самооценка"_s : u"коллега"_s);
+        QCOMPARE(row.at(6), u"Петрова Анна"_s);
+        QCOMPARE(
+            row.at(8), QString(Scoring::scaleLetter(Scoring::ScaleOfItem[std::size_t(item - 1)])));
+        QCOMPARE(row.at(9), QString::number(record->answers[std::size_t(item - 1)]));
+        QCOMPARE(row.at(10),
+            item == 41 ? QString() : QString::number(record->itemMs[std::size_t(item - 1)]));
+    }
+    QCOMPARE(seen.size(), 2);
+
+    const QString xlsx = m_dataHome.filePath(u"long.xlsx"_s);
+    const Result workbook = run({ u"export"_s, u"--long"_s, u"--xlsx"_s, xlsx });
+    if (!XlsxExport::available())
+        return;
+    QCOMPARE(workbook.exitCode, 0);
+    const QByteArray sheet = unzipped(xlsx, u"xl/worksheets/sheet1.xml"_s);
+    if (sheet.isEmpty() && QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
+        QSKIP("unzip is not installed");
+    bool frozen = false;
+    const QMap<QString, SheetCell> cells = sheetCells(sheet, frozen);
+    const qsizetype last = 1 + 2 * Scoring::ItemCount;
+    QVERIFY(cells.contains(u"H%1"_s.arg(last)) && !cells.contains(u"H%1"_s.arg(last + 1)));
+    for (const QString &column : { u"D"_s, u"H"_s, u"J"_s, u"K"_s }) {
+        const SheetCell number = cells.value(column + u'2');
+        QCOMPARE(number.type, QString()); // a number, not text
+    }
 }
 
 // A record copied from computer to computer lies in several folders, or twice
@@ -1282,6 +1373,39 @@ void tst_ResultsCli::listShowsHowToResume()
     // With nothing incomplete, nothing more than the table.
     const Result finishedOnly = run({ u"--dir"_s, m_unsealedOnly, u"list"_s });
     QVERIFY(!finishedOnly.out.contains(u"--resume"_s));
+}
+
+void tst_ResultsCli::sharedFolderWithoutStickyBitWarned_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("the team recipe, 3770") << 03770 << false;
+    QTest::newRow("setgid, group-writable, 2770") << 02770 << true;
+    QTest::newRow("writable by everyone, 0777") << 0777 << true;
+    QTest::newRow("everyone, with the sticky bit, 1777") << 01777 << false;
+    QTest::newRow("the owner's alone, 0700") << 0700 << false;
+}
+
+// A folder where participants may delete one another's results is named
+// before anything else is said, whatever the command; the output is as ever.
+void tst_ResultsCli::sharedFolderWithoutStickyBitWarned()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, warned);
+    if (!TestPlatform::hasFileModes())
+        QSKIP("Windows keeps access lists, which the installer sets");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString team = dir.filePath(u"team"_s);
+    QVERIFY(QDir().mkpath(team));
+    QVERIFY(TestPlatform::setMode(team, mode));
+    const Result listed = run({ u"--dir"_s, team, u"list"_s });
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(
+        listed.err.contains(u"участники могут удалять и подменять файлы друг друга"_s), warned);
+    if (warned)
+        QVERIFY2(listed.err.contains(u"chmod +t "_s + team), qPrintable(listed.err));
+    QVERIFY(listed.out.startsWith(u"Нет оценок в "_s));
 }
 
 // Names, forms and states are Cyrillic: a column that counted bytes instead of

@@ -14,6 +14,7 @@
 
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -1849,8 +1850,11 @@ void tst_ResultsKeeper::killOnASlowDiskLosesOnlyTheSyncUnderWay()
         const auto index = std::size_t(item - 1);
         QCOMPARE(left.answers[index], item <= kept ? Session::answerFor(item) : 0);
     }
-    QVERIFY(kept <= shown.size());
-    const int lost = int(shown.size()) - kept;
+    // The kill may fall between an answer and the driver's line for it, so the
+    // journal may hold one answer more than was printed, never two.
+    QVERIFY2(
+        kept <= shown.size() + 1, qPrintable(u"%1 kept, %2 shown"_s.arg(kept).arg(shown.size())));
+    const int lost = std::max(0, int(shown.size()) - kept);
     const qint64 oldestLost = lost > 0 ? killed - shown.value(kept + 1) : 0;
     qInfo("fsync +%d ms: %d of %d shown answers lost, the oldest shown %lld ms before the kill",
         syncMs, lost, int(shown.size()), oldestLost);

@@ -5,9 +5,15 @@
 // import with its summary.
 #include "reports/Comparison.h"
 #include "reports/PageWriter.h"
+#include "reports/ReportPainter.h"
+#include "results/PractitionerKey.h"
 #include "results/ResultsError.h"
+#include "results/ResultsStore.h"
 #include "tests/ReportFixtures.h"
 #include "tests/platform/TestPlatform.h"
+#include "ui/practitioner/CampaignRecordsModel.h"
+#include "ui/practitioner/CampaignStatusModel.h"
+#include "ui/practitioner/CampaignTab.h"
 #include "ui/practitioner/ComparisonTab.h"
 #include "ui/practitioner/Dialogs.h"
 #include "ui/practitioner/GuiArguments.h"
@@ -27,15 +33,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QXmlStreamReader>
 
 #include <optional>
@@ -54,6 +64,8 @@ public:
     QString saveAs;
     QString folder;
     QStringList folders;
+    QString openFile;
+    QStringList lines;
     struct Message
     {
         bool error = false;
@@ -67,6 +79,15 @@ public:
         return saveAs;
     }
     QString existingFolder(QWidget *, const QString &, const QString &) override { return folder; }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return openFile;
+    }
+    // The answers to the lines asked for, in order; empty (cancelled) when out.
+    QString line(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return lines.isEmpty() ? QString() : lines.takeFirst();
+    }
     QStringList existingFolders(QWidget *, const QString &, const QString &) override
     {
         return folders;
@@ -78,6 +99,17 @@ public:
     void information(QWidget *, const QString &title, const QString &text) override
     {
         messages.append({ false, title, text });
+    }
+    // Each passphrase in turn; cancelled once they have run out.
+    QList<QByteArray> passphrases;
+    int passphraseAsked = 0;
+    bool passphrase(QWidget *, const QString &, const QString &, QByteArray &typed) override
+    {
+        ++passphraseAsked;
+        if (passphrases.isEmpty())
+            return false;
+        typed = passphrases.takeFirst();
+        return true;
     }
     // Asked for a server's password: the script's answer, once each time.
     QByteArray typedPassword;
@@ -180,6 +212,8 @@ class tst_ResultsWindow : public QObject
 private Q_SLOTS:
     void initTestCase();
     void listsTheFolder();
+    void sealedResultsAskThePassphrase_data();
+    void sealedResultsAskThePassphrase();
     void sorts_data();
     void sorts();
     void filters_data();
@@ -204,7 +238,10 @@ private Q_SLOTS:
     void profileHasBothPages();
     void savesTheComparisonPdf();
     void savedPagesAreLogged();
+    void pageSwitches();
+    void statisticsAndResume();
     void importsWithSummary();
+    void campaignTab();
     void keyboardAndSmallScreens();
     void arguments_data();
     void arguments();
@@ -249,6 +286,68 @@ tst_ResultsWindow::Opened tst_ResultsWindow::open(const QList<Record> &records)
     opened.window->resize(1366, 768);
     opened.window->setFolders({ opened.folder });
     return opened;
+}
+
+void tst_ResultsWindow::sealedResultsAskThePassphrase_data()
+{
+    QTest::addColumn<QList<QByteArray>>("typed");
+    QTest::addColumn<bool>("opened");
+    const QByteArray right = "фраза практика для окна";
+    QTest::newRow("the passphrase") << QList<QByteArray> { right } << true;
+    QTest::newRow("wrong, then right") << QList<QByteArray> { "не та", right } << true;
+    QTest::newRow("cancelled") << QList<QByteArray> {} << false;
+    QTest::newRow("wrong three times")
+        << QList<QByteArray> { "не та", "и не эта", "тоже нет", right } << false;
+}
+
+// Sealed results beside plain ones: the passphrase is asked for once, in the
+// dialog; without it the sealed files are named, for their key, and the plain
+// ones listed all the same.
+void tst_ResultsWindow::sealedResultsAskThePassphrase()
+{
+    QFETCH(QList<QByteArray>, typed);
+    QFETCH(bool, opened);
+    QTemporaryDir practitioner;
+    QVERIFY(practitioner.isValid());
+    const QByteArray before = qgetenv("KVIR_PRACTITIONER_DIR");
+    qputenv("KVIR_PRACTITIONER_DIR", practitioner.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("KVIR_PRACTITIONER_DIR", before); });
+    Sealing::PublicKey key;
+    ResultsError error;
+    QVERIFY(PractitionerKey::make("фраза практика для окна", key, error));
+
+    m_dialogs.messages.clear();
+    m_dialogs.passphraseAsked = 0;
+    const Opened plain = open(folderRecords());
+    QCOMPARE(m_dialogs.passphraseAsked, 0);
+    const qsizetype plainCount = plain.window->folders().records().size();
+    QTemporaryDir sealedDir;
+    QVERIFY(sealedDir.isValid());
+    const std::unique_ptr<ResultsStore> sealing = ResultsStore::open(sealedDir.path());
+    sealing->setKeys({ key, nullptr });
+    QVERIFY(sealing->writeRecord(rater(2, u"Сидорова Анна"_s, 5), error));
+    QVERIFY(sealing->writeRecord(rater(3, u"Сидорова Анна"_s, 6), error));
+
+    m_dialogs.passphrases = typed;
+    plain.window->setFolders({ plain.folder, sealedDir.path() });
+    QCOMPARE(m_dialogs.passphraseAsked,
+        opened ? int(typed.size()) : std::min<int>(3, int(typed.size()) + 1));
+    const ResultsFolders &folders = plain.window->folders();
+    QCOMPARE(folders.records().size(), plainCount + (opened ? 2 : 0));
+    if (opened) {
+        QVERIFY(folders.damaged().isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
+    } else {
+        QCOMPARE(folders.damaged().size(), 2);
+        for (const ResultsFolders::Damaged &damaged : folders.damaged())
+            QVERIFY2(damaged.reason.contains(u"запечатана для ключа "_s + key.fingerprint()),
+                qPrintable(damaged.reason));
+    }
+    // Read again (a file arriving), it is not asked again.
+    const int asked = m_dialogs.passphraseAsked;
+    plain.window->findChild<QAction *>(u"actionRefresh"_s)->trigger();
+    QCOMPARE(m_dialogs.passphraseAsked, asked);
+    QCOMPARE(folders.records().size(), plainCount + (opened ? 2 : 0));
 }
 
 void tst_ResultsWindow::listsTheFolder()
@@ -699,7 +798,7 @@ void tst_ResultsWindow::exportCancelledWritesNothing()
 // The window draws the pages with the paintings that write the files: at the
 // PNG's resolution, what the window shows of each page is its PNG, pixel for
 // pixel; the comparison's second page (the scales' meanings) goes beside the
-// first as "-2".
+// first as "-2", its third (the items) as "-3".
 void tst_ResultsWindow::pageShownIsPageSaved()
 {
     const Opened opened = open(folderRecords());
@@ -710,7 +809,7 @@ void tst_ResultsWindow::pageShownIsPageSaved()
     PageTab *tab = window.currentPageTab();
     QVERIFY(tab && tab->hasPage());
     PageView *view = tab->pageView();
-    QCOMPARE(view->page().pages.size(), 2);
+    QCOMPARE(view->page().pages.size(), ReportPainter::PagesPerComparison);
     view->setDpi(PageWriter::PngDpi);
     QCoreApplication::processEvents();
 
@@ -718,7 +817,7 @@ void tst_ResultsWindow::pageShownIsPageSaved()
     m_dialogs.messages.clear();
     window.savePage(false);
     QVERIFY(m_dialogs.messages.isEmpty());
-    for (int index = 0; index < 2; ++index) {
+    for (int index = 0; index < ReportPainter::PagesPerComparison; ++index) {
         const QString file = PageWriter::pngPagePath(m_dialogs.saveAs, index + 1);
         QImage saved(file);
         QVERIFY2(!saved.isNull(), qPrintable(file));
@@ -738,7 +837,8 @@ void tst_ResultsWindow::pageShownIsPageSaved()
             = saved.convertToFormat(QImage::Format_RGB32).copy(visible.translated(-page.topLeft()));
         QCOMPARE(shownPart, savedPart);
     }
-    QVERIFY(!QFile::exists(PageWriter::pngPagePath(m_dialogs.saveAs, 3)));
+    QVERIFY(!QFile::exists(
+        PageWriter::pngPagePath(m_dialogs.saveAs, ReportPainter::PagesPerComparison + 1)));
 }
 
 // A finished record's profile is two pages, in the window and in its PDF:
@@ -801,6 +901,126 @@ void tst_ResultsWindow::savesTheComparisonPdf()
     // Self 3 and all others 4 on scale A, as the 360° fixture is made.
     QVERIFY2(
         lineOfScale(lines, ScaleA).contains(u"4,00"_s), qPrintable(lineOfScale(lines, ScaleA)));
+}
+
+// The Страница menu's switches act on the pages shown and saved, as
+// kvir-results' options do: flagged ratings left out, a norm with its
+// managers, or the reason there is none, the assessor on the practitioner's
+// copy of a profile.
+void tst_ResultsWindow::pageSwitches()
+{
+    QTemporaryDir practitioner;
+    qputenv("KVIR_PRACTITIONER_DIR", practitioner.path().toLocal8Bit());
+    const auto pdfOf = [&](ResultsWindow &window, const QString &path) {
+        m_dialogs.saveAs = path;
+        m_dialogs.messages.clear();
+        window.savePage(true);
+        QString skip;
+        const QString text = pdfLines(path + u".pdf"_s, skip, 1).join(u' ').simplified();
+        return skip.isEmpty() ? text : u"skip: "_s + skip;
+    };
+    {
+        const Opened opened = open(folderRecords());
+        ResultsWindow &window = *opened.window;
+        window.openComparison(u"петров петр петрович"_s);
+        auto *summary = window.findChild<QLabel *>(u"comparisonSummary"_s);
+        QVERIFY(summary);
+        // Everybody in the fixture answers one score throughout: all flagged.
+        window.setPageSettings(true, true, false);
+        auto *tab = qobject_cast<ComparisonTab *>(window.currentPageTab());
+        QVERIFY(tab);
+        QCOMPARE(tab->result().flaggedLeftOutCount(), 8);
+        QVERIFY2(summary->text().contains(u"Нормы не показаны: для нормы нужно не меньше"_s),
+            qPrintable(summary->text()));
+        window.setPageSettings(false, false, false);
+        QCOMPARE(tab->result().flaggedLeftOutCount(), 0);
+        QVERIFY(!summary->text().contains(u"Нормы"_s));
+    }
+
+    // Petrov and ten managers rated by three subordinates each make a norm.
+    QList<Record> records = threeSixtyFixture();
+    for (int manager = 1; manager < 11; ++manager) {
+        for (int score : { 3, 4, 5 })
+            records << rater(1, u"Руководитель %1"_s.arg(manager), (score + manager) % 7 + 1);
+    }
+    const Opened opened = open(records);
+    ResultsWindow &window = *opened.window;
+    window.openComparison(u"петров петр петрович"_s);
+    window.setPageSettings(true, false, false);
+    QVERIFY(window.pageSettings().norm);
+    QCOMPARE(window.pageSettings().norm->norm.managers, 11);
+    const QString compared = pdfOf(window, opened.dir->filePath(u"normed"_s));
+    if (compared.startsWith(u"skip: "_s))
+        QSKIP(qPrintable(compared));
+    QVERIFY2(compared.contains(u"Норма по этой папке результатов: 11 руководителей"_s),
+        qPrintable(compared));
+
+    // A subordinate's rating: its assessor only on request.
+    const Record &rating = records.at(1);
+    window.openRecord(rating);
+    QVERIFY(!pdfOf(window, opened.dir->filePath(u"plain"_s)).contains(rating.assessorName));
+    window.setPageSettings(false, false, true);
+    const QString named = pdfOf(window, opened.dir->filePath(u"named"_s));
+    QVERIFY2(named.contains(rating.assessorName), qPrintable(named));
+}
+
+// Надежность шкал opens the statistics pages; Продолжить starts the
+// questionnaire on the incomplete assessment under the cursor, in its folder,
+// and refuses a finished one.
+void tst_ResultsWindow::statisticsAndResume()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    QList<QStringList> started;
+    window.setProgramStarter([&](const QString &program, const QStringList &arguments) {
+        started << (QStringList { program } + arguments);
+        return true;
+    });
+    auto *statistics = window.findChild<QAction *>(u"actionStatistics"_s);
+    QVERIFY(statistics && statistics->isEnabled());
+    statistics->trigger();
+    QCOMPARE(window.currentPageTab()->objectName(), u"statisticsTab"_s);
+    QVERIFY(window.currentPageTab()->hasPage());
+    // All forms, self-assessments, subordinates, the boss, colleagues.
+    QCOMPARE(window.currentPageTab()->pageView()->page().pages.size(), 5);
+
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY(view);
+    RecordFilterModel &filter = window.filterModel();
+    auto *resume = window.findChild<QAction *>(u"actionResume"_s);
+    QVERIFY(resume);
+    QString stoppedId;
+    for (int row = 0; row < filter.rowCount(); ++row) {
+        const QModelIndex index = filter.index(row, 0);
+        const Record *record = window.listModel().record(filter.mapToSource(index));
+        view->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCOMPARE(resume->isEnabled(), !record->complete);
+        if (!record->complete)
+            stoppedId = record->id;
+    }
+    QVERIFY(!stoppedId.isEmpty());
+    for (int row = 0; row < filter.rowCount(); ++row) {
+        const QModelIndex index = filter.index(row, 0);
+        if (window.listModel().record(filter.mapToSource(index))->id == stoppedId)
+            view->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    resume->trigger();
+    QCOMPARE(started.size(), 1);
+    QVERIFY(QFileInfo(started.first().first()).fileName().startsWith(u"kvirqel"_s));
+    QCOMPARE(started.first().mid(1),
+        (QStringList {
+            u"--resume"_s, stoppedId, u"--dir"_s, QFileInfo(opened.folder).absoluteFilePath() }));
+
+    view->selectionModel()->setCurrentIndex(
+        filter.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_dialogs.messages.clear();
+    if (window.listModel().record(filter.mapToSource(filter.index(0, 0)))->complete) {
+        QVERIFY(!window.resumeCurrent());
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(m_dialogs.messages.size(), 1);
+    }
 }
 
 // A comparison saved is logged in the practitioner's folder; after one more
@@ -1058,6 +1278,150 @@ void tst_ResultsWindow::teamOverviewFollowsTheFolder()
     file.write(arriving.toJson());
     file.close();
     QTRY_COMPARE_WITH_TIMEOUT(tab->managers().first().records[Comparison::Colleagues], 1, 10000);
+}
+
+// The practitioner's folder of one test, put back when it ends: a campaign
+// made here must not count the records of the other tests.
+class PractitionerFolder
+{
+public:
+    PractitionerFolder()
+        : m_before(qgetenv("KVIR_PRACTITIONER_DIR"))
+    {
+        qputenv("KVIR_PRACTITIONER_DIR", QFile::encodeName(m_dir.path()));
+    }
+    ~PractitionerFolder() { qputenv("KVIR_PRACTITIONER_DIR", m_before); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_before;
+};
+
+void tst_ResultsWindow::campaignTab()
+{
+    const PractitionerFolder practitioner;
+    const QString ivanova = u"Иванова Ольга Николаевна"_s;
+    const QString sidorov = u"Сидоров Игорь Павлович"_s;
+    Record typo = rater(1, u"Иванва Ольг Николаевна"_s, 4);
+    Record wrongForm = rater(1, ivanova, 6);
+    wrongForm.assessorName = sidorov;
+    Record test = rater(3, ivanova, 1);
+    const Opened opened = open({ rater(0, ivanova, 5), typo, wrongForm, test, rater(1, ivanova, 4),
+        rater(0, u"Петров Петр Петрович"_s, 5) });
+    ResultsWindow &window = *opened.window;
+    const QString roster = opened.dir->filePath(u"roster.csv"_s);
+    {
+        QFile file(roster);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(u"Руководитель;Должность;Роль;Оценивающий\n"
+                   u"Иванова Ольга Николаевна;начальник;руководитель;Сидоров Игорь Павлович\n"
+                   u"Иванова Ольга Николаевна;;подчиненный;\n"
+                   u"Иванова Ольга Николаевна;;подчиненный;\n"
+                   u"Иванова Ольга Николаевна;;коллега;\n"
+                   u"Петров Петр Петрович;инженер;подчиненный;Кузнецова Анна\n"_s.toUtf8());
+    }
+    CampaignTab &tab = window.campaignTab();
+    auto *tabs = window.findChild<QTabWidget *>(u"tabs"_s);
+    QVERIFY2(tabs, "tabs missing");
+    QCOMPARE(tabs->indexOf(&tab), 1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    tabs->setCurrentWidget(&tab);
+    const auto child
+        = [&](const char *name) { return tab.findChild<QPushButton *>(QString::fromLatin1(name)); };
+    for (const char *name : { "campaignNew", "campaignAccept", "campaignExclude", "campaignUndo",
+             "campaignRename", "campaignAssign" })
+        QVERIFY2(child(name), name);
+
+    m_dialogs.openFile = roster;
+    m_dialogs.lines = { u"Осень"_s };
+    QTest::mouseClick(child("campaignNew"), Qt::LeftButton);
+    QVERIFY2(tab.current(), qPrintable(m_dialogs.messages.value(0).text));
+    QCOMPARE(tab.current()->campaign.name, u"Осень"_s);
+
+    // The figures of kvir-results campaign status, read back through the model.
+    const CampaignStatusModel &status = tab.statusModel();
+    const QAbstractItemModelTester statusTester(
+        &tab.statusModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(status.rowCount(), 2);
+    const auto cell
+        = [&](int row, int column) { return status.index(row, column).data().toString(); };
+    QCOMPARE(cell(0, CampaignStatusModel::Name), ivanova);
+    QCOMPARE(cell(0, CampaignStatusModel::Self), u"✓"_s);
+    QCOMPARE(cell(0, CampaignStatusModel::Boss), u"0\u00A0из\u00A01"_s);
+    QCOMPARE(cell(0, CampaignStatusModel::Subordinates), u"2\u00A0из\u00A02"_s);
+    QCOMPARE(cell(0, CampaignStatusModel::Colleagues), u"1\u00A0из\u00A01"_s);
+    QCOMPARE(cell(0, CampaignStatusModel::Comparable), u"можно"_s);
+    // The boss filled in the wrong form: his answer sits with the subordinates.
+    QCOMPARE(cell(0, CampaignStatusModel::Due), u"руководитель: Сидоров Игорь Павлович"_s);
+    QCOMPARE(cell(1, CampaignStatusModel::Comparable), u"нельзя: менее\u00A03"_s);
+    QCOMPARE(cell(1, CampaignStatusModel::Due), u"подчиненные: Кузнецова Анна"_s);
+    const CampaignRecordsModel &records = tab.recordsModel();
+    QCOMPARE(records.rowCount(), 2);
+    QCOMPARE(records.index(0, CampaignRecordsModel::Typed).data().toString(),
+        u"Иванва Ольг Николаевна"_s);
+    QCOMPARE(records.index(0, CampaignRecordsModel::Suggestion).data().toString(), ivanova);
+    QCOMPARE(
+        records.index(1, CampaignRecordsModel::State).data().toString(), u"проверить группу"_s);
+    QCOMPARE(records.index(1, CampaignRecordsModel::Suggestion).data().toString(),
+        ivanova + u", руководитель"_s);
+
+    // The typo dragged onto her row is hers; the wrong form's suggestion taken.
+    QScopedPointer<QMimeData> dragged(records.mimeData({ records.index(0, 0) }));
+    QVERIFY(tab.statusModel().canDropMimeData(
+        dragged.data(), Qt::MoveAction, -1, -1, status.index(0, 0)));
+    tab.statusModel().dropMimeData(dragged.data(), Qt::MoveAction, -1, -1, status.index(0, 0));
+    QCOMPARE(records.rowCount(), 1);
+    auto *recordView = tab.findChild<QTableView *>(u"campaignRecords"_s);
+    QVERIFY2(recordView, "campaignRecords missing");
+    recordView->selectRow(0);
+    QVERIFY(child("campaignAccept")->isEnabled());
+    QTest::mouseClick(child("campaignAccept"), Qt::LeftButton);
+    QCOMPARE(records.rowCount(), 0);
+    QCOMPARE(cell(0, CampaignStatusModel::Boss), u"1\u00A0из\u00A01"_s);
+    QCOMPARE(cell(0, CampaignStatusModel::Subordinates), u"2\u00A0из\u00A02"_s);
+    QCOMPARE(cell(0, CampaignStatusModel::Due), QString());
+
+    // The window counts them so at once: one manager in the list, no typo.
+    const auto subjects = [&] {
+        QStringList names;
+        for (const Record &record : window.folders().records())
+            names << record.subjectName;
+        names.removeDuplicates();
+        names.sort();
+        return names;
+    };
+    QCOMPARE(subjects(), (QStringList { ivanova, u"Петров Петр Петрович"_s }));
+    const auto boss
+        = std::find_if(window.folders().records().cbegin(), window.folders().records().cend(),
+            [&](const Record &record) { return record.id == wrongForm.id; });
+    QCOMPARE(boss->form, int(Comparison::Boss));
+
+    // Left out, with the reason asked for; then undone from the log.
+    auto *managerView = tab.findChild<QTableView *>(u"campaignManagers"_s);
+    QVERIFY2(managerView, "campaignManagers missing");
+    const int before = int(window.folders().records().size());
+    QVERIFY(tab.exclude({ test.id }, u"проба"_s));
+    QCOMPARE(int(window.folders().records().size()), before - 1);
+    QCOMPARE(records.rowCount(), 1);
+    QCOMPARE(records.index(0, CampaignRecordsModel::State).data().toString(),
+        u"не учитывается: проба"_s);
+    auto *log = tab.findChild<QTreeWidget *>(u"campaignLog"_s);
+    QVERIFY2(log, "campaignLog missing");
+    QCOMPARE(log->topLevelItemCount(), 3);
+    log->setCurrentItem(log->topLevelItem(2));
+    QTest::mouseClick(child("campaignUndo"), Qt::LeftButton);
+    QCOMPARE(int(window.folders().records().size()), before);
+    QVERIFY(!log->topLevelItem(2)->text(4).isEmpty());
+    QVERIFY(!child("campaignUndo")->isEnabled() || log->currentItem() != log->topLevelItem(2));
+
+    // Renamed from the managers' list: the reports head her the new way.
+    managerView->selectRow(0);
+    m_dialogs.lines = { u"Иванова-Смирнова Ольга Николаевна"_s };
+    QTest::mouseClick(child("campaignRename"), Qt::LeftButton);
+    QCOMPARE(cell(0, CampaignStatusModel::Name), u"Иванова-Смирнова Ольга Николаевна"_s);
+    QVERIFY(subjects().contains(u"Иванова-Смирнова Ольга Николаевна"_s));
+    QCOMPARE(log->topLevelItem(3)->text(2).isEmpty(), false);
 }
 
 void tst_ResultsWindow::keyboardAndSmallScreens()

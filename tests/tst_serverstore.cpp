@@ -14,6 +14,7 @@
 #include "results/FolderStore.h"
 #include "results/Record.h"
 #include "results/ResultsKeeper.h"
+#include "results/Sealing.h"
 #include "serverstore/ResultsStores.h"
 #include "serverstore/ServerCalls.h"
 #include "serverstore/ServerConnection.h"
@@ -118,6 +119,8 @@ private Q_SLOTS:
     void uploaderNeverSplicesAnotherJournal();
     void runningAssessmentShown();
     void importExportRoundTrip();
+    void sealedFolderThroughTheServer();
+    void writtenStraightToTheServerSealed();
     void readTogetherWithFolders();
     void keeperSendsTheFolderBytes();
     void resultsCliAgainstServer();
@@ -1244,6 +1247,119 @@ void TestServerStore::importExportRoundTrip()
     QVERIFY(!participant.exportTo(dir.filePath(u"denied"_s), summary, failure));
     QCOMPARE(failure.value(0).kind, ResultsError::Kind::ServerNoRights);
     QVERIFY(QDir(dir.filePath(u"denied"_s)).entryList(QDir::Files).isEmpty());
+}
+
+// A folder sealed for the practitioner's key goes to the server and comes
+// back as it was, byte for byte, with no key on the way: the server holds
+// nothing readable. Read from the server with the key, it is the folder's
+// records; without it, each file is named for its key, not as damage.
+void TestServerStore::sealedFolderThroughTheServer()
+{
+    const std::shared_ptr<const Sealing::SecretKey> key = Sealing::SecretKey::generate();
+    QVERIFY(key);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"source"_s);
+    FolderStore sealing(source);
+    sealing.setKeys({ key->publicKey(), nullptr });
+    ResultsError error;
+    const Record finished = finishedRecord(2, u"Щукин Эдуард Юрьевич"_s, 6, 3);
+    QVERIFY2(sealing.writeRecord(finished, error), qPrintable(error.detail));
+    Record going = finishedRecord(3, u"Щукин Эдуард Юрьевич"_s, 4, 5);
+    going.complete = false;
+    going.finished = {};
+    std::unique_ptr<ResultsStore::Journal> journal = sealing.startJournal(going, error);
+    QVERIFY(journal);
+    QVERIFY(journal->append(RecordFormat::journalAnswerLine(1, 4, 900)
+            + RecordFormat::journalContinueLine(1, 1000)
+            + RecordFormat::journalAnswerLine(2, 5, 700),
+        error));
+    journal->close();
+    const QStringList names = QDir(source).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 2);
+
+    ServerStore server(as(m_practitioner));
+    ResultsStore::ImportSummary summary;
+    QList<ResultsError> failure;
+    QVERIFY2(server.importFrom({ source }, summary, failure), qPrintable(errorsOf(failure)));
+    QCOMPARE(summary.added, 2);
+    QVERIFY2(summary.clean(), qPrintable(errorsOf(summary.errors)));
+    QVERIFY2(server.importFrom({ source }, summary, failure), qPrintable(errorsOf(failure)));
+    QCOMPARE(summary.present, 2);
+
+    const QString out = dir.filePath(u"out"_s);
+    QVERIFY2(server.exportTo(out, summary, failure), qPrintable(errorsOf(failure)));
+    QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name), names);
+    for (const QString &name : names) {
+        const QByteArray bytes = fileBytes(QDir(out).filePath(name));
+        QVERIFY2(bytes == fileBytes(QDir(source).filePath(name)), qPrintable(name));
+        QVERIFY(Sealing::isSealed(bytes));
+        QVERIFY(!bytes.contains(finished.subjectName.toUtf8()));
+    }
+
+    const ResultsStore::Reading unopened = server.read();
+    QCOMPARE(unopened.records.size(), 0);
+    QCOMPARE(unopened.errors.size(), 2);
+    for (const ResultsError &named : unopened.errors) {
+        QCOMPARE(named.kind, ResultsError::Kind::SealedWithoutKey);
+        QCOMPARE(named.detail, key->publicKey().fingerprint());
+    }
+    server.setKeys({ std::nullopt, key });
+    const ResultsStore::Reading opened = server.read();
+    QVERIFY2(opened.errors.isEmpty(), qPrintable(errorsOf(opened.errors)));
+    QCOMPARE(opened.records.size(), 2);
+    FolderStore folder(source);
+    folder.setKeys({ std::nullopt, key });
+    compareRecordByRecord(opened.records, folder.read().records);
+}
+
+// A program that writes to the server itself, with a key to seal for, sends
+// what a folder would hold: nothing readable without the practitioner's key.
+void TestServerStore::writtenStraightToTheServerSealed()
+{
+    const std::shared_ptr<const Sealing::SecretKey> key = Sealing::SecretKey::generate();
+    QVERIFY(key);
+    ServerStore participant(as(m_participant));
+    participant.setKeys({ key->publicKey(), nullptr });
+    ServerStore server(as(m_practitioner));
+    const Record finished = finishedRecord(1, u"Шубина Варвара Львовна"_s, 6, 2);
+    // What the server holds, as a folder exported from it: all sealed.
+    const auto exported = [&](const QString &folder) {
+        ResultsStore::ImportSummary summary;
+        QList<ResultsError> failure;
+        if (!server.exportTo(folder, summary, failure))
+            return false;
+        const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+        for (const QString &name : names) {
+            const QByteArray bytes = fileBytes(QDir(folder).filePath(name));
+            if (!Sealing::isSealed(bytes) || bytes.contains(finished.subjectName.toUtf8())
+                || bytes.contains(finished.assessorName.toUtf8()))
+                return false;
+        }
+        return names.size() == 1;
+    };
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    ResultsError error;
+    Record going = finished;
+    going.complete = false;
+    going.finished = {};
+    std::unique_ptr<ResultsStore::Journal> journal = participant.startJournal(going, error);
+    QVERIFY2(journal, qPrintable(error.detail));
+    QVERIFY2(journal->append(RecordFormat::journalAnswerLine(1, 6, 900), error),
+        qPrintable(error.detail));
+    QVERIFY(journal->lines().contains(RecordFormat::journalAnswerLine(1, 6, 900)));
+    journal->close();
+    QVERIFY(exported(dir.filePath(u"journal"_s)));
+
+    QVERIFY2(participant.writeRecord(finished, error), qPrintable(error.detail));
+    QVERIFY(exported(dir.filePath(u"record"_s)));
+    server.setKeys({ std::nullopt, key });
+    const ResultsStore::Reading opened = server.read();
+    QVERIFY2(opened.errors.isEmpty(), qPrintable(errorsOf(opened.errors)));
+    QCOMPARE(opened.records.size(), 1);
+    compareRecordByRecord(opened.records, { finished });
 }
 
 // Folders and servers read together as several folders do: each assessment

@@ -60,6 +60,13 @@ bool prepareFolder(const QString &folder, FileError &error);
 // folder). Never anything for others.
 QFileDevice::Permissions newFilePermissions(const QString &folder);
 
+// Whether others than the owner may remove or rename the files in `folder`,
+// whoever made them: a folder the group or everyone may write in, without
+// the sticky bit (chmod +t: then only a file's owner removes it). In such a
+// shared folder one participant can delete or replace another's results.
+// Windows keeps this in access lists (the installer sets one): false there.
+bool othersMayRemoveFiles(const QString &folder);
+
 // Whether a whole file may be written at `path`: true when nothing is there,
 // or a regular file (or a link to one), which is then replaced. A folder, a
 // FIFO, a device or a link to one of them is refused, with the reason.

@@ -2,19 +2,24 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
-// A secret typed at the terminal (the password a server asks for), read
-// without being shown. One source file per platform: posix/HiddenInput.cpp
-// (termios), windows/HiddenInput.cpp (the console's mode).
+// A passphrase typed where nobody reads it over the shoulder: on a terminal,
+// without echo; from the standard input, one line, when it is no terminal (a
+// script, a test). Never from an argument or the environment, which other
+// users' process listings and the shell's history show. One source file per
+// platform: posix/HiddenInput.cpp, windows/HiddenInput.cpp.
 namespace HiddenInput {
 
-// Whether the standard input is a terminal someone types at; a program run
-// with its input from a file or a pipe is never asked.
+// Whether the standard input is a terminal (a console), where a prompt is seen.
 bool isTerminal();
 
-// Reads one line from the terminal with its echo off, as UTF-8 without its
-// line end, and puts the echo back as it was. False when there is no
-// terminal, or its input ended.
-bool readLine(QByteArray &line);
+// Shows `prompt` on the standard error when the input is a terminal, and reads
+// one line, its end left off, as UTF-8. False at the end of the input (nothing
+// typed, Ctrl+D) or when it cannot be read.
+bool readLine(const QString &prompt, QByteArray &line);
+
+// Overwrites `secret` before it goes, so that no copy of it stays in freed memory.
+void wipe(QByteArray &secret);
 
 } // namespace HiddenInput

@@ -118,6 +118,8 @@ void ComparisonTab::setRecords(
     m_damagedFiles = damagedFiles;
     Comparison::Options options;
     options.history = history;
+    options.items = true;
+    options.excludeFlagged = m_settings.excludeFlagged;
     m_result = Comparison::compare(m_records, m_manager, options);
     QStringList counts;
     for (int group = 0; group < Comparison::GroupCount; ++group) {
@@ -128,7 +130,10 @@ void ComparisonTab::setRecords(
                             .arg(counts.join(u", "_s)) };
     if (m_result.incompleteLeftOut > 0)
         lines << u"Незавершенных не учтено: %1."_s.arg(m_result.incompleteLeftOut);
+    lines << ReportText::leftOutNotes(m_result);
     lines << anonymityNotes(m_result);
+    if (m_settings.norms && !m_settings.norm)
+        lines << u"Нормы не показаны: "_s + m_settings.noNorm;
     if (damagedFiles > 0) {
         lines << u"В папках есть поврежденные файлы (%1, список на вкладке «Оценки»); если среди "
                  u"них оценки этого руководителя, они не учтены."_s.arg(damagedFiles);
@@ -141,14 +146,18 @@ void ComparisonTab::setRecords(
         return;
     }
     const auto shown = std::make_shared<Comparison::Result>(m_result);
+    const std::shared_ptr<const NormScores::Reference> norm = m_settings.norm;
     const QString pageTitle = u"Сравнение оценок: "_s + m_result.subjectName;
     showPage(PageView::Page { QPageLayout::Landscape, pageTitle,
         u"Сравнение — "_s + m_result.subjectName.simplified(),
-        { [shown](QPainter &painter, double dpi) {
-             ReportPainter::paintComparison(painter, dpi, *shown);
+        { [shown, norm](QPainter &painter, double dpi) {
+             ReportPainter::paintComparison(painter, dpi, *shown, { norm.get() });
          },
             [pageTitle](QPainter &painter, double dpi) {
                 ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Landscape, pageTitle);
+            },
+            [shown](QPainter &painter, double dpi) {
+                ReportPainter::paintComparisonItems(painter, dpi, *shown);
             } } });
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "reports/Comparison.h"
+#include "ui/practitioner/PageSettings.h"
 #include "ui/practitioner/PageTab.h"
 
 class PageHistory;
@@ -26,6 +27,9 @@ public:
     void setRecords(
         const QList<Record> &records, int damagedFiles, const PageHistory *history = nullptr);
     bool release(PageHistory &history, QString &error) override;
+    // Norms and flagged ratings as the window's switches have them; the page
+    // follows at the next setRecords().
+    void setSettings(const PageSettings &settings) { m_settings = settings; }
     const Comparison::Result &result() const { return m_result; }
     QString title() const;
 
@@ -35,4 +39,5 @@ private:
     QLabel *m_summary = nullptr;
     QList<Record> m_records; // the ones the page was made of
     int m_damagedFiles = 0;
+    PageSettings m_settings;
 };

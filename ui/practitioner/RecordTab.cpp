@@ -33,22 +33,41 @@ QLabel *valueLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-RecordTab::RecordTab(const Record &record, const QList<QAction *> &pageActions, QWidget *parent)
+RecordTab::RecordTab(const Record &record, const QList<QAction *> &pageActions,
+    const PageSettings &settings, QWidget *parent)
     : PageTab(keyFor(record), pageActions, parent)
     , m_record(record)
+    , m_settings(settings)
 {
     setObjectName(u"recordTab"_s);
     setSide(makeDetails());
+    showProfile();
+}
+
+void RecordTab::setSettings(const PageSettings &settings)
+{
+    m_settings = settings;
+    showProfile();
+}
+
+void RecordTab::showProfile()
+{
     if (m_record.complete) {
         // The page leaves the assessor out, as kvir-results report does unless
         // asked: a profile is handed back to the person assessed. The
-        // practitioner reads the assessor in the details beside it.
+        // practitioner reads the assessor in the details beside it, or
+        // switches them on for a copy of their own.
         const Record shown = m_record;
+        const std::shared_ptr<const NormScores::Reference> norm = m_settings.norm;
+        ReportPainter::ProfileOptions options;
+        options.showAssessor = m_settings.showAssessor;
         const QString title = u"Профиль по шкалам: "_s + shown.subjectName.simplified();
         showPage(PageView::Page { QPageLayout::Portrait, title,
             u"Профиль — "_s + shown.subjectName.simplified(),
-            { [shown](QPainter &painter, double dpi) {
-                 ReportPainter::paintProfile(painter, dpi, shown);
+            { [shown, norm, options](QPainter &painter, double dpi) {
+                 ReportPainter::ProfileOptions withNorm = options;
+                 withNorm.norm = norm.get();
+                 ReportPainter::paintProfile(painter, dpi, shown, withNorm);
              },
                 [title](QPainter &painter, double dpi) {
                     ReportPainter::paintScaleMeanings(painter, dpi, QPageLayout::Portrait, title);

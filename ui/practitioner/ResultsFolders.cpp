@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/practitioner/ResultsFolders.h"
 
+#include "campaigns/CampaignView.h"
 #include "reports/ErrorText.h"
+#include "results/PractitionerKey.h"
+#include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 #include "serverstore/ResultsStores.h"
 
@@ -43,6 +46,7 @@ void ResultsFolders::setFolders(const QStringList &folders)
         if (!m_folders.contains(clean))
             m_folders << clean;
     }
+    m_asked = false;
     reload();
 }
 
@@ -60,6 +64,8 @@ ResultsFolders::Damaged ResultsFolders::damagedFrom(
         // The store's words already say that neither copy is counted.
         return { QString(), u"разные копии одной оценки: "_s + ErrorText::differingCopies(error) };
     }
+    if (error.kind == Kind::SealedWithoutKey || error.kind == Kind::SealedForAnotherKey)
+        return named(error.path, u"не прочитана: "_s + ErrorText::sealed(error));
     if (error.step == Step::Read && !error.path.isEmpty()) {
         return named(error.path,
             (error.kind == Kind::Damaged ? u"повреждена: "_s : u"не прочитан: "_s) + error.detail);
@@ -72,7 +78,7 @@ ResultsFolders::Damaged ResultsFolders::damagedFrom(
 void ResultsFolders::reload()
 {
     m_settle.stop();
-    m_records.clear();
+    m_read.clear();
     m_damaged.clear();
     m_missing.clear();
     m_unreachable.clear();
@@ -93,8 +99,14 @@ void ResultsFolders::reload()
     if (m_store) {
         // The store reads the places as one: each assessment once, however
         // many copies, and copies that differ are named, not used.
+        if (!m_key && !m_asked && m_unlock && PractitionerKey::haveKeyFile()
+            && m_store->holdsSealed()) {
+            m_asked = true;
+            m_key = m_unlock();
+        }
+        m_store->setKeys({ std::nullopt, m_key });
         const ResultsStore::Reading loaded = m_store->read();
-        m_records = loaded.records;
+        m_read = loaded.records;
         const QString onlyFolder
             = present.size() == 1 && !isServer(present.first()) ? present.first() : QString();
         for (const ResultsError &error : loaded.errors) {
@@ -107,6 +119,24 @@ void ResultsFolders::reload()
         m_mark = m_store->changeMark();
     }
     watch();
+    recount();
+}
+
+void ResultsFolders::recount()
+{
+    CampaignView view;
+    m_campaignError.clear();
+    if (!CampaignView::load(ResultsLocation::practitionerFolder(), view, m_campaignError)
+        && m_campaignError.isEmpty())
+        m_campaignError = u"не прочитаны"_s;
+    m_counted = m_read;
+    for (Record &record : m_counted)
+        view.apply(record);
+    m_records.clear();
+    for (const Record &record : std::as_const(m_counted)) {
+        if (record.leftOut.isEmpty())
+            m_records << record;
+    }
     Q_EMIT reloaded();
 }
 

@@ -4,6 +4,7 @@
 #include "results/Record.h"
 #include "results/ResultsError.h"
 #include "results/ResultsStore.h"
+#include "results/Sealing.h"
 #include "serverstore/ServerConnection.h"
 
 #include <QFileSystemWatcher>
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 // The results folders and servers the window reads, read as one, and read
@@ -36,6 +38,14 @@ public:
     explicit ResultsFolders(QObject *parent = nullptr);
     ~ResultsFolders() override;
 
+    // Asked for the practitioner's key the first time a reading finds sealed
+    // files and the key file is here; null (cancelled, or the key could not
+    // be opened): they are named among the damaged, and it is not asked again
+    // until the folders change.
+    using Unlock = std::function<std::shared_ptr<const Sealing::SecretKey>()>;
+    void setUnlock(Unlock unlock) { m_unlock = std::move(unlock); }
+    const std::shared_ptr<const Sealing::SecretKey> &key() const { return m_key; }
+
     // Who is asked for a server's password where it wants one and no password
     // file has it. Set before the first server.
     void setPasswordPrompt(ServerConnection::PasswordPrompt prompt)
@@ -53,7 +63,20 @@ public:
     // A folder or a server as the window names it.
     static QString shownLocation(const QString &location);
 
+    // The records as the practitioner's campaigns count them (CampaignView),
+    // those left out gone: what the list, the comparisons and the overviews show.
     const QList<Record> &records() const { return m_records; }
+    // Every record as counted, those left out marked (Record::leftOut): what
+    // an export of everything writes.
+    const QList<Record> &countedRecords() const { return m_counted; }
+    // The records as read, before any campaign: what a campaign is matched to.
+    const QList<Record> &readRecords() const { return m_read; }
+    // Why the campaigns could not be read; empty when they were (the records
+    // then count as typed).
+    const QString &campaignError() const { return m_campaignError; }
+    // The campaigns changed: the records are counted again, without reading
+    // the folders again.
+    void recount();
     const QList<Damaged> &damaged() const { return m_damaged; }
     // Folders that are missing or are not folders at the last reading.
     const QStringList &missing() const { return m_missing; }
@@ -72,6 +95,8 @@ private:
     void pollServers();
 
     QStringList m_folders;
+    QList<Record> m_read;
+    QList<Record> m_counted;
     ServerConnection::PasswordPrompt m_prompt;
     std::unique_ptr<ResultsStore> m_store; // of what is present: made anew as the folders change
     QStringList m_storeOf; // the locations m_store reads
@@ -79,8 +104,12 @@ private:
     QTimer m_poll;
     QByteArray m_mark; // the servers' change mark at the last reading
     QList<Record> m_records;
+    QString m_campaignError;
     QList<Damaged> m_damaged;
     QStringList m_missing;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
+    Unlock m_unlock;
+    std::shared_ptr<const Sealing::SecretKey> m_key;
+    bool m_asked = false;
 };

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/practitioner/ResultsWindow.h"
 
+#include "platform/system/FileSystem.h"
+#include "platform/system/HiddenInput.h"
 #include "reports/ErrorText.h"
+#include "reports/Norms.h"
+#include "results/PractitionerKey.h"
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 #include "serverstore/ResultsStores.h"
+#include "ui/practitioner/CampaignTab.h"
 #include "ui/practitioner/ComparisonTab.h"
 #include "ui/practitioner/Dialogs.h"
 #include "ui/practitioner/PagePrinter.h"
@@ -13,6 +18,7 @@
 #include "ui/practitioner/RecordFilterModel.h"
 #include "ui/practitioner/RecordListModel.h"
 #include "ui/practitioner/RecordTab.h"
+#include "ui/practitioner/StatisticsTab.h"
 #include "ui/practitioner/TeamTab.h"
 
 #include <QAction>
@@ -26,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QSet>
@@ -71,6 +78,9 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     : QMainWindow(parent)
     , m_dialogs(dialogs)
     , m_saveFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+    , m_startProgram([](const QString &program, const QStringList &arguments) {
+        return QProcess::startDetached(program, arguments);
+    })
 {
     setObjectName(u"resultsWindow"_s);
     setWindowTitle(windowTitleText());
@@ -88,13 +98,23 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     m_tabs->setTabsClosable(true);
     m_tabs->setMovable(true);
     m_tabs->addTab(makeListTab(), u"Оц&енки"_s);
-    // The list stays; every other tab can be closed.
-    m_tabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
-    m_tabs->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
+    m_campaignTab = new CampaignTab(m_dialogs, m_tabs);
+    m_tabs->addTab(m_campaignTab, u"Ка&мпания"_s);
+    // The list and the campaign stay; every other tab can be closed.
+    for (int index : { 0, 1 }) {
+        m_tabs->tabBar()->setTabButton(index, QTabBar::RightSide, nullptr);
+        m_tabs->tabBar()->setTabButton(index, QTabBar::LeftSide, nullptr);
+    }
+    // A correction counts at once, everywhere: the list, the comparisons, the
+    // overviews and the exports read the records as the campaigns count them.
+    connect(m_campaignTab, &CampaignTab::campaignsChanged, &m_folders, &ResultsFolders::recount);
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, &ResultsWindow::closeTab);
     connect(m_tabs, &QTabWidget::currentChanged, this, &ResultsWindow::updateActions);
     setCentralWidget(m_tabs);
     m_list->setFocus(Qt::OtherFocusReason);
+
+    // The practitioner's key, asked for once sealed results are found.
+    m_folders.setUnlock([this] { return askForKey(); });
 
     if (!m_history.open(ResultsLocation::practitionerFolder(), m_historyError))
         m_historyError = m_historyError.isEmpty() ? u"не прочитан"_s : m_historyError;
@@ -228,6 +248,28 @@ void ResultsWindow::makeActions()
             m_tabs->setCurrentIndex(
                 (m_tabs->currentIndex() + m_tabs->count() - 1) % m_tabs->count());
         });
+    m_statistics = make(u"actionStatistics"_s, u"&Надежность шкал"_s,
+        { QKeySequence(Qt::CTRL | Qt::Key_L) }, &ResultsWindow::openStatistics);
+    m_resume = make(u"actionResume"_s, u"Про&должить незавершенную оценку"_s,
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R) }, [this] { resumeCurrent(); });
+    // The switches of kvir-results' --norms, --exclude-flagged and
+    // --show-assessor, for every page the window shows.
+    const auto toggle = [&](const QString &name, const QString &text, const QKeySequence &key) {
+        QAction *action = make(name, text, { key }, [this] {
+            m_settings.norms = m_norms->isChecked();
+            m_settings.excludeFlagged = m_excludeFlagged->isChecked();
+            m_settings.showAssessor = m_showAssessor->isChecked();
+            applySettings();
+        });
+        action->setCheckable(true);
+        return action;
+    };
+    m_norms = toggle(u"actionNorms"_s, u"&Нормы организации (процентиль, станайн)"_s,
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+    m_excludeFlagged = toggle(u"actionExcludeFlagged"_s, u"&Без оценок с ⚑"_s,
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+    m_showAssessor = toggle(u"actionShowAssessor"_s, u"&Оценивающий на профиле (копия практика)"_s,
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A));
     m_about = make(u"actionAbout"_s, u"&О программе"_s, {}, [this] {
         m_dialogs.information(this, u"О программе"_s,
             u"%1, версия %2.\n\nОценки, сохраненные опросом KVIR.QEL: список, профили по шкалам, "
@@ -252,12 +294,16 @@ void ResultsWindow::makeMenus()
     QMenu *records = menuBar()->addMenu(u"&Оценки"_s);
     records->addActions({ m_find, m_group });
     records->addSeparator();
-    records->addActions({ m_openRecord, m_compare, m_team });
+    records->addActions({ m_openRecord, m_compare, m_team, m_statistics });
+    records->addSeparator();
+    records->addAction(m_resume);
 
     QMenu *page = menuBar()->addMenu(u"С&траница"_s);
     page->addActions({ m_savePdf, m_savePng, m_print });
     page->addSeparator();
     page->addActions({ m_zoomIn, m_zoomOut, m_fitWidth });
+    page->addSeparator();
+    page->addActions({ m_norms, m_excludeFlagged, m_showAssessor });
 
     QMenu *view = menuBar()->addMenu(u"&Вкладки"_s);
     view->addActions({ m_nextTab, m_previousTab, m_closeTab });
@@ -377,6 +423,35 @@ bool ResultsWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+std::shared_ptr<const Sealing::SecretKey> ResultsWindow::askForKey()
+{
+    QString text
+        = u"В папке результатов есть запечатанные оценки. Введите парольную фразу "
+          u"ключа практика (%1):"_s.arg(QDir::toNativeSeparators(PractitionerKey::keyFilePath()));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QByteArray typed;
+        if (!m_dialogs.passphrase(this, u"Ключ практика"_s, text, typed))
+            return nullptr;
+        std::shared_ptr<const Sealing::SecretKey> key;
+        ResultsError error;
+        const PractitionerKey::Opening opening = PractitionerKey::open(typed, key, error);
+        HiddenInput::wipe(typed);
+        if (opening == PractitionerKey::Opening::Opened)
+            return key;
+        const QString said = PractitionerKey::openingText(opening, error);
+        if (opening != PractitionerKey::Opening::WrongPassphrase) {
+            m_dialogs.error(this, u"Ключ практика не открыт"_s,
+                u"Запечатанные оценки не прочитаны: %1."_s.arg(said));
+            return nullptr;
+        }
+        text = u"Неверная парольная фраза. Введите ее еще раз:"_s;
+    }
+    m_dialogs.error(this, u"Ключ практика не открыт"_s,
+        u"Неверная парольная фраза: запечатанные оценки не прочитаны. Они показаны среди "
+        u"непрочитанных файлов; откройте папку снова, чтобы ввести фразу еще раз."_s);
+    return nullptr;
+}
+
 void ResultsWindow::setFolders(const QStringList &folders, bool lookedUp)
 {
     m_lookedUp = lookedUp;
@@ -445,6 +520,9 @@ void ResultsWindow::showFolders()
                                : u" (не найдена)"_s;
         else if (ResultsFolders::isServer(folder) && !m_folders.unreachable().isEmpty())
             line += u" (нет связи)"_s;
+        else if (FileSystem::othersMayRemoveFiles(folder))
+            line += u" (внимание: "_s
+                + ErrorText::removableByOthers(QDir::toNativeSeparators(folder)) + u')';
         shown << line;
     }
     m_folderLabel->setText((shown.size() == 1 ? u"Папка результатов: "_s : u"Папки результатов: "_s)
@@ -454,15 +532,11 @@ void ResultsWindow::showFolders()
 void ResultsWindow::showRecords()
 {
     rebuildList([this] { m_model->setRecords(m_folders.records()); });
+    m_campaignTab->setRecords(m_folders.readRecords());
     // The keys act on the list from the start: the arrows move in it, Enter
     // opens what is highlighted.
     selectFirstIfNone();
-    for (int index = 1; index < m_tabs->count(); ++index) {
-        if (auto *comparison = qobject_cast<ComparisonTab *>(m_tabs->widget(index)))
-            comparison->setRecords(m_folders.records(), int(m_folders.damaged().size()), history());
-        else if (auto *team = qobject_cast<TeamTab *>(m_tabs->widget(index)))
-            team->setRecords(m_folders.records(), int(m_folders.damaged().size()), history());
-    }
+    applySettings();
     showFolders();
     showDamaged();
     updateActions();
@@ -601,6 +675,9 @@ void ResultsWindow::updateActions()
     const QModelIndex current = m_list->currentIndex();
     const bool onRecord = m_model->record(m_filter->mapToSource(current)) != nullptr;
     m_openRecord->setEnabled(onRecord);
+    const Record *record = m_model->record(m_filter->mapToSource(current));
+    m_resume->setEnabled(record && !record->complete && !record->running);
+    m_statistics->setEnabled(!m_folders.records().isEmpty());
     m_compare->setEnabled(current.isValid());
     const bool selection = m_list->selectionModel()->hasSelection();
     const bool records = !m_folders.records().isEmpty();
@@ -651,8 +728,114 @@ void ResultsWindow::openRecord(const Record &record)
         m_tabs->setCurrentWidget(open);
         return;
     }
-    openTab(new RecordTab(record, { m_savePdf, m_savePng, m_print }, m_tabs),
+    openTab(new RecordTab(record, { m_savePdf, m_savePng, m_print }, m_settings, m_tabs),
         RecordTab::titleFor(record));
+}
+
+void ResultsWindow::setPageSettings(bool norms, bool excludeFlagged, bool showAssessor)
+{
+    m_norms->setChecked(norms);
+    m_excludeFlagged->setChecked(excludeFlagged);
+    m_showAssessor->setChecked(showAssessor);
+    m_settings.norms = norms;
+    m_settings.excludeFlagged = excludeFlagged;
+    m_settings.showAssessor = showAssessor;
+    applySettings();
+}
+
+void ResultsWindow::applySettings()
+{
+    m_settings.norm.reset();
+    m_settings.noNorm.clear();
+    if (m_settings.norms) {
+        // The norm's managers are a reference, never pages for them.
+        Comparison::Options options;
+        options.excludeFlagged = m_settings.excludeFlagged;
+        auto norm = std::make_shared<NormScores::Reference>(
+            NormScores::reference(m_folders.records(), options));
+        if (norm->norm.managers >= Norms::SmallestNorm) {
+            m_settings.norm = norm;
+        } else {
+            m_settings.noNorm = u"для нормы нужно не меньше\u00A0%1 руководителей, у которых в "
+                                u"сравнении «все другие» видны по всем шкалам, а в этих папках их "
+                                u"%2."_s.arg(Norms::SmallestNorm)
+                                    .arg(norm->norm.managers);
+        }
+    }
+    refreshTabs();
+    if (m_settings.norms && !m_settings.norm)
+        statusBar()->showMessage(u"Нормы не показаны: "_s + m_settings.noNorm);
+}
+
+void ResultsWindow::refreshTabs()
+{
+    const QList<Record> &records = m_folders.records();
+    const int damaged = int(m_folders.damaged().size());
+    for (int index = 1; index < m_tabs->count(); ++index) {
+        QWidget *widget = m_tabs->widget(index);
+        if (auto *comparison = qobject_cast<ComparisonTab *>(widget)) {
+            comparison->setSettings(m_settings);
+            comparison->setRecords(records, damaged, history());
+        } else if (auto *team = qobject_cast<TeamTab *>(widget)) {
+            team->setSettings(m_settings);
+            team->setRecords(records, damaged, history());
+        } else if (auto *record = qobject_cast<RecordTab *>(widget)) {
+            record->setSettings(m_settings);
+        } else if (auto *statistics = qobject_cast<StatisticsTab *>(widget)) {
+            statistics->setRecords(records, m_settings, m_folders.folders().join(u", "_s));
+        }
+    }
+}
+
+void ResultsWindow::openStatistics()
+{
+    if (PageTab *open = findTab(StatisticsTab::keyFor())) {
+        m_tabs->setCurrentWidget(open);
+        return;
+    }
+    auto *tab = new StatisticsTab({ m_savePdf, m_savePng, m_print }, m_tabs);
+    tab->setRecords(m_folders.records(), m_settings, m_folders.folders().join(u", "_s));
+    openTab(tab, StatisticsTab::title());
+}
+
+bool ResultsWindow::resumeCurrent()
+{
+    const QModelIndex current = m_list->currentIndex();
+    const Record *record
+        = current.isValid() ? m_model->record(m_filter->mapToSource(current)) : nullptr;
+    const QString title = u"Продолжить оценку"_s;
+    if (!record || record->complete || record->running) {
+        m_dialogs.information(this, title,
+            record && record->running
+                ? u"Эта оценка идет сейчас в другом окне программы."_s
+                : u"Выберите в списке незавершенную оценку: завершенную продолжать не нужно."_s);
+        return false;
+    }
+    // The questionnaire lies beside this program, as built and as installed.
+    QString program
+        = QStandardPaths::findExecutable(u"kvirqel"_s, { QCoreApplication::applicationDirPath() });
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(u"kvirqel"_s);
+    if (program.isEmpty())
+        program = u"kvirqel"_s;
+    QStringList arguments { u"--resume"_s, record->id };
+    // The folder its journal lies in, of those read: the questionnaire would
+    // look only in its own.
+    for (const QString &folder : m_folders.folders()) {
+        if (!record->fileName.isEmpty()
+            && QFileInfo::exists(QDir(folder).filePath(record->fileName))) {
+            arguments << u"--dir"_s << QFileInfo(folder).absoluteFilePath();
+            break;
+        }
+    }
+    if (!m_startProgram(program, arguments)) {
+        m_dialogs.error(this, title,
+            u"Не удалось запустить опрос (%1). Продолжите оценку из командной строки: kvirqel "
+            u"--resume %2"_s.arg(QDir::toNativeSeparators(program), record->id));
+        return false;
+    }
+    statusBar()->showMessage(u"Оценка %1 продолжается в окне опроса."_s.arg(record->id.left(8)));
+    return true;
 }
 
 void ResultsWindow::openComparison(const QString &manager)
@@ -709,9 +892,9 @@ PageTab *ResultsWindow::findTab(const QString &key) const
 
 void ResultsWindow::closeTab(int index)
 {
-    if (index <= 0)
-        return;
     QWidget *tab = m_tabs->widget(index);
+    if (index <= 0 || tab == m_campaignTab)
+        return;
     m_tabs->removeTab(index);
     tab->deleteLater();
     updateActions();
@@ -802,7 +985,8 @@ void ResultsWindow::exportRecords(bool selectionOnly, RecordExport::Format forma
         return;
     }
     const QString suffix = xlsx ? u".xlsx"_s : u".csv"_s;
-    const QList<Record> records = selectionOnly ? selectedRecords() : m_folders.records();
+    // Everything exported, those the practitioner left out marked so.
+    const QList<Record> records = selectionOnly ? selectedRecords() : m_folders.countedRecords();
     if (records.isEmpty()) {
         m_dialogs.information(this, u"Экспорт"_s,
             selectionOnly ? u"Не выбрано ни одной оценки. Выберите оценки в списке (Shift или Ctrl "
@@ -885,10 +1069,13 @@ void ResultsWindow::importFolders()
 
     ResultsStore::ImportSummary summary;
     QList<ResultsError> failure;
-    if (!ResultsStores::open({ target }, [this](const QString &server) {
-            return m_dialogs.password(this, u"Пароль для сервера результатов"_s,
-                u"Пароль для входа на сервер %1:"_s.arg(server));
-        })->importFrom(sources, summary, failure)) {
+    const std::unique_ptr<ResultsStore> into
+        = ResultsStores::open({ target }, [this](const QString &server) {
+              return m_dialogs.password(this, u"Пароль для сервера результатов"_s,
+                  u"Пароль для входа на сервер %1:"_s.arg(server));
+          });
+    into->setKeys({ std::nullopt, m_folders.key() });
+    if (!into->importFrom(sources, summary, failure)) {
         m_dialogs.error(this, u"Импорт не выполнен"_s,
             u"Не удается подготовить папку результатов «%1»: %2. Ничего не скопировано.\n\n"
             u"Проверьте, можно ли писать в эту папку, или откройте другую."_s.arg(
@@ -909,6 +1096,8 @@ void ResultsWindow::importFolders()
         text += u", различаются %1"_s.arg(summary.differing);
     if (summary.failed > 0)
         text += u", не скопировано %1"_s.arg(summary.failed);
+    if (summary.unchecked > 0)
+        text += u", из добавленных запечатаны и без ключа не проверены %1"_s.arg(summary.unchecked);
     text += u"."_s;
     if (summary.clean()) {
         m_dialogs.information(this, u"Импорт выполнен"_s, text);

@@ -3,6 +3,7 @@
 
 #include "reports/PageHistory.h"
 #include "results/Record.h"
+#include "ui/practitioner/PageSettings.h"
 #include "ui/practitioner/RecordExport.h"
 #include "ui/practitioner/ResultsFolders.h"
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 
+class CampaignTab;
 class ComparisonTab;
 class Dialogs;
 class PageTab;
@@ -51,6 +53,8 @@ public:
     QString currentManager() const;
 
     PageTab *currentPageTab() const;
+    // The campaign tab: where the practitioner's campaign stands, and its corrections.
+    CampaignTab &campaignTab() const { return *m_campaignTab; }
 
     void openFolder();
     void addFolder();
@@ -71,6 +75,19 @@ public:
     // Other folders copied into the results folder (the first one read), as
     // kvir-results import copies them; the summary is shown in a dialog.
     void importFolders();
+    // The scales' reliability over every record read, in a tab of its own.
+    void openStatistics();
+    // The incomplete assessment under the cursor, taken up again in the
+    // questionnaire (kvirqel --resume ID); false, said, when it cannot be.
+    bool resumeCurrent();
+    // How a program is started beside the window (a test puts its own).
+    using ProgramStarter
+        = std::function<bool(const QString &program, const QStringList &arguments)>;
+    void setProgramStarter(const ProgramStarter &starter) { m_startProgram = starter; }
+
+    const PageSettings &pageSettings() const { return m_settings; }
+    // The switches of the Страница menu, as they would be set by hand.
+    void setPageSettings(bool norms, bool excludeFlagged, bool showAssessor);
 
 private:
     void makeActions();
@@ -81,6 +98,7 @@ private:
     void rebuildList(const std::function<void()> &change);
     void showDamaged();
     void showFolders();
+    std::shared_ptr<const Sealing::SecretKey> askForKey();
     void reportMissing(const QStringList &missing);
     void reportUnreachable(const QList<ResultsError> &unreachable);
     void updateActions();
@@ -90,6 +108,10 @@ private:
     void selectFirstIfNone();
     QString dialogStart() const;
     QString suggestedPath(const QString &stem, const QString &suffix) const;
+    // The norm for the switch, from every record read, and every tab
+    // brought in line with the switches.
+    void applySettings();
+    void refreshTabs();
 
     Dialogs &m_dialogs;
     ResultsFolders m_folders;
@@ -100,6 +122,7 @@ private:
     bool m_lookedUp = false;
     RecordListModel *m_model = nullptr;
     RecordFilterModel *m_filter = nullptr;
+    CampaignTab *m_campaignTab = nullptr;
     QTabWidget *m_tabs = nullptr;
     QTreeView *m_list = nullptr;
     QLineEdit *m_filterEdit = nullptr;
@@ -108,6 +131,8 @@ private:
     QTableWidget *m_damaged = nullptr;
     QString m_saveFolder;
     bool m_columnsSized = false;
+    PageSettings m_settings;
+    ProgramStarter m_startProgram;
 
     QAction *m_openFolder = nullptr;
     QAction *m_addFolder = nullptr;
@@ -133,4 +158,9 @@ private:
     QAction *m_nextTab = nullptr;
     QAction *m_previousTab = nullptr;
     QAction *m_about = nullptr;
+    QAction *m_norms = nullptr;
+    QAction *m_excludeFlagged = nullptr;
+    QAction *m_showAssessor = nullptr;
+    QAction *m_statistics = nullptr;
+    QAction *m_resume = nullptr;
 };

@@ -55,6 +55,7 @@ void TeamTab::setRecords(const QList<Record> &records, int damagedFiles, const P
     QStringList unknown;
     Comparison::Options options;
     options.history = history;
+    options.excludeFlagged = m_settings.excludeFlagged;
     m_results = TeamOverview::build(m_records, m_managers, options, unknown);
 
     QStringList lines;
@@ -93,9 +94,11 @@ void TeamTab::setRecords(const QList<Record> &records, int damagedFiles, const P
     const int pageCount = int((shown->size() + rows - 1) / rows);
     QList<PageWriter::Painting> pages;
     for (int page = 0; page < pageCount; ++page) {
-        pages << [shown, page, pageCount, rows](QPainter &painter, double dpi) {
-            ReportPainter::paintTeam(painter, dpi, *shown, page * rows, page + 1, pageCount);
-        };
+        pages <<
+            [shown, page, pageCount, rows, norm = m_settings.norm](QPainter &painter, double dpi) {
+                ReportPainter::paintTeam(
+                    painter, dpi, *shown, page * rows, page + 1, pageCount, norm.get());
+            };
     }
     showPage(PageView::Page {
         QPageLayout::Landscape, u"Обзор по коллективу"_s, u"Обзор по коллективу"_s, pages });

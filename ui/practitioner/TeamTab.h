@@ -2,6 +2,7 @@
 #pragma once
 
 #include "reports/Comparison.h"
+#include "ui/practitioner/PageSettings.h"
 #include "ui/practitioner/PageTab.h"
 
 #include <QStringList>
@@ -29,6 +30,9 @@ public:
     void setRecords(
         const QList<Record> &records, int damagedFiles, const PageHistory *history = nullptr);
     bool release(PageHistory &history, QString &error) override;
+    // Flagged ratings as the window's switch has them; the page follows at
+    // the next setRecords().
+    void setSettings(const PageSettings &settings) { m_settings = settings; }
     const QList<Comparison::Result> &managers() const { return m_results; }
     QString title() const;
 
@@ -38,4 +42,5 @@ private:
     QLabel *m_summary = nullptr;
     QList<Record> m_records; // the ones the page was made of
     int m_damagedFiles = 0;
+    PageSettings m_settings;
 };

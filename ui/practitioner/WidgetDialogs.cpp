@@ -33,6 +33,26 @@ QString WidgetDialogs::existingFolder(QWidget *parent, const QString &title, con
     return QFileDialog::getExistingDirectory(parent, title, start);
 }
 
+QString WidgetDialogs::openFileName(
+    QWidget *parent, const QString &title, const QString &start, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, start, filter);
+}
+
+QString WidgetDialogs::line(
+    QWidget *parent, const QString &title, const QString &label, const QString &text)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    dialog.setOkButtonText(u"ОК"_s);
+    dialog.setCancelButtonText(u"Отмена"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.textValue().simplified();
+}
+
 // The platforms' folder dialogs pick one folder; Qt's own lets its views take
 // several, which is what an import of many PCs' folders wants.
 QStringList WidgetDialogs::existingFolders(
@@ -61,6 +81,25 @@ void WidgetDialogs::error(QWidget *parent, const QString &title, const QString &
 void WidgetDialogs::information(QWidget *parent, const QString &title, const QString &text)
 {
     showMessage(parent, QMessageBox::Information, title, text);
+}
+
+// Qt's input dialog with its line edit in password mode: nothing of what is
+// typed shows, and the input methods that would keep it are off.
+bool WidgetDialogs::passphrase(
+    QWidget *parent, const QString &title, const QString &text, QByteArray &typed)
+{
+    QInputDialog dialog(parent);
+    dialog.setObjectName(u"PassphraseDialog"_s);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(text);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(u"Открыть"_s);
+    dialog.setCancelButtonText(u"Отмена"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    typed = dialog.textValue().toUtf8();
+    dialog.setTextValue(QString());
+    return true;
 }
 
 QByteArray WidgetDialogs::password(QWidget *parent, const QString &title, const QString &text)

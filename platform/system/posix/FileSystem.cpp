@@ -213,6 +213,13 @@ QFileDevice::Permissions newFilePermissions(const QString &folder)
     return permissions;
 }
 
+bool othersMayRemoveFiles(const QString &folder)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
+}
+
 FolderAccess folderAccess(const QString &folder, FileError &error)
 {
     if (const int injected = FileSystem::hookedError(FileSystem::Step::List, folder)) {

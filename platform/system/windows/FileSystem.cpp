@@ -242,6 +242,11 @@ QFileDevice::Permissions newFilePermissions(const QString &)
     return QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 }
 
+bool othersMayRemoveFiles(const QString &)
+{
+    return false;
+}
+
 FolderAccess folderAccess(const QString &folder, FileError &error)
 {
     if (injectedFault(FileSystem::Step::List, folder, error))
