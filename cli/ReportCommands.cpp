@@ -910,11 +910,8 @@ int runStats(const Cli::Call &call)
     const Outputs outputs = outputsOf(call.arguments);
     const QString csv = call.arguments.value(u"csv"_s);
     const QString xlsx = call.arguments.value(u"xlsx"_s);
-    if (!xlsx.isEmpty() && !XlsxExport::available()) {
-        QString error;
-        XlsxExport::workbook(ExportTable({}), QString(), error);
-        return failure(err, error);
-    }
+    if (xlsxRefused(xlsx, err))
+        return Cli::ExitFailure;
     ResultsStore::Reading loaded;
     if (!loadStore(store, loaded, err))
         return Cli::ExitFailure;
