@@ -81,13 +81,7 @@ void drawMarker(PageSheet &sheet, Marker marker, double x, double y)
 double drawComparisonHeader(PageSheet &sheet, const Comparison::Result &result)
 {
     using namespace CompareLayout;
-    const QString title = u"Сравнение оценок: "_s + result.subjectName;
-    sheet.fitFont(title, Right - Left - 25, 14, 10, true);
-    sheet.text(Left, 9, Right - Left - 25, 8, Qt::AlignLeft | Qt::AlignVCenter,
-        sheet.elided(title, Right - Left - 25));
-    sheet.setFont(9);
-    sheet.text(
-        Left, 9, Right - Left, 8, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
+    drawTitleLine(sheet, Left, Right, u"Сравнение оценок: "_s + result.subjectName);
 
     // The dates always show; a long job title gives way to them.
     const QString dates = u"оценки завершены с %1 по %2"_s.arg(

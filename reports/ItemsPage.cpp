@@ -41,13 +41,7 @@ constexpr double ItemRowHeight = 8.0;
 double drawItemsHeader(PageSheet &sheet, const Comparison::Result &result)
 {
     using namespace CompareLayout;
-    const QString title = u"Сравнение оценок по пунктам: "_s + result.subjectName;
-    sheet.fitFont(title, Right - Left - 25, 14, 10, true);
-    sheet.text(Left, 9, Right - Left - 25, 8, Qt::AlignLeft | Qt::AlignVCenter,
-        sheet.elided(title, Right - Left - 25));
-    sheet.setFont(9);
-    sheet.text(
-        Left, 9, Right - Left, 8, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
+    drawTitleLine(sheet, Left, Right, u"Сравнение оценок по пунктам: "_s + result.subjectName);
     sheet.setFont(9);
     sheet.text(Left, 17, Right - Left, 5.5, Qt::AlignLeft | Qt::AlignVCenter,
         u"Пункты, которые все другие оценили выше и ниже всего, и пункты с наибольшей разницей "

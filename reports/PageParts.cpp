@@ -56,6 +56,16 @@ QString percentText(double percent)
     return QString::number(std::lround(percent));
 }
 
+void drawTitleLine(PageSheet &sheet, double left, double right, const QString &title)
+{
+    sheet.fitFont(title, right - left - 25, 14, 10, true);
+    sheet.text(left, 9, right - left - 25, 8, Qt::AlignLeft | Qt::AlignVCenter,
+        sheet.elided(title, right - left - 25));
+    sheet.setFont(9);
+    sheet.text(
+        left, 9, right - left, 8, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
+}
+
 void drawFooter(
     PageSheet &sheet, double left, double right, double y, const QString &what, int page, int pages)
 {

@@ -41,6 +41,9 @@ void drawScaleName(
 double paragraph(PageSheet &sheet, double x, double y, double width, const QString &text,
     const QColor &colour = PageColours::Ink);
 QString percentText(double percent);
+// A landscape page's heading line: the title as large as fits beside the
+// program's name, which stands at the right.
+void drawTitleLine(PageSheet &sheet, double left, double right, const QString &title);
 void drawFooter(PageSheet &sheet, double left, double right, double y, const QString &what,
     int page, int pages);
 QString normNote(const NormScores::Reference &norm, const QString &what);

@@ -92,11 +92,7 @@ void paintScaleMeanings(
     const double right = portrait ? ProfileLayout::Right : CompareLayout::Right;
     const double height = portrait ? ProfileLayout::PageHeight : CompareLayout::PageHeight;
 
-    sheet.setFont(14, true);
-    sheet.text(left, 9, right - left, 8, Qt::AlignLeft | Qt::AlignVCenter, u"Что означают шкалы"_s);
-    sheet.setFont(9);
-    sheet.text(
-        left, 9, right - left, 8, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
+    drawTitleLine(sheet, left, right, u"Что означают шкалы"_s);
     sheet.fitFont(heading, right - left, 9.5, 7.5, false);
     sheet.text(left, 17, right - left, 5, Qt::AlignLeft | Qt::AlignVCenter,
         sheet.elided(heading, right - left));

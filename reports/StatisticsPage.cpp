@@ -47,13 +47,8 @@ void paintStatistics(QPainter &painter, double dpi, const ScaleStatistics::Overv
 {
     using namespace CompareLayout;
     PageSheet sheet(painter, dpi);
-    const QString title
-        = u"Надежность шкал: "_s + StatisticsTable::groupingTitle(grouping).toLower();
-    sheet.setFont(14, true);
-    sheet.text(Left, 9, Right - Left - 25, 8, Qt::AlignLeft | Qt::AlignVCenter, title);
-    sheet.setFont(9);
-    sheet.text(
-        Left, 9, Right - Left, 8, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
+    drawTitleLine(sheet, Left, Right,
+        u"Надежность шкал: "_s + StatisticsTable::groupingTitle(grouping).toLower());
     QString counted = u"Завершенных записей: %1"_s.arg(overview.records[std::size_t(grouping)]);
     if (overview.flaggedLeftOut[std::size_t(grouping)] > 0) {
         counted += u"; не учтено записей с %1: %2"_s.arg(ReportText::flagMark())

@@ -86,12 +86,7 @@ QColor teamShade(const ShadeRange &range, double score)
 void drawTeamHeader(PageSheet &sheet, const QList<Comparison::Result> &managers)
 {
     using namespace TeamLayout;
-    sheet.setFont(14, true);
-    sheet.text(
-        Left, 9, Right - Left, 8, Qt::AlignLeft | Qt::AlignVCenter, u"Обзор по коллективу"_s);
-    sheet.setFont(9);
-    sheet.text(
-        Left, 9, Right - Left, 8, Qt::AlignRight | Qt::AlignVCenter, u"KVIR.QEL"_s, SecondInk);
+    drawTitleLine(sheet, Left, Right, u"Обзор по коллективу"_s);
     QDateTime first;
     QDateTime last;
     for (const Comparison::Result &manager : managers) {
