@@ -5,8 +5,9 @@
 
 class QLabel;
 
-// The keystroke baseline: a window whose label shows the name of each key
-// pressed, the least a window can do to answer a key on screen.
+// The keystroke baseline: a window whose one small label shows the name of
+// each key pressed, repainting that label alone: the least a window can do to
+// answer a key on screen.
 class LabelWindow : public QMainWindow
 {
     Q_OBJECT

@@ -6,8 +6,9 @@
 //       Starts PROGRAM and waits for its first top-level window to be mapped
 //       (MapNotify, seen through SubstructureNotify on the root window); at
 //       that moment reads the program's peak memory (VmHWM in /proc/PID/status)
-//       and kills it. Prints "<µs from fork to map> <VmHWM KiB> <width>x<height>",
-//       the last the window's size, so that a baseline can be given the same.
+//       and again 300 ms later, and kills it. Prints "<µs from fork to map>
+//       <VmHWM KiB at the map> <VmHWM KiB 300 ms later> <width>x<height>", the
+//       last the window's size, so that a baseline can be given the same.
 //
 //   kvir_bench_x steps WINDOW PID ITEMS LOG
 //       Answers ITEMS items in WINDOW, belonging to process PID: for each a
@@ -50,6 +51,8 @@ constexpr long long QuietMicros = 40'000;
 // A key that brings no repaint at all within this long is a failure.
 constexpr long long NoRepaintMicros = 5'000'000;
 constexpr long long NoMapMicros = 60'000'000;
+// The start-up's peak memory is read again this long after the first map.
+constexpr long SettleMicros = 300'000;
 
 long long nowMicros()
 {
@@ -154,11 +157,17 @@ int startup(Display *display, char **command)
         }
         waitForEvents(display, 100'000);
     }
+    // What the program goes on to take once it is on screen (its sounds, its
+    // first paints) counts too: the peak again a little later.
+    const timespec settle { 0, SettleMicros * 1000 };
+    nanosleep(&settle, nullptr);
+    const long settledPeak = peakKib(pid);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    if (peak < 0)
+    if (peak < 0 || settledPeak < 0)
         return fail("cannot read VmHWM of the program");
-    std::printf("%lld %ld %dx%d\n", mappedAt - start, peak, mapped.width, mapped.height);
+    std::printf(
+        "%lld %ld %ld %dx%d\n", mappedAt - start, peak, settledPeak, mapped.width, mapped.height);
     return 0;
 }
 

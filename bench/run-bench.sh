@@ -4,7 +4,8 @@
 # figure is a ratio to a baseline built and run alternately with it in the
 # same run:
 #   - start-up and keys under an Xvfb of its own (x-measures.sh), against a
-#     bare Qt window and a window whose label shows each key;
+#     window of the same widgets with no logic and a window that repaints one
+#     small label per key;
 #   - the steps offscreen (Qt Test benchmarks, bench_steps.cpp);
 #   - kvir-results on generated folders of 1,000, 10,000 and 100,000 records,
 #     against reading the one file a command needs or `cat` of every file;
@@ -57,6 +58,9 @@ big_free_kib=$((3 * 1024 * 1024))
 # Qt warns without a private runtime folder; the tests keep theirs the same way.
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The page commands log what they hand out in the practitioner's folder: the
+# benchmark's own, never the user's.
+export KVIR_PRACTITIONER_DIR=$work/practitioner
 
 rows=() # measure|now|baseline|ratio
 unmeasured=()
@@ -95,20 +99,25 @@ else
 fi
 # Whatever runs finished count, even when a later one failed.
 pick() { awk -v a="$1" -v b="$2" -v f="$3" '$1 == a && $2 == b { print $f }' "$xfile" 2>/dev/null | median; }
-if start_now=$(pick startup kvirqel 3) && start_base=$(pick startup bare 3); then
+if start_now=$(pick startup kvirqel 3) && start_base=$(pick startup widgets 3); then
     rss_now=$(pick startup kvirqel 4)
-    rss_base=$(pick startup bare 4)
+    rss_base=$(pick startup widgets 4)
+    settled_now=$(pick startup kvirqel 5)
+    settled_base=$(pick startup widgets 5)
     row "exec → first mapped window" "$(ms "$start_now")" \
-        "bare Qt Widgets + Multimedia window: $(ms "$start_base")" "$(ratio "$start_now" "$start_base")"
+        "a window of the same widgets, no logic: $(ms "$start_base")" "$(ratio "$start_now" "$start_base")"
     row "peak RSS at the first window" "$(mib "$rss_now")" "$(mib "$rss_base")" \
         "$(ratio "$rss_now" "$rss_base")"
-    # What drawing any text costs, for reading the two rows above.
-    if start_text=$(pick startup text 3); then
+    row "peak RSS 300 ms after the first window" "$(mib "$settled_now")" "$(mib "$settled_base")" \
+        "$(ratio "$settled_now" "$settled_base")"
+    # What any window and drawing any text cost, for reading the rows above.
+    if bare=$(pick startup bare 3) && start_text=$(pick startup text 3); then
+        rss_bare=$(pick startup bare 4)
         rss_text=$(pick startup text 4)
-        row "(for comparison) the bare window with one line of text" \
-            "$(ms "$start_text"), $(mib "$rss_text")" \
-            "bare window: $(ms "$start_base"), $(mib "$rss_base")" \
-            "$(ratio "$start_text" "$start_base"), $(ratio "$rss_text" "$rss_base")"
+        row "(for comparison) a bare window, and one with a line of text" \
+            "$(ms "$bare"), $(mib "$rss_bare"); $(ms "$start_text"), $(mib "$rss_text")" \
+            "the same-widgets window: $(ms "$start_base"), $(mib "$rss_base")" \
+            "$(ratio "$bare" "$start_base"), $(ratio "$start_text" "$start_base")"
     fi
 fi
 # The worst key of the run whose worst key is the median of the runs.
@@ -119,7 +128,7 @@ worst() {
 }
 if cpu_now=$(pick steps kvirqel 3) && cpu_base=$(pick steps label 3); then
     row "CPU per step (digit + Enter) on X" "$(ms "$cpu_now")" \
-        "a window whose label shows each key: $(ms "$cpu_base")" "$(ratio "$cpu_now" "$cpu_base")"
+        "a window repainting one small label per key: $(ms "$cpu_base")" "$(ratio "$cpu_now" "$cpu_base")"
     for key in digit:4 Enter:5; do
         now=$(pick steps kvirqel "${key#*:}")
         base=$(pick steps label "${key#*:}")
@@ -129,6 +138,11 @@ if cpu_now=$(pick steps kvirqel 3) && cpu_base=$(pick steps label 3); then
     IFS=$'\t' read -r worst_base worst_base_key < <(worst label)
     row "worst key in a whole run of 145 items" "$(ms "$worst_now") ($worst_now_key)" \
         "$(ms "$worst_base") ($worst_base_key)" "$(ratio "$worst_now" "$worst_base")"
+    if IFS=$'\t' read -r worst_busy worst_busy_key < <(worst busy) && [ -n "$worst_busy" ]; then
+        row "worst key in a whole run, another process writing and syncing on the same disk" \
+            "$(ms "$worst_busy") ($worst_busy_key)" "the frame of a 60 Hz screen: 16.7 ms" \
+            "$(ratio "$worst_busy" 16700)"
+    fi
 fi
 
 # --- the steps offscreen, Qt Test benchmarks ---
@@ -216,11 +230,23 @@ for size in "${sizes[@]}"; do
         "$results" --dir "$folder" report "$id" --pdf "$work/report.pdf" --vs "${one[@]}"
     timed "$size" "\`list\`, $shown_size records" "\`cat\` of every file" \
         "$results" --dir "$folder" list --vs "${all[@]}"
+    # The page commands log what they hand out: each run starts with a log of
+    # its own, so that no run reads what the earlier ones wrote.
+    fresh=(sh -c 'rm -rf "$1" && KVIR_PRACTITIONER_DIR=$1 && export KVIR_PRACTITIONER_DIR && shift && exec "$@"' sh "$work/practitioner")
     timed "$size" "\`compare SUBJECT\`, $shown_size records" "\`cat\` of every file" \
-        "$results" --dir "$folder" compare "$subject" --vs "${all[@]}"
+        "${fresh[@]}" "$results" --dir "$folder" compare "$subject" --vs "${all[@]}"
     timed "$size" "\`export --csv\`, $shown_size records" "\`cat\` of every file" \
         "$results" --dir "$folder" export --csv "$work/export.csv" --vs "${all[@]}"
     export_kib=$last_kib
+    timed "$size" "\`export --xlsx\`, $shown_size records" "\`cat\` of every file" \
+        "$results" --dir "$folder" export --xlsx "$work/export.xlsx" --vs "${all[@]}"
+    timed "$size" "\`team --all --csv\`, $shown_size records" "\`cat\` of every file" \
+        "${fresh[@]}" "$results" --dir "$folder" team --all --csv "$work/team.csv" --vs "${all[@]}"
+    timed "$size" "\`compare SUBJECT --norms\`, $shown_size records" "\`cat\` of every file" \
+        "${fresh[@]}" "$results" --dir "$folder" compare "$subject" --norms --vs "${all[@]}"
+    timed "$size" "\`report ID --norms --pdf\`, $shown_size records" "\`cat\` of every file" \
+        "${fresh[@]}" "$results" --dir "$folder" report "$id" --norms --pdf "$work/report.pdf" \
+        --vs "${all[@]}"
     # Each run into an empty folder, so that every record is copied.
     timed "$size" "\`import\`, $shown_size records" "\`cp\` of every file" \
         sh -c 'rm -rf "$1" && exec "$2" --dir "$1" import "$3"' sh "$work/imported" "$results" \

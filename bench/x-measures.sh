@@ -4,8 +4,8 @@
 # (an Xvfb of its own, no window manager). Program and baseline run
 # alternately, RUNS times each for the start-up and STEP_RUNS times each for
 # the keys. One line per run goes to OUT:
-#   startup kvirqel|bare|text <µs exec → map> <VmHWM KiB at the map>
-#   steps kvirqel|label <CPU µs per step> <median µs digit> <median µs Enter> <worst µs> <worst key>
+#   startup kvirqel|widgets|bare|text <µs exec → map> <VmHWM KiB at the map> <VmHWM KiB 300 ms later>
+#   steps kvirqel|label|busy <CPU µs per step> <median µs digit> <median µs Enter> <worst µs> <worst key>
 #
 # usage: x-measures.sh BUILD RUNS STEP_RUNS OUT LOGS
 set -euo pipefail
@@ -82,6 +82,7 @@ start_up() {
 # baselines are given.
 line=$(start_up kvirqel "$program") || exit 1
 size=${line##* }
+start_up widgets "$bare" "$size" --widgets >/dev/null || exit 1
 start_up bare "$bare" "$size" >/dev/null || exit 1
 start_up text "$bare" "$size" --text >/dev/null || exit 1
 
@@ -89,6 +90,8 @@ start_up text "$bare" "$size" --text >/dev/null || exit 1
 for run in $(seq 1 "$runs"); do
     line=$(start_up kvirqel "$program") || exit 1
     echo "startup kvirqel ${line% *}" >>"$out"
+    line=$(start_up widgets "$bare" "$size" --widgets) || exit 1
+    echo "startup widgets ${line% *}" >>"$out"
     line=$(start_up bare "$bare" "$size") || exit 1
     echo "startup bare ${line% *}" >>"$out"
     line=$(start_up text "$bare" "$size" --text) || exit 1
@@ -99,7 +102,7 @@ done
 # About dialog from the menu bar, OK, the self-assessment chosen, name and
 # position typed, Enter.
 steps_kvirqel() {
-    local run=$1
+    local run=$1 side=${2:-kvirqel}
     rm -rf "$XDG_DATA_HOME"
     "$program" >"$logs/kvirqel-$run.log" 2>&1 &
     pid=$!
@@ -124,14 +127,28 @@ steps_kvirqel() {
     until_ok "the test page" caption_is "KVIR.QEL - Самооценка"
     shot "$run" kvirqel-first-item
 
+    # With "busy", another process keeps the same disk writing and syncing
+    # all the while, as a backup or a download would.
+    local busy=
+    if [ "$side" = busy ]; then
+        (while :; do
+            dd if=/dev/zero of="$work/busy.bin" bs=1M count=32 conv=fsync status=none || exit
+        done) &
+        busy=$!
+    fi
     local result
-    result=$("$xclient" steps "$main" "$pid" "$items" "$logs/steps-kvirqel-$run.tsv") ||
+    result=$("$xclient" steps "$main" "$pid" "$items" "$logs/steps-$side-$run.tsv") ||
         fail "kvirqel's keys could not be timed"
     # The run counts only if it went to the finish: the record is written.
     until_ok "the finished record" compgen -G "$XDG_DATA_HOME/kvirqel/results/*.json"
-    shot "$run" kvirqel-finish
+    if [ -n "$busy" ]; then
+        kill "$busy" 2>/dev/null || true
+        wait "$busy" 2>/dev/null || true
+        rm -f "$work/busy.bin"
+    fi
+    shot "$run" "$side-finish"
     stop_program
-    echo "steps kvirqel $result" >>"$out"
+    echo "steps $side $result" >>"$out"
 }
 
 steps_label() {
@@ -151,4 +168,5 @@ steps_label() {
 for run in $(seq 1 "$step_runs"); do
     steps_kvirqel "$run"
     steps_label "$run"
+    steps_kvirqel "$run" busy
 done

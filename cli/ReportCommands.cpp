@@ -1063,6 +1063,7 @@ PageCommands pageCommands()
     };
     pages.xlsxAvailable = XlsxExport::available;
     pages.workbook = XlsxExport::workbook;
+    pages.writeWorkbook = XlsxExport::writeWorkbook;
     return pages;
 }
 

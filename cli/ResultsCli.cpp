@@ -22,6 +22,7 @@
 #include "serverstore/ResultsStores.h"
 #include "serverstore/ServerConnection.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <variant>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -549,6 +551,152 @@ int exportCsv(const ResultsStore &store, const CampaignView &view, const QList<E
     return reportDamaged(err, kept.errors);
 }
 
+// A record's rows of cells as bytes for the bounded sort, and back.
+QByteArray encodedRows(const QList<QList<ExportTable::Cell>> &rows)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << quint32(rows.size());
+    for (const QList<ExportTable::Cell> &cells : rows) {
+        stream << quint32(cells.size());
+        for (const ExportTable::Cell &cell : cells) {
+            stream << quint8(cell.index());
+            std::visit([&stream](const auto &value) { stream << value; }, cell);
+        }
+    }
+    return bytes;
+}
+
+QList<QList<ExportTable::Cell>> decodedRows(const QByteArray &bytes)
+{
+    QList<QList<ExportTable::Cell>> rows;
+    QDataStream stream(bytes);
+    quint32 count = 0;
+    stream >> count;
+    for (quint32 row = 0; row < count && stream.status() == QDataStream::Ok; ++row) {
+        quint32 size = 0;
+        stream >> size;
+        QList<ExportTable::Cell> cells;
+        for (quint32 column = 0; column < size && stream.status() == QDataStream::Ok; ++column) {
+            quint8 kind = 0;
+            stream >> kind;
+            if (kind == 0) {
+                QString text;
+                stream >> text;
+                cells << text;
+            } else if (kind == 1) {
+                double number = 0;
+                stream >> number;
+                cells << number;
+            } else {
+                QDateTime time;
+                stream >> time;
+                cells << time;
+            }
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+// With a workbook among the files: each record's row is made on the reading
+// threads, and the rows come back in the records' order through the bounded
+// sort (as for the CSV files alone), each written to every CSV file and into
+// every workbook as it comes; libxlsxwriter holds one row at a time.
+int exportWithWorkbooks(const ResultsStore &store, const CampaignView &view,
+    const PageCommands &pages, const QList<ExportFile> &outputs, bool longTable, QTextStream &out,
+    QTextStream &err)
+{
+    ResultsStore::ReadRequest request;
+    request.keep = [&view, longTable](Record &&record) {
+        view.apply(record);
+        return encodedRows(longTable
+                ? ExportTable::longRows(record)
+                : QList<QList<ExportTable::Cell>> { ExportTable::recordRow(record) });
+    };
+    request.spillFolder = QFileInfo(outputs.first().path).absolutePath();
+    ResultsStore::Reading kept = store.read(request);
+    if (kept.failure().failed())
+        return orderFailed(err, kept);
+    if (kept.incomplete)
+        return reportDamaged(err, kept.errors);
+    std::vector<std::unique_ptr<DurableFile>> csvFiles;
+    std::vector<std::unique_ptr<DurableFile>> books;
+    for (const ExportFile &output : outputs) {
+        (output.xlsx ? books : csvFiles)
+            .push_back(std::make_unique<DurableFile>(output.path, DurableFile::OwnerOnly));
+    }
+    ResultsError written;
+    bool writeFailed = false;
+    const auto appendTo
+        = [&](std::vector<std::unique_ptr<DurableFile>> &files, const QByteArray &piece) {
+              for (const auto &file : files) {
+                  if (!file->append(piece, written)) {
+                      writeFailed = true;
+                      return false;
+                  }
+              }
+              return true;
+          };
+    constexpr qsizetype Piece = 256 * 1024;
+    const QStringList header = longTable ? ExportTable::longHeader() : ExportTable::recordHeader();
+    QByteArray csvPiece = ExportTable::csvStart() + ExportTable::csvLine(header);
+    bool orderLost = false;
+    // The rows of the record taken last, the first of them next.
+    QList<QList<ExportTable::Cell>> rows;
+    qsizetype nextOfRows = 0;
+    const auto nextRow = [&](QList<ExportTable::Cell> &cells) {
+        while (nextOfRows == rows.size()) {
+            QByteArray item;
+            if (writeFailed || !kept.next(item)) {
+                orderLost = kept.failure().failed();
+                return false;
+            }
+            rows = decodedRows(item);
+            nextOfRows = 0;
+        }
+        cells = rows.at(nextOfRows++);
+        if (!csvFiles.empty()) {
+            csvPiece += ExportTable::csvLine(cells);
+            if (csvPiece.size() >= Piece) {
+                if (!appendTo(csvFiles, csvPiece))
+                    return false;
+                csvPiece.clear();
+            }
+        }
+        return true;
+    };
+    QString error;
+    const bool made = pages.writeWorkbook(
+        header, nextRow, u"Оценки"_s,
+        [&](const QByteArray &piece) { return appendTo(books, piece); }, error);
+    if (orderLost)
+        return orderFailed(err, kept);
+    const auto failedWrite = [&] {
+        err << u"kvir-results: не удалось записать "_s << errorLine(written) << u'\n';
+        reportDamaged(err, kept.errors);
+        return ExitFailure;
+    };
+    if (writeFailed)
+        return failedWrite();
+    if (!made) {
+        err << u"kvir-results: "_s << printable(error) << u'\n';
+        reportDamaged(err, kept.errors);
+        return ExitFailure;
+    }
+    if (!csvFiles.empty() && !appendTo(csvFiles, csvPiece))
+        return failedWrite();
+    std::size_t csvIndex = 0;
+    std::size_t bookIndex = 0;
+    for (const ExportFile &output : outputs) {
+        DurableFile &file = output.xlsx ? *books[bookIndex++] : *csvFiles[csvIndex++];
+        if (!file.commit(written))
+            return failedWrite();
+        out << u"Экспортировано оценок: %1 в %2\n"_s.arg(kept.count()).arg(shownPath(output.path));
+    }
+    return reportDamaged(err, kept.errors);
+}
+
 // Every record and journal written into `folder` as the store holds them;
 // what the folder has already is skipped, a copy there that differs named.
 int exportToFolder(
@@ -629,33 +777,7 @@ int exportCommand(const Call &call)
     const bool longTable = call.arguments.isSet(u"long"_s);
     if (!xlsxWanted)
         return exportCsv(store, view, outputs, longTable, out, err);
-    ResultsStore::Reading loaded = store.read();
-    if (loaded.incomplete)
-        return reportDamaged(err, loaded);
-    for (Record &record : loaded.records)
-        view.apply(record);
-    const ExportTable table = longTable ? ExportTable::ofRecordsLong(loaded.records)
-                                        : ExportTable::ofRecords(loaded.records);
-    for (const ExportFile &output : std::as_const(outputs)) {
-        QString error;
-        const QByteArray content
-            = output.xlsx ? pages.workbook(table, u"Оценки"_s, error) : table.toCsv();
-        if (content.isEmpty()) {
-            err << u"kvir-results: "_s << printable(error) << u'\n';
-            reportDamaged(err, loaded);
-            return ExitFailure;
-        }
-        const QString &path = output.path;
-        ResultsError written;
-        if (!DurableFile::write(path, content, DurableFile::OwnerOnly, written)) {
-            err << u"kvir-results: не удалось записать "_s << errorLine(written) << u'\n';
-            reportDamaged(err, loaded);
-            return ExitFailure;
-        }
-        out << u"Экспортировано оценок: %1 в %2\n"_s.arg(loaded.records.size())
-                   .arg(shownPath(path));
-    }
-    return reportDamaged(err, loaded);
+    return exportWithWorkbooks(store, view, pages, outputs, longTable, out, err);
 }
 
 // The program's own options, taken before the command word and after it.

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "cli/Command.h"
+#include "reports/ExportTable.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
 
-class ExportTable;
+#include <functional>
+
 class QTextStream;
 
 // The commands that draw pages (report, compare, team) and the workbook of
@@ -19,6 +21,12 @@ struct PageCommands
     QList<Cli::Command> commands;
     bool (*xlsxAvailable)() = nullptr;
     QByteArray (*workbook)(const ExportTable &table, const QString &sheetName, QString &error)
+        = nullptr;
+    // The workbook of rows as they come, in bounded memory (XlsxExport.h).
+    bool (*writeWorkbook)(const QStringList &header,
+        const std::function<bool(QList<ExportTable::Cell> &cells)> &nextRow,
+        const QString &sheetName, const std::function<bool(const QByteArray &piece)> &append,
+        QString &error)
         = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <utility>
 #include <variant>
 
@@ -41,10 +42,10 @@ namespace {
     class Book
     {
     public:
-        Book(const QByteArray &path, const QByteArray &scratch)
+        Book(const QByteArray &path, const QByteArray &scratch, bool constantMemory)
         {
             lxw_workbook_options options {};
-            options.constant_memory = LXW_FALSE;
+            options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
             m_scratch = scratch;
             options.tmpdir = m_scratch.data();
             options.use_zip64 = LXW_FALSE;
@@ -77,79 +78,128 @@ bool available()
     return true;
 }
 
-QByteArray workbook(const ExportTable &table, const QString &sheetName, QString &error)
-{
-    // libxlsxwriter writes to a named file and keeps its work in temporary files:
-    // both in a folder of our own, readable by its owner only, as the data
-    // holds names and ratings.
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) {
-        error = u"не удалось создать временную папку для книги Excel: %1"_s.arg(
-            scratch.errorString());
-        return {};
-    }
-    const QString path = scratch.filePath(u"export.xlsx"_s);
-    Book book(QFile::encodeName(path), QFile::encodeName(scratch.path()));
-    if (!book.get()) {
-        error = u"не удалось начать книгу Excel"_s;
-        return {};
-    }
-    lxw_worksheet *sheet
-        = workbook_add_worksheet(book.get(), sheetName.left(31).toUtf8().constData());
-    lxw_format *bold = workbook_add_format(book.get());
-    format_set_bold(bold);
-    lxw_format *time = workbook_add_format(book.get());
-    format_set_num_format(time, "yyyy-mm-dd hh:mm:ss");
-    if (!sheet || !bold || !time) {
-        error = u"не удалось начать книгу Excel"_s;
-        return {};
-    }
+namespace {
 
-    lxw_error failure = LXW_NO_ERROR;
-    auto check = [&failure](lxw_error result) {
-        if (failure == LXW_NO_ERROR)
-            failure = result;
-    };
-    for (qsizetype column = 0; column < table.header().size(); ++column) {
-        check(worksheet_write_string(
-            sheet, 0, lxw_col_t(column), cellText(table.header().at(column)).constData(), bold));
-    }
-    worksheet_freeze_panes(sheet, 1, 0);
+    // The workbook of `header` and the rows `nextRow` gives, made in a scratch
+    // folder and handed to `append` a piece at a time once it is whole. In
+    // constant memory libxlsxwriter writes each row out as the next begins,
+    // texts in the cells themselves instead of one table of them.
+    bool write(const QStringList &header,
+        const std::function<bool(QList<ExportTable::Cell> &)> &nextRow, const QString &sheetName,
+        bool constantMemory, const std::function<bool(const QByteArray &piece)> &append,
+        QString &error)
+    {
+        // libxlsxwriter writes to a named file and keeps its work in temporary
+        // files: both in a folder of our own, readable by its owner only, as
+        // the data holds names and ratings.
+        QTemporaryDir scratch;
+        if (!scratch.isValid()) {
+            error = u"не удалось создать временную папку для книги Excel: %1"_s.arg(
+                scratch.errorString());
+            return false;
+        }
+        const QString path = scratch.filePath(u"export.xlsx"_s);
+        Book book(QFile::encodeName(path), QFile::encodeName(scratch.path()), constantMemory);
+        if (!book.get()) {
+            error = u"не удалось начать книгу Excel"_s;
+            return false;
+        }
+        lxw_worksheet *sheet
+            = workbook_add_worksheet(book.get(), sheetName.left(31).toUtf8().constData());
+        lxw_format *bold = workbook_add_format(book.get());
+        format_set_bold(bold);
+        lxw_format *time = workbook_add_format(book.get());
+        format_set_num_format(time, "yyyy-mm-dd hh:mm:ss");
+        if (!sheet || !bold || !time) {
+            error = u"не удалось начать книгу Excel"_s;
+            return false;
+        }
 
-    for (qsizetype index = 0; index < table.rows().size(); ++index) {
-        const auto row = lxw_row_t(index + 1);
-        const QList<ExportTable::Cell> &cells = table.rows().at(index);
-        for (qsizetype column = 0; column < cells.size(); ++column) {
-            const ExportTable::Cell &cell = cells.at(column);
-            const auto col = lxw_col_t(column);
-            if (const auto *text = std::get_if<QString>(&cell)) {
-                // An empty string would make a cell that is there but blank.
-                if (!text->isEmpty())
-                    check(worksheet_write_string(
-                        sheet, row, col, cellText(*text).constData(), nullptr));
-            } else if (const auto *number = std::get_if<double>(&cell)) {
-                check(worksheet_write_number(sheet, row, col, *number, nullptr));
-            } else if (const QDateTime &when = std::get<QDateTime>(cell); when.isValid()) {
-                lxw_datetime value = excelTime(when);
-                check(worksheet_write_datetime(sheet, row, col, &value, time));
+        lxw_error failure = LXW_NO_ERROR;
+        auto check = [&failure](lxw_error result) {
+            if (failure == LXW_NO_ERROR)
+                failure = result;
+        };
+        // Before any row: in constant memory a row once left is written out.
+        if (header.size() > 0)
+            worksheet_set_column(sheet, 0, lxw_col_t(header.size() - 1), 14, nullptr);
+        for (qsizetype column = 0; column < header.size(); ++column) {
+            check(worksheet_write_string(
+                sheet, 0, lxw_col_t(column), cellText(header.at(column)).constData(), bold));
+        }
+        worksheet_freeze_panes(sheet, 1, 0);
+
+        QList<ExportTable::Cell> cells;
+        for (lxw_row_t row = 1; nextRow(cells); ++row) {
+            for (qsizetype column = 0; column < cells.size(); ++column) {
+                const ExportTable::Cell &cell = cells.at(column);
+                const auto col = lxw_col_t(column);
+                if (const auto *text = std::get_if<QString>(&cell)) {
+                    // An empty string would make a cell that is there but blank.
+                    if (!text->isEmpty())
+                        check(worksheet_write_string(
+                            sheet, row, col, cellText(*text).constData(), nullptr));
+                } else if (const auto *number = std::get_if<double>(&cell)) {
+                    check(worksheet_write_number(sheet, row, col, *number, nullptr));
+                } else if (const QDateTime &when = std::get<QDateTime>(cell); when.isValid()) {
+                    lxw_datetime value = excelTime(when);
+                    check(worksheet_write_datetime(sheet, row, col, &value, time));
+                }
             }
         }
-    }
-    if (table.header().size() > 0)
-        worksheet_set_column(sheet, 0, lxw_col_t(table.header().size() - 1), 14, nullptr);
 
-    check(book.close());
-    if (failure != LXW_NO_ERROR) {
-        error
-            = u"не удалось создать книгу Excel: %1"_s.arg(QString::fromUtf8(lxw_strerror(failure)));
-        return {};
+        check(book.close());
+        if (failure != LXW_NO_ERROR) {
+            error = u"не удалось создать книгу Excel: %1"_s.arg(
+                QString::fromUtf8(lxw_strerror(failure)));
+            return false;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = u"не удалось прочитать созданную книгу Excel: %1"_s.arg(file.errorString());
+            return false;
+        }
+        constexpr qint64 Piece = 256 * 1024;
+        while (!file.atEnd()) {
+            const QByteArray piece = file.read(Piece);
+            if (piece.isEmpty() && file.error() != QFileDevice::NoError) {
+                error = u"не удалось прочитать созданную книгу Excel: %1"_s.arg(file.errorString());
+                return false;
+            }
+            if (!append(piece))
+                return false;
+        }
+        return true;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = u"не удалось прочитать созданную книгу Excel: %1"_s.arg(file.errorString());
-        return {};
-    }
-    return file.readAll();
+
+} // namespace
+
+QByteArray workbook(const ExportTable &table, const QString &sheetName, QString &error)
+{
+    qsizetype next = 0;
+    QByteArray content;
+    const bool written = write(
+        table.header(),
+        [&](QList<ExportTable::Cell> &cells) {
+            if (next == table.rows().size())
+                return false;
+            cells = table.rows().at(next++);
+            return true;
+        },
+        sheetName, false,
+        [&content](const QByteArray &piece) {
+            content += piece;
+            return true;
+        },
+        error);
+    return written ? content : QByteArray();
+}
+
+bool writeWorkbook(const QStringList &header,
+    const std::function<bool(QList<ExportTable::Cell> &cells)> &nextRow, const QString &sheetName,
+    const std::function<bool(const QByteArray &piece)> &append, QString &error)
+{
+    return write(header, nextRow, sheetName, true, append, error);
 }
 
 } // namespace XlsxExport

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "reports/ExportTable.h"
+
 #include <QByteArray>
 #include <QString>
 
-class ExportTable;
+#include <functional>
 
 // An ExportTable as an Excel workbook (.xlsx) of one sheet, made with
 // libxlsxwriter: the header row frozen, numbers as numbers, times as dates,
@@ -16,5 +18,15 @@ bool available();
 
 // The file's bytes; empty, with the reason in `error`, when it cannot be made.
 QByteArray workbook(const ExportTable &table, const QString &sheetName, QString &error);
+
+// The same workbook of `header` and the rows `nextRow` fills in turn (false
+// after the last), in libxlsxwriter's constant-memory mode: a row is written
+// out as the next begins, so that a table of any length is never held, and
+// each text stands in its cell rather than in one table of texts. The file is
+// handed to `append` a piece at a time; false, with the reason in `error`
+// (empty when `append` failed), when it cannot be made.
+bool writeWorkbook(const QStringList &header,
+    const std::function<bool(QList<ExportTable::Cell> &cells)> &nextRow, const QString &sheetName,
+    const std::function<bool(const QByteArray &piece)> &append, QString &error);
 
 } // namespace XlsxExport

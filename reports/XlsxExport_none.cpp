@@ -3,6 +3,8 @@
 // where the library is not found): it says so instead of writing a file.
 #include "reports/XlsxExport.h"
 
+#include "reports/ExportTable.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace XlsxExport {
@@ -17,6 +19,13 @@ QByteArray workbook(const ExportTable &, const QString &, QString &error)
     error = u"экспорт в .xlsx недоступен в этой сборке (она сделана без "_s
             u"libxlsxwriter); используйте --csv"_s;
     return {};
+}
+
+bool writeWorkbook(const QStringList &, const std::function<bool(QList<ExportTable::Cell> &)> &,
+    const QString &, const std::function<bool(const QByteArray &)> &, QString &error)
+{
+    workbook(ExportTable({}), QString(), error);
+    return false;
 }
 
 } // namespace XlsxExport

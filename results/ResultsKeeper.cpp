@@ -228,34 +228,65 @@ void ResultsKeeper::finish(const AssessmentState &state)
     m_record.finished = now();
     m_record.complete = true;
     m_stage = Stage::Finished;
-    // The journal stays open, and held, until the record is safe: no other
-    // window may take the assessment up in between.
-    waitForWrites();
-    writeRecord();
+    // The record is written by the writer, after every journal line given
+    // before it, so that the window's last key waits for no disk. The journal
+    // stays open, and held, until the record is safe: no other window may
+    // take the assessment up in between.
+    m_recordPending = true;
+    m_writer->post([this] { writeRecordOnWriter(); });
 }
 
-// The durable write of the finish; the listener is told how it went.
-void ResultsKeeper::writeRecord()
+// On the writer's thread, after every journal line: the record, and once it
+// is stored the journal goes. How it went is told on the keeper's thread.
+void ResultsKeeper::writeRecordOnWriter()
 {
     ResultsError error;
+    const bool stored = storeRecord(error);
+    const std::lock_guard lock(m_sharedMutex);
+    m_outcomes.append({ !stored, error, m_answersBehind, true });
+    if (m_outcomes.size() == 1)
+        QMetaObject::invokeMethod(
+            m_home.get(), [this] { tellOutcomes(); }, Qt::QueuedConnection);
+}
+
+// The record into the store; only once it is stored may its journal go. The
+// mirror gets the record as it was written, and sends it on its own time.
+bool ResultsKeeper::storeRecord(ResultsError &error)
+{
     QByteArray written;
-    if (!m_store->writeRecord(m_record, error, &written)) {
+    if (!m_store->writeRecord(m_record, error, &written))
+        return false;
+    if (m_mirror)
+        m_mirror->putRecord(written);
+    if (m_journal)
+        m_journal->remove();
+    return true;
+}
+
+void ResultsKeeper::recordWritten(bool written, const ResultsError &error)
+{
+    m_recordPending = false;
+    if (!written) {
         // The journal, if there is one, stays as the unfinished record.
         m_lastError = error;
         if (m_listener)
             m_listener->recordFailed(error);
         return;
     }
-    // Only now that the record is stored may its journal go. The mirror
-    // gets the record as it was written, and sends it on its own time.
-    if (m_mirror)
-        m_mirror->putRecord(written);
-    if (m_journal)
-        m_journal->remove();
     m_stage = Stage::Saved;
     m_lastError = {};
     if (m_listener)
         m_listener->recordSaved();
+}
+
+// The record written again, into another store, once the finish's write
+// failed (the writer has nothing else to do then); the listener is told how
+// it went.
+void ResultsKeeper::writeRecord()
+{
+    ResultsError error;
+    const bool written = storeRecord(error);
+    recordWritten(written, error);
 }
 
 bool ResultsKeeper::saveTo(std::unique_ptr<ResultsStore> store)
@@ -329,7 +360,7 @@ void ResultsKeeper::writePending()
     mirrorLines(answers);
     const std::lock_guard lock(m_sharedMutex);
     m_answersBehind -= answers;
-    m_outcomes.append({ !written, error, m_answersBehind });
+    m_outcomes.append({ !written, error, m_answersBehind, false });
     if (m_outcomes.size() == 1)
         QMetaObject::invokeMethod(
             m_home.get(), [this] { tellOutcomes(); }, Qt::QueuedConnection);
@@ -342,14 +373,22 @@ void ResultsKeeper::tellOutcomes()
         const std::lock_guard lock(m_sharedMutex);
         outcomes.swap(m_outcomes);
     }
+    bool journalTold = false;
+    int answersBehind = 0;
     for (const Outcome &outcome : std::as_const(outcomes)) {
+        if (outcome.record) {
+            recordWritten(!outcome.failed, outcome.error);
+            continue;
+        }
         if (outcome.failed)
             journalFailed(outcome.error);
         else
             journalSaved();
+        journalTold = true;
+        answersBehind = outcome.answersBehind;
     }
-    if (!outcomes.isEmpty() && m_listener)
-        m_listener->answersWaiting(outcomes.last().answersBehind);
+    if (journalTold && m_listener)
+        m_listener->answersWaiting(answersBehind);
 }
 
 void ResultsKeeper::waitForWrites()

@@ -113,8 +113,15 @@ public:
     // The test is over, with the answers and totals of `state`: every line is
     // stored first, then the record is written from memory as a whole, so
     // that it holds every answer even where the journal could not be written
-    // along the way. The journal stays held until the record is safe.
+    // along the way. The journal stays held until the record is safe. Both
+    // are written by the keeper's writer: this returns at once, with the
+    // stage Finished, and the listener is told how it went on the keeper's
+    // thread (recordSaved(), recordFailed()) when its event loop next runs,
+    // or at waitForWrites().
     void finish(const AssessmentState &state);
+    // The finished record is being written: finish() has returned, and what
+    // became of the write is not told yet.
+    bool isSavingRecord() const { return m_recordPending; }
     // Keeps the results in `store` from now on and writes there what is in
     // memory: the finished record, or during the test the journal. True when
     // there was nothing to write.
@@ -158,6 +165,9 @@ private:
     void writePending();
     void tellOutcomes();
     void writeRecord();
+    void writeRecordOnWriter();
+    bool storeRecord(ResultsError &error);
+    void recordWritten(bool written, const ResultsError &error);
     void journalFailed(const ResultsError &error);
     void journalSaved();
     void mirrorJournal();
@@ -171,6 +181,7 @@ private:
     Record m_starting; // the test of the last start(), until its journal is made
     ResultsError m_lastError;
     QElapsedTimer m_itemShown;
+    bool m_recordPending = false; // the writer has the finished record to write
 
     std::unique_ptr<OrderedWriter> m_writer;
     std::unique_ptr<QObject> m_home; // the keeper's thread, where outcomes are told
@@ -180,6 +191,7 @@ private:
         bool failed;
         ResultsError error;
         int answersBehind; // answers given and not yet written, once this one was
+        bool record; // the finished record's write, not the journal's
     };
     std::mutex m_sharedMutex;
     QByteArray m_pending; // lines given, not yet taken by the writer

@@ -43,6 +43,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #ifndef Q_OS_WIN
 #include <sys/resource.h>
 #include <unistd.h>
@@ -178,9 +179,13 @@ int main(int argc, char *argv[])
     if (pace > 0) {
         QElapsedTimer clock;
         clock.start();
+        // An answer given and its line "shown" go together: a kill between
+        // the two would find an answer kept that was never told as shown.
+        std::mutex showing;
         if (killAfter > 0) {
-            QThread *killer = QThread::create([&clock, killAfter] {
+            QThread *killer = QThread::create([&clock, &showing, killAfter] {
                 QThread::msleep(ulong(std::max<qint64>(0, killAfter - clock.elapsed())));
+                showing.lock();
                 std::printf("killed %lld\n", clock.elapsed());
                 std::fflush(stdout);
                 std::_Exit(9);
@@ -188,12 +193,15 @@ int main(int argc, char *argv[])
             killer->start();
         }
         for (int item = 1; item <= count; ++item) {
-            if (item > 1)
-                controller.bbContinueClick();
-            view.clickAnswerButton(item % 7 + 1);
-            controller.sbAnswerSelectClick();
-            std::printf("shown %d %lld\n", item, clock.elapsed());
-            std::fflush(stdout);
+            {
+                const std::lock_guard lock(showing);
+                if (item > 1)
+                    controller.bbContinueClick();
+                view.clickAnswerButton(item % 7 + 1);
+                controller.sbAnswerSelectClick();
+                std::printf("shown %d %lld\n", item, clock.elapsed());
+                std::fflush(stdout);
+            }
             const qint64 next = qint64(item) * pace - clock.elapsed();
             if (next > 0)
                 QThread::msleep(ulong(next));
@@ -228,6 +236,8 @@ int main(int argc, char *argv[])
             std::fflush(stdout);
         }
         controller.bbContinueClick();
+        // The record is written by the keeper's writer.
+        keeper.waitForWrites();
         std::printf("finished: %s\n", qPrintable(view.caption));
         controller.setObserver(nullptr);
         return keeper.hasUnsavedAnswers() ? 1 : 0;

@@ -140,6 +140,49 @@ void typeInto(QLineEdit *edit, const QString &text)
     typeText(edit, text);
 }
 
+// Counts the paint events each widget of one window gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+
+    QMap<QString, int> counts;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->window() == m_window) {
+                QString name = widget->objectName();
+                if (name == u"qt_scrollarea_viewport"_s)
+                    name = widget->parentWidget()->objectName() + u" viewport"_s;
+                else if (name.isEmpty())
+                    name = QString::fromLatin1(widget->metaObject()->className()) + u" in "_s
+                        + widget->parentWidget()->objectName();
+                ++counts[name];
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+// Lets every posted layout and update run, and the repaints they ask for.
+void settle()
+{
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -161,6 +204,8 @@ private Q_SLOTS:
     void answerKeysByTheKeysOwnCode_data();
     void answerKeysByTheKeysOwnCode();
     void startPageUnreachableByTabDuringTest();
+    void keyRepaintsOnlyWhatItChanges_data();
+    void keyRepaintsOnlyWhatItChanges();
 
     void designedPositionsKept_data();
     void designedPositionsKept();
@@ -660,6 +705,52 @@ void tst_MainWindow::answerKeysByTheKeysOwnCode()
 
 // During the test the start page is out of reach: Tab never lands on it, so
 // Enter can never restart the test and wipe the answers.
+// A key repaints the controls it changes and nothing beneath or around them:
+// not the window, its pages, the test page, the scale's group, the status bar
+// around its line, nor the item and instruction memos unless the item changes.
+void tst_MainWindow::keyRepaintsOnlyWhatItChanges_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("changed");
+
+    QTest::newRow("digit") << int(
+        Qt::Key_4) << QStringList { u"sbAnswer4"_s, u"bbContinue"_s, u"sbShotInstrPanel0"_s };
+    QTest::newRow("Enter") << int(Qt::Key_Return)
+                           << QStringList { u"sbAnswer4"_s, u"bbContinue"_s, u"sbShotInstrPanel0"_s,
+                                  u"mQuestion viewport"_s };
+}
+
+void tst_MainWindow::keyRepaintsOnlyWhatItChanges()
+{
+    QFETCH(int, key);
+    QFETCH(QStringList, changed);
+
+    auto form = openForm();
+    startSelfAssessment(*form);
+    settle();
+    // Two items first, so that every look the controls take is made once.
+    for (int item = 0; item < 2; ++item) {
+        press(*form, Qt::Key_4);
+        settle();
+        press(*form, Qt::Key_Return);
+        settle();
+    }
+    if (key == Qt::Key_Return) {
+        press(*form, Qt::Key_4);
+        settle();
+    }
+    PaintCounter counter(form.get());
+    press(*form, Qt::Key(key));
+    settle();
+    QVERIFY(!counter.counts.isEmpty());
+    QStringList unchanged;
+    for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it) {
+        if (!changed.contains(it.key()))
+            unchanged << u"%1 (%2)"_s.arg(it.key()).arg(it.value());
+    }
+    QVERIFY2(unchanged.isEmpty(), qPrintable(u"painted again: "_s + unchanged.join(u", "_s)));
+}
+
 void tst_MainWindow::startPageUnreachableByTabDuringTest()
 {
     auto form = openForm();

@@ -181,6 +181,7 @@ private Q_SLOTS:
     void commands();
     void exportRoundTripsHostileText();
     void xlsxExportKeepsNumbersAndText();
+    void xlsxExportKeepsWithinItsMemory();
     void longExportRowByRow();
     void copiesAreCountedOnce();
     void listShowsHowToResume();
@@ -492,6 +493,12 @@ void tst_ResultsCli::exportRoundTripsHostileText()
 namespace {
 
 // One file of an .xlsx (a zip archive), or empty when unzip cannot give it.
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray unzipped(const QString &archive, const QString &member)
 {
     QProcess unzip;
@@ -503,7 +510,7 @@ QByteArray unzipped(const QString &archive, const QString &member)
 
 struct SheetCell
 {
-    QString type; // "s" for a shared string, empty for a number
+    QString type; // "s" for a shared string, "inlineStr" for a text in the cell, empty for a number
     QString style;
     QString value;
 };
@@ -528,6 +535,10 @@ QMap<QString, SheetCell> sheetCells(const QByteArray &xml, bool &headerFrozen)
                 attributes.value(u"s"_s).toString(), QString() };
         } else if (reader.name() == u"v"_s) {
             cells[current].value = reader.readElementText();
+        } else if (reader.name() == u"t"_s) {
+            // A text written in its cell ("inlineStr"), as a workbook made
+            // in constant memory has them.
+            cells[current].value += reader.readElementText();
         } else if (reader.name() == u"f"_s) {
             cells[current].type = u"formula"_s;
         }
@@ -598,6 +609,8 @@ void tst_ResultsCli::xlsxExportKeepsNumbersAndText()
     const QStringList strings = sharedStrings(unzipped(xlsx, u"xl/sharedStrings.xml"_s));
     auto text = [&](const QString &reference) {
         const SheetCell cell = cells.value(reference);
+        if (cell.type == u"inlineStr"_s)
+            return cell.value;
         return cell.type == u"s"_s ? strings.value(cell.value.toInt()) : QString();
     };
 
@@ -640,6 +653,48 @@ void tst_ResultsCli::xlsxExportKeepsNumbersAndText()
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 3);
     for (const SheetCell &cell : cells)
         QVERIFY(cell.type != u"formula"_s);
+}
+
+// export --xlsx takes its rows through the bounded sort and writes them in
+// libxlsxwriter's constant-memory mode: its memory does not grow with the
+// number of records, as a workbook built in memory does (about 30 KB a record).
+void tst_ResultsCli::xlsxExportKeepsWithinItsMemory()
+{
+    QString why;
+    if (TestPlatform::peakMemoryKiB(why) < 0)
+        QSKIP(qPrintable(why));
+    if (!XlsxExport::available())
+        QSKIP("a build without libxlsxwriter");
+    constexpr int Count = 3000;
+    const QString source = m_dataHome.filePath(u"many-rows"_s);
+    QDir(source).removeRecursively();
+    QVERIFY(QDir().mkpath(source));
+    Record record = makeRecord(u"Новиков Н.Н."_s, 5);
+    for (int index = 0; index < Count; ++index) {
+        record.id = RecordFormat::newId();
+        writeRecord(source, record);
+    }
+    const QString xlsx = m_dataHome.filePath(u"many.xlsx"_s);
+    const QString csv = m_dataHome.filePath(u"many.csv"_s);
+    TestPlatform::resetPeakMemory();
+    const qint64 before = TestPlatform::memoryNowKiB();
+    const Result result
+        = run({ u"--dir"_s, source, u"export"_s, u"--xlsx"_s, xlsx, u"--csv"_s, csv });
+    const qint64 grown = TestPlatform::peakMemoryKiB(why) - before;
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out,
+        u"Экспортировано оценок: %1 в %2\nЭкспортировано оценок: %1 в %3\n"_s.arg(Count).arg(
+            xlsx, csv));
+    qInfo("export --xlsx of %d records: %lld KiB more at its peak", Count, grown);
+    // The workbook built in memory would be some 90 MiB.
+    QVERIFY2(grown < 48 * 1024, qPrintable(QString::number(grown)));
+    // The CSV file written alongside is the one written alone.
+    const QString alone = m_dataHome.filePath(u"alone.csv"_s);
+    QCOMPARE(run({ u"--dir"_s, source, u"export"_s, u"--csv"_s, alone }).exitCode, 0);
+    QCOMPARE(contentOf(csv), contentOf(alone));
+    QDir(source).removeRecursively();
+    for (const QString &file : { xlsx, csv, alone })
+        QFile::remove(file);
 }
 
 // The long table, a row per record and item, read back row by row: each row's

@@ -88,7 +88,11 @@ struct WritesAwaited : AssessmentObserver
         saver.itemContinued(state, item);
         keeper.waitForWrites();
     }
-    void finished(const AssessmentState &state) override { saver.finished(state); }
+    void finished(const AssessmentState &state) override
+    {
+        saver.finished(state);
+        keeper.waitForWrites();
+    }
 
     ResultsSaver &saver;
     ResultsKeeper &keeper;
@@ -350,6 +354,8 @@ enum PromptAnswer { NobodyAsked, SecondFolder, Discard };
 
 const QStringList SavedClosingLines
     = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s };
+const QStringList SavingClosingLines
+    = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Ответы сохраняются..."_s };
 const QStringList NotSavedClosingLines
     = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Ответы не сохранены."_s };
 
@@ -384,6 +390,7 @@ private Q_SLOTS:
     void failureAtFinish();
     void fullDiskKeepsWholeLinesAndJournalIsRewritten();
     void heldDiskKeepsOrderAndFinishWaits();
+    void finishThanksOnlyOnceTheRecordIsStored();
     void journalLosesItsFolder_data();
     void journalLosesItsFolder();
     void savedElsewhereDuringTest();
@@ -886,6 +893,46 @@ void tst_ResultsKeeper::heldDiskKeepsOrderAndFinishWaits()
     QCOMPARE(entriesOf(folder.path()),
         QStringList { QFileInfo(session.keeper.recordPath()).fileName() });
     QCOMPARE(readRecord(session.keeper.recordPath()).answers, session.controller.state().Answers);
+}
+
+// The finish's record is written off the window's thread: the last Continue
+// returns while the disk is held, the window says that the answers are being
+// saved, and the thanks come only once the record is stored and its journal
+// gone.
+void tst_ResultsKeeper::finishThanksOnlyOnceTheRecordIsStored()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    InjectedFaults faults;
+    Session session(folder.path(), nullptr, false);
+    session.start(0);
+    const QString journal = session.keeper.journalPath();
+    session.answerUpTo(Scoring::ItemCount);
+    session.keeper.waitForWrites();
+    const QString record = session.keeper.recordPath();
+
+    // The disk answers a while later, whoever waits for it.
+    FileSystemFaults::hold(folder.path());
+    std::thread releaser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        FileSystemFaults::release();
+    });
+    session.controller.bbContinueClick();
+    const QStringList shownAtFinish = session.view.instruction;
+    const bool storedAtFinish = QFileInfo::exists(record);
+    releaser.join();
+    QCOMPARE(session.controller.state().stage, AssessmentStage::Finished);
+    QVERIFY(!storedAtFinish);
+    QCOMPARE(shownAtFinish, SavingClosingLines);
+
+    // Told by the keeper's thread as its event loop runs.
+    QTRY_COMPARE(session.view.instruction, SavedClosingLines);
+    QVERIFY(!session.keeper.isSavingRecord());
+    QCOMPARE(entriesOf(folder.path()), QStringList { QFileInfo(record).fileName() });
+    QVERIFY(!QFileInfo::exists(journal));
+    QCOMPARE(readRecord(record).answers, session.controller.state().Answers);
+    QCOMPARE(session.view.caption, SelfCaption);
+    QVERIFY(!session.keeper.hasUnsavedAnswers());
 }
 
 // A journal still open in a folder that was removed or replaced takes every
@@ -1936,6 +1983,7 @@ void tst_ResultsKeeper::outcomesTellTheKindOfFailure()
             state.Answers[std::size_t(item - 1)] = item % 7 + 1;
         Scoring::ComputeScaleTotals(state.Answers, state.ScaleTotals);
         keeper.finish(state);
+        keeper.waitForWrites();
         failedFile = keeper.recordPath();
     } else {
         keeper.answer(1, 5);

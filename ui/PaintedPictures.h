@@ -15,9 +15,8 @@
 class QPainter;
 class QWidget;
 
-// The test page's widgets are painted again at every key: the status line and
-// Continue change, and the scale's group is painted behind Continue and the
-// answer buttons that lie on it. Shaping a line of text costs more than all
+// The test page's widgets are painted again at every key: the status line,
+// Continue and an answer button change. Shaping a line of text costs more than all
 // else of a key, so these widgets paint a picture of themselves, made once for
 // each look they take (a text, a state, a size, colours, a font) and kept for
 // the few looks they take in turn.

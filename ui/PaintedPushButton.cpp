@@ -6,6 +6,20 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+PaintedPushButton::PaintedPushButton(const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool PaintedPushButton::event(QEvent *event)
+{
+    const bool handled = QPushButton::event(event);
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return handled;
+}
+
 void PaintedPushButton::paintButton(QPainter &painter, const QStyleOptionButton &option)
 {
     style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
@@ -22,7 +36,7 @@ void PaintedPushButton::paintEvent(QPaintEvent *event)
     option.styleObject = nullptr;
     const QByteArray state = stateOf(int(option.state), int(option.features), option.text,
         option.icon.cacheKey(), option.iconSize);
-    const QPixmap &picture = m_pictures.picture(
-        this, state, Qt::transparent, [&](QPainter &painter) { paintButton(painter, option); });
+    const QPixmap &picture = m_pictures.picture(this, state, palette().color(QPalette::Window),
+        [&](QPainter &painter) { paintButton(painter, option); });
     PaintedPictures::paint(this, picture, event->rect());
 }

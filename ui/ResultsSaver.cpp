@@ -21,6 +21,9 @@ const QStringList SavedClosingLines
     = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Спасибо за работу."_s };
 const QStringList NotSavedClosingLines
     = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Ответы не сохранены."_s };
+// While the record is on its way to the disk: no thanks until it is there.
+const QStringList SavingClosingLines
+    = { QString(), QString(), u"Ответы на вопросы закончены."_s, u"Ответы сохраняются..."_s };
 // Saved here, and on its way to the organisation's server, for later.
 const QStringList SentLaterClosingLines = { QString(), u"Ответы на вопросы закончены."_s,
     u"Спасибо за работу."_s, u"Ответы сохранены и будут отправлены на сервер позже."_s };
@@ -102,6 +105,13 @@ void ResultsSaver::finished(const AssessmentState &state)
     m_shown.finished = true;
     m_askingAtFinish = true;
     m_keeper.finish(state);
+    // The keeper writes the record on its own thread; the window says so
+    // until it is told the record is stored, in place of the thanks the
+    // closing message would show.
+    if (m_keeper.isSavingRecord()) {
+        m_view.replaceInstruction(SavingClosingLines);
+        m_shown.saving = true;
+    }
 }
 
 bool ResultsSaver::saveTo(const QString &folder, ResultsError &error)
@@ -141,9 +151,10 @@ void ResultsSaver::answersWaiting(int answers)
 
 void ResultsSaver::recordSaved()
 {
-    if (m_shown.notSaved)
+    if (m_shown.notSaved || m_shown.saving)
         m_view.replaceInstruction(SavedClosingLines);
     m_shown.notSaved = false;
+    m_shown.saving = false;
     m_askingAtFinish = false;
     // The server has a moment to take the record before anything is said.
     if (m_keeper.mirror())
@@ -204,6 +215,7 @@ void ResultsSaver::recordFailed(const ResultsError &error)
     if (!m_shown.notSaved)
         m_view.replaceInstruction(NotSavedClosingLines);
     m_shown.notSaved = true;
+    m_shown.saving = false;
     if (!m_askingAtFinish)
         return;
     const QString other

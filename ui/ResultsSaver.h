@@ -79,6 +79,7 @@ private:
         bool failure = false; // the caption says that a write failed
         int behind = 0; // the caption says that this many answers wait
         bool notSaved = false; // the closing lines say that the answers are not saved
+        bool saving = false; // the closing lines say that the record is being written
         bool finished = false; // the test is over: answers waiting are not shown
         int unsent = 0; // the caption says that this many answers are not sent yet
         bool sentLater = false; // the caption and closing lines say the record is sent later

@@ -16,6 +16,7 @@
 #include "ui/PaintedGroupBox.h"
 #include "ui/PaintedPushButton.h"
 #include "ui/ResultsSaver.h"
+#include "ui/StatusBar.h"
 #include "ui/StatusLabel.h"
 #include "ui/TAboutBox.h"
 #include "ui/VirtualKeyCode.h"
@@ -603,7 +604,7 @@ void TForm1::createTestPanel()
     connect(bbContinue, &QPushButton::clicked, this, [this] { m_controller.bbContinueClick(); });
 
     // The status bar keeps to the bottom edge of the page whatever its height.
-    sbShotInstr = new QStatusBar(paTest);
+    sbShotInstr = new StatusBar(paTest);
     sbShotInstr->setObjectName(u"sbShotInstr"_s);
     sbShotInstr->setSizeGripEnabled(false);
     design.bind(sbShotInstr, [this](const DesignScale &scale) {
