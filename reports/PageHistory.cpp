@@ -252,39 +252,49 @@ bool PageHistory::see(const QStringList &ids, const QDateTime &at, QString &erro
     return apply(line.chopped(1), error);
 }
 
-bool PageHistory::release(
-    const Comparison::Result &result, const QString &page, const QDateTime &at, QString &error)
+PageHistory::Release PageHistory::releaseOf(const Comparison::Result &result)
 {
-    QStringList raters;
+    Release release;
+    release.manager = result.subject;
     for (int group = 0; group < Comparison::GroupCount; ++group) {
         for (const Comparison::Row &row : result.rows)
-            raters += row.raters[std::size_t(group)];
+            release.raters += row.raters[std::size_t(group)];
     }
-    raters.removeDuplicates();
-    if (!see(raters, at, error))
-        return false;
-
+    release.raters.removeDuplicates();
     // Most pages release the same few sets on every scale: each set once,
     // with the scales it stands for.
-    QMap<QStringList, QList<int>> scalesOf;
     const auto sets = result.released();
     for (int key = 0; key < Comparison::History::Keys; ++key) {
         for (QStringList set : sets[std::size_t(key)]) {
             set.sort();
-            scalesOf[set] << key;
+            release.scalesOf[set] << key;
         }
     }
-    if (scalesOf.isEmpty())
+    return release;
+}
+
+bool PageHistory::release(
+    const Comparison::Result &result, const QString &page, const QDateTime &at, QString &error)
+{
+    return release(releaseOf(result), page, at, error);
+}
+
+bool PageHistory::release(
+    const Release &release, const QString &page, const QDateTime &at, QString &error)
+{
+    if (!see(release.raters, at, error))
+        return false;
+    if (release.scalesOf.isEmpty())
         return true;
     QJsonArray array;
-    for (auto it = scalesOf.cbegin(); it != scalesOf.cend(); ++it) {
+    for (auto it = release.scalesOf.cbegin(); it != release.scalesOf.cend(); ++it) {
         QJsonArray scales;
         for (int scale : it.value())
             scales.append(scale);
         array.append(QJsonObject { { u"raters"_s, idsArray(it.key()) }, { u"scales"_s, scales } });
     }
     const QJsonObject object { { u"at"_s, at.toString(Qt::ISODateWithMs) }, { u"page"_s, page },
-        { u"manager"_s, result.subject }, { u"sets"_s, array } };
+        { u"manager"_s, release.manager }, { u"sets"_s, array } };
     const QByteArray line = lineOf(object);
     if (!append(line, error))
         return false;

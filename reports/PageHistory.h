@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -54,10 +55,23 @@ public:
 
     // The ratings first seen now, if not seen before.
     bool see(const QStringList &ids, const QDateTime &at, QString &error);
+    // What the log keeps of a page for the manager of a comparison: its
+    // ratings, and each set of raters it tells a sum over with the figures
+    // (History's keys) it tells it on. Much less than the comparison, for a
+    // command that decides many pages before it releases them.
+    struct Release
+    {
+        QString manager; // Comparison::Result::subject
+        QStringList raters;
+        QMap<QStringList, QList<int>> scalesOf;
+    };
+    static Release releaseOf(const Comparison::Result &result);
+
     // A page drawn for the manager of `result` is handed out: what it tells is
     // added, and its ratings count as seen.
     bool release(
         const Comparison::Result &result, const QString &page, const QDateTime &at, QString &error);
+    bool release(const Release &release, const QString &page, const QDateTime &at, QString &error);
 
     Disclosure released(const QString &manager, int key) const override;
     QDateTime firstSeen(const QString &id) const override;
