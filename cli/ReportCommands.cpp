@@ -730,18 +730,23 @@ bool openHistory(PageHistory &history, QTextStream &err)
 
 // What the pages about to be written tell goes into the log first: a page
 // whose release could not be logged is never written.
+bool release(PageHistory &history, const QList<PageHistory::Release> &releases, const QString &page,
+    QTextStream &err)
+{
+    QString error;
+    if (history.release(releases, page, QDateTime::currentDateTimeUtc(), error))
+        return true;
+    failure(err, u"выданная страница не записана в журнал, она не построена: "_s + error);
+    return false;
+}
+
 bool release(PageHistory &history, const QList<Comparison::Result> &results, const QString &page,
     QTextStream &err)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const Comparison::Result &result : results) {
-        QString error;
-        if (!history.release(result, page, now, error)) {
-            failure(err, u"выданная страница не записана в журнал, она не построена: "_s + error);
-            return false;
-        }
-    }
-    return true;
+    QList<PageHistory::Release> releases;
+    for (const Comparison::Result &result : results)
+        releases << PageHistory::releaseOf(result);
+    return release(history, releases, page, err);
 }
 
 // report ID --pdf FILE | --png FILE: the scale profile of one finished record,
@@ -1024,18 +1029,8 @@ int runTeam(const Cli::Call &call)
     const bool table
         = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty() && xlsx.isEmpty();
     const QString logged = table ? u"team table"_s : u"team"_s;
-    if (all) {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (const PageHistory::Release &release : std::as_const(releases)) {
-            QString error;
-            if (!history.release(release, logged, now, error)) {
-                return failure(
-                    err, u"выданная страница не записана в журнал, она не построена: "_s + error);
-            }
-        }
-    } else if (!release(history, managers, logged, err)) {
+    if (all ? !release(history, releases, logged, err) : !release(history, managers, logged, err))
         return Cli::ExitFailure;
-    }
     if (table) {
         writeTeamTable(managers, out);
         out.flush();

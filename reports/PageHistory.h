@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class QLockFile;
 
@@ -72,6 +73,10 @@ public:
     bool release(
         const Comparison::Result &result, const QString &page, const QDateTime &at, QString &error);
     bool release(const Release &release, const QString &page, const QDateTime &at, QString &error);
+    // Pages for several managers handed out at once: the lines releasing
+    // each in turn would write, written with one sync.
+    bool release(
+        const QList<Release> &releases, const QString &page, const QDateTime &at, QString &error);
 
     Disclosure released(const QString &manager, int key) const override;
     QDateTime firstSeen(const QString &id) const override;
@@ -83,11 +88,22 @@ private:
     bool readAll(const QByteArray &content, QString &error);
     bool apply(const QByteArray &line, QString &error);
     bool append(const QByteArray &line, QString &error);
+    static QByteArray seenLine(const QStringList &ids, const QDateTime &at);
+    static QByteArray releaseLine(const Release &release, const QString &page, const QDateTime &at);
 
     QString m_path; // empty: in memory only
     std::unique_ptr<QLockFile> m_lock;
     qint64 m_readSize = -1; // how much of the file the state below was read from
     QHash<QString, QDateTime> m_seen;
-    // By manager, then figure (History's keys: scales, Marks, items).
-    QHash<QString, std::array<Disclosure, Comparison::History::Keys>> m_released;
+    // What was released about a manager, as the log tells it: each set of
+    // raters once, and each figure (History's keys: scales, Marks, items) a
+    // set was released on, in the order released. A figure's Disclosure is
+    // made from these when asked for: a log of pages for thousands of
+    // managers is held in little more than its own size.
+    struct ManagerReleases
+    {
+        QList<QStringList> sets;
+        QList<std::pair<int, int>> keyedSets; // (key, index in sets), each once
+    };
+    QHash<QString, ManagerReleases> m_released;
 };
