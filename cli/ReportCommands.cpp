@@ -19,16 +19,20 @@
 #include "reports/StatisticsTable.h"
 #include "reports/TeamOverview.h"
 #include "reports/XlsxExport.h"
+#include "results/ExternalSort.h"
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 
+#include <QDataStream>
 #include <QDir>
+#include <QSet>
 #include <QTextStream>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -442,6 +446,126 @@ bool loadAbout(const ResultsStore &store, const QString &subject, const Campaign
     return false;
 }
 
+// A record as bytes for the sort by manager, every field of it, and back.
+QByteArray encodedRecord(const Record &record)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint32(record.format) << record.programVersion << record.id << qint32(record.form)
+        << record.formText << record.subjectName << record.subjectJob << record.assessorName
+        << record.assessorJob << record.started << record.finished;
+    for (int answer : record.answers)
+        out << qint8(answer);
+    for (qint64 ms : record.itemMs)
+        out << ms;
+    for (double total : record.totals)
+        out << total;
+    out << record.complete << record.unsealed << record.running << record.resumed << record.fileName
+        << record.typedSubjectName << qint32(record.typedForm) << record.leftOut;
+    return bytes;
+}
+
+Record decodedRecord(QByteArrayView bytes)
+{
+    Record record;
+    const QByteArray copy = bytes.toByteArray();
+    QDataStream in(copy);
+    qint32 format = 0;
+    qint32 form = 0;
+    qint32 typedForm = 0;
+    in >> format >> record.programVersion >> record.id >> form >> record.formText
+        >> record.subjectName >> record.subjectJob >> record.assessorName >> record.assessorJob
+        >> record.started >> record.finished;
+    record.format = format;
+    record.form = form;
+    for (int &answer : record.answers) {
+        qint8 value = 0;
+        in >> value;
+        answer = value;
+    }
+    for (qint64 &ms : record.itemMs)
+        in >> ms;
+    for (double &total : record.totals)
+        in >> total;
+    in >> record.complete >> record.unsealed >> record.running >> record.resumed >> record.fileName
+        >> record.typedSubjectName >> typedForm >> record.leftOut;
+    record.typedForm = typedForm;
+    return record;
+}
+
+// Every manager's records in turn (those of one normalised name as the
+// campaigns count it, in the order a whole reading gives them), the managers
+// in the order of their names: each record read goes, as bytes, into a sort
+// by name that holds no more than its budget and puts the rest aside in the
+// system's temporary folder, so that only one manager's records are ever
+// held. A record left out by the campaigns, or of no manager, is passed over.
+// `each` may stop the walk by returning false. What the folder's reading
+// found damaged is left in `reading`. False, said on err, when the records
+// could not be put in order.
+bool forEachManager(const ResultsStore &store, const CampaignView &view,
+    ResultsStore::Reading &reading, const std::function<bool(const QList<Record> &records)> &each,
+    QTextStream &err)
+{
+    ResultsStore::ReadRequest request;
+    request.keep = [&view](Record &&record) {
+        view.apply(record);
+        QByteArray item;
+        if (!record.leftOut.isEmpty() || record.form < 0 || record.form >= Comparison::GroupCount)
+            return item;
+        const QString name = Comparison::normalizedName(record.subjectName);
+        if (name.isEmpty())
+            return item;
+        ExternalSort::appendField(item, ExternalSort::orderedText(name));
+        ExternalSort::appendField(item, encodedRecord(record));
+        return item;
+    };
+    request.spillFolder = QDir::tempPath();
+    reading = store.read(request);
+    // The name, then the place in the reading: each manager's records stay
+    // in the order they were read.
+    ExternalSort byName(2, QDir::tempPath());
+    QByteArray kept;
+    qint64 order = 0;
+    while (reading.next(kept)) {
+        if (kept.isEmpty())
+            continue;
+        QByteArray item;
+        ExternalSort::appendField(item, ExternalSort::field(kept, 0));
+        ExternalSort::appendField(item, ExternalSort::orderedNumber(order++));
+        ExternalSort::appendField(item, ExternalSort::field(kept, 1));
+        if (!byName.add(item))
+            break;
+    }
+    if (reading.failure().failed()) {
+        Cli::orderFailed(err, reading);
+        return false;
+    }
+    if (!byName.error().isEmpty() || !byName.finish()) {
+        failure(err, u"записи не удалось упорядочить: "_s + byName.error());
+        return false;
+    }
+    QList<Record> records;
+    QByteArray name;
+    QByteArray item;
+    while (byName.next(item)) {
+        const QByteArrayView itemName = ExternalSort::field(item, 0);
+        if (itemName != name && !records.isEmpty()) {
+            if (!each(records))
+                return true;
+            records.clear();
+        }
+        name = itemName.toByteArray();
+        records << decodedRecord(ExternalSort::field(item, 2));
+    }
+    if (!byName.error().isEmpty()) {
+        failure(err, u"записи не удалось упорядочить: "_s + byName.error());
+        return false;
+    }
+    if (!records.isEmpty())
+        each(records);
+    return true;
+}
+
 // The two pages of a record's profile report.
 QList<PageWriter::Painting> profilePages(
     const Record &record, const ReportPainter::ProfileOptions &options, const QString &title)
@@ -504,12 +628,40 @@ ResultsStore::Reading loadWhileDrawing(const ResultsStore &store, const QString 
     return loaded;
 }
 
+// The organisation's norm made one manager at a time: what
+// NormScores::reference() makes of all the records together, since each
+// manager's place in it, and the time range of their ratings, is their own.
+bool streamNorm(const ResultsStore &store, const CampaignView &view,
+    const Comparison::Options &options, NormScores::Reference &norm, ResultsStore::Reading &reading,
+    QTextStream &err)
+{
+    norm = {};
+    norm.excludeFlagged = options.excludeFlagged;
+    const bool read = forEachManager(
+        store, view, reading,
+        [&](const QList<Record> &records) {
+            const NormScores::Reference one = NormScores::reference(records, options);
+            norm.norm.managers += one.norm.managers;
+            for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+                norm.norm.means[std::size_t(scale)] << one.norm.means[std::size_t(scale)];
+            if (one.firstFinished.isValid()
+                && (!norm.firstFinished.isValid() || one.firstFinished < norm.firstFinished))
+                norm.firstFinished = one.firstFinished;
+            if (one.lastFinished.isValid()
+                && (!norm.lastFinished.isValid() || one.lastFinished > norm.lastFinished))
+                norm.lastFinished = one.lastFinished;
+            return true;
+        },
+        err);
+    for (QList<double> &means : norm.norm.means)
+        std::sort(means.begin(), means.end());
+    return read;
+}
+
 // The norm a page is set against, or an error saying how far short of one the
 // results are.
-bool buildNorm(const QList<Record> &records, const Comparison::Options &options,
-    NormScores::Reference &norm, QTextStream &err)
+bool normLargeEnough(const NormScores::Reference &norm, QTextStream &err)
 {
-    norm = NormScores::reference(records, options);
     if (norm.norm.managers >= Norms::SmallestNorm)
         return true;
     failure(err,
@@ -545,17 +697,19 @@ QString frozenNormRefusal(const QString &path, const FrozenNorm::Outcome &outcom
     return {};
 }
 
-// --norms builds the norm of the folder read; --norms-file FILE takes one
-// frozen before. `wanted` is false when neither was asked for.
-bool loadNorm(const ArgumentParser &arguments, const QList<Record> &records,
+// --norms builds the norm of the folder, read apart; --norms-file FILE takes
+// one frozen before. `wanted` is false when neither was asked for.
+bool loadNorm(const ArgumentParser &arguments, const ResultsStore &store, const CampaignView &view,
     const Comparison::Options &options, NormScores::Reference &norm, bool &wanted, QTextStream &err)
 {
     const QString file = arguments.value(u"norms-file"_s);
     wanted = arguments.isSet(u"norms"_s) || !file.isEmpty();
     if (!wanted)
         return true;
-    if (file.isEmpty())
-        return buildNorm(records, options, norm, err);
+    if (file.isEmpty()) {
+        ResultsStore::Reading reading;
+        return streamNorm(store, view, options, norm, reading, err) && normLargeEnough(norm, err);
+    }
     const FrozenNorm::Outcome outcome = FrozenNorm::load(file, norm);
     if (outcome.accepted())
         return true;
@@ -576,18 +730,23 @@ bool openHistory(PageHistory &history, QTextStream &err)
 
 // What the pages about to be written tell goes into the log first: a page
 // whose release could not be logged is never written.
+bool release(PageHistory &history, const QList<PageHistory::Release> &releases, const QString &page,
+    QTextStream &err)
+{
+    QString error;
+    if (history.release(releases, page, QDateTime::currentDateTimeUtc(), error))
+        return true;
+    failure(err, u"выданная страница не записана в журнал, она не построена: "_s + error);
+    return false;
+}
+
 bool release(PageHistory &history, const QList<Comparison::Result> &results, const QString &page,
     QTextStream &err)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const Comparison::Result &result : results) {
-        QString error;
-        if (!history.release(result, page, now, error)) {
-            failure(err, u"выданная страница не записана в журнал, она не построена: "_s + error);
-            return false;
-        }
-    }
-    return true;
+    QList<PageHistory::Release> releases;
+    for (const Comparison::Result &result : results)
+        releases << PageHistory::releaseOf(result);
+    return release(history, releases, page, err);
 }
 
 // report ID --pdf FILE | --png FILE: the scale profile of one finished record,
@@ -607,9 +766,9 @@ int runReport(const Cli::Call &call)
 
     ReportPainter::ProfileOptions options;
     options.showAssessor = call.arguments.isSet(u"show-assessor"_s);
-    // The norms need the whole folder, as compare's do; without them only
-    // the files whose names can hold the id are read, and the PDF of one
-    // record can be drawn while they are.
+    // Only the files whose names can hold the id are read for the record, and
+    // without a norm the PDF of one record can be drawn while they are. The
+    // norm's managers are read apart, one at a time, as compare's are.
     ResultsStore::Reading loaded;
     Record guessed;
     QByteArray drawn;
@@ -618,7 +777,7 @@ int runReport(const Cli::Call &call)
         if (Cli::folderMissing(store, err))
             return Cli::ExitFailure;
         loaded = loadWhileDrawing(store, id, options, guessed, drawn);
-    } else if (!loadStore(store, loaded, err, withNorms ? QString() : id)) {
+    } else if (!loadStore(store, loaded, err, id)) {
         return Cli::ExitFailure;
     }
     ResultsError notFound;
@@ -639,11 +798,9 @@ int runReport(const Cli::Call &call)
         return Cli::ExitFailure;
     Record chosen = *record;
     view.apply(chosen);
-    if (call.arguments.isSet(u"norms"_s))
-        view.apply(loaded.records);
     NormScores::Reference norm;
     bool normWanted = false;
-    if (!loadNorm(call.arguments, loaded.records, {}, norm, normWanted, err))
+    if (!loadNorm(call.arguments, store, view, {}, norm, normWanted, err))
         return Cli::ExitFailure;
     options.norm = normWanted ? &norm : nullptr;
     // What was drawn ahead is of the same record only if it reads the same.
@@ -675,20 +832,15 @@ int runCompare(const Cli::Call &call)
     if (xlsxRefused(xlsx, err))
         return Cli::ExitFailure;
 
-    // Without norms, only the records whose subject's name holds the one asked
-    // for bear on the comparison, or on the names offered when there is none.
+    // Only the records whose subject's name holds the one asked for bear on
+    // the comparison, or on the names offered when there is none; the norm is
+    // made apart, one manager at a time.
     CampaignView view;
     if (!Cli::campaignView(view, err))
         return Cli::ExitFailure;
     ResultsStore::Reading loaded;
-    if (withNorms) {
-        if (!loadStore(store, loaded, err))
-            return Cli::ExitFailure;
-        view.apply(loaded.records);
-    } else {
-        if (Cli::folderMissing(store, err) || !loadAbout(store, subject, view, loaded, err))
-            return Cli::ExitFailure;
-    }
+    if (Cli::folderMissing(store, err) || !loadAbout(store, subject, view, loaded, err))
+        return Cli::ExitFailure;
     // A damaged file may be one of this manager's ratings: say so, since the
     // comparison is then made without it.
     const int damaged = Cli::reportDamaged(err, loaded);
@@ -718,7 +870,7 @@ int runCompare(const Cli::Call &call)
     normOptions.history = nullptr;
     normOptions.items = false;
     bool normWanted = false;
-    if (!loadNorm(call.arguments, loaded.records, normOptions, norm, normWanted, err))
+    if (!loadNorm(call.arguments, store, view, normOptions, norm, normWanted, err))
         return Cli::ExitFailure;
     const NormScores::Reference *usedNorm = normWanted ? &norm : nullptr;
     if (!release(history, { result }, table ? u"compare table"_s : u"compare"_s, err))
@@ -792,21 +944,67 @@ int runTeam(const Cli::Call &call)
     CampaignView view;
     if (!Cli::campaignView(view, err))
         return Cli::ExitFailure;
-    ResultsStore::Reading loaded;
-    if (!loadStore(store, loaded, err))
-        return Cli::ExitFailure;
-    view.apply(loaded.records);
-    const int damaged = Cli::reportDamaged(err, loaded);
-    PageHistory history;
-    if (!openHistory(history, err))
+    if (Cli::folderMissing(store, err))
         return Cli::ExitFailure;
     Comparison::Options options;
     options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
-    options.history = &history;
-    const QStringList subjects = all ? Comparison::subjects(loaded.records) : names;
+    // Everyone: one manager at a time, in the order of their names, as
+    // Comparison::subjects() gives them, each page's release kept as the log
+    // will have it and the comparison's figures alone. The managers named:
+    // only their records are read.
+    ResultsStore::Reading loaded;
+    PageHistory history;
+    QList<Comparison::Result> managers;
+    QList<PageHistory::Release> releases;
     QStringList unknown;
-    const QList<Comparison::Result> managers
-        = TeamOverview::build(loaded.records, subjects, options, unknown);
+    if (all) {
+        // The log is wanted as each manager is decided, and is read first.
+        if (!openHistory(history, err))
+            return Cli::ExitFailure;
+        options.history = &history;
+        const bool read = forEachManager(
+            store, view, loaded,
+            [&](const QList<Record> &records) {
+                for (Comparison::Result &result :
+                    TeamOverview::build(records, Comparison::subjects(records), options, unknown)) {
+                    releases << PageHistory::releaseOf(result);
+                    // What the log needs of it is in its release.
+                    for (Comparison::Row &row : result.rows)
+                        row.raters = {};
+                    result.anonymousIds = {};
+                    managers << std::move(result);
+                }
+                return true;
+            },
+            err);
+        if (!read)
+            return Cli::ExitFailure;
+    } else {
+        QSet<QString> named;
+        for (const QString &name : names)
+            named.insert(Comparison::normalizedName(name));
+        ResultsStore::ReadRequest request;
+        // The name as the campaigns count it, as compare's.
+        request.wanted = [&named, &view](const Record &record) {
+            if (view.isEmpty())
+                return named.contains(Comparison::normalizedName(record.subjectName));
+            Record counted = record;
+            view.apply(counted);
+            return named.contains(Comparison::normalizedName(counted.subjectName));
+        };
+        request.spillFolder = QDir::tempPath();
+        loaded = store.read(request);
+        if (loaded.failure().failed())
+            return Cli::orderFailed(err, loaded);
+        view.apply(loaded.records);
+    }
+    const int damaged = Cli::reportDamaged(err, loaded);
+    if (!all) {
+        if (!openHistory(history, err))
+            return Cli::ExitFailure;
+        options.history = &history;
+        managers = TeamOverview::build(loaded.records, names, options, unknown);
+    }
     if (!unknown.isEmpty()) {
         QStringList quoted;
         for (const QString &name : std::as_const(unknown))
@@ -825,12 +1023,13 @@ int runTeam(const Cli::Call &call)
     Comparison::Options normOptions = options;
     normOptions.history = nullptr;
     bool normWanted = false;
-    if (!loadNorm(call.arguments, loaded.records, normOptions, norm, normWanted, err))
+    if (!loadNorm(call.arguments, store, view, normOptions, norm, normWanted, err))
         return Cli::ExitFailure;
     const NormScores::Reference *usedNorm = normWanted ? &norm : nullptr;
     const bool table
         = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty() && xlsx.isEmpty();
-    if (!release(history, managers, table ? u"team table"_s : u"team"_s, err))
+    const QString logged = table ? u"team table"_s : u"team"_s;
+    if (all ? !release(history, releases, logged, err) : !release(history, managers, logged, err))
         return Cli::ExitFailure;
     if (table) {
         writeTeamTable(managers, out);
@@ -976,14 +1175,16 @@ int runNormsFreeze(const Cli::Call &call)
         return Cli::usageError(err,
             u"norms: неизвестное действие «%1»"_s.arg(Cli::printable(words.first())), NormsUsage);
     const QString file = words.at(1);
-    ResultsStore::Reading loaded;
-    if (!loadStore(store, loaded, err))
+    if (Cli::folderMissing(store, err))
         return Cli::ExitFailure;
-    const int damaged = Cli::reportDamaged(err, loaded);
     Comparison::Options options;
     options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
     NormScores::Reference norm;
-    if (!buildNorm(loaded.records, options, norm, err))
+    ResultsStore::Reading loaded;
+    if (!streamNorm(store, CampaignView(), options, norm, loaded, err))
+        return Cli::ExitFailure;
+    const int damaged = Cli::reportDamaged(err, loaded);
+    if (!normLargeEnough(norm, err))
         return Cli::ExitFailure;
     QString error;
     const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -366,6 +366,7 @@ namespace {
         const QSet<QString> &newest, const History *history)
     {
         result.itemsDecided = true;
+        result.items.assign(std::size_t(Scoring::ItemCount), Row {});
         // What each scale's items are tested against: the pages before, on the
         // scale and all its items, and this page's figures so far.
         std::array<Disclosure, Scoring::ScaleCount> tested;

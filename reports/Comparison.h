@@ -11,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 // One manager seen from four sides: their self-assessment and the ratings of
 // their subordinates, their boss and their colleagues, scale by scale.
@@ -166,8 +167,10 @@ struct Result
     // rated by all others (the tension scale's turned over, so that best is
     // the most favourable on every scale) and the widest apart from the
     // self-assessment, Listed of each at most.
+    // The statements' rows are held only once decided (ItemCount of them):
+    // a team overview keeps a result per manager, and they would be most of it.
     bool itemsDecided = false;
-    std::array<Row, Scoring::ItemCount> items {};
+    std::vector<Row> items;
     QList<int> bestItems;
     QList<int> worstItems;
     QList<int> widestItems;

@@ -13,35 +13,35 @@ namespace NormScores {
 Reference reference(const QList<Record> &records, const Comparison::Options &options)
 {
     Reference result;
-    result.norm = Norms::build(records, options);
     result.excludeFlagged = options.excludeFlagged;
 
-    // Each manager compared over their own records only, so that the time
-    // range costs one pass over the folder rather than one per manager; one
-    // manager's records at a time are copied for it.
-    QHash<QString, QList<const Record *>> bySubject;
-    for (const Record &record : records)
-        bySubject[Comparison::normalizedName(record.subjectName)].append(&record);
-    for (const QString &subject : Comparison::subjects(records)) {
-        QList<Record> own;
-        for (const Record *record : std::as_const(bySubject[Comparison::normalizedName(subject)]))
-            own.append(*record);
+    // Each manager compared once, over their own records only: the norm's
+    // means (as Norms::build() makes them) and the time range come from the
+    // same comparison, in one pass over the folder rather than one per manager.
+    const Comparison::Managers managers = Comparison::byManager(records);
+    for (const QString &subject : Comparison::subjects(managers)) {
+        const QList<const Record *> own = managers.value(Comparison::normalizedName(subject));
         const Comparison::Result compared = Comparison::compare(own, subject, options);
         const bool inNorm = std::all_of(compared.rows.begin(), compared.rows.end(),
             [](const Comparison::Row &row) { return row.others.mean.has_value(); });
         if (!inNorm)
             continue;
-        for (const Record &record : own) {
-            if (!record.complete || record.form <= Comparison::Self
-                || record.form >= Comparison::GroupCount
-                || (options.excludeFlagged && ScaleProfile::qualityFlags(record).anyFlagged()))
+        ++result.norm.managers;
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+            result.norm.means[std::size_t(scale)] << *compared.rows[std::size_t(scale)].others.mean;
+        for (const Record *record : own) {
+            if (!record->complete || record->form <= Comparison::Self
+                || record->form >= Comparison::GroupCount
+                || (options.excludeFlagged && ScaleProfile::qualityFlags(*record).anyFlagged()))
                 continue;
-            if (!result.firstFinished.isValid() || record.finished < result.firstFinished)
-                result.firstFinished = record.finished;
-            if (!result.lastFinished.isValid() || record.finished > result.lastFinished)
-                result.lastFinished = record.finished;
+            if (!result.firstFinished.isValid() || record->finished < result.firstFinished)
+                result.firstFinished = record->finished;
+            if (!result.lastFinished.isValid() || record->finished > result.lastFinished)
+                result.lastFinished = record->finished;
         }
     }
+    for (QList<double> &means : result.norm.means)
+        std::sort(means.begin(), means.end());
     return result;
 }
 

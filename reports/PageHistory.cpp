@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 
@@ -193,13 +194,20 @@ bool PageHistory::apply(const QByteArray &line, QString &error)
             error = u"не набор оценщиков"_s;
             return false;
         }
+        qsizetype place = released.sets.indexOf(raters);
+        if (place < 0) {
+            place = released.sets.size();
+            released.sets << raters;
+        }
         for (const QJsonValue &scale : set.value(u"scales"_s).toArray()) {
             const int index = scale.toInt(-1);
             if (index < 0 || index >= Comparison::History::Keys) {
                 error = u"нет такой шкалы"_s;
                 return false;
             }
-            released[std::size_t(index)].release(raters);
+            const std::pair<int, int> keyed { index, int(place) };
+            if (!released.keyedSets.contains(keyed))
+                released.keyedSets << keyed;
         }
     }
     return true;
@@ -235,6 +243,26 @@ bool PageHistory::append(const QByteArray &line, QString &error)
     return true;
 }
 
+QByteArray PageHistory::seenLine(const QStringList &ids, const QDateTime &at)
+{
+    return lineOf(
+        QJsonObject { { u"at"_s, at.toString(Qt::ISODateWithMs) }, { u"seen"_s, idsArray(ids) } });
+}
+
+QByteArray PageHistory::releaseLine(
+    const Release &release, const QString &page, const QDateTime &at)
+{
+    QJsonArray array;
+    for (auto it = release.scalesOf.cbegin(); it != release.scalesOf.cend(); ++it) {
+        QJsonArray scales;
+        for (int scale : it.value())
+            scales.append(scale);
+        array.append(QJsonObject { { u"raters"_s, idsArray(it.key()) }, { u"scales"_s, scales } });
+    }
+    return lineOf(QJsonObject { { u"at"_s, at.toString(Qt::ISODateWithMs) }, { u"page"_s, page },
+        { u"manager"_s, release.manager }, { u"sets"_s, array } });
+}
+
 bool PageHistory::see(const QStringList &ids, const QDateTime &at, QString &error)
 {
     QStringList unseen;
@@ -244,51 +272,74 @@ bool PageHistory::see(const QStringList &ids, const QDateTime &at, QString &erro
     }
     if (unseen.isEmpty())
         return true;
-    const QJsonObject object { { u"at"_s, at.toString(Qt::ISODateWithMs) },
-        { u"seen"_s, idsArray(unseen) } };
-    const QByteArray line = lineOf(object);
+    const QByteArray line = seenLine(unseen, at);
     if (!append(line, error))
         return false;
     return apply(line.chopped(1), error);
 }
 
-bool PageHistory::release(
-    const Comparison::Result &result, const QString &page, const QDateTime &at, QString &error)
+PageHistory::Release PageHistory::releaseOf(const Comparison::Result &result)
 {
-    QStringList raters;
+    Release release;
+    release.manager = result.subject;
     for (int group = 0; group < Comparison::GroupCount; ++group) {
         for (const Comparison::Row &row : result.rows)
-            raters += row.raters[std::size_t(group)];
+            release.raters += row.raters[std::size_t(group)];
     }
-    raters.removeDuplicates();
-    if (!see(raters, at, error))
-        return false;
-
+    release.raters.removeDuplicates();
     // Most pages release the same few sets on every scale: each set once,
     // with the scales it stands for.
-    QMap<QStringList, QList<int>> scalesOf;
     const auto sets = result.released();
     for (int key = 0; key < Comparison::History::Keys; ++key) {
         for (QStringList set : sets[std::size_t(key)]) {
             set.sort();
-            scalesOf[set] << key;
+            release.scalesOf[set] << key;
         }
     }
-    if (scalesOf.isEmpty())
-        return true;
-    QJsonArray array;
-    for (auto it = scalesOf.cbegin(); it != scalesOf.cend(); ++it) {
-        QJsonArray scales;
-        for (int scale : it.value())
-            scales.append(scale);
-        array.append(QJsonObject { { u"raters"_s, idsArray(it.key()) }, { u"scales"_s, scales } });
+    return release;
+}
+
+bool PageHistory::release(
+    const Comparison::Result &result, const QString &page, const QDateTime &at, QString &error)
+{
+    return release(releaseOf(result), page, at, error);
+}
+
+bool PageHistory::release(
+    const Release &release, const QString &page, const QDateTime &at, QString &error)
+{
+    return this->release(QList<Release> { release }, page, at, error);
+}
+
+bool PageHistory::release(
+    const QList<Release> &releases, const QString &page, const QDateTime &at, QString &error)
+{
+    QByteArray lines;
+    QSet<QString> seenHere; // by the lines before, not yet applied
+    for (const Release &release : releases) {
+        QStringList unseen;
+        for (const QString &id : release.raters) {
+            if (!m_seen.contains(id) && !seenHere.contains(id)) {
+                unseen << id;
+                seenHere.insert(id);
+            }
+        }
+        if (!unseen.isEmpty())
+            lines += seenLine(unseen, at);
+        if (!release.scalesOf.isEmpty())
+            lines += releaseLine(release, page, at);
     }
-    const QJsonObject object { { u"at"_s, at.toString(Qt::ISODateWithMs) }, { u"page"_s, page },
-        { u"manager"_s, result.subject }, { u"sets"_s, array } };
-    const QByteArray line = lineOf(object);
-    if (!append(line, error))
+    if (lines.isEmpty())
+        return true;
+    if (!append(lines, error))
         return false;
-    return apply(line.chopped(1), error);
+    for (qsizetype start = 0; start < lines.size();) {
+        const qsizetype end = lines.indexOf('\n', start);
+        if (!apply(lines.mid(start, end - start), error))
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 Disclosure PageHistory::released(const QString &manager, int key) const
@@ -296,7 +347,14 @@ Disclosure PageHistory::released(const QString &manager, int key) const
     const auto found = m_released.constFind(manager);
     if (found == m_released.constEnd() || key < 0 || key >= Comparison::History::Keys)
         return {};
-    return (*found)[std::size_t(key)];
+    // The sets released on the figure, in the order they were: the Disclosure
+    // that releasing each as its line was read would have made.
+    Disclosure disclosure;
+    for (const auto &[figure, set] : found->keyedSets) {
+        if (figure == key)
+            disclosure.release(found->sets.at(set));
+    }
+    return disclosure;
 }
 
 QDateTime PageHistory::firstSeen(const QString &id) const

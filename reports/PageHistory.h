@@ -6,10 +6,12 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class QLockFile;
 
@@ -54,10 +56,27 @@ public:
 
     // The ratings first seen now, if not seen before.
     bool see(const QStringList &ids, const QDateTime &at, QString &error);
+    // What the log keeps of a page for the manager of a comparison: its
+    // ratings, and each set of raters it tells a sum over with the figures
+    // (History's keys) it tells it on. Much less than the comparison, for a
+    // command that decides many pages before it releases them.
+    struct Release
+    {
+        QString manager; // Comparison::Result::subject
+        QStringList raters;
+        QMap<QStringList, QList<int>> scalesOf;
+    };
+    static Release releaseOf(const Comparison::Result &result);
+
     // A page drawn for the manager of `result` is handed out: what it tells is
     // added, and its ratings count as seen.
     bool release(
         const Comparison::Result &result, const QString &page, const QDateTime &at, QString &error);
+    bool release(const Release &release, const QString &page, const QDateTime &at, QString &error);
+    // Pages for several managers handed out at once: the lines releasing
+    // each in turn would write, written with one sync.
+    bool release(
+        const QList<Release> &releases, const QString &page, const QDateTime &at, QString &error);
 
     Disclosure released(const QString &manager, int key) const override;
     QDateTime firstSeen(const QString &id) const override;
@@ -69,11 +88,22 @@ private:
     bool readAll(const QByteArray &content, QString &error);
     bool apply(const QByteArray &line, QString &error);
     bool append(const QByteArray &line, QString &error);
+    static QByteArray seenLine(const QStringList &ids, const QDateTime &at);
+    static QByteArray releaseLine(const Release &release, const QString &page, const QDateTime &at);
 
     QString m_path; // empty: in memory only
     std::unique_ptr<QLockFile> m_lock;
     qint64 m_readSize = -1; // how much of the file the state below was read from
     QHash<QString, QDateTime> m_seen;
-    // By manager, then figure (History's keys: scales, Marks, items).
-    QHash<QString, std::array<Disclosure, Comparison::History::Keys>> m_released;
+    // What was released about a manager, as the log tells it: each set of
+    // raters once, and each figure (History's keys: scales, Marks, items) a
+    // set was released on, in the order released. A figure's Disclosure is
+    // made from these when asked for: a log of pages for thousands of
+    // managers is held in little more than its own size.
+    struct ManagerReleases
+    {
+        QList<QStringList> sets;
+        QList<std::pair<int, int>> keyedSets; // (key, index in sets), each once
+    };
+    QHash<QString, ManagerReleases> m_released;
 };

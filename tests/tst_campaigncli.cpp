@@ -159,6 +159,14 @@ void TestCampaignCli::fromRosterToComparison()
     const Run compared = run(folder, { u"compare"_s, Ivanova });
     QCOMPARE(compared.code, 0);
     QVERIFY2(compared.out.contains(u"подчиненные 2, руководитель 1"_s), qPrintable(compared.out));
+    // The overview of everyone groups the records as they count: the typo's
+    // rating is hers, no row for its spelling, none for the test record left out.
+    const Run team = run(folder, { u"team"_s, u"--all"_s });
+    QCOMPARE(team.code, 0);
+    const QStringList teamRows = team.out.section(u"\n\n"_s, 0, 0).split(u'\n').mid(1);
+    QCOMPARE(teamRows.size(), 1);
+    QVERIFY2(
+        teamRows.first().startsWith(Ivanova.leftJustified(30) + u"4 "_s), qPrintable(team.out));
     const QString csv = dir.filePath(u"all.csv"_s);
     QCOMPARE(run(folder, { u"export"_s, u"--csv"_s, csv }).code, 0);
     QFile exported(csv);
