@@ -957,6 +957,9 @@ int runTeam(const Cli::Call &call)
     QList<Comparison::Result> managers;
     QList<PageHistory::Release> releases;
     QStringList unknown;
+    // With flagged ratings left out, a manager of --all may have none left:
+    // that manager is left off the overview, not the whole overview refused.
+    QStringList noneLeft;
     if (all) {
         // The log is wanted as each manager is decided, and is read first.
         if (!openHistory(history, err))
@@ -965,8 +968,8 @@ int runTeam(const Cli::Call &call)
         const bool read = forEachManager(
             store, view, loaded,
             [&](const QList<Record> &records) {
-                for (Comparison::Result &result :
-                    TeamOverview::build(records, Comparison::subjects(records), options, unknown)) {
+                for (Comparison::Result &result : TeamOverview::build(
+                         records, Comparison::subjects(records), options, noneLeft)) {
                     releases << PageHistory::releaseOf(result);
                     // What the log needs of it is in its release.
                     for (Comparison::Row &row : result.rows)
@@ -1010,6 +1013,13 @@ int runTeam(const Cli::Call &call)
         for (const QString &name : std::as_const(unknown))
             quoted << u'«' + name + u'»';
         return failure(err, u"нет завершенных оценок оцениваемых "_s + quoted.join(u", "_s));
+    }
+    if (!noneLeft.isEmpty() && !managers.isEmpty()) {
+        QStringList quoted;
+        for (const QString &name : std::as_const(noneLeft))
+            quoted << u'«' + name + u'»';
+        err << u"kvir-results: не показаны (все их оценки с ⚑, а они не учитываются): "_s
+            << Cli::printable(quoted.join(u", "_s)) << u'\n';
     }
     if (managers.isEmpty()) {
         QStringList folders;

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void statsOfTheStatisticsFixture();
     void compareAndTeamTablesForAnalysis();
     void flaggedAndNormsOptions();
+    void teamOfAllWithFlaggedLeftOut();
     void normsFromTheWholeFolder_data();
     void normsFromTheWholeFolder();
     void frozenNormReloadedAndApplied();
@@ -558,6 +559,30 @@ void tst_ReportCommands::compareAndTeamTablesForAnalysis()
         QVERIFY2(number.match(sheet).hasMatch(), qPrintable(workbook + u' ' + cell));
         QVERIFY(sheet.contains(u"<c r=\"A2\" "_s) && sheet.contains(u"t=\"s\""_s));
     }
+}
+
+// With flagged ratings left out, a manager whose every rating is flagged has
+// nothing left to show: the overview of everyone goes on without them, and
+// says so, instead of refusing the whole team.
+void tst_ReportCommands::teamOfAllWithFlaggedLeftOut()
+{
+    QList<Record> records = threeSixtyFixture(); // every rating flagged
+    const QString careful = u"Смирнова Анна Юрьевна"_s;
+    for (int index = 0; index < 4; ++index) {
+        Record record = rater(index == 0 ? 0 : 1, careful, 4);
+        for (int item = 0; item < Scoring::ItemCount; ++item)
+            record.answers[std::size_t(item)] = 3 + (item + index) % 3;
+        Scoring::ComputeScaleTotals(record.answers, record.totals);
+        records << record;
+    }
+    QTemporaryDir dir;
+    const Run result
+        = run(u"team"_s, writeFolder(dir, records), { u"--all"_s, u"--exclude-flagged"_s });
+    QVERIFY2(result.code == 0, qPrintable(result.err));
+    QVERIFY2(result.out.contains(careful), qPrintable(result.out));
+    QVERIFY2(!result.out.contains(u"Петров Петр Петрович"_s), qPrintable(result.out));
+    QVERIFY2(result.err.contains(u"не показаны"_s) && result.err.contains(Subject),
+        qPrintable(result.err));
 }
 
 // Flagged ratings counted with a mark, or left out and counted as such; --norms
