@@ -107,42 +107,50 @@ void AssessmentController::BtnEnterClick()
 }
 
 // The details pass; the observer may still refuse the start (the results
-// could not be kept), and then the window stays exactly as it is.
+// could not be kept), and then the window stays exactly as it is. The test
+// starts with the details as they were at Enter, whatever is typed while the
+// observer decides.
 void AssessmentController::requestStart(int form)
 {
-    if (m_observer) {
-        AssessmentState next = m_state;
-        next.form = form;
-        next.formText = m_view.formText();
-        next.subjectName = m_view.subjectName();
-        next.subjectJob = m_view.subjectJob();
-        next.assessorName = form == SelfAssessment ? QString() : m_view.assessorName();
-        next.assessorJob = form == SelfAssessment ? QString() : m_view.assessorJob();
-        next.CurrentItem = 1;
-        next.Answers.fill(0);
-        if (!m_observer->testStarting(next))
-            return;
+    AssessmentState next = m_state;
+    next.form = form;
+    next.formText = m_view.formText();
+    next.subjectName = m_view.subjectName();
+    next.subjectJob = m_view.subjectJob();
+    next.assessorName = form == SelfAssessment ? QString() : m_view.assessorName();
+    next.assessorJob = form == SelfAssessment ? QString() : m_view.assessorJob();
+    next.CurrentItem = 1;
+    next.Answers.fill(0);
+    if (!m_observer) {
+        StartTest(next);
+        return;
     }
-    StartTest(form);
+    if (m_startAsked)
+        return;
+    m_startAsked = true;
+    m_observer->testStarting(next, [this, alive = std::weak_ptr(m_alive), next](bool started) {
+        if (alive.expired() || !m_startAsked)
+            return;
+        m_startAsked = false;
+        if (started)
+            StartTest(next);
+    });
 }
 
-void AssessmentController::StartTest(int form)
+void AssessmentController::StartTest(const AssessmentState &details)
 {
-    m_state.form = form;
-    m_state.formText = m_view.formText();
-    m_state.subjectName = m_view.subjectName();
-    m_state.subjectJob = m_view.subjectJob();
+    m_state.form = details.form;
+    m_state.formText = details.formText;
+    m_state.subjectName = details.subjectName;
+    m_state.subjectJob = details.subjectJob;
+    m_state.assessorName = details.assessorName;
+    m_state.assessorJob = details.assessorJob;
+    m_view.setCaption(testCaption(m_state));
     if (m_state.form == SelfAssessment) {
-        m_state.assessorName.clear();
-        m_state.assessorJob.clear();
-        m_view.setCaption(testCaption(m_state));
         m_view.setGroupCaption(CaptionedGroup::gbQuestions, u"Панель вопросов."_s);
         m_view.replaceInstruction(Resource::mainInstruction(SelfAssessment));
     } else {
         // The memo already holds the instruction for rating another person.
-        m_state.assessorName = m_view.assessorName();
-        m_state.assessorJob = m_view.assessorJob();
-        m_view.setCaption(testCaption(m_state));
         m_view.setGroupCaption(CaptionedGroup::gbQuestions,
             u"Панель вопросов.  Характеризуемый - "_s + m_state.subjectName);
     }

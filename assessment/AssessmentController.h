@@ -3,6 +3,8 @@
 
 #include "assessment/AssessmentState.h"
 
+#include <memory>
+
 class AssessmentObserver;
 class MainView;
 
@@ -51,10 +53,16 @@ public:
 
 private:
     void requestStart(int form);
-    void StartTest(int form);
+    void StartTest(const AssessmentState &details);
     void finish();
 
     MainView &m_view;
     AssessmentObserver *m_observer = nullptr;
     AssessmentState m_state;
+    // The observer has been asked to start a test and has not decided yet:
+    // Enter again asks nothing more.
+    bool m_startAsked = false;
+    // Held by the controller alone: a decision that comes after the
+    // controller is gone finds it expired.
+    std::shared_ptr<int> m_alive = std::make_shared<int>();
 };

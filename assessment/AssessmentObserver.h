@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 struct AssessmentState;
 
 // Told of the moments that matter to whoever keeps the results. It is called
@@ -13,9 +15,16 @@ public:
 
     // Enter found every detail present and the test is about to start: `state`
     // holds the form and the details it will start with (the stage is still
-    // the present one). Returning false refuses the start, which then changes
-    // nothing at all; a keeper of results refuses when it has nowhere to keep them.
-    virtual bool testStarting(const AssessmentState & /* state */) { return true; }
+    // the present one). The observer calls `decided` once, now or later from
+    // the event loop (a keeper of results decides once the test's journal is
+    // on the disk, which no key may wait for); false refuses the start, which
+    // then changes nothing at all, and a keeper refuses when it has nowhere to
+    // keep the results.
+    using StartDecided = std::function<void(bool started)>;
+    virtual void testStarting(const AssessmentState & /* state */, StartDecided decided)
+    {
+        decided(true);
+    }
     // The test has (re)started: item 1 is on screen and all answers are 0.
     virtual void testStarted(const AssessmentState &state) = 0;
     // An interrupted test goes on: the item where it stopped is on screen, and

@@ -128,9 +128,8 @@ void ResultsKeeper::begin(const Record &record, std::unique_ptr<ResultsStore::Jo
     mirrorJournal();
 }
 
-bool ResultsKeeper::start(const AssessmentState &state)
+void ResultsKeeper::prepare(const AssessmentState &state)
 {
-    waitForWrites();
     Record record;
     record.programVersion = QStringLiteral(KVIR_VERSION);
     record.id = RecordFormat::newId();
@@ -142,11 +141,15 @@ bool ResultsKeeper::start(const AssessmentState &state)
     record.assessorJob = state.assessorJob;
     record.started = now();
     m_starting = record;
+}
+
+bool ResultsKeeper::start(const AssessmentState &state)
+{
+    waitForWrites();
+    prepare(state);
     return startIn(nullptr);
 }
 
-// An earlier test's journal stays held until the new one is stored: a start
-// that is refused leaves the running test as it was.
 bool ResultsKeeper::startIn(std::unique_ptr<ResultsStore> store)
 {
     if (m_starting.id.isEmpty())
@@ -163,6 +166,64 @@ bool ResultsKeeper::startIn(std::unique_ptr<ResultsStore> store)
         journalFailed(error);
         return false;
     }
+    adopt(std::move(store), std::move(journal));
+    return true;
+}
+
+void ResultsKeeper::startLater(const AssessmentState &state)
+{
+    prepare(state);
+    startLaterIn(nullptr);
+}
+
+// The writer makes the journal after whatever it still has to write of an
+// earlier test; until it is told, the keeper's own thread leaves the stores,
+// the journals and the test to start alone.
+void ResultsKeeper::startLaterIn(std::unique_ptr<ResultsStore> store)
+{
+    if (m_starting.id.isEmpty())
+        return;
+    if (store)
+        store->setKeys(m_store->keys());
+    m_startingIn = std::move(store);
+    m_writer->post([this] {
+        ResultsError error;
+        std::unique_ptr<ResultsStore::Journal> journal
+            = (m_startingIn ? *m_startingIn : *m_store).startJournal(m_starting, error);
+        const std::lock_guard lock(m_sharedMutex);
+        const bool made = journal != nullptr;
+        m_madeJournal = std::move(journal);
+        m_outcomes.append({ !made, error, m_answersBehind, Outcome::Start });
+        if (m_outcomes.size() == 1)
+            QMetaObject::invokeMethod(
+                m_home.get(), [this] { tellOutcomes(); }, Qt::QueuedConnection);
+    });
+}
+
+void ResultsKeeper::journalMade(bool made, const ResultsError &error)
+{
+    std::unique_ptr<ResultsStore> store = std::move(m_startingIn);
+    if (!made) {
+        m_lastError = error;
+        if (m_listener)
+            m_listener->journalNotStarted(error);
+        return;
+    }
+    std::unique_ptr<ResultsStore::Journal> journal;
+    {
+        const std::lock_guard lock(m_sharedMutex);
+        journal = std::move(m_madeJournal);
+    }
+    adopt(std::move(store), std::move(journal));
+    if (m_listener)
+        m_listener->journalStarted();
+}
+
+// An earlier test's journal stays held until the new one is stored: a start
+// that is refused leaves the running test as it was.
+void ResultsKeeper::adopt(
+    std::unique_ptr<ResultsStore> store, std::unique_ptr<ResultsStore::Journal> journal)
+{
     // A restart leaves the earlier journal behind as an unfinished assessment.
     if (m_journal)
         m_journal->close();
@@ -173,7 +234,6 @@ bool ResultsKeeper::startIn(std::unique_ptr<ResultsStore> store)
     // What a write stopped half-way there left behind goes, away from the
     // window's thread. The store is replaced only once the writer is idle.
     m_writer->post([store = m_store.get()] { store->removeLeftovers(); });
-    return true;
 }
 
 void ResultsKeeper::itemShown()
@@ -243,7 +303,7 @@ void ResultsKeeper::writeRecordOnWriter()
     ResultsError error;
     const bool stored = storeRecord(error);
     const std::lock_guard lock(m_sharedMutex);
-    m_outcomes.append({ !stored, error, m_answersBehind, true });
+    m_outcomes.append({ !stored, error, m_answersBehind, Outcome::Record });
     if (m_outcomes.size() == 1)
         QMetaObject::invokeMethod(
             m_home.get(), [this] { tellOutcomes(); }, Qt::QueuedConnection);
@@ -360,7 +420,7 @@ void ResultsKeeper::writePending()
     mirrorLines(answers);
     const std::lock_guard lock(m_sharedMutex);
     m_answersBehind -= answers;
-    m_outcomes.append({ !written, error, m_answersBehind, false });
+    m_outcomes.append({ !written, error, m_answersBehind, Outcome::Lines });
     if (m_outcomes.size() == 1)
         QMetaObject::invokeMethod(
             m_home.get(), [this] { tellOutcomes(); }, Qt::QueuedConnection);
@@ -376,8 +436,12 @@ void ResultsKeeper::tellOutcomes()
     bool journalTold = false;
     int answersBehind = 0;
     for (const Outcome &outcome : std::as_const(outcomes)) {
-        if (outcome.record) {
+        if (outcome.write == Outcome::Record) {
             recordWritten(!outcome.failed, outcome.error);
+            continue;
+        }
+        if (outcome.write == Outcome::Start) {
+            journalMade(!outcome.failed, outcome.error);
             continue;
         }
         if (outcome.failed)

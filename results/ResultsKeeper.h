@@ -47,6 +47,11 @@ public:
     {
     public:
         virtual ~Listener() = default;
+        // The journal of the test of startLater() is stored: the test may start.
+        virtual void journalStarted() { }
+        // The journal of the test of startLater() could not be made; a test
+        // already running goes on as it was.
+        virtual void journalNotStarted(const ResultsError &error) { journalFailed(error); }
         // Every journal line given so far is stored (again, after a failure).
         virtual void journalSaved() { }
         // The journal could not be made for a test starting, or a line of it
@@ -104,6 +109,13 @@ public:
     // The test of the last start() that could not be made, tried in `store`
     // instead; kept there from now on if it is made.
     bool startIn(std::unique_ptr<ResultsStore> store);
+    // The same as start() and startIn(), with the journal made by the keeper's
+    // writer, so that the key that starts a test waits for no disk: these
+    // return at once, and the listener is told journalStarted() or
+    // journalFailed() on the keeper's thread when its event loop next runs, or
+    // at waitForWrites(). Until then the keeper goes on as it was.
+    void startLater(const AssessmentState &state);
+    void startLaterIn(std::unique_ptr<ResultsStore> store);
     // The test's first item, or the item it goes on with, is on screen: its
     // time runs from now.
     void itemShown();
@@ -160,6 +172,9 @@ public:
     bool hasUnsavedAnswers();
 
 private:
+    void prepare(const AssessmentState &state);
+    void adopt(std::unique_ptr<ResultsStore> store, std::unique_ptr<ResultsStore::Journal> journal);
+    void journalMade(bool made, const ResultsError &error);
     void begin(const Record &record, std::unique_ptr<ResultsStore::Journal> journal);
     void keepLine(const QByteArray &line, bool answer);
     void writePending();
@@ -188,10 +203,11 @@ private:
     // What the keeper's thread and the writer share.
     struct Outcome
     {
+        enum Write { Lines, Record, Start };
         bool failed;
         ResultsError error;
         int answersBehind; // answers given and not yet written, once this one was
-        bool record; // the finished record's write, not the journal's
+        Write write;
     };
     std::mutex m_sharedMutex;
     QByteArray m_pending; // lines given, not yet taken by the writer
@@ -199,6 +215,11 @@ private:
     bool m_writePosted = false; // the writer will take m_pending
     int m_answersBehind = 0; // answers given and not yet written (or failed)
     QList<Outcome> m_outcomes; // from the writer, not yet told
+    // Where startLaterIn() has the writer make the journal, when not in
+    // store(); the writer's alone until what became of it is told.
+    std::unique_ptr<ResultsStore> m_startingIn;
+    // The journal the writer made for startLater(), until it is told.
+    std::unique_ptr<ResultsStore::Journal> m_madeJournal;
 
     // While lines are queued, the journal is the writer's alone; the keeper's
     // own thread touches it only after waitForWrites().

@@ -169,6 +169,8 @@ int main(int argc, char *argv[])
 
     controller.cbFormChange();
     controller.BtnEnterClick();
+    // The journal is made by the keeper's writer; the test starts once told.
+    keeper.waitForWrites();
     if (controller.state().stage != AssessmentStage::Test) {
         std::printf("not started: %s\n", qPrintable(view.caption));
         return 1;

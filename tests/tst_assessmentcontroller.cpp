@@ -170,12 +170,12 @@ struct GatekeepingObserver : RecordingObserver
         : view(watched)
     { }
 
-    bool testStarting(const AssessmentState &state) override
+    void testStarting(const AssessmentState &state, StartDecided decided) override
     {
         asked = state;
         operationsWhenAsked = view.operations.size();
         ++questions;
-        return allow;
+        decided(allow);
     }
 
     const RecordingView &view;

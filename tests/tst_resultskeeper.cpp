@@ -75,7 +75,18 @@ struct WritesAwaited : AssessmentObserver
         : saver(observed)
         , keeper(awaited)
     { }
-    bool testStarting(const AssessmentState &state) override { return saver.testStarting(state); }
+    // The journal is made by the keeper's writer, in another folder after
+    // each that failed: the start is decided once the keeper has told all.
+    void testStarting(const AssessmentState &state, StartDecided decided) override
+    {
+        bool told = false;
+        saver.testStarting(state, [&told, decided](bool started) {
+            told = true;
+            decided(started);
+        });
+        while (!told)
+            keeper.waitForWrites();
+    }
     void testStarted(const AssessmentState &state) override { saver.testStarted(state); }
     void testResumed(const AssessmentState &state) override { saver.testResumed(state); }
     void answerRecorded(const AssessmentState &state, int item, int answer) override
@@ -126,6 +137,9 @@ struct Session
         view.assessorJobText = u"Инженер"_s;
         controller.cbFormChange();
         controller.BtnEnterClick();
+        // The journal is made by the keeper's writer: the test starts once
+        // the keeper tells so.
+        keeper.waitForWrites();
     }
     void answer(int button)
     {
@@ -384,6 +398,7 @@ private Q_SLOTS:
     void finishedRunWritesRecord_data();
     void finishedRunWritesRecord();
     void restartStartsNewJournal();
+    void startKeyWaitsForNoDisk();
     void startRefusedWithoutJournal_data();
     void startRefusedWithoutJournal();
     void failureAtFinish_data();
@@ -577,6 +592,52 @@ void tst_ResultsKeeper::restartStartsNewJournal()
     QCOMPARE(left.answers, first.answers);
     QCOMPARE(left.answeredCount(), 3);
     QCOMPARE(readJournal(session.keeper.journalPath()).answeredCount(), 0);
+}
+
+// The key that starts a test waits for no disk: the keeper's writer makes the
+// journal, and the test panel comes once it is stored. Enter again meanwhile
+// asks nothing more, and what is typed meanwhile is not what the test is of.
+void tst_ResultsKeeper::startKeyWaitsForNoDisk()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    InjectedFaults faults;
+    Session session(folder.path(), nullptr, false);
+    session.view.form = 0;
+    session.view.subjectNameText = u"Петров П.П."_s;
+    session.view.subjectJobText = u"Директор"_s;
+    session.controller.cbFormChange();
+
+    // Let go of by the test as soon as it has looked; by this thread only
+    // if Enter holds up the test itself.
+    FileSystemFaults::hold(folder.path());
+    std::atomic<bool> looked = false;
+    std::thread releaser([&looked] {
+        for (int waited = 0; waited < 3000 && !looked; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        FileSystemFaults::release();
+    });
+    QElapsedTimer keys;
+    keys.start();
+    session.controller.BtnEnterClick();
+    session.view.subjectNameText = u"Другой Д.Д."_s;
+    session.controller.BtnEnterClick();
+    const qint64 keysMs = keys.elapsed();
+    const int stageWhileHeld = session.controller.state().stage;
+    const bool panelWhileHeld = session.view.testPanelInFront;
+    looked = true;
+    releaser.join();
+
+    QVERIFY2(keysMs < 1000, qPrintable(u"Enter took %1 ms"_s.arg(keysMs)));
+    QCOMPARE(stageWhileHeld, AssessmentStage::Start);
+    QVERIFY(!panelWhileHeld);
+    QTRY_COMPARE(session.controller.state().stage, AssessmentStage::Test);
+    QVERIFY(session.view.testPanelInFront);
+    QCOMPARE(session.view.caption, SelfCaption);
+    QCOMPARE(entriesOf(folder.path()).size(), 1);
+    const Record journal = readJournal(session.keeper.journalPath());
+    QCOMPARE(journal.subjectName, u"Петров П.П."_s);
+    QCOMPARE(session.controller.state().subjectName, u"Петров П.П."_s);
 }
 
 // As root no mode bit stops a write, so a plain file stands where the folder

@@ -144,7 +144,12 @@ struct Window
         edSubjectName->setText(u"Иванов И.И."_s);
         edSubjectJob->setText(u"Начальник отдела"_s);
     }
-    void pressEnter() { QTest::mouseClick(BtnEnter, Qt::LeftButton); }
+    // The test starts once the keeper's writer has made its journal.
+    void pressEnter()
+    {
+        QTest::mouseClick(BtnEnter, Qt::LeftButton);
+        keeper.waitForWrites();
+    }
     // The answer buttons are made with the test page: false, with the name
     // in `missing`, when one is not there.
     [[nodiscard]] bool answerUpTo(int last)
@@ -306,7 +311,8 @@ void tst_SaveDialogs::startRefused()
         QVERIFY(!window.keeper.hasUnsavedAnswers());
         return;
     }
-    QCOMPARE(window.form.Tag(), 2);
+    // The other folder's journal is made by the keeper's writer in its turn.
+    QTRY_COMPARE(window.form.Tag(), 2);
     QCOMPARE(window.form.windowTitle(), u"KVIR.QEL - Самооценка"_s);
     QCOMPARE(window.keeper.location(), usb);
     QCOMPARE(entriesOf(usb), QStringList { QFileInfo(window.keeper.journalPath()).fileName() });

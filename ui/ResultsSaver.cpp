@@ -48,23 +48,36 @@ ResultsSaver::~ResultsSaver()
 
 // The journal must be stored before the test may start; where it cannot be,
 // the participant may name another folder, until one works or they cancel.
-bool ResultsSaver::testStarting(const AssessmentState &state)
+// The keeper's writer makes it: the key that asked waits for no disk.
+void ResultsSaver::testStarting(const AssessmentState &state, StartDecided decided)
 {
-    QString folder = m_keeper.location();
-    bool started = m_keeper.start(state);
-    while (!started) {
-        const QString other
-            = m_prompts ? m_prompts->startFailed(folder, m_keeper.lastError()) : QString();
-        if (other.isEmpty())
-            return false;
-        folder = QDir::cleanPath(other);
-        started = m_keeper.startIn(ResultsStore::open(folder));
-    }
+    m_startDecided = std::move(decided);
+    m_startFolder = m_keeper.location();
+    m_keeper.startLater(state);
+}
+
+void ResultsSaver::journalStarted()
+{
     m_shown = {};
     m_recordWait.stop();
     m_askingAtFinish = false;
     m_prepared = true;
-    return true;
+    if (const StartDecided decided = std::exchange(m_startDecided, {}))
+        decided(true);
+}
+
+void ResultsSaver::journalNotStarted(const ResultsError &error)
+{
+    showFailure(error);
+    if (!m_startDecided)
+        return;
+    const QString other = m_prompts ? m_prompts->startFailed(m_startFolder, error) : QString();
+    if (other.isEmpty()) {
+        std::exchange(m_startDecided, {})(false);
+        return;
+    }
+    m_startFolder = QDir::cleanPath(other);
+    m_keeper.startLaterIn(ResultsStore::open(m_startFolder));
 }
 
 void ResultsSaver::testStarted(const AssessmentState &state)
@@ -74,7 +87,7 @@ void ResultsSaver::testStarted(const AssessmentState &state)
     m_testCaption = testCaption(state);
     // Started by a controller that did not ask first: keep what can be kept.
     if (!m_prepared)
-        testStarting(state);
+        testStarting(state, [](bool) {});
     m_prepared = false;
 }
 

@@ -40,7 +40,7 @@ public:
 
     ResultsKeeper &keeper() const { return m_keeper; }
 
-    bool testStarting(const AssessmentState &state) override;
+    void testStarting(const AssessmentState &state, StartDecided decided) override;
     void testStarted(const AssessmentState &state) override;
     void testResumed(const AssessmentState &state) override;
     void answerRecorded(const AssessmentState &state, int item, int answer) override;
@@ -54,6 +54,8 @@ public:
     bool saveTo(const QString &folder, ResultsError &error);
 
 private:
+    void journalStarted() override;
+    void journalNotStarted(const ResultsError &error) override;
     void journalSaved() override;
     void journalFailed(const ResultsError &error) override;
     void answersWaiting(int answers) override;
@@ -86,6 +88,10 @@ private:
     };
     Shown m_shown;
     bool m_prepared = false; // testStarting() made the journal for the next start
+    // The controller waits to hear whether the test may start, with its
+    // journal to be made in this folder.
+    StartDecided m_startDecided;
+    QString m_startFolder;
     // The finish's record failed and the participant is asked for another
     // folder, until it is saved or the answers are given up.
     bool m_askingAtFinish = false;
