@@ -23,7 +23,6 @@
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QSet>
 #include <QTextStream>
@@ -446,59 +445,13 @@ bool loadAbout(const ResultsStore &store, const QString &subject, const Campaign
     return false;
 }
 
-// A record as bytes for the sort by manager, every field of it, and back.
-QByteArray encodedRecord(const Record &record)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << qint32(record.format) << record.programVersion << record.id << qint32(record.form)
-        << record.formText << record.subjectName << record.subjectJob << record.assessorName
-        << record.assessorJob << record.started << record.finished;
-    for (int answer : record.answers)
-        out << qint8(answer);
-    for (qint64 ms : record.itemMs)
-        out << ms;
-    for (double total : record.totals)
-        out << total;
-    out << record.complete << record.unsealed << record.running << record.resumed << record.fileName
-        << record.typedSubjectName << qint32(record.typedForm) << record.leftOut;
-    return bytes;
-}
-
-Record decodedRecord(QByteArrayView bytes)
-{
-    Record record;
-    const QByteArray copy = bytes.toByteArray();
-    QDataStream in(copy);
-    qint32 format = 0;
-    qint32 form = 0;
-    qint32 typedForm = 0;
-    in >> format >> record.programVersion >> record.id >> form >> record.formText
-        >> record.subjectName >> record.subjectJob >> record.assessorName >> record.assessorJob
-        >> record.started >> record.finished;
-    record.format = format;
-    record.form = form;
-    for (int &answer : record.answers) {
-        qint8 value = 0;
-        in >> value;
-        answer = value;
-    }
-    for (qint64 &ms : record.itemMs)
-        in >> ms;
-    for (double &total : record.totals)
-        in >> total;
-    in >> record.complete >> record.unsealed >> record.running >> record.resumed >> record.fileName
-        >> record.typedSubjectName >> typedForm >> record.leftOut;
-    record.typedForm = typedForm;
-    return record;
-}
-
 // Every manager's records in turn (those of one normalised name as the
 // campaigns count it, in the order a whole reading gives them), the managers
-// in the order of their names: each record read goes, as bytes, into a sort
-// by name that holds no more than its budget and puts the rest aside in the
-// system's temporary folder, so that only one manager's records are ever
-// held. A record left out by the campaigns, or of no manager, is passed over.
+// in the order of their names: of each record read, what a comparison reads
+// of it (Comparison::packed()) goes into a sort by name that holds no more
+// than its budget and puts the rest aside in the system's temporary folder,
+// so that only one manager's records are ever held, and only that of them.
+// A record left out by the campaigns, or of no manager, is passed over.
 // `each` may stop the walk by returning false. What the folder's reading
 // found damaged is left in `reading`. False, said on err, when the records
 // could not be put in order.
@@ -516,7 +469,7 @@ bool forEachManager(const ResultsStore &store, const CampaignView &view,
         if (name.isEmpty())
             return item;
         ExternalSort::appendField(item, ExternalSort::orderedText(name));
-        ExternalSort::appendField(item, encodedRecord(record));
+        ExternalSort::appendField(item, Comparison::packed(record));
         return item;
     };
     request.spillFolder = QDir::tempPath();
@@ -555,7 +508,7 @@ bool forEachManager(const ResultsStore &store, const CampaignView &view,
             records.clear();
         }
         name = itemName.toByteArray();
-        records << decodedRecord(ExternalSort::field(item, 2));
+        records << Comparison::unpacked(ExternalSort::field(item, 2));
     }
     if (!byName.error().isEmpty()) {
         failure(err, u"записи не удалось упорядочить: "_s + byName.error());

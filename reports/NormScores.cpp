@@ -14,6 +14,9 @@ Reference reference(const QList<Record> &records, const Comparison::Options &opt
 {
     Reference result;
     result.excludeFlagged = options.excludeFlagged;
+    // A norm is made of the "all others" means alone.
+    Comparison::Options compared = options;
+    compared.agreement = false;
 
     // Each manager compared once, over their own records only: the norm's
     // means (as Norms::build() makes them) and the time range come from the
@@ -21,14 +24,15 @@ Reference reference(const QList<Record> &records, const Comparison::Options &opt
     const Comparison::Managers managers = Comparison::byManager(records);
     for (const QString &subject : Comparison::subjects(managers)) {
         const QList<const Record *> own = managers.value(Comparison::normalizedName(subject));
-        const Comparison::Result compared = Comparison::compare(own, subject, options);
-        const bool inNorm = std::all_of(compared.rows.begin(), compared.rows.end(),
+        const Comparison::Result comparison = Comparison::compare(own, subject, compared);
+        const bool inNorm = std::all_of(comparison.rows.begin(), comparison.rows.end(),
             [](const Comparison::Row &row) { return row.others.mean.has_value(); });
         if (!inNorm)
             continue;
         ++result.norm.managers;
         for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
-            result.norm.means[std::size_t(scale)] << *compared.rows[std::size_t(scale)].others.mean;
+            result.norm.means[std::size_t(scale)]
+                << *comparison.rows[std::size_t(scale)].others.mean;
         for (const Record *record : own) {
             if (!record->complete || record->form <= Comparison::Self
                 || record->form >= Comparison::GroupCount

@@ -17,10 +17,13 @@ namespace {
 Norm build(const QList<Record> &records, const Comparison::Options &options)
 {
     Norm norm;
+    // A norm is made of the "all others" means alone.
+    Comparison::Options compared = options;
+    compared.agreement = false;
     const Comparison::Managers managers = Comparison::byManager(records);
     for (const QString &subject : Comparison::subjects(managers)) {
         const Comparison::Result result = Comparison::compare(
-            managers.value(Comparison::normalizedName(subject)), subject, options);
+            managers.value(Comparison::normalizedName(subject)), subject, compared);
         const bool complete = std::all_of(result.rows.begin(), result.rows.end(),
             [](const Comparison::Row &row) { return row.others.mean.has_value(); });
         if (!complete)

@@ -13,6 +13,9 @@ QList<Comparison::Result> build(const QList<Record> &records, const QStringList 
     const Comparison::Options &options, QStringList &unknown)
 {
     QList<Comparison::Result> managers;
+    // The overview shows no agreement nor any rater's range.
+    Comparison::Options compared = options;
+    compared.agreement = false;
     const Comparison::Managers about = Comparison::byManager(records);
     QSet<QString> seen;
     for (const QString &subject : subjects) {
@@ -20,7 +23,7 @@ QList<Comparison::Result> build(const QList<Record> &records, const QStringList 
         if (seen.contains(name))
             continue;
         seen.insert(name);
-        Comparison::Result result = Comparison::compare(about.value(name), subject, options);
+        Comparison::Result result = Comparison::compare(about.value(name), subject, compared);
         if (result.recordCount() == 0)
             unknown << subject;
         else
