@@ -683,11 +683,10 @@ bool openHistory(PageHistory &history, QTextStream &err)
 
 // What the pages about to be written tell goes into the log first: a page
 // whose release could not be logged is never written.
-bool release(PageHistory &history, const QList<PageHistory::Release> &releases, const QString &page,
-    QTextStream &err)
+bool release(PageHistory &history, const PageHistory::Lines &lines, QTextStream &err)
 {
     QString error;
-    if (history.release(releases, page, QDateTime::currentDateTimeUtc(), error))
+    if (history.release(lines, error))
         return true;
     failure(err, u"выданная страница не записана в журнал, она не построена: "_s + error);
     return false;
@@ -696,10 +695,11 @@ bool release(PageHistory &history, const QList<PageHistory::Release> &releases, 
 bool release(PageHistory &history, const QList<Comparison::Result> &results, const QString &page,
     QTextStream &err)
 {
-    QList<PageHistory::Release> releases;
+    PageHistory::Lines lines;
+    const QDateTime at = QDateTime::currentDateTimeUtc();
     for (const Comparison::Result &result : results)
-        releases << PageHistory::releaseOf(result);
-    return release(history, releases, page, err);
+        history.addRelease(lines, PageHistory::releaseOf(result), page, at);
+    return release(history, lines, err);
 }
 
 // report ID --pdf FILE | --png FILE: the scale profile of one finished record,
@@ -852,22 +852,22 @@ int runCompare(const Cli::Call &call)
     return written != 0 ? written : damaged;
 }
 
-void writeTeamTable(const QList<Comparison::Result> &managers, QTextStream &out)
+void writeTeamTable(const QList<TeamOverview::Manager> &managers, QTextStream &out)
 {
     constexpr int NameWidth = 30;
     out << padded(u"Руководитель"_s, NameWidth) << padded(u"Других"_s, 8);
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
         out << padded(QString(Scoring::scaleLetter(scale)), 7);
     out << u'\n';
-    for (const Comparison::Result &manager : managers) {
+    for (const TeamOverview::Manager &manager : managers) {
         QString name = Cli::printable(manager.subjectName).simplified();
         if (name.size() >= NameWidth)
             name = name.left(NameWidth - 2) + u'…';
         out << padded(name, NameWidth)
             << padded(
                    QString::number(manager.recordCount() - manager.records[Comparison::Self]), 8);
-        for (const Comparison::Row &row : manager.rows)
-            out << padded(ReportText::cell(row.others, false, ReportText::Style::Terminal), 7);
+        for (const TeamOverview::Manager::Figure &others : manager.others)
+            out << padded(ReportText::cell(others.cell(), false, ReportText::Style::Terminal), 7);
         out << u'\n';
     }
     out << u"\nСреднее всех других по шкале (T: выше — хуже); <3 и скрыто — как в "_s
@@ -902,13 +902,19 @@ int runTeam(const Cli::Call &call)
     Comparison::Options options;
     options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
     // Everyone: one manager at a time, in the order of their names, as
-    // Comparison::subjects() gives them, each page's release kept as the log
-    // will have it and the comparison's figures alone. The managers named:
-    // only their records are read.
+    // Comparison::subjects() gives them, each page's lines for the log made
+    // as it is decided and only what the overview shows of it kept. The
+    // managers named: only their records are read.
+    const bool table
+        = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty() && xlsx.isEmpty();
+    const QString logged = table ? u"team table"_s : u"team"_s;
     ResultsStore::Reading loaded;
     PageHistory history;
-    QList<Comparison::Result> managers;
-    QList<PageHistory::Release> releases;
+    QList<TeamOverview::Manager> managers;
+    QList<Comparison::Result> named;
+    PageHistory::Lines released;
+    // The time the pages are decided at, as the log tells it.
+    const QDateTime decided = QDateTime::currentDateTimeUtc();
     QStringList unknown;
     // With flagged ratings left out, a manager of --all may have none left:
     // that manager is left off the overview, not the whole overview refused.
@@ -921,14 +927,10 @@ int runTeam(const Cli::Call &call)
         const bool read = forEachManager(
             store, view, loaded,
             [&](const QList<Record> &records) {
-                for (Comparison::Result &result : TeamOverview::build(
+                for (const Comparison::Result &result : TeamOverview::build(
                          records, Comparison::subjects(records), options, noneLeft)) {
-                    releases << PageHistory::releaseOf(result);
-                    // What the log needs of it is in its release.
-                    for (Comparison::Row &row : result.rows)
-                        row.raters = {};
-                    result.anonymousIds = {};
-                    managers << std::move(result);
+                    history.addRelease(released, PageHistory::releaseOf(result), logged, decided);
+                    managers << TeamOverview::summary(result);
                 }
                 return true;
             },
@@ -936,17 +938,17 @@ int runTeam(const Cli::Call &call)
         if (!read)
             return Cli::ExitFailure;
     } else {
-        QSet<QString> named;
+        QSet<QString> wanted;
         for (const QString &name : names)
-            named.insert(Comparison::normalizedName(name));
+            wanted.insert(Comparison::normalizedName(name));
         ResultsStore::ReadRequest request;
         // The name as the campaigns count it, as compare's.
-        request.wanted = [&named, &view](const Record &record) {
+        request.wanted = [&wanted, &view](const Record &record) {
             if (view.isEmpty())
-                return named.contains(Comparison::normalizedName(record.subjectName));
+                return wanted.contains(Comparison::normalizedName(record.subjectName));
             Record counted = record;
             view.apply(counted);
-            return named.contains(Comparison::normalizedName(counted.subjectName));
+            return wanted.contains(Comparison::normalizedName(counted.subjectName));
         };
         request.spillFolder = QDir::tempPath();
         loaded = store.read(request);
@@ -959,7 +961,8 @@ int runTeam(const Cli::Call &call)
         if (!openHistory(history, err))
             return Cli::ExitFailure;
         options.history = &history;
-        managers = TeamOverview::build(loaded.records, names, options, unknown);
+        named = TeamOverview::build(loaded.records, names, options, unknown);
+        managers = TeamOverview::summaries(named);
     }
     if (!unknown.isEmpty()) {
         QStringList quoted;
@@ -989,10 +992,7 @@ int runTeam(const Cli::Call &call)
     if (!loadNorm(call.arguments, store, view, normOptions, norm, normWanted, err))
         return Cli::ExitFailure;
     const NormScores::Reference *usedNorm = normWanted ? &norm : nullptr;
-    const bool table
-        = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty() && xlsx.isEmpty();
-    const QString logged = table ? u"team table"_s : u"team"_s;
-    if (all ? !release(history, releases, logged, err) : !release(history, managers, logged, err))
+    if (all ? !release(history, released, err) : !release(history, named, logged, err))
         return Cli::ExitFailure;
     if (table) {
         writeTeamTable(managers, out);

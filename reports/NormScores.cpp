@@ -94,9 +94,18 @@ Score score(const Norms::Norm &norm, int scale, double value)
 std::array<std::optional<Score>, Scoring::ScaleCount> placement(
     const Norms::Norm &norm, const Comparison::Result &result)
 {
+    std::array<std::optional<double>, Scoring::ScaleCount> means {};
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        means[std::size_t(scale)] = result.rows[std::size_t(scale)].others.mean;
+    return NormScores::placement(norm, means);
+}
+
+std::array<std::optional<Score>, Scoring::ScaleCount> placement(
+    const Norms::Norm &norm, const std::array<std::optional<double>, Scoring::ScaleCount> &means)
+{
     std::array<std::optional<Score>, Scoring::ScaleCount> scores {};
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
-        const auto &mean = result.rows[std::size_t(scale)].others.mean;
+        const auto &mean = means[std::size_t(scale)];
         if (mean && !norm.means[std::size_t(scale)].isEmpty())
             scores[std::size_t(scale)] = score(norm, scale, *mean);
     }

@@ -59,5 +59,8 @@ Score score(const Norms::Norm &norm, int scale, double value);
 // them, or where the norm has no manager.
 std::array<std::optional<Score>, Scoring::ScaleCount> placement(
     const Norms::Norm &norm, const Comparison::Result &result);
+// The same of the "all others" means alone, none where withheld.
+std::array<std::optional<Score>, Scoring::ScaleCount> placement(
+    const Norms::Norm &norm, const std::array<std::optional<double>, Scoring::ScaleCount> &means);
 
 } // namespace NormScores

@@ -55,9 +55,18 @@ double percentile(const Norm &norm, int scale, double value)
 std::array<std::optional<double>, Scoring::ScaleCount> placement(
     const Norm &norm, const Comparison::Result &result)
 {
+    std::array<std::optional<double>, Scoring::ScaleCount> means {};
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        means[std::size_t(scale)] = result.rows[std::size_t(scale)].others.mean;
+    return placement(norm, means);
+}
+
+std::array<std::optional<double>, Scoring::ScaleCount> placement(
+    const Norm &norm, const std::array<std::optional<double>, Scoring::ScaleCount> &means)
+{
     std::array<std::optional<double>, Scoring::ScaleCount> percentiles {};
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
-        if (const auto &mean = result.rows[std::size_t(scale)].others.mean)
+        if (const auto &mean = means[std::size_t(scale)])
             percentiles[std::size_t(scale)] = percentile(norm, scale, *mean);
     }
     return percentiles;

@@ -314,21 +314,31 @@ bool PageHistory::release(
 bool PageHistory::release(
     const QList<Release> &releases, const QString &page, const QDateTime &at, QString &error)
 {
-    QByteArray lines;
-    QSet<QString> seenHere; // by the lines before, not yet applied
-    for (const Release &release : releases) {
-        QStringList unseen;
-        for (const QString &id : release.raters) {
-            if (!m_seen.contains(id) && !seenHere.contains(id)) {
-                unseen << id;
-                seenHere.insert(id);
-            }
+    Lines lines;
+    for (const Release &release : releases)
+        addRelease(lines, release, page, at);
+    return this->release(lines, error);
+}
+
+void PageHistory::addRelease(
+    Lines &lines, const Release &release, const QString &page, const QDateTime &at) const
+{
+    QStringList unseen;
+    for (const QString &id : release.raters) {
+        if (!m_seen.contains(id) && !lines.seen.contains(id)) {
+            unseen << id;
+            lines.seen.insert(id);
         }
-        if (!unseen.isEmpty())
-            lines += seenLine(unseen, at);
-        if (!release.scalesOf.isEmpty())
-            lines += releaseLine(release, page, at);
     }
+    if (!unseen.isEmpty())
+        lines.bytes += seenLine(unseen, at);
+    if (!release.scalesOf.isEmpty())
+        lines.bytes += releaseLine(release, page, at);
+}
+
+bool PageHistory::release(const Lines &released, QString &error)
+{
+    const QByteArray &lines = released.bytes;
     if (lines.isEmpty())
         return true;
     if (!append(lines, error))

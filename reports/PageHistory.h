@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,17 @@ public:
     // each in turn would write, written with one sync.
     bool release(
         const QList<Release> &releases, const QString &page, const QDateTime &at, QString &error);
+    // The same made a page at a time, for a command that decides thousands
+    // of pages before it releases them: each page's lines are added to
+    // `lines` as it is decided, and only they are held, not its Release.
+    struct Lines
+    {
+        QByteArray bytes;
+        QSet<QString> seen; // by the lines so far, not yet applied
+    };
+    void addRelease(
+        Lines &lines, const Release &release, const QString &page, const QDateTime &at) const;
+    bool release(const Lines &lines, QString &error);
 
     Disclosure released(const QString &manager, int key) const override;
     QDateTime firstSeen(const QString &id) const override;
