@@ -683,10 +683,11 @@ bool openHistory(PageHistory &history, QTextStream &err)
 
 // What the pages about to be written tell goes into the log first: a page
 // whose release could not be logged is never written.
-bool release(PageHistory &history, const PageHistory::Lines &lines, QTextStream &err)
+// The command ends with them: the history is closed as they are logged.
+bool release(PageHistory &history, PageHistory::Lines lines, QTextStream &err)
 {
     QString error;
-    if (history.release(lines, error))
+    if (history.releaseAndClose(std::move(lines), error))
         return true;
     failure(err, u"выданная страница не записана в журнал, она не построена: "_s + error);
     return false;
@@ -699,7 +700,7 @@ bool release(PageHistory &history, const QList<Comparison::Result> &results, con
     const QDateTime at = QDateTime::currentDateTimeUtc();
     for (const Comparison::Result &result : results)
         history.addRelease(lines, PageHistory::releaseOf(result), page, at);
-    return release(history, lines, err);
+    return release(history, std::move(lines), err);
 }
 
 // report ID --pdf FILE | --png FILE: the scale profile of one finished record,
@@ -992,7 +993,7 @@ int runTeam(const Cli::Call &call)
     if (!loadNorm(call.arguments, store, view, normOptions, norm, normWanted, err))
         return Cli::ExitFailure;
     const NormScores::Reference *usedNorm = normWanted ? &norm : nullptr;
-    if (all ? !release(history, released, err) : !release(history, named, logged, err))
+    if (all ? !release(history, std::move(released), err) : !release(history, named, logged, err))
         return Cli::ExitFailure;
     if (table) {
         writeTeamTable(managers, out);

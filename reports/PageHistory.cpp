@@ -194,6 +194,12 @@ bool PageHistory::apply(const QByteArray &line, QString &error)
             error = u"не набор оценщиков"_s;
             return false;
         }
+        // A rater is seen before any page tells of them, and is held once:
+        // a log of thousands of pages names each many times.
+        for (QString &id : raters) {
+            if (const auto seen = m_seen.constFind(id); seen != m_seen.constEnd())
+                id = seen.key();
+        }
         qsizetype place = released.sets.indexOf(raters);
         if (place < 0) {
             place = released.sets.size();
@@ -317,7 +323,7 @@ bool PageHistory::release(
     Lines lines;
     for (const Release &release : releases)
         addRelease(lines, release, page, at);
-    return this->release(lines, error);
+    return this->release(std::move(lines), error);
 }
 
 void PageHistory::addRelease(
@@ -336,8 +342,9 @@ void PageHistory::addRelease(
         lines.bytes += releaseLine(release, page, at);
 }
 
-bool PageHistory::release(const Lines &released, QString &error)
+bool PageHistory::release(Lines released, QString &error)
 {
+    released.seen = {};
     const QByteArray &lines = released.bytes;
     if (lines.isEmpty())
         return true;
@@ -350,6 +357,18 @@ bool PageHistory::release(const Lines &released, QString &error)
         start = end + 1;
     }
     return true;
+}
+
+bool PageHistory::releaseAndClose(Lines released, QString &error)
+{
+    released.seen = {};
+    const bool logged = released.bytes.isEmpty() || append(released.bytes, error);
+    unlock();
+    m_path.clear();
+    m_readSize = -1;
+    m_seen.clear();
+    m_released.clear();
+    return logged;
 }
 
 Disclosure PageHistory::released(const QString &manager, int key) const

@@ -88,7 +88,14 @@ public:
     };
     void addRelease(
         Lines &lines, const Release &release, const QString &page, const QDateTime &at) const;
-    bool release(const Lines &lines, QString &error);
+    // Spends `lines`: what they saw is then in the history itself.
+    bool release(Lines lines, QString &error);
+    // For a command that ends with these pages: `lines` logged as release()
+    // logs them, and the history then closed, unlocked and emptied, as a
+    // new history in memory only, instead of reading back into memory what
+    // was just written (for thousands of pages, as much again as the log).
+    // It must be opened again before any page is decided with it.
+    bool releaseAndClose(Lines lines, QString &error);
 
     Disclosure released(const QString &manager, int key) const override;
     QDateTime firstSeen(const QString &id) const override;
