@@ -4,6 +4,7 @@
 #include "tests/ReportFixtures.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
@@ -279,9 +280,17 @@ void tst_Disclosure::pagesReleasedOneByOneLogTheSame()
     QList<Record> other;
     for (int score : { 3, 4, 6 })
         other << rater(Comparison::Subordinates, u"Руководитель 2"_s, score);
+    // A name as people type it, with what JSON escapes.
+    PageHistory::Release typed;
+    typed.manager = u"o'\"брайен\\ \t\u0001\u007f\u2028 ё"_s;
+    typed.raters = { u"a1"_s, u"b2"_s, u"c3"_s };
+    typed.scalesOf.insert(typed.raters, { 0, 5, Comparison::History::Marks });
+    PageHistory::Release plain = typed;
+    plain.manager = u"o\\ brien"_s;
+    const QString page = u"team \"all\""_s;
     const QList<PageHistory::Release> releases { PageHistory::releaseOf(pageOf(records, nullptr)),
         PageHistory::releaseOf(Comparison::compare(other, u"Руководитель 2"_s)),
-        PageHistory::releaseOf(pageOf(records, nullptr)) };
+        PageHistory::releaseOf(pageOf(records, nullptr)), typed, plain };
     QVERIFY(!releases.first().scalesOf.isEmpty());
     const QDateTime at = QDateTime::currentDateTimeUtc();
     QTemporaryDir dir;
@@ -291,14 +300,14 @@ void tst_Disclosure::pagesReleasedOneByOneLogTheSame()
     {
         PageHistory history;
         QVERIFY2(history.open(together, error) && history.lock(error), qPrintable(error));
-        QVERIFY2(history.release(releases, u"team"_s, at, error), qPrintable(error));
+        QVERIFY2(history.release(releases, page, at, error), qPrintable(error));
     }
     {
         PageHistory history;
         QVERIFY2(history.open(oneByOne, error) && history.lock(error), qPrintable(error));
         PageHistory::Lines lines;
         for (const PageHistory::Release &release : releases)
-            history.addRelease(lines, release, u"team"_s, at);
+            history.addRelease(lines, release, page, at);
         QVERIFY2(history.releaseAndClose(std::move(lines), error), qPrintable(error));
         QVERIFY(!history.isOpen());
         QVERIFY(!history.firstSeen(records.last().id).isValid());
@@ -308,7 +317,12 @@ void tst_Disclosure::pagesReleasedOneByOneLogTheSame()
     QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
     const QByteArray logged = first.readAll();
     QCOMPARE(second.readAll(), logged);
-    QCOMPARE(logged.count("\"seen\""), 2);
+    QCOMPARE(logged.count("\"seen\""), 3);
+    // Each line as QJsonDocument itself writes it.
+    for (const QByteArray &line : logged.split('\n')) {
+        if (!line.isEmpty())
+            QCOMPARE(QJsonDocument::fromJson(line).toJson(QJsonDocument::Compact), line);
+    }
 
     PageHistory again;
     QVERIFY2(again.open(oneByOne, error), qPrintable(error));
@@ -322,6 +336,7 @@ void tst_Disclosure::pagesReleasedOneByOneLogTheSame()
         }
     }
     QVERIFY(!again.released(Comparison::normalizedName(Subject), 0).isEmpty());
+    QCOMPARE(again.released(typed.manager, 5).sets(), QList<QStringList> { typed.raters });
     // The next page is decided against them.
     QVERIFY(!pageOf(records + QList<Record> { rater(Comparison::Colleagues, Subject, 1) }, &again)
                  .rows[0]
