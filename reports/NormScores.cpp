@@ -74,21 +74,43 @@ std::optional<Spread> spread(const Norms::Norm &norm, int scale)
     return result;
 }
 
+Spreads spreads(const Norms::Norm &norm)
+{
+    Spreads all {};
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        all[std::size_t(scale)] = spread(norm, scale);
+    return all;
+}
+
+namespace {
+
+    std::optional<double> tScoreOf(const std::optional<Spread> &figures, double value)
+    {
+        if (!figures)
+            return std::nullopt;
+        return 50.0 + 10.0 * (value - figures->mean) / figures->sd;
+    }
+
+    Score scoreOf(
+        const Norms::Norm &norm, int scale, double value, const std::optional<Spread> &figures)
+    {
+        Score result;
+        result.percentile = Norms::percentile(norm, scale, value);
+        result.stanine = stanine(result.percentile);
+        result.tScore = tScoreOf(figures, value);
+        return result;
+    }
+
+} // namespace
+
 std::optional<double> tScore(const Norms::Norm &norm, int scale, double value)
 {
-    const auto figures = spread(norm, scale);
-    if (!figures)
-        return std::nullopt;
-    return 50.0 + 10.0 * (value - figures->mean) / figures->sd;
+    return tScoreOf(spread(norm, scale), value);
 }
 
 Score score(const Norms::Norm &norm, int scale, double value)
 {
-    Score result;
-    result.percentile = Norms::percentile(norm, scale, value);
-    result.stanine = stanine(result.percentile);
-    result.tScore = tScore(norm, scale, value);
-    return result;
+    return scoreOf(norm, scale, value, spread(norm, scale));
 }
 
 std::array<std::optional<Score>, Scoring::ScaleCount> placement(
@@ -108,6 +130,18 @@ std::array<std::optional<Score>, Scoring::ScaleCount> placement(
         const auto &mean = means[std::size_t(scale)];
         if (mean && !norm.means[std::size_t(scale)].isEmpty())
             scores[std::size_t(scale)] = score(norm, scale, *mean);
+    }
+    return scores;
+}
+
+std::array<std::optional<Score>, Scoring::ScaleCount> placement(const Norms::Norm &norm,
+    const std::array<std::optional<double>, Scoring::ScaleCount> &means, const Spreads &spreads)
+{
+    std::array<std::optional<Score>, Scoring::ScaleCount> scores {};
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        const auto &mean = means[std::size_t(scale)];
+        if (mean && !norm.means[std::size_t(scale)].isEmpty())
+            scores[std::size_t(scale)] = scoreOf(norm, scale, *mean, spreads[std::size_t(scale)]);
     }
     return scores;
 }

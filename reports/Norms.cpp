@@ -42,8 +42,14 @@ double percentile(const Norm &norm, int scale, double value)
     const QList<double> &means = norm.means[std::size_t(scale)];
     if (means.isEmpty())
         return 0;
-    double below = 0;
-    for (double mean : means) {
+    // The means are in ascending order: those well below the value all count
+    // whole, those well above none, and only the few near it are looked at,
+    // by the rule itself. An overview places every manager in the norm.
+    const auto near = std::lower_bound(means.cbegin(), means.cend(), value - 2 * Level);
+    const auto above = std::upper_bound(near, means.cend(), value + 2 * Level);
+    double below = double(near - means.cbegin());
+    for (auto at = near; at != above; ++at) {
+        const double mean = *at;
         if (std::abs(mean - value) <= Level)
             below += 0.5;
         else if (mean < value)

@@ -124,13 +124,15 @@ ExportTable table(const QList<Manager> &managers, const NormScores::Reference *n
         }
     }
     ExportTable exported(header);
+    const NormScores::Spreads spreads
+        = norm ? NormScores::spreads(norm->norm) : NormScores::Spreads {};
     for (const Manager &manager : managers) {
         QList<ExportTable::Cell> cells { manager.subjectName, manager.subjectJob };
         for (int records : manager.records)
             cells << double(records);
         std::array<std::optional<NormScores::Score>, Scoring::ScaleCount> scores {};
         if (norm)
-            scores = NormScores::placement(norm->norm, manager.othersMeans());
+            scores = NormScores::placement(norm->norm, manager.othersMeans(), spreads);
         for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
             cells << cell(manager.others[std::size_t(scale)].cell())
                   << cell(manager.self[std::size_t(scale)].cell());
