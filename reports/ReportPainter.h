@@ -62,8 +62,6 @@ int teamRowsPerPage();
 // With a norm, each cell also carries the stanine of its "all others" mean.
 void paintTeam(QPainter &painter, double dpi, const QList<TeamOverview::Manager> &managers,
     int first, int page, int pages, const NormScores::Reference *norm = nullptr);
-void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers, int first,
-    int page, int pages, const NormScores::Reference *norm = nullptr);
 
 // The scales' reliability over the records read, one page per grouping
 // (ScaleStatistics::AllForms or a form), `page` (from 1) of `pages`.

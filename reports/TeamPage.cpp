@@ -243,12 +243,6 @@ int teamRowsPerPage()
     return TeamLayout::RowsPerPage;
 }
 
-void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers, int first,
-    int page, int pages, const NormScores::Reference *norm)
-{
-    paintTeam(painter, dpi, TeamOverview::summaries(managers), first, page, pages, norm);
-}
-
 void paintTeam(QPainter &painter, double dpi, const QList<TeamOverview::Manager> &managers,
     int first, int page, int pages, const NormScores::Reference *norm)
 {

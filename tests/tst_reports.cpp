@@ -1436,8 +1436,8 @@ QString pageText(Page page, const QString &pdf, QString &skip)
         break;
     case Page::Team: {
         QStringList unknown;
-        const QList<Comparison::Result> managers
-            = TeamOverview::build(records, { Subject, u"Руководитель 3"_s }, {}, unknown);
+        const QList<TeamOverview::Manager> managers = TeamOverview::summaries(
+            TeamOverview::build(records, { Subject, u"Руководитель 3"_s }, {}, unknown));
         painting = [managers](QPainter &painter, double dpi) {
             ReportPainter::paintTeam(painter, dpi, managers, 0, 1, 1);
         };
