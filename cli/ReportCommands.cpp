@@ -23,7 +23,6 @@
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QSet>
 #include <QTextStream>
@@ -446,59 +445,13 @@ bool loadAbout(const ResultsStore &store, const QString &subject, const Campaign
     return false;
 }
 
-// A record as bytes for the sort by manager, every field of it, and back.
-QByteArray encodedRecord(const Record &record)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << qint32(record.format) << record.programVersion << record.id << qint32(record.form)
-        << record.formText << record.subjectName << record.subjectJob << record.assessorName
-        << record.assessorJob << record.started << record.finished;
-    for (int answer : record.answers)
-        out << qint8(answer);
-    for (qint64 ms : record.itemMs)
-        out << ms;
-    for (double total : record.totals)
-        out << total;
-    out << record.complete << record.unsealed << record.running << record.resumed << record.fileName
-        << record.typedSubjectName << qint32(record.typedForm) << record.leftOut;
-    return bytes;
-}
-
-Record decodedRecord(QByteArrayView bytes)
-{
-    Record record;
-    const QByteArray copy = bytes.toByteArray();
-    QDataStream in(copy);
-    qint32 format = 0;
-    qint32 form = 0;
-    qint32 typedForm = 0;
-    in >> format >> record.programVersion >> record.id >> form >> record.formText
-        >> record.subjectName >> record.subjectJob >> record.assessorName >> record.assessorJob
-        >> record.started >> record.finished;
-    record.format = format;
-    record.form = form;
-    for (int &answer : record.answers) {
-        qint8 value = 0;
-        in >> value;
-        answer = value;
-    }
-    for (qint64 &ms : record.itemMs)
-        in >> ms;
-    for (double &total : record.totals)
-        in >> total;
-    in >> record.complete >> record.unsealed >> record.running >> record.resumed >> record.fileName
-        >> record.typedSubjectName >> typedForm >> record.leftOut;
-    record.typedForm = typedForm;
-    return record;
-}
-
 // Every manager's records in turn (those of one normalised name as the
 // campaigns count it, in the order a whole reading gives them), the managers
-// in the order of their names: each record read goes, as bytes, into a sort
-// by name that holds no more than its budget and puts the rest aside in the
-// system's temporary folder, so that only one manager's records are ever
-// held. A record left out by the campaigns, or of no manager, is passed over.
+// in the order of their names: of each record read, what a comparison reads
+// of it (Comparison::packed()) goes into a sort by name that holds no more
+// than its budget and puts the rest aside in the system's temporary folder,
+// so that only one manager's records are ever held, and only that of them.
+// A record left out by the campaigns, or of no manager, is passed over.
 // `each` may stop the walk by returning false. What the folder's reading
 // found damaged is left in `reading`. False, said on err, when the records
 // could not be put in order.
@@ -516,7 +469,7 @@ bool forEachManager(const ResultsStore &store, const CampaignView &view,
         if (name.isEmpty())
             return item;
         ExternalSort::appendField(item, ExternalSort::orderedText(name));
-        ExternalSort::appendField(item, encodedRecord(record));
+        ExternalSort::appendField(item, Comparison::packed(record));
         return item;
     };
     request.spillFolder = QDir::tempPath();
@@ -555,7 +508,7 @@ bool forEachManager(const ResultsStore &store, const CampaignView &view,
             records.clear();
         }
         name = itemName.toByteArray();
-        records << decodedRecord(ExternalSort::field(item, 2));
+        records << Comparison::unpacked(ExternalSort::field(item, 2));
     }
     if (!byName.error().isEmpty()) {
         failure(err, u"записи не удалось упорядочить: "_s + byName.error());
@@ -730,11 +683,11 @@ bool openHistory(PageHistory &history, QTextStream &err)
 
 // What the pages about to be written tell goes into the log first: a page
 // whose release could not be logged is never written.
-bool release(PageHistory &history, const QList<PageHistory::Release> &releases, const QString &page,
-    QTextStream &err)
+// The command ends with them: the history is closed as they are logged.
+bool release(PageHistory &history, PageHistory::Lines lines, QTextStream &err)
 {
     QString error;
-    if (history.release(releases, page, QDateTime::currentDateTimeUtc(), error))
+    if (history.releaseAndClose(std::move(lines), error))
         return true;
     failure(err, u"выданная страница не записана в журнал, она не построена: "_s + error);
     return false;
@@ -743,10 +696,11 @@ bool release(PageHistory &history, const QList<PageHistory::Release> &releases, 
 bool release(PageHistory &history, const QList<Comparison::Result> &results, const QString &page,
     QTextStream &err)
 {
-    QList<PageHistory::Release> releases;
+    PageHistory::Lines lines;
+    const QDateTime at = QDateTime::currentDateTimeUtc();
     for (const Comparison::Result &result : results)
-        releases << PageHistory::releaseOf(result);
-    return release(history, releases, page, err);
+        history.addRelease(lines, PageHistory::releaseOf(result), page, at);
+    return release(history, std::move(lines), err);
 }
 
 // report ID --pdf FILE | --png FILE: the scale profile of one finished record,
@@ -899,22 +853,22 @@ int runCompare(const Cli::Call &call)
     return written != 0 ? written : damaged;
 }
 
-void writeTeamTable(const QList<Comparison::Result> &managers, QTextStream &out)
+void writeTeamTable(const QList<TeamOverview::Manager> &managers, QTextStream &out)
 {
     constexpr int NameWidth = 30;
     out << padded(u"Руководитель"_s, NameWidth) << padded(u"Других"_s, 8);
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
         out << padded(QString(Scoring::scaleLetter(scale)), 7);
     out << u'\n';
-    for (const Comparison::Result &manager : managers) {
+    for (const TeamOverview::Manager &manager : managers) {
         QString name = Cli::printable(manager.subjectName).simplified();
         if (name.size() >= NameWidth)
             name = name.left(NameWidth - 2) + u'…';
         out << padded(name, NameWidth)
             << padded(
                    QString::number(manager.recordCount() - manager.records[Comparison::Self]), 8);
-        for (const Comparison::Row &row : manager.rows)
-            out << padded(ReportText::cell(row.others, false, ReportText::Style::Terminal), 7);
+        for (const TeamOverview::Manager::Figure &others : manager.others)
+            out << padded(ReportText::cell(others.cell(), false, ReportText::Style::Terminal), 7);
         out << u'\n';
     }
     out << u"\nСреднее всех других по шкале (T: выше — хуже); <3 и скрыто — как в "_s
@@ -949,13 +903,19 @@ int runTeam(const Cli::Call &call)
     Comparison::Options options;
     options.excludeFlagged = call.arguments.isSet(u"exclude-flagged"_s);
     // Everyone: one manager at a time, in the order of their names, as
-    // Comparison::subjects() gives them, each page's release kept as the log
-    // will have it and the comparison's figures alone. The managers named:
-    // only their records are read.
+    // Comparison::subjects() gives them, each page's lines for the log made
+    // as it is decided and only what the overview shows of it kept. The
+    // managers named: only their records are read.
+    const bool table
+        = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty() && xlsx.isEmpty();
+    const QString logged = table ? u"team table"_s : u"team"_s;
     ResultsStore::Reading loaded;
     PageHistory history;
-    QList<Comparison::Result> managers;
-    QList<PageHistory::Release> releases;
+    QList<TeamOverview::Manager> managers;
+    QList<Comparison::Result> named;
+    PageHistory::Lines released;
+    // The time the pages are decided at, as the log tells it.
+    const QDateTime decided = QDateTime::currentDateTimeUtc();
     QStringList unknown;
     // With flagged ratings left out, a manager of --all may have none left:
     // that manager is left off the overview, not the whole overview refused.
@@ -968,14 +928,10 @@ int runTeam(const Cli::Call &call)
         const bool read = forEachManager(
             store, view, loaded,
             [&](const QList<Record> &records) {
-                for (Comparison::Result &result : TeamOverview::build(
+                for (const Comparison::Result &result : TeamOverview::build(
                          records, Comparison::subjects(records), options, noneLeft)) {
-                    releases << PageHistory::releaseOf(result);
-                    // What the log needs of it is in its release.
-                    for (Comparison::Row &row : result.rows)
-                        row.raters = {};
-                    result.anonymousIds = {};
-                    managers << std::move(result);
+                    history.addRelease(released, PageHistory::releaseOf(result), logged, decided);
+                    managers << TeamOverview::summary(result);
                 }
                 return true;
             },
@@ -983,17 +939,17 @@ int runTeam(const Cli::Call &call)
         if (!read)
             return Cli::ExitFailure;
     } else {
-        QSet<QString> named;
+        QSet<QString> wanted;
         for (const QString &name : names)
-            named.insert(Comparison::normalizedName(name));
+            wanted.insert(Comparison::normalizedName(name));
         ResultsStore::ReadRequest request;
         // The name as the campaigns count it, as compare's.
-        request.wanted = [&named, &view](const Record &record) {
+        request.wanted = [&wanted, &view](const Record &record) {
             if (view.isEmpty())
-                return named.contains(Comparison::normalizedName(record.subjectName));
+                return wanted.contains(Comparison::normalizedName(record.subjectName));
             Record counted = record;
             view.apply(counted);
-            return named.contains(Comparison::normalizedName(counted.subjectName));
+            return wanted.contains(Comparison::normalizedName(counted.subjectName));
         };
         request.spillFolder = QDir::tempPath();
         loaded = store.read(request);
@@ -1006,7 +962,8 @@ int runTeam(const Cli::Call &call)
         if (!openHistory(history, err))
             return Cli::ExitFailure;
         options.history = &history;
-        managers = TeamOverview::build(loaded.records, names, options, unknown);
+        named = TeamOverview::build(loaded.records, names, options, unknown);
+        managers = TeamOverview::summaries(named);
     }
     if (!unknown.isEmpty()) {
         QStringList quoted;
@@ -1036,10 +993,7 @@ int runTeam(const Cli::Call &call)
     if (!loadNorm(call.arguments, store, view, normOptions, norm, normWanted, err))
         return Cli::ExitFailure;
     const NormScores::Reference *usedNorm = normWanted ? &norm : nullptr;
-    const bool table
-        = outputs.pdf.isEmpty() && outputs.png.isEmpty() && csv.isEmpty() && xlsx.isEmpty();
-    const QString logged = table ? u"team table"_s : u"team"_s;
-    if (all ? !release(history, releases, logged, err) : !release(history, managers, logged, err))
+    if (all ? !release(history, std::move(released), err) : !release(history, named, logged, err))
         return Cli::ExitFailure;
     if (table) {
         writeTeamTable(managers, out);

@@ -8,8 +8,11 @@
 #include <QMap>
 #include <QSet>
 
+#include <QTimeZone>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <tuple>
 
@@ -609,14 +612,168 @@ Result compare(
         if (options.history)
             limitToHistory(row, options.history->scaleAndItems(wanted, scale));
     }
-    QHash<QString, const Record *> byId;
-    for (const Record *record : std::as_const(counted))
-        byId.insert(record->id, record);
-    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
-        setAgreement(result.rows[std::size_t(scale)], scale, byId);
+    if (options.agreement) {
+        QHash<QString, const Record *> byId;
+        for (const Record *record : std::as_const(counted))
+            byId.insert(record->id, record);
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+            setAgreement(result.rows[std::size_t(scale)], scale, byId);
+    }
     if (options.items)
         decideItems(result, counted, newest, options.history);
     return result;
+}
+
+namespace {
+
+    // The fields are written as they are held (a string's UTF-16 code units,
+    // a number's bytes), with no conversion either way: a folder's every
+    // record goes through here.
+    template <typename Value> void put(QByteArray &bytes, Value value)
+    {
+        bytes.append(reinterpret_cast<const char *>(&value), qsizetype(sizeof value));
+    }
+
+    void putText(QByteArray &bytes, const QString &text)
+    {
+        put(bytes, qint32(text.size()));
+        bytes.append(reinterpret_cast<const char *>(text.utf16()),
+            text.size() * qsizetype(sizeof(char16_t)));
+    }
+
+    // How a time was read (UTC, an offset, local time) is kept with it: the
+    // pages print it as it was.
+    enum class TimeKind : char { Invalid, Utc, Offset, Local, Zone };
+
+    void putTime(QByteArray &bytes, const QDateTime &time)
+    {
+        if (!time.isValid()) {
+            put(bytes, TimeKind::Invalid);
+            return;
+        }
+        switch (time.timeSpec()) {
+        case Qt::UTC:
+            put(bytes, TimeKind::Utc);
+            break;
+        case Qt::OffsetFromUTC:
+            put(bytes, TimeKind::Offset);
+            put(bytes, qint32(time.offsetFromUtc()));
+            break;
+        case Qt::LocalTime:
+            put(bytes, TimeKind::Local);
+            break;
+        case Qt::TimeZone:
+            put(bytes, TimeKind::Zone);
+            putText(bytes, QString::fromLatin1(time.timeZone().id()));
+            break;
+        }
+        put(bytes, time.toMSecsSinceEpoch());
+    }
+
+    class Unpacking
+    {
+    public:
+        explicit Unpacking(QByteArrayView bytes)
+            : m_bytes(bytes)
+        { }
+
+        template <typename Value> Value take()
+        {
+            Value value {};
+            if (m_at + qsizetype(sizeof value) <= m_bytes.size())
+                std::memcpy(&value, m_bytes.data() + m_at, sizeof value);
+            m_at += qsizetype(sizeof value);
+            return value;
+        }
+
+        QString text()
+        {
+            const qsizetype size = std::max(take<qint32>(), 0);
+            const qsizetype length = size * qsizetype(sizeof(char16_t));
+            if (m_at + length > m_bytes.size())
+                return {};
+            QString text(size, Qt::Uninitialized);
+            std::memcpy(text.data(), m_bytes.data() + m_at, std::size_t(length));
+            m_at += length;
+            return text;
+        }
+
+        QDateTime time()
+        {
+            const auto kind = take<TimeKind>();
+            qint32 offset = 0;
+            QByteArray zone;
+            if (kind == TimeKind::Invalid)
+                return {};
+            if (kind == TimeKind::Offset)
+                offset = take<qint32>();
+            if (kind == TimeKind::Zone)
+                zone = text().toLatin1();
+            const qint64 ms = take<qint64>();
+            switch (kind) {
+            case TimeKind::Utc:
+                return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+            case TimeKind::Offset:
+                return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+            case TimeKind::Local:
+                return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+            case TimeKind::Zone:
+                return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(zone));
+            case TimeKind::Invalid:
+                break;
+            }
+            return {};
+        }
+
+    private:
+        QByteArrayView m_bytes;
+        qsizetype m_at = 0;
+    };
+
+    // An item time as qualityFlags() tells it apart: unknown, fast or not.
+    constexpr qint8 UnknownTime = 0;
+    constexpr qint8 FastTime = 1;
+    constexpr qint8 SlowTime = 2;
+
+} // namespace
+
+QByteArray packed(const Record &record)
+{
+    QByteArray bytes;
+    bytes.reserve(256 + 2 * Scoring::ItemCount);
+    putText(bytes, record.id);
+    put(bytes, qint32(record.form));
+    put(bytes, char((record.complete ? 1 : 0) | (record.unsealed ? 2 : 0)));
+    putTime(bytes, record.finished);
+    putText(bytes, record.subjectName);
+    putText(bytes, record.subjectJob);
+    for (int answer : record.answers)
+        put(bytes, qint8(answer));
+    for (qint64 ms : record.itemMs) {
+        put(bytes, ms < 0 ? UnknownTime : ms < ScaleProfile::FastAnswerMs ? FastTime : SlowTime);
+    }
+    return bytes;
+}
+
+Record unpacked(QByteArrayView bytes)
+{
+    Unpacking in(bytes);
+    Record record;
+    record.id = in.text();
+    record.form = in.take<qint32>();
+    const char marks = in.take<char>();
+    record.complete = (marks & 1) != 0;
+    record.unsealed = (marks & 2) != 0;
+    record.finished = in.time();
+    record.subjectName = in.text();
+    record.subjectJob = in.text();
+    for (int &answer : record.answers)
+        answer = in.take<qint8>();
+    for (qint64 &ms : record.itemMs) {
+        const qint8 time = in.take<qint8>();
+        ms = time == UnknownTime ? -1 : time == FastTime ? 0 : ScaleProfile::FastAnswerMs;
+    }
+    return record;
 }
 
 QStringList subjects(const QList<Record> &records)

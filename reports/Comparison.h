@@ -4,6 +4,8 @@
 #include "reports/Disclosure.h"
 #include "results/Record.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -127,6 +129,10 @@ struct Options
     // Decide each statement's figures as well, for the items page; they are
     // then released with the page.
     bool items = false;
+    // Each shown cell's agreement and its raters' range (Cell::rwg, lowest,
+    // highest): most of a comparison's work, and neither a norm nor a team
+    // overview shows them.
+    bool agreement = true;
 };
 
 struct Result
@@ -199,6 +205,15 @@ Result compare(
 // again for each.
 using Managers = QHash<QString, QList<const Record *>>;
 Managers byManager(const QList<Record> &records);
+
+// What compare(), subjects() and a norm read of a record, as bytes, and the
+// record they make again: it compares as the whole record does. Of the item
+// times only whether each is known, and under ScaleProfile::FastAnswerMs, is
+// kept; the rest of the record (the rater's details, the form's text, the
+// start) is left out. A manager's records are sorted as these, a folder of
+// them at a time.
+QByteArray packed(const Record &record);
+Record unpacked(QByteArrayView bytes);
 
 // Everyone assessed in a complete record, once each, in alphabetical order:
 // as spelled in their self-assessment, else their normalized name with each

@@ -14,6 +14,9 @@ Reference reference(const QList<Record> &records, const Comparison::Options &opt
 {
     Reference result;
     result.excludeFlagged = options.excludeFlagged;
+    // A norm is made of the "all others" means alone.
+    Comparison::Options compared = options;
+    compared.agreement = false;
 
     // Each manager compared once, over their own records only: the norm's
     // means (as Norms::build() makes them) and the time range come from the
@@ -21,14 +24,15 @@ Reference reference(const QList<Record> &records, const Comparison::Options &opt
     const Comparison::Managers managers = Comparison::byManager(records);
     for (const QString &subject : Comparison::subjects(managers)) {
         const QList<const Record *> own = managers.value(Comparison::normalizedName(subject));
-        const Comparison::Result compared = Comparison::compare(own, subject, options);
-        const bool inNorm = std::all_of(compared.rows.begin(), compared.rows.end(),
+        const Comparison::Result comparison = Comparison::compare(own, subject, compared);
+        const bool inNorm = std::all_of(comparison.rows.begin(), comparison.rows.end(),
             [](const Comparison::Row &row) { return row.others.mean.has_value(); });
         if (!inNorm)
             continue;
         ++result.norm.managers;
         for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
-            result.norm.means[std::size_t(scale)] << *compared.rows[std::size_t(scale)].others.mean;
+            result.norm.means[std::size_t(scale)]
+                << *comparison.rows[std::size_t(scale)].others.mean;
         for (const Record *record : own) {
             if (!record->complete || record->form <= Comparison::Self
                 || record->form >= Comparison::GroupCount
@@ -70,31 +74,74 @@ std::optional<Spread> spread(const Norms::Norm &norm, int scale)
     return result;
 }
 
+Spreads spreads(const Norms::Norm &norm)
+{
+    Spreads all {};
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        all[std::size_t(scale)] = spread(norm, scale);
+    return all;
+}
+
+namespace {
+
+    std::optional<double> tScoreOf(const std::optional<Spread> &figures, double value)
+    {
+        if (!figures)
+            return std::nullopt;
+        return 50.0 + 10.0 * (value - figures->mean) / figures->sd;
+    }
+
+    Score scoreOf(
+        const Norms::Norm &norm, int scale, double value, const std::optional<Spread> &figures)
+    {
+        Score result;
+        result.percentile = Norms::percentile(norm, scale, value);
+        result.stanine = stanine(result.percentile);
+        result.tScore = tScoreOf(figures, value);
+        return result;
+    }
+
+} // namespace
+
 std::optional<double> tScore(const Norms::Norm &norm, int scale, double value)
 {
-    const auto figures = spread(norm, scale);
-    if (!figures)
-        return std::nullopt;
-    return 50.0 + 10.0 * (value - figures->mean) / figures->sd;
+    return tScoreOf(spread(norm, scale), value);
 }
 
 Score score(const Norms::Norm &norm, int scale, double value)
 {
-    Score result;
-    result.percentile = Norms::percentile(norm, scale, value);
-    result.stanine = stanine(result.percentile);
-    result.tScore = tScore(norm, scale, value);
-    return result;
+    return scoreOf(norm, scale, value, spread(norm, scale));
 }
 
 std::array<std::optional<Score>, Scoring::ScaleCount> placement(
     const Norms::Norm &norm, const Comparison::Result &result)
 {
+    std::array<std::optional<double>, Scoring::ScaleCount> means {};
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale)
+        means[std::size_t(scale)] = result.rows[std::size_t(scale)].others.mean;
+    return NormScores::placement(norm, means);
+}
+
+std::array<std::optional<Score>, Scoring::ScaleCount> placement(
+    const Norms::Norm &norm, const std::array<std::optional<double>, Scoring::ScaleCount> &means)
+{
     std::array<std::optional<Score>, Scoring::ScaleCount> scores {};
     for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
-        const auto &mean = result.rows[std::size_t(scale)].others.mean;
+        const auto &mean = means[std::size_t(scale)];
         if (mean && !norm.means[std::size_t(scale)].isEmpty())
             scores[std::size_t(scale)] = score(norm, scale, *mean);
+    }
+    return scores;
+}
+
+std::array<std::optional<Score>, Scoring::ScaleCount> placement(const Norms::Norm &norm,
+    const std::array<std::optional<double>, Scoring::ScaleCount> &means, const Spreads &spreads)
+{
+    std::array<std::optional<Score>, Scoring::ScaleCount> scores {};
+    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+        const auto &mean = means[std::size_t(scale)];
+        if (mean && !norm.means[std::size_t(scale)].isEmpty())
+            scores[std::size_t(scale)] = scoreOf(norm, scale, *mean, spreads[std::size_t(scale)]);
     }
     return scores;
 }

@@ -43,6 +43,9 @@ struct Spread
 // The mean and SD of the norm's managers on a scale; none with fewer than two
 // managers or when they are all alike.
 std::optional<Spread> spread(const Norms::Norm &norm, int scale);
+// Every scale's, worked out once for scores of many managers.
+using Spreads = std::array<std::optional<Spread>, Scoring::ScaleCount>;
+Spreads spreads(const Norms::Norm &norm);
 
 // 50 + 10 z, z the value's distance from the norm's mean in its SDs.
 std::optional<double> tScore(const Norms::Norm &norm, int scale, double value);
@@ -59,5 +62,11 @@ Score score(const Norms::Norm &norm, int scale, double value);
 // them, or where the norm has no manager.
 std::array<std::optional<Score>, Scoring::ScaleCount> placement(
     const Norms::Norm &norm, const Comparison::Result &result);
+// The same of the "all others" means alone, none where withheld.
+std::array<std::optional<Score>, Scoring::ScaleCount> placement(
+    const Norms::Norm &norm, const std::array<std::optional<double>, Scoring::ScaleCount> &means);
+// The same with the norm's spreads(), for the managers of an overview.
+std::array<std::optional<Score>, Scoring::ScaleCount> placement(const Norms::Norm &norm,
+    const std::array<std::optional<double>, Scoring::ScaleCount> &means, const Spreads &spreads);
 
 } // namespace NormScores

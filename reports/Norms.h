@@ -34,5 +34,8 @@ double percentile(const Norm &norm, int scale, double value);
 // The percentiles of a comparison's "all others" means; none where it withholds them.
 std::array<std::optional<double>, Scoring::ScaleCount> placement(
     const Norm &norm, const Comparison::Result &result);
+// The same of the "all others" means alone, none where withheld.
+std::array<std::optional<double>, Scoring::ScaleCount> placement(
+    const Norm &norm, const std::array<std::optional<double>, Scoring::ScaleCount> &means);
 
 } // namespace Norms

@@ -25,14 +25,6 @@ namespace {
 // waiting on.
 constexpr int LockWaitMs = 15000;
 
-QJsonArray idsArray(const QStringList &ids)
-{
-    QJsonArray array;
-    for (const QString &id : ids)
-        array.append(id);
-    return array;
-}
-
 bool idsFrom(const QJsonValue &value, QStringList &ids)
 {
     if (!value.isArray())
@@ -45,9 +37,35 @@ bool idsFrom(const QJsonValue &value, QStringList &ids)
     return true;
 }
 
-QByteArray lineOf(const QJsonObject &object)
+// The lines are written as QJsonDocument writes them compact (an object's
+// keys in order, nothing between the tokens), without building a document
+// for each: a command may log thousands of pages at once. A string of
+// printable ASCII alone, as ids and times are, goes as it is; any other is
+// written by QJsonDocument itself.
+void appendString(QByteArray &line, const QString &text)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\';
+    });
+    if (plain) {
+        line += '"';
+        line += text.toLatin1();
+        line += '"';
+        return;
+    }
+    const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
+    line += QByteArrayView(array).sliced(1, array.size() - 2);
+}
+
+void appendIds(QByteArray &line, const QStringList &ids)
+{
+    line += '[';
+    for (qsizetype index = 0; index < ids.size(); ++index) {
+        if (index > 0)
+            line += ',';
+        appendString(line, ids.at(index));
+    }
+    line += ']';
 }
 
 } // namespace
@@ -194,6 +212,12 @@ bool PageHistory::apply(const QByteArray &line, QString &error)
             error = u"не набор оценщиков"_s;
             return false;
         }
+        // A rater is seen before any page tells of them, and is held once:
+        // a log of thousands of pages names each many times.
+        for (QString &id : raters) {
+            if (const auto seen = m_seen.constFind(id); seen != m_seen.constEnd())
+                id = seen.key();
+        }
         qsizetype place = released.sets.indexOf(raters);
         if (place < 0) {
             place = released.sets.size();
@@ -245,22 +269,39 @@ bool PageHistory::append(const QByteArray &line, QString &error)
 
 QByteArray PageHistory::seenLine(const QStringList &ids, const QDateTime &at)
 {
-    return lineOf(
-        QJsonObject { { u"at"_s, at.toString(Qt::ISODateWithMs) }, { u"seen"_s, idsArray(ids) } });
+    QByteArray line = "{\"at\":";
+    appendString(line, at.toString(Qt::ISODateWithMs));
+    line += ",\"seen\":";
+    appendIds(line, ids);
+    line += "}\n";
+    return line;
 }
 
 QByteArray PageHistory::releaseLine(
     const Release &release, const QString &page, const QDateTime &at)
 {
-    QJsonArray array;
+    QByteArray line = "{\"at\":";
+    appendString(line, at.toString(Qt::ISODateWithMs));
+    line += ",\"manager\":";
+    appendString(line, release.manager);
+    line += ",\"page\":";
+    appendString(line, page);
+    line += ",\"sets\":[";
     for (auto it = release.scalesOf.cbegin(); it != release.scalesOf.cend(); ++it) {
-        QJsonArray scales;
-        for (int scale : it.value())
-            scales.append(scale);
-        array.append(QJsonObject { { u"raters"_s, idsArray(it.key()) }, { u"scales"_s, scales } });
+        if (it != release.scalesOf.cbegin())
+            line += ',';
+        line += "{\"raters\":";
+        appendIds(line, it.key());
+        line += ",\"scales\":[";
+        for (qsizetype index = 0; index < it.value().size(); ++index) {
+            if (index > 0)
+                line += ',';
+            line += QByteArray::number(it.value().at(index));
+        }
+        line += "]}";
     }
-    return lineOf(QJsonObject { { u"at"_s, at.toString(Qt::ISODateWithMs) }, { u"page"_s, page },
-        { u"manager"_s, release.manager }, { u"sets"_s, array } });
+    line += "]}\n";
+    return line;
 }
 
 bool PageHistory::see(const QStringList &ids, const QDateTime &at, QString &error)
@@ -314,21 +355,32 @@ bool PageHistory::release(
 bool PageHistory::release(
     const QList<Release> &releases, const QString &page, const QDateTime &at, QString &error)
 {
-    QByteArray lines;
-    QSet<QString> seenHere; // by the lines before, not yet applied
-    for (const Release &release : releases) {
-        QStringList unseen;
-        for (const QString &id : release.raters) {
-            if (!m_seen.contains(id) && !seenHere.contains(id)) {
-                unseen << id;
-                seenHere.insert(id);
-            }
+    Lines lines;
+    for (const Release &release : releases)
+        addRelease(lines, release, page, at);
+    return this->release(std::move(lines), error);
+}
+
+void PageHistory::addRelease(
+    Lines &lines, const Release &release, const QString &page, const QDateTime &at) const
+{
+    QStringList unseen;
+    for (const QString &id : release.raters) {
+        if (!m_seen.contains(id) && !lines.seen.contains(id)) {
+            unseen << id;
+            lines.seen.insert(id);
         }
-        if (!unseen.isEmpty())
-            lines += seenLine(unseen, at);
-        if (!release.scalesOf.isEmpty())
-            lines += releaseLine(release, page, at);
     }
+    if (!unseen.isEmpty())
+        lines.bytes += seenLine(unseen, at);
+    if (!release.scalesOf.isEmpty())
+        lines.bytes += releaseLine(release, page, at);
+}
+
+bool PageHistory::release(Lines released, QString &error)
+{
+    released.seen = {};
+    const QByteArray &lines = released.bytes;
     if (lines.isEmpty())
         return true;
     if (!append(lines, error))
@@ -340,6 +392,18 @@ bool PageHistory::release(
         start = end + 1;
     }
     return true;
+}
+
+bool PageHistory::releaseAndClose(Lines released, QString &error)
+{
+    released.seen = {};
+    const bool logged = released.bytes.isEmpty() || append(released.bytes, error);
+    unlock();
+    m_path.clear();
+    m_readSize = -1;
+    m_seen.clear();
+    m_released.clear();
+    return logged;
 }
 
 Disclosure PageHistory::released(const QString &manager, int key) const

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,24 @@ public:
     // each in turn would write, written with one sync.
     bool release(
         const QList<Release> &releases, const QString &page, const QDateTime &at, QString &error);
+    // The same made a page at a time, for a command that decides thousands
+    // of pages before it releases them: each page's lines are added to
+    // `lines` as it is decided, and only they are held, not its Release.
+    struct Lines
+    {
+        QByteArray bytes;
+        QSet<QString> seen; // by the lines so far, not yet applied
+    };
+    void addRelease(
+        Lines &lines, const Release &release, const QString &page, const QDateTime &at) const;
+    // Spends `lines`: what they saw is then in the history itself.
+    bool release(Lines lines, QString &error);
+    // For a command that ends with these pages: `lines` logged as release()
+    // logs them, and the history then closed, unlocked and emptied, as a
+    // new history in memory only, instead of reading back into memory what
+    // was just written (for thousands of pages, as much again as the log).
+    // It must be opened again before any page is decided with it.
+    bool releaseAndClose(Lines lines, QString &error);
 
     Disclosure released(const QString &manager, int key) const override;
     QDateTime firstSeen(const QString &id) const override;

@@ -4,6 +4,7 @@
 #include "reports/Comparison.h"
 #include "reports/NormScores.h"
 #include "reports/ScaleStatistics.h"
+#include "reports/TeamOverview.h"
 #include "results/Record.h"
 
 #include <QList>
@@ -59,8 +60,8 @@ void paintScaleMeanings(
 // `managers` on page `page` (from 1) of `pages`.
 int teamRowsPerPage();
 // With a norm, each cell also carries the stanine of its "all others" mean.
-void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers, int first,
-    int page, int pages, const NormScores::Reference *norm = nullptr);
+void paintTeam(QPainter &painter, double dpi, const QList<TeamOverview::Manager> &managers,
+    int first, int page, int pages, const NormScores::Reference *norm = nullptr);
 
 // The scales' reliability over the records read, one page per grouping
 // (ScaleStatistics::AllForms or a form), `page` (from 1) of `pages`.

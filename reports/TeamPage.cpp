@@ -8,6 +8,7 @@
 #include "reports/ReportText.h"
 #include "reports/ScaleMeanings.h"
 #include "reports/ScaleProfile.h"
+#include "reports/TeamOverview.h"
 
 #include <QPainter>
 
@@ -54,13 +55,13 @@ struct ShadeRange
     double highest = ScaleProfile::HighestScore;
 };
 
-ShadeRange shadeRange(const QList<Comparison::Result> &managers)
+ShadeRange shadeRange(const QList<TeamOverview::Manager> &managers)
 {
     std::optional<double> lowest;
     std::optional<double> highest;
-    for (const Comparison::Result &manager : managers) {
+    for (const TeamOverview::Manager &manager : managers) {
         for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
-            const auto &mean = manager.rows[std::size_t(scale)].others.mean;
+            const auto &mean = manager.others[std::size_t(scale)].mean;
             if (!mean)
                 continue;
             const double score = favourable(scale, *mean);
@@ -83,13 +84,13 @@ QColor teamShade(const ShadeRange &range, double score)
     return QColor(grey, grey, grey);
 }
 
-void drawTeamHeader(PageSheet &sheet, const QList<Comparison::Result> &managers)
+void drawTeamHeader(PageSheet &sheet, const QList<TeamOverview::Manager> &managers)
 {
     using namespace TeamLayout;
     drawTitleLine(sheet, Left, Right, u"Обзор по коллективу"_s);
     QDateTime first;
     QDateTime last;
-    for (const Comparison::Result &manager : managers) {
+    for (const TeamOverview::Manager &manager : managers) {
         if (!first.isValid() || manager.firstFinished < first)
             first = manager.firstFinished;
         if (!last.isValid() || manager.lastFinished > last)
@@ -103,7 +104,7 @@ void drawTeamHeader(PageSheet &sheet, const QList<Comparison::Result> &managers)
     sheet.line(Left, 28.5, Right, 28.5, 0.3, Ink);
 }
 
-double drawTeamTable(PageSheet &sheet, const QList<Comparison::Result> &managers, int firstRow,
+double drawTeamTable(PageSheet &sheet, const QList<TeamOverview::Manager> &managers, int firstRow,
     const ShadeRange &range, const NormScores::Reference *norm)
 {
     using namespace TeamLayout;
@@ -129,7 +130,7 @@ double drawTeamTable(PageSheet &sheet, const QList<Comparison::Result> &managers
 
     const int lastRow = std::min(int(managers.size()), firstRow + RowsPerPage);
     for (int index = firstRow; index < lastRow; ++index) {
-        const Comparison::Result &manager = managers.at(index);
+        const TeamOverview::Manager &manager = managers.at(index);
         if ((index - firstRow) % 2 == 1)
             sheet.fill(Left, y, NameWidth + CountWidth, RowHeight, Stripe);
         sheet.fitFont(manager.subjectName, NameWidth - 1, 8, 6.5, true);
@@ -150,30 +151,29 @@ double drawTeamTable(PageSheet &sheet, const QList<Comparison::Result> &managers
 
         std::array<std::optional<double>, Scoring::ScaleCount> percentiles {};
         if (norm)
-            percentiles = Norms::placement(norm->norm, manager);
+            percentiles = Norms::placement(norm->norm, manager.othersMeans());
         for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
-            const Comparison::Row &row = manager.rows[std::size_t(scale)];
+            const Comparison::Cell others = manager.others[std::size_t(scale)].cell();
             const double x = scalesLeft + scale * CellWidth;
-            const QColor shade = row.others.mean
-                ? teamShade(range, favourable(scale, *row.others.mean))
-                : Qt::white;
+            const QColor shade
+                = others.mean ? teamShade(range, favourable(scale, *others.mean)) : Qt::white;
             sheet.fill(x + 0.15, y + 0.15, CellWidth - 0.3, RowHeight - 0.3, shade);
             const QColor ink = shade.lightness() < 150 ? QColor(Qt::white) : Ink;
-            if (row.others.mean) {
+            if (others.mean) {
                 sheet.setFont(7.5, true);
                 sheet.text(x, y + 0.4, CellWidth, RowHeight * 0.55, Qt::AlignCenter,
-                    ReportText::decimal(*row.others.mean), ink);
+                    ReportText::decimal(*others.mean), ink);
             } else {
                 sheet.setFont(5.5, false, true);
                 sheet.text(x, y + 0.4, CellWidth, RowHeight * 0.55, Qt::AlignCenter,
-                    ReportText::cell(row.others, false), SecondInk);
+                    ReportText::cell(others, false), SecondInk);
             }
             if (const auto &percent = percentiles[std::size_t(scale)]) {
                 sheet.setFont(4.5, true);
                 sheet.text(x, y + 0.2, CellWidth - 0.5, 2.2, Qt::AlignRight | Qt::AlignTop,
                     QString::number(NormScores::stanine(*percent)), ink);
             }
-            const Comparison::Cell &self = row.groups[Comparison::Self];
+            const TeamOverview::Manager::Figure &self = manager.self[std::size_t(scale)];
             if (self.mean) {
                 sheet.setFont(5.5);
                 sheet.text(x, y + RowHeight * 0.55, CellWidth, RowHeight * 0.42, Qt::AlignCenter,
@@ -243,8 +243,8 @@ int teamRowsPerPage()
     return TeamLayout::RowsPerPage;
 }
 
-void paintTeam(QPainter &painter, double dpi, const QList<Comparison::Result> &managers, int first,
-    int page, int pages, const NormScores::Reference *norm)
+void paintTeam(QPainter &painter, double dpi, const QList<TeamOverview::Manager> &managers,
+    int first, int page, int pages, const NormScores::Reference *norm)
 {
     using namespace TeamLayout;
     PageSheet sheet(painter, dpi);

@@ -4,6 +4,7 @@
 #include "tests/ReportFixtures.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void wouldRevealLeavesTheReleasedAsTheyWere();
     void agreesWithAnIndependentRankTest();
     void historyKeptAcrossPrograms();
+    void pagesReleasedOneByOneLogTheSame();
     void damagedHistoryDrawsNothing();
 };
 
@@ -265,6 +267,80 @@ void tst_Disclosure::historyKeptAcrossPrograms()
     PageHistory last;
     QVERIFY2(last.open(folder, error), qPrintable(error));
     QVERIFY(last.firstSeen(u"another"_s).isValid());
+}
+
+// A command that makes each page's lines as it decides it, and closes the
+// history as it logs them, leaves the log that releasing them all at once
+// leaves: the same bytes, and read again, the same history. A rater named by
+// two of the pages is seen once.
+void tst_Disclosure::pagesReleasedOneByOneLogTheSame()
+{
+    using namespace ReportFixtures;
+    QList<Record> records = threeAndThree();
+    QList<Record> other;
+    for (int score : { 3, 4, 6 })
+        other << rater(Comparison::Subordinates, u"Руководитель 2"_s, score);
+    // A name as people type it, with what JSON escapes.
+    PageHistory::Release typed;
+    typed.manager = u"o'\"брайен\\ \t\u0001\u007f\u2028 ё"_s;
+    typed.raters = { u"a1"_s, u"b2"_s, u"c3"_s };
+    typed.scalesOf.insert(typed.raters, { 0, 5, Comparison::History::Marks });
+    PageHistory::Release plain = typed;
+    plain.manager = u"o\\ brien"_s;
+    const QString page = u"team \"all\""_s;
+    const QList<PageHistory::Release> releases { PageHistory::releaseOf(pageOf(records, nullptr)),
+        PageHistory::releaseOf(Comparison::compare(other, u"Руководитель 2"_s)),
+        PageHistory::releaseOf(pageOf(records, nullptr)), typed, plain };
+    QVERIFY(!releases.first().scalesOf.isEmpty());
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    QTemporaryDir dir;
+    const QString together = dir.filePath(u"together"_s);
+    const QString oneByOne = dir.filePath(u"one by one"_s);
+    QString error;
+    {
+        PageHistory history;
+        QVERIFY2(history.open(together, error) && history.lock(error), qPrintable(error));
+        QVERIFY2(history.release(releases, page, at, error), qPrintable(error));
+    }
+    {
+        PageHistory history;
+        QVERIFY2(history.open(oneByOne, error) && history.lock(error), qPrintable(error));
+        PageHistory::Lines lines;
+        for (const PageHistory::Release &release : releases)
+            history.addRelease(lines, release, page, at);
+        QVERIFY2(history.releaseAndClose(std::move(lines), error), qPrintable(error));
+        QVERIFY(!history.isOpen());
+        QVERIFY(!history.firstSeen(records.last().id).isValid());
+    }
+    QFile first(together + u"/pages.log"_s);
+    QFile second(oneByOne + u"/pages.log"_s);
+    QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    const QByteArray logged = first.readAll();
+    QCOMPARE(second.readAll(), logged);
+    QCOMPARE(logged.count("\"seen\""), 3);
+    // Each line as QJsonDocument itself writes it.
+    for (const QByteArray &line : logged.split('\n')) {
+        if (!line.isEmpty())
+            QCOMPARE(QJsonDocument::fromJson(line).toJson(QJsonDocument::Compact), line);
+    }
+
+    PageHistory again;
+    QVERIFY2(again.open(oneByOne, error), qPrintable(error));
+    PageHistory whole;
+    QVERIFY2(whole.open(together, error), qPrintable(error));
+    for (const Record &record : records + other)
+        QCOMPARE(again.firstSeen(record.id), at);
+    for (const QString &manager : { Comparison::normalizedName(Subject), u"руководитель 2"_s }) {
+        for (int key = 0; key < Comparison::History::Keys; ++key) {
+            QCOMPARE(again.released(manager, key).sets(), whole.released(manager, key).sets());
+        }
+    }
+    QVERIFY(!again.released(Comparison::normalizedName(Subject), 0).isEmpty());
+    QCOMPARE(again.released(typed.manager, 5).sets(), QList<QStringList> { typed.raters });
+    // The next page is decided against them.
+    QVERIFY(!pageOf(records + QList<Record> { rater(Comparison::Colleagues, Subject, 1) }, &again)
+                 .rows[0]
+                 .others.mean);
 }
 
 void tst_Disclosure::damagedHistoryDrawsNothing()

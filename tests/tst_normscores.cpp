@@ -23,6 +23,8 @@ private Q_SLOTS:
     void stanine();
     void stanineBands();
     void tScore();
+    void percentileOfManyMeans_data();
+    void percentileOfManyMeans();
     void referenceSaysWhereItComesFrom();
     void frozenNormComparesAsBefore();
     void refusals_data();
@@ -140,6 +142,47 @@ void tst_NormScores::tScore()
 
 // The norm of Norms::build, the number of managers and the time of the
 // ratings behind it: the others' ratings only, flagged ones out when asked.
+void tst_NormScores::percentileOfManyMeans_data()
+{
+    QTest::addColumn<QList<double>>("means");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("percentile");
+
+    const QList<double> steps { 1.0, 2.0, 2.0, 2.0, 3.5, 4.0, 4.0 + 1e-12, 5.0, 7.0 };
+    QTest::newRow("below every mean") << steps << 0.5 << 0.0;
+    QTest::newRow("above every mean") << steps << 7.5 << 100.0;
+    QTest::newRow("level with three") << steps << 2.0 << 100.0 * (1 + 1.5) / 9;
+    QTest::newRow("level within the last bits") << steps << 4.0 - 1e-12 << 100.0 * 6 / 9;
+    QTest::newRow("level from above") << steps << 4.0 + 5e-13 << 100.0 * 6 / 9;
+    QTest::newRow("just beyond level") << steps << 3.5 + 3e-9 << 100.0 * 5 / 9;
+    QTest::newRow("level with the highest") << steps << 7.0 << 100.0 * 8.5 / 9;
+    QTest::newRow("level with the lowest") << steps << 1.0 << 100.0 * 0.5 / 9;
+    QTest::newRow("between") << steps << 4.5 << 100.0 * 7 / 9;
+    QTest::newRow("one mean, level") << QList<double> { 3.0 } << 3.0 << 50.0;
+    QTest::newRow("all alike") << QList<double>(40, 4.0) << 4.0 << 50.0;
+}
+
+// The share below, those level counted as half, as it is over every mean of
+// a norm in ascending order however many.
+void tst_NormScores::percentileOfManyMeans()
+{
+    QFETCH(QList<double>, means);
+    QFETCH(double, value);
+    QFETCH(double, percentile);
+
+    Norms::Norm norm;
+    norm.managers = int(means.size());
+    norm.means[ScaleA] = means;
+    QCOMPARE(Norms::percentile(norm, ScaleA, value), percentile);
+    QCOMPARE(NormScores::score(norm, ScaleA, value).percentile, percentile);
+    std::array<std::optional<double>, Scoring::ScaleCount> othersMeans {};
+    othersMeans[ScaleA] = value;
+    const auto placed = NormScores::placement(norm, othersMeans, NormScores::spreads(norm))[ScaleA];
+    QVERIFY(placed);
+    QCOMPARE(placed->percentile, percentile);
+    QCOMPARE(placed->tScore, NormScores::tScore(norm, ScaleA, value));
+}
+
 void tst_NormScores::referenceSaysWhereItComesFrom()
 {
     // Answers that raise no data-quality flag: `score` and one more, item by item.

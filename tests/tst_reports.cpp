@@ -41,6 +41,9 @@ private Q_SLOTS:
     void qualityFlags();
     void flaggedRatingsMarkedOrLeftOut();
     void norms();
+    void packedRecordComparesAsTheRecord_data();
+    void packedRecordComparesAsTheRecord();
+    void teamOverviewWithoutAgreement();
     void reportPdfCarriesScalesAndValues();
     void reportLeavesTheAssessorOut_data();
     void reportLeavesTheAssessorOut();
@@ -958,6 +961,175 @@ void tst_Reports::norms()
     QVERIFY(!Norms::placement(norm, Comparison::compare(records, Subject))[ScaleA]);
 }
 
+namespace {
+
+// Everything a comparison tells, as text: two comparisons that read alike
+// here show alike on every page, table and norm.
+QString everythingShown(const Comparison::Result &result)
+{
+    QStringList parts { result.subject, result.subjectName, result.subjectJob,
+        result.firstFinished.toString(Qt::ISODateWithMs),
+        result.lastFinished.toString(Qt::ISODateWithMs), QString::number(result.unsealed),
+        QString::number(result.incompleteLeftOut), QString::number(int(result.marksTold)),
+        QString::number(result.flaggedTogether), QString::number(result.flaggedLeftOutTogether) };
+    for (int group = 0; group < Comparison::GroupCount; ++group) {
+        parts << QString::number(result.records[std::size_t(group)])
+              << QString::number(result.flagged[std::size_t(group)])
+              << QString::number(result.flaggedLeftOut[std::size_t(group)])
+              << result.anonymousIds[std::size_t(group)].join(u',');
+    }
+    for (const Comparison::Row &row : result.rows) {
+        for (const Comparison::Cell &cell : row.groups)
+            parts << terminal(cell);
+        parts << terminal(row.together) << terminal(row.others)
+              << (row.gap ? QString::number(*row.gap, 'g', 17) : u"-"_s);
+        for (const QStringList &raters : row.raters)
+            parts << raters.join(u',');
+    }
+    return parts.join(u'|');
+}
+
+QString flagsShown(const ScaleProfile::QualityFlags &flags)
+{
+    return u"%1 %2 %3 %4 %5 %6 %7 %8"_s.arg(flags.timed)
+        .arg(flags.fast)
+        .arg(flags.scored)
+        .arg(flags.unscored)
+        .arg(flags.extreme)
+        .arg(flags.longestRun)
+        .arg(flags.runScore)
+        .arg(flags.runFirstItem);
+}
+
+} // namespace
+
+void tst_Reports::packedRecordComparesAsTheRecord_data()
+{
+    QTest::addColumn<QList<Record>>("records");
+
+    const QList<Record> threeSixty = threeSixtyFixture();
+    QTest::newRow("every group, one spelling each") << threeSixty;
+
+    // Item times either side of a fast answer, and unknown ones: the
+    // flags count them, and a flagged rating may be left out.
+    QList<Record> timed = threeSixty;
+    for (qsizetype at = 1; at < timed.size(); ++at) {
+        Record &record = timed[at];
+        for (int item = 0; item < Scoring::ItemCount; ++item) {
+            const qint64 times[] = { ScaleProfile::FastAnswerMs - 1, ScaleProfile::FastAnswerMs, 0,
+                -1, 400, 86'400'000 };
+            record.itemMs[std::size_t(item)] = times[(item + at) % 6];
+        }
+        if (at % 2 == 0) {
+            for (int item = 0; item < 140; ++item)
+                record.itemMs[std::size_t(item)] = ScaleProfile::FastAnswerMs - 1;
+        }
+    }
+    QTest::newRow("fast, slow and unknown item times") << timed;
+
+    // Finish times as they are read: with an offset, in UTC, in local time,
+    // in a zone; the pages print the first and the last as they were.
+    QList<Record> times = threeSixty;
+    times[0].finished = QDateTime(QDate(2026, 11, 2), QTime(8, 15, 30, 250), QTimeZone::utc());
+    times[1].finished = QDateTime(QDate(2026, 11, 3), QTime(18, 5), QTimeZone(-5 * 3600));
+    times[2].finished = QDateTime(QDate(2026, 11, 4), QTime(12, 0), Qt::LocalTime);
+    times[3].finished = QDateTime(
+        QDate(2026, 11, 5), QTime(7, 45), QTimeZone(QByteArrayLiteral("Europe/Moscow")));
+    QTest::newRow("finish times of every kind") << times;
+
+    // Unfinished, unsealed, unanswered and taken-back items, an empty job,
+    // a name spelled with "ё" and odd spaces.
+    QList<Record> odd = threeSixty;
+    odd[1].complete = false;
+    odd[1].finished = {};
+    odd[2].unsealed = true;
+    odd[3].answers[0] = 0;
+    odd[3].answers[1] = -1;
+    odd[4].subjectJob.clear();
+    odd[5].subjectName = u"  "_s + odd[5].subjectName.toUpper() + u" "_s;
+    odd[0].subjectName = odd[0].subjectName.replace(u'е', u'ё');
+    QTest::newRow("unfinished, unsealed, unanswered") << odd;
+}
+
+void tst_Reports::packedRecordComparesAsTheRecord()
+{
+    QFETCH(QList<Record>, records);
+
+    QList<Record> unpacked;
+    for (const Record &record : records) {
+        const Record again = Comparison::unpacked(Comparison::packed(record));
+        QCOMPARE(again.id, record.id);
+        QCOMPARE(again.form, record.form);
+        QCOMPARE(again.complete, record.complete);
+        QCOMPARE(again.unsealed, record.unsealed);
+        QCOMPARE(again.subjectName, record.subjectName);
+        QCOMPARE(again.subjectJob, record.subjectJob);
+        QCOMPARE(again.finished, record.finished);
+        QCOMPARE(again.finished.timeSpec(), record.finished.timeSpec());
+        QCOMPARE(again.finished.toString(Qt::ISODateWithMs),
+            record.finished.toString(Qt::ISODateWithMs));
+        QCOMPARE(again.answers, record.answers);
+        QCOMPARE(flagsShown(ScaleProfile::qualityFlags(again)),
+            flagsShown(ScaleProfile::qualityFlags(record)));
+        unpacked << again;
+    }
+    QCOMPARE(Comparison::subjects(unpacked), Comparison::subjects(records));
+    for (bool excludeFlagged : { false, true }) {
+        Comparison::Options options;
+        options.excludeFlagged = excludeFlagged;
+        QCOMPARE(everythingShown(Comparison::compare(unpacked, Subject, options)),
+            everythingShown(Comparison::compare(records, Subject, options)));
+        const NormScores::Reference fromUnpacked = NormScores::reference(unpacked, options);
+        const NormScores::Reference fromRecords = NormScores::reference(records, options);
+        QCOMPARE(fromUnpacked.norm.managers, fromRecords.norm.managers);
+        QCOMPARE(fromUnpacked.norm.means, fromRecords.norm.means);
+        QCOMPARE(fromUnpacked.firstFinished.toString(Qt::ISODateWithMs),
+            fromRecords.firstFinished.toString(Qt::ISODateWithMs));
+        QCOMPARE(fromUnpacked.lastFinished.toString(Qt::ISODateWithMs),
+            fromRecords.lastFinished.toString(Qt::ISODateWithMs));
+    }
+}
+
+// The overview and the norm leave the agreement out, and nothing else: what
+// they show is what the whole comparison shows.
+void tst_Reports::teamOverviewWithoutAgreement()
+{
+    QList<Record> records = threeSixtyFixture();
+    for (int score : { 2, 6, 4 })
+        records << rater(Comparison::Subordinates, u"Руководитель 2"_s, score);
+    records << rater(Comparison::Self, u"Руководитель 2"_s, 5);
+    const QStringList names { Subject, u"Руководитель 2"_s };
+    QStringList unknown;
+    const QList<Comparison::Result> overview = TeamOverview::build(records, names, {}, unknown);
+    QVERIFY(unknown.isEmpty());
+    QCOMPARE(overview.size(), 2);
+    for (const Comparison::Result &shown : overview) {
+        const Comparison::Result whole = Comparison::compare(records, shown.subject);
+        QCOMPARE(everythingShown(shown), everythingShown(whole));
+        bool agreementTold = false;
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+            const Comparison::Row &row = whole.rows[std::size_t(scale)];
+            agreementTold |= row.others.rwg.has_value() || row.groups[Comparison::Boss].lowest;
+            QVERIFY(!shown.rows[std::size_t(scale)].others.rwg);
+        }
+        QVERIFY(agreementTold);
+        // What the overview keeps of it shows the same.
+        const TeamOverview::Manager kept = TeamOverview::summary(shown);
+        QCOMPARE(kept.recordCount(), whole.recordCount());
+        QCOMPARE(kept.flaggedCount(), whole.flaggedCount());
+        for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
+            const Comparison::Row &row = whole.rows[std::size_t(scale)];
+            QCOMPARE(terminal(kept.others[std::size_t(scale)].cell()), terminal(row.others));
+            QCOMPARE(terminal(kept.self[std::size_t(scale)].cell()),
+                terminal(row.groups[Comparison::Self]));
+        }
+    }
+    QCOMPARE(TeamOverview::table(TeamOverview::summaries(overview)).toCsv(),
+        TeamOverview::table(TeamOverview::summaries({ Comparison::compare(records, Subject),
+                                Comparison::compare(records, u"Руководитель 2"_s) }))
+            .toCsv());
+}
+
 void tst_Reports::reportPdfCarriesScalesAndValues()
 {
     QTemporaryDir dir;
@@ -1264,8 +1436,8 @@ QString pageText(Page page, const QString &pdf, QString &skip)
         break;
     case Page::Team: {
         QStringList unknown;
-        const QList<Comparison::Result> managers
-            = TeamOverview::build(records, { Subject, u"Руководитель 3"_s }, {}, unknown);
+        const QList<TeamOverview::Manager> managers = TeamOverview::summaries(
+            TeamOverview::build(records, { Subject, u"Руководитель 3"_s }, {}, unknown));
         painting = [managers](QPainter &painter, double dpi) {
             ReportPainter::paintTeam(painter, dpi, managers, 0, 1, 1);
         };

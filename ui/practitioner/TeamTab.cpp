@@ -89,7 +89,8 @@ void TeamTab::setRecords(const QList<Record> &records, int damagedFiles, const P
         showNoPage(u"Ни у одного из выбранных руководителей нет завершенных оценок."_s);
         return;
     }
-    const auto shown = std::make_shared<QList<Comparison::Result>>(m_results);
+    const auto shown
+        = std::make_shared<QList<TeamOverview::Manager>>(TeamOverview::summaries(m_results));
     const int rows = ReportPainter::teamRowsPerPage();
     const int pageCount = int((shown->size() + rows - 1) / rows);
     QList<PageWriter::Painting> pages;
