@@ -216,6 +216,7 @@ private Q_SLOTS:
     void soundResources_data();
     void soundResources();
     void soundsPlayWithoutDevice();
+    void finishSoundReadFromTheTestStart();
 
 private:
     void verifyStartPage(TForm1 &form);
@@ -971,6 +972,26 @@ void tst_MainWindow::soundsPlayWithoutDevice()
     QCOMPARE(effects.size(), 2);
     for (const QSoundEffect *effect : effects)
         QTRY_COMPARE(effect->status(), QSoundEffect::Ready);
+#endif
+}
+
+// The closing sound is read as the test starts, not at the start page nor at
+// the finish, where playing a clip not yet read would wait for it.
+void tst_MainWindow::finishSoundReadFromTheTestStart()
+{
+    auto form = openForm();
+#ifndef Q_OS_WIN
+    const auto finishSound
+        = [&] { return form->findChild<QSoundEffect *>(u":/sounds/ID_FINISH.wav"_s); };
+    QVERIFY(!finishSound());
+#endif
+    startSelfAssessment(*form);
+    verifyTestStarted(*form);
+#ifndef Q_OS_WIN
+    QSoundEffect *sound = finishSound();
+    QVERIFY2(sound, "the closing sound is not read as the test starts");
+    QTRY_COMPARE(sound->status(), QSoundEffect::Ready);
+    QVERIFY(!sound->isPlaying());
 #endif
 }
 

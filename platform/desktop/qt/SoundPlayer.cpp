@@ -39,6 +39,23 @@ QString resourcePath(const QString &name)
     return {};
 }
 
+// QSoundEffect loads the clip on a thread of its own and plays it once it is
+// loaded; each clip gets one, named after its resource path, made the first
+// time it is played or prepared. An unknown name has none.
+QSoundEffect *effectFor(QObject &player, const QString &name)
+{
+    const QString path = resourcePath(name);
+    if (path.isEmpty())
+        return nullptr;
+    auto *effect = player.findChild<QSoundEffect *>(path, Qt::FindDirectChildrenOnly);
+    if (!effect) {
+        effect = new QSoundEffect(&player);
+        effect->setObjectName(path);
+        effect->setSource(QUrl(u"qrc"_s + path));
+    }
+    return effect;
+}
+
 } // namespace
 
 SoundPlayer::SoundPlayer(QObject *parent)
@@ -77,21 +94,15 @@ QByteArray SoundPlayer::clip(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// QSoundEffect loads and plays the clip on its own; each clip gets one, named
-// after its resource path, made the first time it is played. An unknown name
-// plays nothing.
 void SoundPlayer::play(const QString &name)
 {
-    const QString path = resourcePath(name);
-    if (path.isEmpty())
-        return;
-    auto *effect = findChild<QSoundEffect *>(path, Qt::FindDirectChildrenOnly);
-    if (!effect) {
-        effect = new QSoundEffect(this);
-        effect->setObjectName(path);
-        effect->setSource(QUrl(u"qrc"_s + path));
-    }
-    effect->play();
+    if (QSoundEffect *sound = effectFor(*this, name))
+        sound->play();
+}
+
+void SoundPlayer::prepare(const QString &name)
+{
+    effectFor(*this, name);
 }
 
 // Qt 6.4's audio back end ends its PulseAudio connection (as the process
