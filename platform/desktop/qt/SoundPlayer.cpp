@@ -26,14 +26,19 @@ static void registerClips()
 namespace {
 
 // The program asks for "ID_start" and "ID_Finish" while the clips are stored as
-// ID_START and ID_FINISH, so names are compared without regard to case.
+// ID_START and ID_FINISH, so names are compared without regard to case. The
+// folder is listed without a name filter: a wildcard becomes a regular
+// expression, and compiling it (with the memory of its JIT) was a good part
+// of what the start sound added to the program's memory.
 QString resourcePath(const QString &name)
 {
     [[maybe_unused]] static const bool registered = (registerClips(), true);
     const QDir sounds(u":/sounds"_s);
-    const QStringList files = sounds.entryList({ u"*.wav"_s }, QDir::Files);
+    const QStringList files = sounds.entryList(QDir::Files);
     for (const QString &file : files) {
-        if (QFileInfo(file).completeBaseName().compare(name, Qt::CaseInsensitive) == 0)
+        const QFileInfo clip(file);
+        if (clip.suffix().compare(u"wav"_s, Qt::CaseInsensitive) == 0
+            && clip.completeBaseName().compare(name, Qt::CaseInsensitive) == 0)
             return sounds.filePath(file);
     }
     return {};
