@@ -20,7 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #ifndef Q_OS_WIN
-#include <QSoundEffect>
+#include <QAudioSink>
 #endif
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -968,10 +968,13 @@ void tst_MainWindow::soundsPlayWithoutDevice()
     QVERIFY(SoundPlayer::clip(u"no such sound"_s).isEmpty());
 
 #ifndef Q_OS_WIN
-    const auto effects = player.findChildren<QSoundEffect *>();
-    QCOMPARE(effects.size(), 2);
-    for (const QSoundEffect *effect : effects)
-        QTRY_COMPARE(effect->status(), QSoundEffect::Ready);
+    // One output for each clip, its samples open to be read from.
+    const auto outputs = player.findChildren<QAudioSink *>();
+    QCOMPARE(outputs.size(), 2);
+    for (const QAudioSink *output : outputs) {
+        const auto *samples = output->findChild<QFile *>();
+        QVERIFY2(samples && samples->isOpen(), qPrintable(output->objectName()));
+    }
 #endif
 }
 
@@ -982,16 +985,17 @@ void tst_MainWindow::finishSoundReadFromTheTestStart()
     auto form = openForm();
 #ifndef Q_OS_WIN
     const auto finishSound
-        = [&] { return form->findChild<QSoundEffect *>(u":/sounds/ID_FINISH.wav"_s); };
+        = [&] { return form->findChild<QAudioSink *>(u":/sounds/ID_FINISH.wav"_s); };
     QVERIFY(!finishSound());
 #endif
     startSelfAssessment(*form);
     verifyTestStarted(*form);
 #ifndef Q_OS_WIN
-    QSoundEffect *sound = finishSound();
-    QVERIFY2(sound, "the closing sound is not read as the test starts");
-    QTRY_COMPARE(sound->status(), QSoundEffect::Ready);
-    QVERIFY(!sound->isPlaying());
+    const QAudioSink *sound = finishSound();
+    QVERIFY2(sound, "the closing sound is not ready as the test starts");
+    const auto *samples = sound->findChild<QFile *>();
+    QVERIFY(samples && samples->isOpen());
+    QCOMPARE(sound->state(), QAudio::StoppedState);
 #endif
 }
 
