@@ -13,6 +13,8 @@ const QString ChooseAnswerStatus
     = u"Для оценки используйте соответствующие клавиши или кнопки на панели Шкала."_s;
 const QString ContinueStatus
     = u"Для перехода к следующему пункту нажмите кнопку [Enter-Продолжение] или клавишу [Enter]."_s;
+// Played as the last answer is given.
+const QString FinishSound = u"ID_Finish"_s;
 
 } // namespace
 
@@ -168,6 +170,9 @@ void AssessmentController::StartTest(const AssessmentState &details)
     m_state.Answers.fill(0);
     m_view.showTestPanel();
     m_view.focusScale();
+    // The closing sound is read now, behind the first item, so that it starts
+    // the moment the last answer is given.
+    m_view.prepareSound(FinishSound);
 
     if (m_observer)
         m_observer->testStarted(m_state);
@@ -214,6 +219,7 @@ void AssessmentController::resumeTest(const AssessmentState &saved)
     m_state.stage = AssessmentStage::Test;
     m_view.showTestPanel();
     m_view.focusScale();
+    m_view.prepareSound(FinishSound);
 
     if (m_observer)
         m_observer->testResumed(m_state);
@@ -281,7 +287,7 @@ void AssessmentController::bbContinueClick()
 
 void AssessmentController::finish()
 {
-    m_view.playSound(u"ID_Finish"_s);
+    m_view.playSound(FinishSound);
     Scoring::ComputeScaleTotals(m_state.Answers, m_state.ScaleTotals);
     m_state.stage = AssessmentStage::Finished;
     m_view.parkPointer();

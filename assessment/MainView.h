@@ -61,6 +61,9 @@ public:
     // Starts an embedded sound and returns at once; the name is matched
     // without regard to case.
     virtual void playSound(const QString &name) = 0;
+    // Gets an embedded sound ready, so that a later playSound() starts it
+    // without first reading it; returns at once.
+    virtual void prepareSound(const QString &name) = 0;
     virtual void showClosingMessage() = 0;
     virtual void closeWindow() = 0;
 

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, built by `make package` (CPack's DEB generator). Library
 # dependencies come from dpkg-shlibdeps; the fonts are named by hand because
-# the program asks for its faces by name and fontconfig maps them onto these.
+# the program asks for its faces by name and fontconfig maps them onto these,
+# and libpq because it is loaded when needed.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kvirqel)
@@ -21,8 +22,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The programs' file dialogs and standard buttons speak Russian through Qt's
-# own translations.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-liberation2, qt6-translations-l10n")
+# own translations. libpq is loaded when a server is named, not linked, so
+# dpkg-shlibdeps cannot find it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-dejavu-core, fonts-liberation2, qt6-translations-l10n, libpq5")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KVIR_HOMEPAGE_URL}")
 
 include(CPack)

@@ -2,11 +2,10 @@
 #include "serverstore/ServerConnection.h"
 
 #include "platform/system/SocketWait.h"
+#include "serverstore/Libpq.h"
 
 #include <QDeadlineTimer>
 #include <QtEndian>
-
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +17,13 @@ namespace {
 // How often a wait for the server looks at the caller's stop flag.
 constexpr int PollMs = 50;
 
+// Only where libpq's own connection or result is at hand, or once parse() or
+// open() has loaded it.
+const Libpq &pq()
+{
+    return Libpq::loaded();
+}
+
 QString libpqText(const char *text)
 {
     return QString::fromUtf8(text ? text : "").trimmed();
@@ -28,7 +34,11 @@ QString libpqText(const char *text)
 struct Options
 {
     PQconninfoOption *options = nullptr;
-    ~Options() { PQconninfoFree(options); }
+    ~Options()
+    {
+        if (options)
+            pq().PQconninfoFree(options);
+    }
 
     const char *value(const char *keyword) const
     {
@@ -45,7 +55,7 @@ bool isUri(QByteArrayView text)
     return text.startsWith("postgresql://") || text.startsWith("postgres://");
 }
 
-// A bare word is a database's name, which PQconninfoParse() does not take.
+// A bare word is a database's name, which pq().PQconninfoParse() does not take.
 bool isBareName(QByteArrayView text)
 {
     return !isUri(text) && !text.contains('=');
@@ -53,11 +63,13 @@ bool isBareName(QByteArrayView text)
 
 bool parse(const QByteArray &conninfo, Options &options, QString &reason)
 {
+    if (!Libpq::load(reason))
+        return false;
     char *message = nullptr;
-    options.options = PQconninfoParse(conninfo.constData(), &message);
+    options.options = pq().PQconninfoParse(conninfo.constData(), &message);
     if (!options.options) {
         reason = message ? libpqText(message) : u"out of memory"_s;
-        PQfreemem(message);
+        pq().PQfreemem(message);
         return false;
     }
     return true;
@@ -205,7 +217,8 @@ ServerResult::ServerResult(pg_result *result)
 
 ServerResult::~ServerResult()
 {
-    PQclear(m_result);
+    if (m_result)
+        pq().PQclear(m_result);
 }
 
 ServerResult::ServerResult(ServerResult &&other) noexcept
@@ -215,7 +228,8 @@ ServerResult::ServerResult(ServerResult &&other) noexcept
 ServerResult &ServerResult::operator=(ServerResult &&other) noexcept
 {
     if (this != &other) {
-        PQclear(m_result);
+        if (m_result)
+            pq().PQclear(m_result);
         m_result = std::exchange(other.m_result, nullptr);
     }
     return *this;
@@ -223,19 +237,20 @@ ServerResult &ServerResult::operator=(ServerResult &&other) noexcept
 
 int ServerResult::rows() const
 {
-    return m_result ? PQntuples(m_result) : 0;
+    return m_result ? pq().PQntuples(m_result) : 0;
 }
 
 bool ServerResult::isNull(int row, int column) const
 {
-    return !m_result || PQgetisnull(m_result, row, column);
+    return !m_result || pq().PQgetisnull(m_result, row, column);
 }
 
 QByteArrayView ServerResult::view(int row, int column) const
 {
     if (isNull(row, column))
         return {};
-    return QByteArrayView(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+    return QByteArrayView(
+        pq().PQgetvalue(m_result, row, column), pq().PQgetlength(m_result, row, column));
 }
 
 QByteArray ServerResult::bytes(int row, int column) const
@@ -286,8 +301,13 @@ bool ServerConnection::isConnectionString(const QString &text)
         return true;
     if (!utf8.contains('='))
         return false;
-    Options options;
+    // Without libpq there is no telling: the text is taken for a server, which
+    // then refuses to connect and says why, never for a folder of that name
+    // that answers would be written into.
     QString reason;
+    if (!Libpq::load(reason))
+        return true;
+    Options options;
     return parse(utf8, options, reason);
 }
 
@@ -298,10 +318,14 @@ bool ServerConnection::check(const QByteArray &conninfo, ServerError &error)
         error = { ServerError::Kind::BadSettings, {}, u"no server named"_s };
         return false;
     }
+    QString reason;
+    if (!Libpq::load(reason)) {
+        error = { ServerError::Kind::ConnectFailed, {}, reason };
+        return false;
+    }
     if (isBareName(conninfo))
         return true;
     Options options;
-    QString reason;
     if (!parse(conninfo, options, reason)) {
         error = { ServerError::Kind::BadSettings, {}, reason };
         return false;
@@ -355,7 +379,7 @@ bool ServerConnection::open(
             "client_encoding", password.isEmpty() ? nullptr : "password", nullptr };
         const char *values[] = { timeout.constData(), "kvirqel", conninfo.constData(), "UTF8",
             password.isEmpty() ? nullptr : password.constData(), nullptr };
-        m_connection = PQconnectdbParams(keywords, values, 1);
+        m_connection = pq().PQconnectdbParams(keywords, values, 1);
         // Whatever came of it, the password is not kept.
         password.fill('\0');
         password.clear();
@@ -363,17 +387,17 @@ bool ServerConnection::open(
             error = { ServerError::Kind::ConnectFailed, {}, u"out of memory"_s };
             return false;
         }
-        if (PQstatus(m_connection) == CONNECTION_OK) {
+        if (pq().PQstatus(m_connection) == CONNECTION_OK) {
             // The server's notices ("... does not exist, skipping") are no
             // one's business on a terminal.
-            PQsetNoticeProcessor(
+            pq().PQsetNoticeProcessor(
                 m_connection, [](void *, const char *) {}, nullptr);
             return true;
         }
-        const bool needsPassword = PQconnectionNeedsPassword(m_connection);
+        const bool needsPassword = pq().PQconnectionNeedsPassword(m_connection);
         error = { needsPassword ? ServerError::Kind::PasswordNeeded
                                 : ServerError::Kind::ConnectFailed,
-            {}, libpqText(PQerrorMessage(m_connection)) };
+            {}, libpqText(pq().PQerrorMessage(m_connection)) };
         if (!needsPassword || !prompt || attempt > 0) {
             close();
             return false;
@@ -389,7 +413,7 @@ bool ServerConnection::open(
 bool ServerConnection::openAlongside(const ServerConnection &other, ServerError &error)
 {
     close();
-    PQconninfoOption *options = other.m_connection ? PQconninfo(other.m_connection) : nullptr;
+    PQconninfoOption *options = other.m_connection ? pq().PQconninfo(other.m_connection) : nullptr;
     if (!options) {
         error = { ServerError::Kind::ConnectionLost, {}, u"no connection to go alongside"_s };
         return false;
@@ -404,56 +428,56 @@ bool ServerConnection::openAlongside(const ServerConnection &other, ServerError 
     }
     keywords.push_back(nullptr);
     values.push_back(nullptr);
-    m_connection = PQconnectdbParams(keywords.data(), values.data(), 0);
+    m_connection = pq().PQconnectdbParams(keywords.data(), values.data(), 0);
     // What it held (a password among it) goes at once.
     for (PQconninfoOption *option = options; option->keyword; ++option) {
         if (option->val)
             std::memset(option->val, 0, std::strlen(option->val));
     }
-    PQconninfoFree(options);
-    if (m_connection && PQstatus(m_connection) == CONNECTION_OK) {
-        PQsetNoticeProcessor(
+    pq().PQconninfoFree(options);
+    if (m_connection && pq().PQstatus(m_connection) == CONNECTION_OK) {
+        pq().PQsetNoticeProcessor(
             m_connection, [](void *, const char *) {}, nullptr);
         return true;
     }
     error = { ServerError::Kind::ConnectFailed, {},
-        m_connection ? libpqText(PQerrorMessage(m_connection)) : u"out of memory"_s };
+        m_connection ? libpqText(pq().PQerrorMessage(m_connection)) : u"out of memory"_s };
     close();
     return false;
 }
 
 bool ServerConnection::isOpen() const
 {
-    return m_connection && PQstatus(m_connection) == CONNECTION_OK;
+    return m_connection && pq().PQstatus(m_connection) == CONNECTION_OK;
 }
 
 void ServerConnection::close()
 {
     if (m_connection) {
-        PQfinish(m_connection);
+        pq().PQfinish(m_connection);
         m_connection = nullptr;
     }
 }
 
 int ServerConnection::backendPid() const
 {
-    return m_connection ? PQbackendPID(m_connection) : 0;
+    return m_connection ? pq().PQbackendPID(m_connection) : 0;
 }
 
 QString ServerConnection::server() const
 {
     if (!m_connection)
         return {};
-    QString shown
-        = QString::fromUtf8(PQuser(m_connection)) + u'@' + QString::fromUtf8(PQhost(m_connection));
-    if (const char *port = PQport(m_connection); port && *port)
+    QString shown = QString::fromUtf8(pq().PQuser(m_connection)) + u'@'
+        + QString::fromUtf8(pq().PQhost(m_connection));
+    if (const char *port = pq().PQport(m_connection); port && *port)
         shown += u':' + QString::fromUtf8(port);
-    return shown + u'/' + QString::fromUtf8(PQdb(m_connection));
+    return shown + u'/' + QString::fromUtf8(pq().PQdb(m_connection));
 }
 
 void ServerConnection::lost(ServerError &error, ServerError::Kind kind)
 {
-    QString detail = m_connection ? libpqText(PQerrorMessage(m_connection)) : QString();
+    QString detail = m_connection ? libpqText(pq().PQerrorMessage(m_connection)) : QString();
     if (detail.isEmpty())
         detail = kind == ServerError::Kind::TimedOut ? u"no answer in time"_s
                                                      : u"the connection was lost"_s;
@@ -480,7 +504,8 @@ bool ServerConnection::waitForServer(
     // Without a stop flag nobody needs the wait cut into slices.
     if (!wait.stop && deadline < 0)
         slice = -1;
-    if (SocketWait::wait(PQsocket(m_connection), forWrite, slice) == SocketWait::Wait::Failed) {
+    if (SocketWait::wait(pq().PQsocket(m_connection), forWrite, slice)
+        == SocketWait::Wait::Failed) {
         lost(error, ServerError::Kind::ConnectionLost);
         return false;
     }
@@ -498,18 +523,18 @@ bool ServerConnection::run(const char *sql, const ServerParams *params,
     }
     const qint64 deadline
         = wait.timeoutMs < 0 ? -1 : QDeadlineTimer::current().deadline() + wait.timeoutMs;
-    PQsetnonblocking(m_connection, 1);
-    const int sent = params ? PQsendQueryParams(m_connection, sql, params->count(), nullptr,
+    pq().PQsetnonblocking(m_connection, 1);
+    const int sent = params ? pq().PQsendQueryParams(m_connection, sql, params->count(), nullptr,
                          params->values(), params->lengths(), params->formats(), 1)
-                            : PQsendQuery(m_connection, sql);
+                            : pq().PQsendQuery(m_connection, sql);
     if (!sent) {
         lost(error, ServerError::Kind::ConnectionLost);
         return false;
     }
     if (row)
-        PQsetSingleRowMode(m_connection);
+        pq().PQsetSingleRowMode(m_connection);
     for (;;) {
-        const int flushed = PQflush(m_connection);
+        const int flushed = pq().PQflush(m_connection);
         if (flushed == 0)
             break;
         if (flushed < 0) {
@@ -518,7 +543,7 @@ bool ServerConnection::run(const char *sql, const ServerParams *params,
         }
         if (!waitForServer(true, deadline, wait, error))
             return false;
-        if (!PQconsumeInput(m_connection)) {
+        if (!pq().PQconsumeInput(m_connection)) {
             lost(error, ServerError::Kind::ConnectionLost);
             return false;
         }
@@ -527,38 +552,38 @@ bool ServerConnection::run(const char *sql, const ServerParams *params,
     ServerResult last;
     bool stopped = false;
     for (;;) {
-        while (PQisBusy(m_connection)) {
+        while (pq().PQisBusy(m_connection)) {
             if (!waitForServer(false, deadline, wait, error))
                 return false;
-            if (!PQconsumeInput(m_connection)) {
+            if (!pq().PQconsumeInput(m_connection)) {
                 lost(error, ServerError::Kind::ConnectionLost);
                 return false;
             }
         }
-        pg_result *next = PQgetResult(m_connection);
+        pg_result *next = pq().PQgetResult(m_connection);
         if (!next)
             break;
-        const ExecStatusType status = PQresultStatus(next);
+        const ExecStatusType status = pq().PQresultStatus(next);
         if (status == PGRES_SINGLE_TUPLE) {
             const ServerResult each(next);
             if (!stopped && !(*row)(each)) {
                 // The rest is read and dropped: the connection stays usable.
                 stopped = true;
-                if (PGcancel *cancel = PQgetCancel(m_connection)) {
+                if (PGcancel *cancel = pq().PQgetCancel(m_connection)) {
                     char reason[256];
-                    PQcancel(cancel, reason, int(sizeof reason));
-                    PQfreeCancel(cancel);
+                    pq().PQcancel(cancel, reason, int(sizeof reason));
+                    pq().PQfreeCancel(cancel);
                 }
             }
             continue;
         }
         if (status == PGRES_FATAL_ERROR && !error.failed()) {
-            const QByteArray state = PQresultErrorField(next, PG_DIAG_SQLSTATE);
-            error = { kindOf(state), state, libpqText(PQresultErrorMessage(next)) };
+            const QByteArray state = pq().PQresultErrorField(next, PG_DIAG_SQLSTATE);
+            error = { kindOf(state), state, libpqText(pq().PQresultErrorMessage(next)) };
         }
         last = ServerResult(next);
     }
-    if (PQstatus(m_connection) != CONNECTION_OK) {
+    if (pq().PQstatus(m_connection) != CONNECTION_OK) {
         const ServerError why = error;
         lost(error, ServerError::Kind::ConnectionLost);
         if (why.failed())

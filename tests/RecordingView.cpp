@@ -180,6 +180,11 @@ void RecordingView::playSound(const QString &name)
     sounds << name;
 }
 
+void RecordingView::prepareSound(const QString &name)
+{
+    record(u"prepare "_s + name);
+}
+
 void RecordingView::showClosingMessage()
 {
     record(u"closing message"_s);

@@ -42,6 +42,7 @@ public:
     void focusScale() override;
     void parkPointer() override;
     void playSound(const QString &name) override;
+    void prepareSound(const QString &name) override;
     void showClosingMessage() override;
     void closeWindow() override;
 

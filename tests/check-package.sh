@@ -26,8 +26,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kvirqel ] || fail "package name is '$(field Package)'"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture '$(field Architecture)'"
 depends=$(field Depends)
+# libpq5 is named by hand: the programs load it when a server is named, so
+# dpkg-shlibdeps does not see it.
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 libqt6multimedia6 libx11-6 fonts-dejavu-core fonts-liberation2 \
-    qt6-translations-l10n; do
+    qt6-translations-l10n libpq5; do
     grep -q -E "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"

@@ -694,7 +694,7 @@ void tst_AssessmentController::startTestOrder_data()
 
     const QStringList tail { u"question: "_s + Resource::itemText(1),
         u"status: "_s + ChooseAnswerStatus, u"create answer buttons"_s, u"park pointer"_s,
-        u"show test panel"_s, u"focus gbAnswer"_s };
+        u"show test panel"_s, u"focus gbAnswer"_s, u"prepare ID_Finish"_s };
     const QStringList self = QStringList { u"caption: KVIR.QEL - Самооценка"_s,
         u"gbQuestions caption: Панель вопросов."_s, u"instruction: 25 lines"_s }
         + tail;

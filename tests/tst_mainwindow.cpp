@@ -20,7 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #ifndef Q_OS_WIN
-#include <QSoundEffect>
+#include <QAudioSink>
 #endif
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -216,6 +216,7 @@ private Q_SLOTS:
     void soundResources_data();
     void soundResources();
     void soundsPlayWithoutDevice();
+    void finishSoundReadFromTheTestStart();
 
 private:
     void verifyStartPage(TForm1 &form);
@@ -967,10 +968,34 @@ void tst_MainWindow::soundsPlayWithoutDevice()
     QVERIFY(SoundPlayer::clip(u"no such sound"_s).isEmpty());
 
 #ifndef Q_OS_WIN
-    const auto effects = player.findChildren<QSoundEffect *>();
-    QCOMPARE(effects.size(), 2);
-    for (const QSoundEffect *effect : effects)
-        QTRY_COMPARE(effect->status(), QSoundEffect::Ready);
+    // One output for each clip, its samples open to be read from.
+    const auto outputs = player.findChildren<QAudioSink *>();
+    QCOMPARE(outputs.size(), 2);
+    for (const QAudioSink *output : outputs) {
+        const auto *samples = output->findChild<QFile *>();
+        QVERIFY2(samples && samples->isOpen(), qPrintable(output->objectName()));
+    }
+#endif
+}
+
+// The closing sound is read as the test starts, not at the start page nor at
+// the finish, where playing a clip not yet read would wait for it.
+void tst_MainWindow::finishSoundReadFromTheTestStart()
+{
+    auto form = openForm();
+#ifndef Q_OS_WIN
+    const auto finishSound
+        = [&] { return form->findChild<QAudioSink *>(u":/sounds/ID_FINISH.wav"_s); };
+    QVERIFY(!finishSound());
+#endif
+    startSelfAssessment(*form);
+    verifyTestStarted(*form);
+#ifndef Q_OS_WIN
+    const QAudioSink *sound = finishSound();
+    QVERIFY2(sound, "the closing sound is not ready as the test starts");
+    const auto *samples = sound->findChild<QFile *>();
+    QVERIFY(samples && samples->isOpen());
+    QCOMPARE(sound->state(), QAudio::StoppedState);
 #endif
 }
 

@@ -15,6 +15,7 @@
 #include "results/Record.h"
 #include "results/ResultsKeeper.h"
 #include "results/Sealing.h"
+#include "serverstore/Libpq.h"
 #include "serverstore/ResultsStores.h"
 #include "serverstore/ServerCalls.h"
 #include "serverstore/ServerConnection.h"
@@ -101,6 +102,7 @@ private Q_SLOTS:
 
     void connectionStrings_data();
     void connectionStrings();
+    void libpqThatCannotBeLoaded();
     void passwordPrompt();
     void initIsVersionedAndIdempotent();
     void rolesAndRights_data();
@@ -292,6 +294,18 @@ void TestServerStore::connectionStrings()
         QCOMPARE(error.kind, ServerError::Kind::BadSettings);
     }
     QVERIFY(!ServerConnection::describe(text.toUtf8()).contains(u"secret"_s));
+}
+
+// libpq is loaded when a server is first named: where it cannot be, the
+// table is refused with the reason the program then reports, naming the file.
+void TestServerStore::libpqThatCannotBeLoaded()
+{
+    QString why;
+    QVERIFY(!Libpq::open(u"kvir-no-such-libpq"_s, why));
+    QVERIFY2(why.contains(u"kvir-no-such-libpq"_s), qPrintable(why));
+    // The library the programs load is there, with every function they call.
+    why.clear();
+    QVERIFY2(Libpq::load(why), qPrintable(why));
 }
 
 // A login that needs a password and has none in a password file asks the

@@ -8,7 +8,7 @@
 #include "app/ArtworkResources.h"
 #include "platform/desktop/SoundPlayer.h"
 
-#include <QSoundEffect>
+#include <QAudioSink>
 #include <QtTest/QtTest>
 
 #include <pulse/pulseaudio.h>
@@ -68,15 +68,17 @@ void tst_SoundPlayer::endStopsAndLetsGo()
     SoundPlayer player;
     player.play(u"ID_start"_s);
     player.play(u"ID_Finish"_s);
-    const auto effects = player.findChildren<QSoundEffect *>();
-    QCOMPARE(effects.size(), 2);
-    QTRY_VERIFY(effects.first()->isPlaying());
-    QSignalSpy gone(effects.first(), &QObject::destroyed);
+    const auto outputs = player.findChildren<QAudioSink *>();
+    QCOMPARE(outputs.size(), 2);
+    QTRY_COMPARE(outputs.first()->state(), QAudio::ActiveState);
+    QSignalSpy gone(outputs.first(), &QObject::destroyed);
     player.end();
     QCOMPARE(gone.size(), 1);
-    QVERIFY(player.findChildren<QSoundEffect *>().isEmpty());
+    QVERIFY(player.findChildren<QAudioSink *>().isEmpty());
     player.play(u"ID_start"_s);
-    QCOMPARE(player.findChildren<QSoundEffect *>().size(), 1);
+    const auto again = player.findChildren<QAudioSink *>();
+    QCOMPARE(again.size(), 1);
+    QTRY_COMPARE(again.first()->state(), QAudio::ActiveState);
 }
 
 // Qt 6.4 ends its connection from another thread than the main loop's and

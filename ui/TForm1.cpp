@@ -888,6 +888,11 @@ void TForm1::playSound(const QString &name)
     m_sounds->play(name);
 }
 
+void TForm1::prepareSound(const QString &name)
+{
+    m_sounds->prepare(name);
+}
+
 // The memo's own font grows to 32 px bold, blue and centred; the group around it
 // keeps its caption.
 void TForm1::showClosingMessage()

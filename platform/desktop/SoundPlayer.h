@@ -25,6 +25,10 @@ public:
     // Starts the sound and returns at once. Nothing is reported back: without a
     // sound device the program simply stays silent.
     void play(const QString &name);
+    // Gets the sound ready without playing it, so that a later play() starts
+    // it at once instead of after its clip has been read: done ahead of a
+    // moment that must not wait for its sound. Returns at once.
+    void prepare(const QString &name);
 
     // Stops every sound and lets go of what played it, while the application
     // object and the system's audio are still there: done as the application

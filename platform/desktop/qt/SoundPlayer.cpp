@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/desktop/SoundPlayer.h"
 
+#include <QAudioSink>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QMediaDevices>
+#include <QtEndian>
 
 #include <pulse/pulseaudio.h>
 
 #include <dlfcn.h>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -25,18 +27,58 @@ static void registerClips()
 
 namespace {
 
+constexpr qsizetype WaveHeaderBytes = 44;
+
 // The program asks for "ID_start" and "ID_Finish" while the clips are stored as
-// ID_START and ID_FINISH, so names are compared without regard to case.
+// ID_START and ID_FINISH, so names are compared without regard to case. The
+// folder is listed without a name filter: a wildcard becomes a regular
+// expression, and compiling it (with the memory of its JIT) was a good part
+// of what the start sound added to the program's memory.
 QString resourcePath(const QString &name)
 {
     [[maybe_unused]] static const bool registered = (registerClips(), true);
     const QDir sounds(u":/sounds"_s);
-    const QStringList files = sounds.entryList({ u"*.wav"_s }, QDir::Files);
+    const QStringList files = sounds.entryList(QDir::Files);
     for (const QString &file : files) {
-        if (QFileInfo(file).completeBaseName().compare(name, Qt::CaseInsensitive) == 0)
+        const QFileInfo clip(file);
+        if (clip.suffix().compare(u"wav"_s, Qt::CaseInsensitive) == 0
+            && clip.completeBaseName().compare(name, Qt::CaseInsensitive) == 0)
             return sounds.filePath(file);
     }
     return {};
+}
+
+// The clip's samples, played straight from the program's resources by an
+// audio output of its own: the clips are plain PCM WAVE files (a 44-byte
+// header, then the samples), whose format the header gives. QSoundEffect
+// would read them through a network access manager on a loading thread of
+// its own, which was most of what the start sound added to the program's
+// memory. Each clip gets its output, named after its resource path, made
+// the first time it is played or prepared; an unknown name has none.
+QAudioSink *outputFor(QObject &player, const QString &name)
+{
+    const QString path = resourcePath(name);
+    if (path.isEmpty())
+        return nullptr;
+    if (auto *output = player.findChild<QAudioSink *>(path, Qt::FindDirectChildrenOnly))
+        return output;
+    // Read where it lies, in the program's resources: nothing is copied.
+    auto samples = std::make_unique<QFile>(path);
+    if (!samples->open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray header = samples->read(WaveHeaderBytes);
+    if (header.size() < WaveHeaderBytes)
+        return nullptr;
+    const auto *bytes = reinterpret_cast<const uchar *>(header.constData());
+    QAudioFormat format;
+    format.setChannelCount(qFromLittleEndian<quint16>(bytes + 22));
+    format.setSampleRate(int(qFromLittleEndian<quint32>(bytes + 24)));
+    format.setSampleFormat(
+        qFromLittleEndian<quint16>(bytes + 34) == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+    auto *output = new QAudioSink(QMediaDevices::defaultAudioOutput(), format, &player);
+    output->setObjectName(path);
+    samples.release()->setParent(output);
+    return output;
 }
 
 } // namespace
@@ -53,21 +95,20 @@ SoundPlayer::~SoundPlayer()
     end();
 }
 
-// A QSoundEffect's own destructor stops it, but leaves its audio output (and
-// its PulseAudio stream) to be deleted by an event loop that, at exit, is over:
-// the outputs would outlive every window and go with the process. Each effect
-// is stopped and deleted here instead, and as the application quits, with the
-// event loop still able to, so are the outputs. From a destructor no deferred
-// deletion is run: it would delete whatever else waits for one, perhaps a
-// sibling being deleted at that moment.
+// An output's stream goes as the output is deleted; every output is stopped
+// and deleted here, and as the application quits, with the event loop still
+// there to run what the audio back end leaves for it to delete: left to the
+// process's exit, the streams would outlive every window. From a destructor
+// no deferred deletion is run: it would delete whatever else waits for one,
+// perhaps a sibling being deleted at that moment.
 void SoundPlayer::end()
 {
-    const auto effects = findChildren<QSoundEffect *>(Qt::FindDirectChildrenOnly);
-    for (QSoundEffect *effect : effects) {
-        effect->stop();
-        delete effect;
+    const auto outputs = findChildren<QAudioSink *>(Qt::FindDirectChildrenOnly);
+    for (QAudioSink *output : outputs) {
+        output->stop();
+        delete output;
     }
-    if (!effects.isEmpty() && sender() == QCoreApplication::instance())
+    if (!outputs.isEmpty() && sender() == QCoreApplication::instance())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -77,21 +118,21 @@ QByteArray SoundPlayer::clip(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// QSoundEffect loads and plays the clip on its own; each clip gets one, named
-// after its resource path, made the first time it is played. An unknown name
-// plays nothing.
+// Played again, a clip starts from its beginning, cutting itself short.
 void SoundPlayer::play(const QString &name)
 {
-    const QString path = resourcePath(name);
-    if (path.isEmpty())
+    QAudioSink *output = outputFor(*this, name);
+    if (!output)
         return;
-    auto *effect = findChild<QSoundEffect *>(path, Qt::FindDirectChildrenOnly);
-    if (!effect) {
-        effect = new QSoundEffect(this);
-        effect->setObjectName(path);
-        effect->setSource(QUrl(u"qrc"_s + path));
-    }
-    effect->play();
+    auto *samples = output->findChild<QFile *>();
+    output->stop();
+    samples->seek(WaveHeaderBytes);
+    output->start(samples);
+}
+
+void SoundPlayer::prepare(const QString &name)
+{
+    outputFor(*this, name);
 }
 
 // Qt 6.4's audio back end ends its PulseAudio connection (as the process

@@ -68,3 +68,7 @@ void SoundPlayer::play(const QString &name)
 {
     PlaySoundW(wide(name), programModule(), SND_RESOURCE | SND_ASYNC);
 }
+
+// The system reads the clip straight from the program's resources as it
+// plays it: there is nothing to get ready.
+void SoundPlayer::prepare(const QString &) { }
