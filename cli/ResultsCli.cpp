@@ -616,8 +616,8 @@ int exportWithWorkbooks(const ResultsStore &store, const CampaignView &view,
         }
         if (withCsv) {
             quint32 csvSize = 0;
-            std::memcpy(&csvSize, packed.constData() + packed.size() - sizeof csvSize,
-                sizeof csvSize);
+            std::memcpy(
+                &csvSize, packed.constData() + packed.size() - sizeof csvSize, sizeof csvSize);
             const qsizetype csvStart = packed.size() - qsizetype(sizeof csvSize) - csvSize;
             csvPiece.append(packed.constData() + csvStart, csvSize);
             packed.truncate(csvStart);

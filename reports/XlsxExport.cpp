@@ -25,7 +25,7 @@ namespace {
         ExportTable::SheetRows cells(packed);
         ExportTable::Packed kind {};
         return cells.next(kind) && kind == ExportTable::Packed::Text ? QByteArray(cells.text())
-                                                                      : QByteArray();
+                                                                     : QByteArray();
     }
 
     // libxlsxwriter owns the workbook until workbook_close(), which also frees it.

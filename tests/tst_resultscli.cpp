@@ -182,6 +182,8 @@ private Q_SLOTS:
     void exportRoundTripsHostileText();
     void xlsxExportKeepsNumbersAndText();
     void xlsxExportKeepsWithinItsMemory();
+    void workbookCellsAsGiven_data();
+    void workbookCellsAsGiven();
     void longExportRowByRow();
     void copiesAreCountedOnce();
     void listShowsHowToResume();
@@ -653,6 +655,110 @@ void tst_ResultsCli::xlsxExportKeepsNumbersAndText()
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 3);
     for (const SheetCell &cell : cells)
         QVERIFY(cell.type != u"formula"_s);
+}
+
+// Each kind of cell as the workbook holds it, built in memory or written as
+// it comes in constant memory: texts as text (cut to what a cell holds, ended
+// at a NUL), numbers and times as numbers, nothing for an empty text or time.
+void tst_ResultsCli::workbookCellsAsGiven_data()
+{
+    QTest::addColumn<ExportTable::Cell>("cell");
+    QTest::addColumn<QString>("type"); // "text", "number", "time" or empty: no cell
+    QTest::addColumn<QString>("value");
+    const auto text = [](const QString &value) { return ExportTable::Cell(value); };
+    const auto number = [](double value) { return ExportTable::Cell(value); };
+    const QString longest(ExportTable::LongestText, u'ж');
+    QTest::newRow("cyrillic") << text(u"Петрова Анна"_s) << u"text"_s << u"Петрова Анна"_s;
+    QTest::newRow("formula-like") << text(u"=1+2"_s) << u"text"_s << u"=1+2"_s;
+    QTest::newRow("empty text") << text(QString()) << QString() << QString();
+    QTest::newRow("nul inside") << text(u"ab"_s + QChar(0) + u"cd"_s) << u"text"_s << u"ab"_s;
+    QTest::newRow("longest text") << text(longest) << u"text"_s << longest;
+    QTest::newRow("too long") << text(longest + u'ж') << u"text"_s
+                              << longest.left(ExportTable::LongestText - 1) + u'…';
+    QTest::newRow("zero") << number(0) << u"number"_s << u"0"_s;
+    QTest::newRow("answer") << number(7) << u"number"_s << u"7"_s;
+    QTest::newRow("255") << number(255) << u"number"_s << u"255"_s;
+    QTest::newRow("256") << number(256) << u"number"_s << u"256"_s;
+    QTest::newRow("not answered") << number(-1) << u"number"_s << u"-1"_s;
+    QTest::newRow("minus zero") << number(-0.0) << u"number"_s << u"-0"_s;
+    QTest::newRow("mean") << number(40.0 / 7) << u"number"_s << u"5.714285714285714"_s;
+    QTest::newRow("half") << number(254.5) << u"number"_s << u"254.5"_s;
+    QTest::newRow("large") << number(1e20) << u"number"_s << u"1E+20"_s;
+    QTest::newRow("time") << ExportTable::Cell(QDateTime(QDate(2024, 1, 9), QTime(9, 4, 45)))
+                          << u"time"_s << u"45300.37829861111"_s;
+    QTest::newRow("no time") << ExportTable::Cell(QDateTime()) << QString() << QString();
+}
+
+void tst_ResultsCli::workbookCellsAsGiven()
+{
+    QFETCH(ExportTable::Cell, cell);
+    QFETCH(QString, type);
+    QFETCH(QString, value);
+    if (!XlsxExport::available())
+        QSKIP("a build without libxlsxwriter");
+    if (QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
+        QSKIP("unzip is not installed");
+    // The cell between two others, so that a cell read wrongly shifts what follows.
+    const QList<ExportTable::Cell> row { 1.0, cell, u"после"_s };
+    ExportTable table({ u"до"_s, u"ячейка"_s, u"после"_s });
+    table.addRow(row);
+    table.addRow(row);
+    QString error;
+    const QByteArray inMemory = XlsxExport::workbook(table, u"Лист"_s, error);
+    QVERIFY2(!inMemory.isEmpty(), qPrintable(error));
+    QByteArray asItComes;
+    int given = 0;
+    QVERIFY2(XlsxExport::writeWorkbook(
+                 table.header(),
+                 [&](QByteArray &packed) {
+                     // The two rows in two pieces.
+                     packed.clear();
+                     if (given == 2)
+                         return false;
+                     ExportTable::appendPacked(packed, table.rows().at(given++));
+                     return true;
+                 },
+                 u"Лист"_s,
+                 [&](const QByteArray &piece) {
+                     asItComes += piece;
+                     return true;
+                 },
+                 error),
+        qPrintable(error));
+
+    for (const QByteArray &content : { inMemory, asItComes }) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"cells.xlsx"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        file.close();
+        bool frozen = false;
+        const QMap<QString, SheetCell> cells
+            = sheetCells(unzipped(path, u"xl/worksheets/sheet1.xml"_s), frozen);
+        const QStringList strings = sharedStrings(unzipped(path, u"xl/sharedStrings.xml"_s));
+        const auto shown = [&](const SheetCell &sheetCell) {
+            if (sheetCell.type == u"s"_s)
+                return strings.value(sheetCell.value.toInt());
+            return sheetCell.value;
+        };
+        QVERIFY(frozen);
+        QCOMPARE(shown(cells.value(u"B1"_s)), u"ячейка"_s);
+        for (const QString &number : { u"2"_s, u"3"_s }) {
+            QCOMPARE(cells.value(u"A"_s + number).value, u"1"_s);
+            QCOMPARE(shown(cells.value(u"C"_s + number)), u"после"_s);
+            const QString reference = u"B"_s + number;
+            QCOMPARE(cells.contains(reference), !type.isEmpty());
+            if (type.isEmpty())
+                continue;
+            const SheetCell got = cells.value(reference);
+            const bool isText = got.type == u"s"_s || got.type == u"inlineStr"_s;
+            QCOMPARE(isText, type == u"text"_s);
+            // A time carries its date format; nothing else has a style.
+            QCOMPARE(!got.style.isEmpty(), type == u"time"_s);
+            QCOMPARE(shown(got), value);
+        }
+        QCOMPARE(cells.size(), 9 - (type.isEmpty() ? 2 : 0));
+    }
 }
 
 // export --xlsx takes its rows through the bounded sort and writes them in
