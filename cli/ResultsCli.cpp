@@ -587,6 +587,14 @@ int exportWithWorkbooks(const ResultsStore &store, const CampaignView &view,
         return orderFailed(err, kept);
     if (kept.incomplete)
         return reportDamaged(err, kept.errors);
+    // The long table's rows are known now: a sheet that cannot hold them is
+    // said before any is written.
+    if (longTable && 1 + kept.count() * Scoring::ItemCount > ExportTable::MostSheetRows) {
+        err << u"kvir-results: не удалось создать книгу Excel: "_s << ExportTable::tooManyRows()
+            << u'\n';
+        reportDamaged(err, kept.errors);
+        return ExitFailure;
+    }
     std::vector<std::unique_ptr<DurableFile>> csvFiles;
     std::vector<std::unique_ptr<DurableFile>> books;
     for (const ExportFile &output : outputs) {

@@ -210,6 +210,12 @@ QByteArray ExportTable::csvLine(const QList<Cell> &row)
     return cells.join(u';').toUtf8() + "\r\n";
 }
 
+QString ExportTable::tooManyRows()
+{
+    return u"в лист Excel помещается не больше %1 строк, заголовок с ними, а в этой таблице их "
+           u"больше; такую таблицу можно записать только в CSV"_s.arg(MostSheetRows);
+}
+
 void ExportTable::appendPacked(QByteArray &packed, const QList<Cell> &cells)
 {
     const auto put = [&packed](const auto &value) {

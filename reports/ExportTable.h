@@ -59,6 +59,10 @@ public:
     static void appendPacked(QByteArray &packed, const QList<Cell> &cells);
     // Excel's limit for the text of one cell, in characters.
     static constexpr qsizetype LongestText = 32767;
+    // Excel's limit for the rows of a sheet, the header's included, and what
+    // a table of more is told.
+    static constexpr qsizetype MostSheetRows = 1048576;
+    static QString tooManyRows();
 
     // A time's parts as packed: the time of day where the assessment was taken.
     struct PackedTime

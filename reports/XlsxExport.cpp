@@ -16,6 +16,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace XlsxExport {
 
+static_assert(ExportTable::MostSheetRows == LXW_ROW_MAX);
+
 namespace {
 
     QByteArray cellText(const QString &text)
@@ -124,10 +126,17 @@ namespace {
         QByteArray packed;
         lxw_row_t row = 1;
         lxw_col_t col = 0;
-        while (nextRows(packed)) {
+        bool tooMany = false;
+        while (!tooMany && nextRows(packed)) {
             ExportTable::SheetRows cells(packed);
             ExportTable::Packed kind {};
             while (cells.next(kind)) {
+                // A row past the sheet's last is refused by the library cell by
+                // cell: the rest of the table is not made only to be refused.
+                if (row == lxw_row_t(ExportTable::MostSheetRows)) {
+                    tooMany = true;
+                    break;
+                }
                 switch (kind) {
                 case ExportTable::Packed::RowEnd:
                     ++row;
@@ -155,6 +164,10 @@ namespace {
         }
 
         check(book.close());
+        if (tooMany) {
+            error = u"не удалось создать книгу Excel: %1"_s.arg(ExportTable::tooManyRows());
+            return false;
+        }
         if (failure != LXW_NO_ERROR) {
             error = u"не удалось создать книгу Excel: %1"_s.arg(
                 QString::fromUtf8(lxw_strerror(failure)));

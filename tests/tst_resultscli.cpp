@@ -184,6 +184,9 @@ private Q_SLOTS:
     void xlsxExportKeepsWithinItsMemory();
     void workbookCellsAsGiven_data();
     void workbookCellsAsGiven();
+    void workbookUpToTheSheetsLastRow_data();
+    void workbookUpToTheSheetsLastRow();
+    void longWorkbookBeyondASheetRefused();
     void longExportRowByRow();
     void copiesAreCountedOnce();
     void listShowsHowToResume();
@@ -759,6 +762,90 @@ void tst_ResultsCli::workbookCellsAsGiven()
         }
         QCOMPARE(cells.size(), 9 - (type.isEmpty() ? 2 : 0));
     }
+}
+
+// A sheet holds 1,048,576 rows, the header's among them: a table of more is
+// refused in words that say what to do, and the rows past the last are not
+// made only to be refused one cell at a time.
+void tst_ResultsCli::workbookUpToTheSheetsLastRow_data()
+{
+    QTest::addColumn<qsizetype>("rows");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("the sheet full") << ExportTable::MostSheetRows - 1 << true;
+    QTest::newRow("a row more") << ExportTable::MostSheetRows << false;
+}
+
+void tst_ResultsCli::workbookUpToTheSheetsLastRow()
+{
+    QFETCH(qsizetype, rows);
+    QFETCH(bool, made);
+    if (!XlsxExport::available())
+        QSKIP("a build without libxlsxwriter");
+    QByteArray block;
+    for (int row = 0; row < 4096; ++row)
+        ExportTable::appendPacked(block, { 1.0 });
+    qsizetype given = 0;
+    qsizetype asked = 0;
+    qint64 size = 0;
+    QString error;
+    const bool written = XlsxExport::writeWorkbook(
+        { u"Пункт"_s },
+        [&](QByteArray &packed) {
+            ++asked;
+            if (given == rows)
+                return false;
+            const qsizetype now = std::min<qsizetype>(4096, rows - given);
+            packed = now == 4096 ? block : block.left(block.size() / 4096 * now);
+            given += now;
+            return true;
+        },
+        u"Лист"_s,
+        [&](const QByteArray &piece) {
+            size += piece.size();
+            return true;
+        },
+        error);
+    QCOMPARE(written, made);
+    if (made) {
+        QCOMPARE(error, QString());
+        QVERIFY(size > 0);
+        return;
+    }
+    QCOMPARE(size, 0);
+    QVERIFY2(error.contains(u"не больше 1048576 строк"_s) && error.contains(u"CSV"_s),
+        qPrintable(error));
+    // Taken no further than the block that went past the last row.
+    QCOMPARE(given, rows);
+    QCOMPARE(asked, (rows + 4095) / 4096);
+}
+
+// export --long --xlsx of more records than a sheet has rows for (145 rows
+// each): refused before anything is written, the CSV file asked for beside it
+// included, as when any workbook cannot be made.
+void tst_ResultsCli::longWorkbookBeyondASheetRefused()
+{
+    if (!XlsxExport::available())
+        QSKIP("a build without libxlsxwriter");
+    const int count = int(ExportTable::MostSheetRows - 1) / Scoring::ItemCount + 1;
+    const QString source = m_dataHome.filePath(u"long-rows"_s);
+    QDir(source).removeRecursively();
+    QVERIFY(QDir().mkpath(source));
+    Record record = makeRecord(u"Новиков Н.Н."_s, 5);
+    for (int index = 0; index < count; ++index) {
+        record.id = RecordFormat::newId();
+        writeRecord(source, record);
+    }
+    const QString xlsx = m_dataHome.filePath(u"long.xlsx"_s);
+    const QString csv = m_dataHome.filePath(u"long.csv"_s);
+    const Result result
+        = run({ u"--dir"_s, source, u"export"_s, u"--long"_s, u"--csv"_s, csv, u"--xlsx"_s, xlsx });
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err,
+        u"kvir-results: не удалось создать книгу Excel: "_s + ExportTable::tooManyRows() + u'\n');
+    QVERIFY(!QFile::exists(xlsx));
+    QVERIFY(!QFile::exists(csv));
+    QDir(source).removeRecursively();
 }
 
 // export --xlsx takes its rows through the bounded sort and writes them in
