@@ -216,6 +216,9 @@ QString ExportTable::tooManyRows()
            u"больше; такую таблицу можно записать только в CSV"_s.arg(MostSheetRows);
 }
 
+// Written whole into the packed rows: no padding to carry.
+static_assert(sizeof(ExportTable::PackedTime) == 6 * sizeof(int));
+
 void ExportTable::appendPacked(QByteArray &packed, const QList<Cell> &cells)
 {
     const auto put = [&packed](const auto &value) {
@@ -254,7 +257,7 @@ void ExportTable::appendPacked(QByteArray &packed, const QList<Cell> &cells)
             const QDate date = when.date();
             const QTime clock = when.time();
             put(PackedTime { date.year(), date.month(), date.day(), clock.hour(), clock.minute(),
-                double(clock.second()) });
+                clock.second() });
         } else {
             packed += char(Packed::Empty);
         }

@@ -67,8 +67,7 @@ public:
     // A time's parts as packed: the time of day where the assessment was taken.
     struct PackedTime
     {
-        int year, month, day, hour, minute;
-        double second;
+        int year, month, day, hour, minute, second; // whole seconds, as the CSV has them
     };
 
     // The cells of packed rows, one at a time.

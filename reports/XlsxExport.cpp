@@ -20,6 +20,7 @@ static_assert(ExportTable::MostSheetRows == LXW_ROW_MAX);
 
 namespace {
 
+    // A header's text as a cell holds it, cut as the rows' texts are.
     QByteArray cellText(const QString &text)
     {
         QByteArray packed;
@@ -154,7 +155,7 @@ namespace {
                 case ExportTable::Packed::Time: {
                     const ExportTable::PackedTime &when = cells.time();
                     lxw_datetime value { when.year, when.month, when.day, when.hour, when.minute,
-                        when.second };
+                        double(when.second) };
                     check(worksheet_write_datetime(sheet, row, col, &value, time));
                     break;
                 }
