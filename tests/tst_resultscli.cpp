@@ -826,6 +826,11 @@ void tst_ResultsCli::longWorkbookBeyondASheetRefused()
 {
     if (!XlsxExport::available())
         QSKIP("a build without libxlsxwriter");
+#ifdef Q_OS_WIN
+    // The same code on every platform; the sheet's limit itself is checked
+    // there by workbookUpToTheSheetsLastRow.
+    QSKIP("7,232 records take Wine some two minutes to write and read, more than this suite has");
+#endif
     const int count = int(ExportTable::MostSheetRows - 1) / Scoring::ItemCount + 1;
     const QString source = m_dataHome.filePath(u"long-rows"_s);
     QDir(source).removeRecursively();
