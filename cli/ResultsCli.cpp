@@ -22,16 +22,15 @@
 #include "serverstore/ResultsStores.h"
 #include "serverstore/ServerConnection.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
-#include <variant>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -551,68 +550,36 @@ int exportCsv(const ResultsStore &store, const CampaignView &view, const QList<E
     return reportDamaged(err, kept.errors);
 }
 
-// A record's rows of cells as bytes for the bounded sort, and back.
-QByteArray encodedRows(const QList<QList<ExportTable::Cell>> &rows)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << quint32(rows.size());
-    for (const QList<ExportTable::Cell> &cells : rows) {
-        stream << quint32(cells.size());
-        for (const ExportTable::Cell &cell : cells) {
-            stream << quint8(cell.index());
-            std::visit([&stream](const auto &value) { stream << value; }, cell);
-        }
-    }
-    return bytes;
-}
-
-QList<QList<ExportTable::Cell>> decodedRows(const QByteArray &bytes)
-{
-    QList<QList<ExportTable::Cell>> rows;
-    QDataStream stream(bytes);
-    quint32 count = 0;
-    stream >> count;
-    for (quint32 row = 0; row < count && stream.status() == QDataStream::Ok; ++row) {
-        quint32 size = 0;
-        stream >> size;
-        QList<ExportTable::Cell> cells;
-        for (quint32 column = 0; column < size && stream.status() == QDataStream::Ok; ++column) {
-            quint8 kind = 0;
-            stream >> kind;
-            if (kind == 0) {
-                QString text;
-                stream >> text;
-                cells << text;
-            } else if (kind == 1) {
-                double number = 0;
-                stream >> number;
-                cells << number;
-            } else {
-                QDateTime time;
-                stream >> time;
-                cells << time;
-            }
-        }
-        rows << cells;
-    }
-    return rows;
-}
-
-// With a workbook among the files: each record's row is made on the reading
-// threads, and the rows come back in the records' order through the bounded
-// sort (as for the CSV files alone), each written to every CSV file and into
-// every workbook as it comes; libxlsxwriter holds one row at a time.
+// With a workbook among the files: each record's rows are made and packed
+// for the workbook on the reading threads (with their CSV lines, when a CSV
+// file is wanted too), and come back in the records' order through the bounded
+// sort (as for the CSV files alone); this thread only hands them on, to every
+// CSV file and into every workbook, as they come. libxlsxwriter holds one row
+// at a time.
 int exportWithWorkbooks(const ResultsStore &store, const CampaignView &view,
     const PageCommands &pages, const QList<ExportFile> &outputs, bool longTable, QTextStream &out,
     QTextStream &err)
 {
+    const bool withCsv = std::any_of(
+        outputs.cbegin(), outputs.cend(), [](const ExportFile &file) { return !file.xlsx; });
     ResultsStore::ReadRequest request;
-    request.keep = [&view, longTable](Record &&record) {
+    // The packed rows, then (with a CSV file) their CSV lines and those lines' length.
+    request.keep = [&view, longTable, withCsv](Record &&record) {
         view.apply(record);
-        return encodedRows(longTable
-                ? ExportTable::longRows(record)
-                : QList<QList<ExportTable::Cell>> { ExportTable::recordRow(record) });
+        const QList<QList<ExportTable::Cell>> rows = longTable
+            ? ExportTable::longRows(record)
+            : QList<QList<ExportTable::Cell>> { ExportTable::recordRow(record) };
+        QByteArray item;
+        for (const QList<ExportTable::Cell> &cells : rows)
+            ExportTable::appendPacked(item, cells);
+        if (withCsv) {
+            const qsizetype packedSize = item.size();
+            for (const QList<ExportTable::Cell> &cells : rows)
+                item += ExportTable::csvLine(cells);
+            const auto csvSize = quint32(item.size() - packedSize);
+            item.append(reinterpret_cast<const char *>(&csvSize), sizeof csvSize);
+        }
+        return item;
     };
     request.spillFolder = QFileInfo(outputs.first().path).absolutePath();
     ResultsStore::Reading kept = store.read(request);
@@ -620,6 +587,14 @@ int exportWithWorkbooks(const ResultsStore &store, const CampaignView &view,
         return orderFailed(err, kept);
     if (kept.incomplete)
         return reportDamaged(err, kept.errors);
+    // The long table's rows are known now: a sheet that cannot hold them is
+    // said before any is written.
+    if (longTable && 1 + kept.count() * Scoring::ItemCount > ExportTable::MostSheetRows) {
+        err << u"kvir-results: не удалось создать книгу Excel: "_s << ExportTable::tooManyRows()
+            << u'\n';
+        reportDamaged(err, kept.errors);
+        return ExitFailure;
+    }
     std::vector<std::unique_ptr<DurableFile>> csvFiles;
     std::vector<std::unique_ptr<DurableFile>> books;
     for (const ExportFile &output : outputs) {
@@ -642,22 +617,18 @@ int exportWithWorkbooks(const ResultsStore &store, const CampaignView &view,
     const QStringList header = longTable ? ExportTable::longHeader() : ExportTable::recordHeader();
     QByteArray csvPiece = ExportTable::csvStart() + ExportTable::csvLine(header);
     bool orderLost = false;
-    // The rows of the record taken last, the first of them next.
-    QList<QList<ExportTable::Cell>> rows;
-    qsizetype nextOfRows = 0;
-    const auto nextRow = [&](QList<ExportTable::Cell> &cells) {
-        while (nextOfRows == rows.size()) {
-            QByteArray item;
-            if (writeFailed || !kept.next(item)) {
-                orderLost = kept.failure().failed();
-                return false;
-            }
-            rows = decodedRows(item);
-            nextOfRows = 0;
+    const auto nextRows = [&](QByteArray &packed) {
+        if (writeFailed || !kept.next(packed)) {
+            orderLost = kept.failure().failed();
+            return false;
         }
-        cells = rows.at(nextOfRows++);
-        if (!csvFiles.empty()) {
-            csvPiece += ExportTable::csvLine(cells);
+        if (withCsv) {
+            quint32 csvSize = 0;
+            std::memcpy(
+                &csvSize, packed.constData() + packed.size() - sizeof csvSize, sizeof csvSize);
+            const qsizetype csvStart = packed.size() - qsizetype(sizeof csvSize) - csvSize;
+            csvPiece.append(packed.constData() + csvStart, csvSize);
+            packed.truncate(csvStart);
             if (csvPiece.size() >= Piece) {
                 if (!appendTo(csvFiles, csvPiece))
                     return false;
@@ -668,7 +639,7 @@ int exportWithWorkbooks(const ResultsStore &store, const CampaignView &view,
     };
     QString error;
     const bool made = pages.writeWorkbook(
-        header, nextRow, u"Оценки"_s,
+        header, nextRows, u"Оценки"_s,
         [&](const QByteArray &piece) { return appendTo(books, piece); }, error);
     if (orderLost)
         return orderFailed(err, kept);
@@ -684,7 +655,7 @@ int exportWithWorkbooks(const ResultsStore &store, const CampaignView &view,
         reportDamaged(err, kept.errors);
         return ExitFailure;
     }
-    if (!csvFiles.empty() && !appendTo(csvFiles, csvPiece))
+    if (withCsv && !appendTo(csvFiles, csvPiece))
         return failedWrite();
     std::size_t csvIndex = 0;
     std::size_t bookIndex = 0;

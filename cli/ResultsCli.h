@@ -24,9 +24,8 @@ struct PageCommands
         = nullptr;
     // The workbook of rows as they come, in bounded memory (XlsxExport.h).
     bool (*writeWorkbook)(const QStringList &header,
-        const std::function<bool(QList<ExportTable::Cell> &cells)> &nextRow,
-        const QString &sheetName, const std::function<bool(const QByteArray &piece)> &append,
-        QString &error)
+        const std::function<bool(QByteArray &packedRows)> &nextRows, const QString &sheetName,
+        const std::function<bool(const QByteArray &piece)> &append, QString &error)
         = nullptr;
 };
 

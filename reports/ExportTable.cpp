@@ -7,6 +7,7 @@
 #include "reports/ScaleProfile.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -207,6 +208,91 @@ QByteArray ExportTable::csvLine(const QList<Cell> &row)
             cells << csvTime(std::get<QDateTime>(cell));
     }
     return cells.join(u';').toUtf8() + "\r\n";
+}
+
+QString ExportTable::tooManyRows()
+{
+    return u"в лист Excel помещается не больше %1 строк, заголовок с ними, а в этой таблице их "
+           u"больше; такую таблицу можно записать только в CSV"_s.arg(MostSheetRows);
+}
+
+// Written whole into the packed rows: no padding to carry.
+static_assert(sizeof(ExportTable::PackedTime) == 6 * sizeof(int));
+
+void ExportTable::appendPacked(QByteArray &packed, const QList<Cell> &cells)
+{
+    const auto put = [&packed](const auto &value) {
+        packed.append(reinterpret_cast<const char *>(&value), sizeof value);
+    };
+    for (const Cell &cell : cells) {
+        if (const auto *text = std::get_if<QString>(&cell)) {
+            // An empty string would make a cell that is there but blank.
+            if (text->isEmpty()) {
+                packed += char(Packed::Empty);
+                continue;
+            }
+            packed += char(Packed::Text);
+            // A typed text this long is nothing a person wrote; cut rather than lose the row.
+            QByteArray utf8 = text->size() > LongestText
+                ? (text->left(LongestText - 1) + u'…').toUtf8()
+                : text->toUtf8();
+            // The library takes a C string: a NUL in the text ends it there.
+            if (const qsizetype nul = utf8.indexOf('\0'); nul >= 0)
+                utf8.truncate(nul);
+            packed += utf8;
+            packed += '\0';
+        } else if (const auto *number = std::get_if<double>(&cell)) {
+            // Answers and totals are small whole numbers: a byte each, not
+            // eight, in what the sort may keep on disk.
+            if (*number >= 0 && *number <= 255 && *number == std::floor(*number)
+                && !std::signbit(*number)) {
+                packed += char(Packed::SmallNumber);
+                packed += char(quint8(*number));
+            } else {
+                packed += char(Packed::Number);
+                put(*number);
+            }
+        } else if (const QDateTime &when = std::get<QDateTime>(cell); when.isValid()) {
+            packed += char(Packed::Time);
+            const QDate date = when.date();
+            const QTime clock = when.time();
+            put(PackedTime { date.year(), date.month(), date.day(), clock.hour(), clock.minute(),
+                clock.second() });
+        } else {
+            packed += char(Packed::Empty);
+        }
+    }
+    packed += char(Packed::RowEnd);
+}
+
+bool ExportTable::SheetRows::next(Packed &kind)
+{
+    if (m_at == m_end)
+        return false;
+    kind = Packed(*m_at++);
+    const auto take = [this](auto &value) {
+        std::memcpy(&value, m_at, sizeof value);
+        m_at += sizeof value;
+    };
+    switch (kind) {
+    case Packed::Text:
+        m_text = m_at;
+        m_at += std::strlen(m_at) + 1;
+        break;
+    case Packed::SmallNumber:
+        m_number = double(quint8(*m_at++));
+        break;
+    case Packed::Number:
+        take(m_number);
+        break;
+    case Packed::Time:
+        take(m_time);
+        break;
+    case Packed::RowEnd:
+    case Packed::Empty:
+        break;
+    }
+    return true;
 }
 
 QByteArray ExportTable::toCsv() const

@@ -50,6 +50,49 @@ public:
     static QByteArray csvLine(const QList<Cell> &cells);
     static QByteArray csvLine(const QStringList &texts);
 
+    // Rows packed for a workbook, made on any thread so that the one thread
+    // that writes the workbook only walks bytes: each cell a kind and what
+    // libxlsxwriter takes for it (a text cut to what a cell holds, in UTF-8
+    // and closed by a NUL; a number; a time's parts), each row closed by
+    // RowEnd. SheetRows reads them back.
+    enum class Packed : char { RowEnd, Empty, Text, SmallNumber, Number, Time };
+    static void appendPacked(QByteArray &packed, const QList<Cell> &cells);
+    // Excel's limit for the text of one cell, in characters.
+    static constexpr qsizetype LongestText = 32767;
+    // Excel's limit for the rows of a sheet, the header's included, and what
+    // a table of more is told.
+    static constexpr qsizetype MostSheetRows = 1048576;
+    static QString tooManyRows();
+
+    // A time's parts as packed: the time of day where the assessment was taken.
+    struct PackedTime
+    {
+        int year, month, day, hour, minute, second; // whole seconds, as the CSV has them
+    };
+
+    // The cells of packed rows, one at a time.
+    class SheetRows
+    {
+    public:
+        explicit SheetRows(const QByteArray &packed)
+            : m_at(packed.constData())
+            , m_end(packed.constData() + packed.size())
+        { }
+        // False after the last cell. A RowEnd comes after each row's cells.
+        bool next(Packed &kind);
+        // The current cell's value, by its kind.
+        const char *text() const { return m_text; }
+        double number() const { return m_number; }
+        const PackedTime &time() const { return m_time; }
+
+    private:
+        const char *m_at;
+        const char *m_end;
+        const char *m_text = nullptr;
+        double m_number = 0;
+        PackedTime m_time {};
+    };
+
 private:
     QStringList m_header;
     QList<QList<Cell>> m_rows;

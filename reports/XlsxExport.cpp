@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
-#include <variant>
 
 #include <xlsxwriter.h>
 
@@ -16,26 +16,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace XlsxExport {
 
+static_assert(ExportTable::MostSheetRows == LXW_ROW_MAX);
+
 namespace {
 
-    // Excel's limit for the text of one cell, in characters.
-    constexpr qsizetype LongestText = 32767;
-
+    // A header's text as a cell holds it, cut as the rows' texts are.
     QByteArray cellText(const QString &text)
     {
-        // A typed text this long is nothing a person wrote; cut rather than lose the row.
-        if (text.size() > LongestText)
-            return (text.left(LongestText - 1) + u'…').toUtf8();
-        return text.toUtf8();
-    }
-
-    lxw_datetime excelTime(const QDateTime &time)
-    {
-        // As the CSV has it: the time of day where the assessment was taken.
-        const QDate date = time.date();
-        const QTime clock = time.time();
-        return { date.year(), date.month(), date.day(), clock.hour(), clock.minute(),
-            double(clock.second()) };
+        QByteArray packed;
+        ExportTable::appendPacked(packed, { text });
+        ExportTable::SheetRows cells(packed);
+        ExportTable::Packed kind {};
+        return cells.next(kind) && kind == ExportTable::Packed::Text ? QByteArray(cells.text())
+                                                                     : QByteArray();
     }
 
     // libxlsxwriter owns the workbook until workbook_close(), which also frees it.
@@ -80,12 +73,12 @@ bool available()
 
 namespace {
 
-    // The workbook of `header` and the rows `nextRow` gives, made in a scratch
+    // The workbook of `header` and the rows `nextRows` gives, made in a scratch
     // folder and handed to `append` a piece at a time once it is whole. In
     // constant memory libxlsxwriter writes each row out as the next begins,
     // texts in the cells themselves instead of one table of them.
     bool write(const QStringList &header,
-        const std::function<bool(QList<ExportTable::Cell> &)> &nextRow, const QString &sheetName,
+        const std::function<bool(QByteArray &packedRows)> &nextRows, const QString &sheetName,
         bool constantMemory, const std::function<bool(const QByteArray &piece)> &append,
         QString &error)
     {
@@ -129,26 +122,53 @@ namespace {
         }
         worksheet_freeze_panes(sheet, 1, 0);
 
-        QList<ExportTable::Cell> cells;
-        for (lxw_row_t row = 1; nextRow(cells); ++row) {
-            for (qsizetype column = 0; column < cells.size(); ++column) {
-                const ExportTable::Cell &cell = cells.at(column);
-                const auto col = lxw_col_t(column);
-                if (const auto *text = std::get_if<QString>(&cell)) {
-                    // An empty string would make a cell that is there but blank.
-                    if (!text->isEmpty())
-                        check(worksheet_write_string(
-                            sheet, row, col, cellText(*text).constData(), nullptr));
-                } else if (const auto *number = std::get_if<double>(&cell)) {
-                    check(worksheet_write_number(sheet, row, col, *number, nullptr));
-                } else if (const QDateTime &when = std::get<QDateTime>(cell); when.isValid()) {
-                    lxw_datetime value = excelTime(when);
-                    check(worksheet_write_datetime(sheet, row, col, &value, time));
+        // The rows come packed (ExportTable::appendPacked): this thread only
+        // hands their bytes to the library, which turns them into XML.
+        QByteArray packed;
+        lxw_row_t row = 1;
+        lxw_col_t col = 0;
+        bool tooMany = false;
+        while (!tooMany && nextRows(packed)) {
+            ExportTable::SheetRows cells(packed);
+            ExportTable::Packed kind {};
+            while (cells.next(kind)) {
+                // A row past the sheet's last is refused by the library cell by
+                // cell: the rest of the table is not made only to be refused.
+                if (row == lxw_row_t(ExportTable::MostSheetRows)) {
+                    tooMany = true;
+                    break;
                 }
+                switch (kind) {
+                case ExportTable::Packed::RowEnd:
+                    ++row;
+                    col = 0;
+                    continue;
+                case ExportTable::Packed::Empty:
+                    break;
+                case ExportTable::Packed::Text:
+                    check(worksheet_write_string(sheet, row, col, cells.text(), nullptr));
+                    break;
+                case ExportTable::Packed::SmallNumber:
+                case ExportTable::Packed::Number:
+                    check(worksheet_write_number(sheet, row, col, cells.number(), nullptr));
+                    break;
+                case ExportTable::Packed::Time: {
+                    const ExportTable::PackedTime &when = cells.time();
+                    lxw_datetime value { when.year, when.month, when.day, when.hour, when.minute,
+                        double(when.second) };
+                    check(worksheet_write_datetime(sheet, row, col, &value, time));
+                    break;
+                }
+                }
+                ++col;
             }
         }
 
         check(book.close());
+        if (tooMany) {
+            error = u"не удалось создать книгу Excel: %1"_s.arg(ExportTable::tooManyRows());
+            return false;
+        }
         if (failure != LXW_NO_ERROR) {
             error = u"не удалось создать книгу Excel: %1"_s.arg(
                 QString::fromUtf8(lxw_strerror(failure)));
@@ -176,14 +196,18 @@ namespace {
 
 QByteArray workbook(const ExportTable &table, const QString &sheetName, QString &error)
 {
+    constexpr qsizetype RowsAtOnce = 64;
     qsizetype next = 0;
     QByteArray content;
     const bool written = write(
         table.header(),
-        [&](QList<ExportTable::Cell> &cells) {
+        [&](QByteArray &packed) {
             if (next == table.rows().size())
                 return false;
-            cells = table.rows().at(next++);
+            packed.clear();
+            for (const qsizetype last = std::min(next + RowsAtOnce, table.rows().size());
+                 next < last; ++next)
+                ExportTable::appendPacked(packed, table.rows().at(next));
             return true;
         },
         sheetName, false,
@@ -196,10 +220,10 @@ QByteArray workbook(const ExportTable &table, const QString &sheetName, QString 
 }
 
 bool writeWorkbook(const QStringList &header,
-    const std::function<bool(QList<ExportTable::Cell> &cells)> &nextRow, const QString &sheetName,
+    const std::function<bool(QByteArray &packedRows)> &nextRows, const QString &sheetName,
     const std::function<bool(const QByteArray &piece)> &append, QString &error)
 {
-    return write(header, nextRow, sheetName, true, append, error);
+    return write(header, nextRows, sheetName, true, append, error);
 }
 
 } // namespace XlsxExport

@@ -21,8 +21,8 @@ QByteArray workbook(const ExportTable &, const QString &, QString &error)
     return {};
 }
 
-bool writeWorkbook(const QStringList &, const std::function<bool(QList<ExportTable::Cell> &)> &,
-    const QString &, const std::function<bool(const QByteArray &)> &, QString &error)
+bool writeWorkbook(const QStringList &, const std::function<bool(QByteArray &)> &, const QString &,
+    const std::function<bool(const QByteArray &)> &, QString &error)
 {
     workbook(ExportTable({}), QString(), error);
     return false;

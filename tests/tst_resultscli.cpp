@@ -182,6 +182,11 @@ private Q_SLOTS:
     void exportRoundTripsHostileText();
     void xlsxExportKeepsNumbersAndText();
     void xlsxExportKeepsWithinItsMemory();
+    void workbookCellsAsGiven_data();
+    void workbookCellsAsGiven();
+    void workbookUpToTheSheetsLastRow_data();
+    void workbookUpToTheSheetsLastRow();
+    void longWorkbookBeyondASheetRefused();
     void longExportRowByRow();
     void copiesAreCountedOnce();
     void listShowsHowToResume();
@@ -653,6 +658,199 @@ void tst_ResultsCli::xlsxExportKeepsNumbersAndText()
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 3);
     for (const SheetCell &cell : cells)
         QVERIFY(cell.type != u"formula"_s);
+}
+
+// Each kind of cell as the workbook holds it, built in memory or written as
+// it comes in constant memory: texts as text (cut to what a cell holds, ended
+// at a NUL), numbers and times as numbers, nothing for an empty text or time.
+void tst_ResultsCli::workbookCellsAsGiven_data()
+{
+    QTest::addColumn<ExportTable::Cell>("cell");
+    QTest::addColumn<QString>("type"); // "text", "number", "time" or empty: no cell
+    QTest::addColumn<QString>("value");
+    const auto text = [](const QString &value) { return ExportTable::Cell(value); };
+    const auto number = [](double value) { return ExportTable::Cell(value); };
+    const QString longest(ExportTable::LongestText, u'ж');
+    QTest::newRow("cyrillic") << text(u"Петрова Анна"_s) << u"text"_s << u"Петрова Анна"_s;
+    QTest::newRow("formula-like") << text(u"=1+2"_s) << u"text"_s << u"=1+2"_s;
+    QTest::newRow("empty text") << text(QString()) << QString() << QString();
+    QTest::newRow("nul inside") << text(u"ab"_s + QChar(0) + u"cd"_s) << u"text"_s << u"ab"_s;
+    QTest::newRow("longest text") << text(longest) << u"text"_s << longest;
+    QTest::newRow("too long") << text(longest + u'ж') << u"text"_s
+                              << longest.left(ExportTable::LongestText - 1) + u'…';
+    QTest::newRow("zero") << number(0) << u"number"_s << u"0"_s;
+    QTest::newRow("answer") << number(7) << u"number"_s << u"7"_s;
+    QTest::newRow("255") << number(255) << u"number"_s << u"255"_s;
+    QTest::newRow("256") << number(256) << u"number"_s << u"256"_s;
+    QTest::newRow("not answered") << number(-1) << u"number"_s << u"-1"_s;
+    QTest::newRow("minus zero") << number(-0.0) << u"number"_s << u"-0"_s;
+    QTest::newRow("mean") << number(40.0 / 7) << u"number"_s << u"5.714285714285714"_s;
+    QTest::newRow("half") << number(254.5) << u"number"_s << u"254.5"_s;
+    QTest::newRow("large") << number(1e20) << u"number"_s << u"1E+20"_s;
+    QTest::newRow("time") << ExportTable::Cell(QDateTime(QDate(2024, 1, 9), QTime(9, 4, 45)))
+                          << u"time"_s << u"45300.37829861111"_s;
+    QTest::newRow("no time") << ExportTable::Cell(QDateTime()) << QString() << QString();
+}
+
+void tst_ResultsCli::workbookCellsAsGiven()
+{
+    QFETCH(ExportTable::Cell, cell);
+    QFETCH(QString, type);
+    QFETCH(QString, value);
+    if (!XlsxExport::available())
+        QSKIP("a build without libxlsxwriter");
+    if (QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
+        QSKIP("unzip is not installed");
+    // The cell between two others, so that a cell read wrongly shifts what follows.
+    const QList<ExportTable::Cell> row { 1.0, cell, u"после"_s };
+    ExportTable table({ u"до"_s, u"ячейка"_s, u"после"_s });
+    table.addRow(row);
+    table.addRow(row);
+    QString error;
+    const QByteArray inMemory = XlsxExport::workbook(table, u"Лист"_s, error);
+    QVERIFY2(!inMemory.isEmpty(), qPrintable(error));
+    QByteArray asItComes;
+    int given = 0;
+    QVERIFY2(XlsxExport::writeWorkbook(
+                 table.header(),
+                 [&](QByteArray &packed) {
+                     // The two rows in two pieces.
+                     packed.clear();
+                     if (given == 2)
+                         return false;
+                     ExportTable::appendPacked(packed, table.rows().at(given++));
+                     return true;
+                 },
+                 u"Лист"_s,
+                 [&](const QByteArray &piece) {
+                     asItComes += piece;
+                     return true;
+                 },
+                 error),
+        qPrintable(error));
+
+    for (const QByteArray &content : { inMemory, asItComes }) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"cells.xlsx"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        file.close();
+        bool frozen = false;
+        const QMap<QString, SheetCell> cells
+            = sheetCells(unzipped(path, u"xl/worksheets/sheet1.xml"_s), frozen);
+        const QStringList strings = sharedStrings(unzipped(path, u"xl/sharedStrings.xml"_s));
+        const auto shown = [&](const SheetCell &sheetCell) {
+            if (sheetCell.type == u"s"_s)
+                return strings.value(sheetCell.value.toInt());
+            return sheetCell.value;
+        };
+        QVERIFY(frozen);
+        QCOMPARE(shown(cells.value(u"B1"_s)), u"ячейка"_s);
+        for (const QString &number : { u"2"_s, u"3"_s }) {
+            QCOMPARE(cells.value(u"A"_s + number).value, u"1"_s);
+            QCOMPARE(shown(cells.value(u"C"_s + number)), u"после"_s);
+            const QString reference = u"B"_s + number;
+            QCOMPARE(cells.contains(reference), !type.isEmpty());
+            if (type.isEmpty())
+                continue;
+            const SheetCell got = cells.value(reference);
+            const bool isText = got.type == u"s"_s || got.type == u"inlineStr"_s;
+            QCOMPARE(isText, type == u"text"_s);
+            // A time carries its date format; nothing else has a style.
+            QCOMPARE(!got.style.isEmpty(), type == u"time"_s);
+            QCOMPARE(shown(got), value);
+        }
+        QCOMPARE(cells.size(), 9 - (type.isEmpty() ? 2 : 0));
+    }
+}
+
+// A sheet holds 1,048,576 rows, the header's among them: a table of more is
+// refused in words that say what to do, and the rows past the last are not
+// made only to be refused one cell at a time.
+void tst_ResultsCli::workbookUpToTheSheetsLastRow_data()
+{
+    QTest::addColumn<qsizetype>("rows");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("the sheet full") << ExportTable::MostSheetRows - 1 << true;
+    QTest::newRow("a row more") << ExportTable::MostSheetRows << false;
+}
+
+void tst_ResultsCli::workbookUpToTheSheetsLastRow()
+{
+    QFETCH(qsizetype, rows);
+    QFETCH(bool, made);
+    if (!XlsxExport::available())
+        QSKIP("a build without libxlsxwriter");
+    QByteArray block;
+    for (int row = 0; row < 4096; ++row)
+        ExportTable::appendPacked(block, { 1.0 });
+    qsizetype given = 0;
+    qsizetype asked = 0;
+    qint64 size = 0;
+    QString error;
+    const bool written = XlsxExport::writeWorkbook(
+        { u"Пункт"_s },
+        [&](QByteArray &packed) {
+            ++asked;
+            if (given == rows)
+                return false;
+            const qsizetype now = std::min<qsizetype>(4096, rows - given);
+            packed = now == 4096 ? block : block.left(block.size() / 4096 * now);
+            given += now;
+            return true;
+        },
+        u"Лист"_s,
+        [&](const QByteArray &piece) {
+            size += piece.size();
+            return true;
+        },
+        error);
+    QCOMPARE(written, made);
+    if (made) {
+        QCOMPARE(error, QString());
+        QVERIFY(size > 0);
+        return;
+    }
+    QCOMPARE(size, 0);
+    QVERIFY2(error.contains(u"не больше 1048576 строк"_s) && error.contains(u"CSV"_s),
+        qPrintable(error));
+    // Taken no further than the block that went past the last row.
+    QCOMPARE(given, rows);
+    QCOMPARE(asked, (rows + 4095) / 4096);
+}
+
+// export --long --xlsx of more records than a sheet has rows for (145 rows
+// each): refused before anything is written, the CSV file asked for beside it
+// included, as when any workbook cannot be made.
+void tst_ResultsCli::longWorkbookBeyondASheetRefused()
+{
+    if (!XlsxExport::available())
+        QSKIP("a build without libxlsxwriter");
+#ifdef Q_OS_WIN
+    // The same code on every platform; the sheet's limit itself is checked
+    // there by workbookUpToTheSheetsLastRow.
+    QSKIP("7,232 records take Wine some two minutes to write and read, more than this suite has");
+#endif
+    const int count = int(ExportTable::MostSheetRows - 1) / Scoring::ItemCount + 1;
+    const QString source = m_dataHome.filePath(u"long-rows"_s);
+    QDir(source).removeRecursively();
+    QVERIFY(QDir().mkpath(source));
+    Record record = makeRecord(u"Новиков Н.Н."_s, 5);
+    for (int index = 0; index < count; ++index) {
+        record.id = RecordFormat::newId();
+        writeRecord(source, record);
+    }
+    const QString xlsx = m_dataHome.filePath(u"long.xlsx"_s);
+    const QString csv = m_dataHome.filePath(u"long.csv"_s);
+    const Result result
+        = run({ u"--dir"_s, source, u"export"_s, u"--long"_s, u"--csv"_s, csv, u"--xlsx"_s, xlsx });
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err,
+        u"kvir-results: не удалось создать книгу Excel: "_s + ExportTable::tooManyRows() + u'\n');
+    QVERIFY(!QFile::exists(xlsx));
+    QVERIFY(!QFile::exists(csv));
+    QDir(source).removeRecursively();
 }
 
 // export --xlsx takes its rows through the bounded sort and writes them in

@@ -157,24 +157,28 @@ QStringList csvIds(const QString &path)
     return ids;
 }
 
-// The shared strings of an .xlsx (a zip archive): every text cell's text. Null
-// when unzip is not there to open it.
+// Every text of an .xlsx (a zip archive): its shared strings and the texts
+// written in their cells, as a workbook made in constant memory has them.
+// Null when unzip is not there to open it.
 std::optional<QStringList> xlsxStrings(const QString &path)
 {
     if (QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
         return std::nullopt;
-    QProcess unzip;
-    unzip.start(u"unzip"_s, { u"-p"_s, path, u"xl/sharedStrings.xml"_s });
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
-        return QStringList();
     QStringList strings;
-    QXmlStreamReader reader(unzip.readAllStandardOutput());
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.isStartElement() && reader.name() == u"si"_s)
-            strings << QString();
-        else if (reader.isStartElement() && reader.name() == u"t"_s && !strings.isEmpty())
-            strings.last() += reader.readElementText();
+    for (const QString &member : { u"xl/sharedStrings.xml"_s, u"xl/worksheets/sheet1.xml"_s }) {
+        QProcess unzip;
+        unzip.start(u"unzip"_s, { u"-p"_s, path, member });
+        // A workbook without shared strings has no such member.
+        if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
+            continue;
+        QXmlStreamReader reader(unzip.readAllStandardOutput());
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && (reader.name() == u"si"_s || reader.name() == u"is"_s))
+                strings << QString();
+            else if (reader.isStartElement() && reader.name() == u"t"_s && !strings.isEmpty())
+                strings.last() += reader.readElementText();
+        }
     }
     return strings;
 }
@@ -232,6 +236,8 @@ private Q_SLOTS:
     void exportsTheSelection();
     void exportCancelledWritesNothing();
     void exportsToExcel();
+    void exportKeepsWithinItsMemory_data();
+    void exportKeepsWithinItsMemory();
     void teamOverview();
     void teamOverviewFollowsTheFolder();
     void pageShownIsPageSaved();
@@ -1181,6 +1187,64 @@ void tst_ResultsWindow::exportsToExcel()
     QCOMPARE(m_dialogs.messages.size(), 1);
     QVERIFY(m_dialogs.messages.first().error);
     QVERIFY(m_dialogs.messages.first().text.contains(u"не изменен"_s));
+}
+
+// The window's export writes its file as the rows are made, a workbook in
+// libxlsxwriter's constant-memory mode: beyond the records it is given, its
+// memory does not grow with their number, as a table and a workbook built in
+// memory do (some 30 KB a record for the workbook alone).
+void tst_ResultsWindow::exportKeepsWithinItsMemory_data()
+{
+    QTest::addColumn<RecordExport::Format>("format");
+    // The CSV first: memory freed by a workbook built in memory would hide a CSV table held whole.
+    QTest::newRow("csv") << RecordExport::Format::Csv;
+    QTest::newRow("xlsx") << RecordExport::Format::Xlsx;
+}
+
+void tst_ResultsWindow::exportKeepsWithinItsMemory()
+{
+    QFETCH(RecordExport::Format, format);
+    QString why;
+    if (TestPlatform::peakMemoryKiB(why) < 0)
+        QSKIP(qPrintable(why));
+    const bool xlsx = format == RecordExport::Format::Xlsx;
+    if (xlsx && !RecordExport::xlsxAvailable())
+        QSKIP("a build without libxlsxwriter");
+    constexpr int Count = 3000;
+    QList<Record> records;
+    records.reserve(Count);
+    for (int index = 0; index < Count; ++index)
+        records << rater(1 + index % 4, Subject, 1 + index % 7);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(xlsx ? u"many.xlsx"_s : u"many.csv"_s);
+    TestPlatform::resetPeakMemory();
+    const qint64 before = TestPlatform::memoryNowKiB();
+    QString error;
+    QList<int> steps;
+    const RecordExport::Outcome outcome = RecordExport::write(
+        records, path, format,
+        [&steps](int done, int) {
+            steps << done;
+            return true;
+        },
+        error);
+    const qint64 grown = TestPlatform::peakMemoryKiB(why) - before;
+    QCOMPARE(outcome, RecordExport::Outcome::Written);
+    QCOMPARE(error, QString());
+    QCOMPARE(steps.size(), Count / RecordExport::StepSize + 1);
+    QCOMPARE(steps.last(), Count + 1);
+    qInfo("the window's export of %d records: %lld KiB more at its peak", Count, grown);
+    // Held whole, the table alone of these records is some 20 MiB.
+    QVERIFY2(grown < 8 * 1024, qPrintable(QString::number(grown)));
+    if (!xlsx) {
+        QCOMPARE(csvIds(path).size(), Count);
+        return;
+    }
+    const std::optional<QStringList> strings = xlsxStrings(path);
+    if (!strings)
+        QSKIP("unzip is not installed");
+    for (const Record &record : { records.first(), records.last() })
+        QVERIFY(strings->contains(record.id));
 }
 
 // The managers selected, side by side on the team page: each once, however
