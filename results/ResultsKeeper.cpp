@@ -133,7 +133,6 @@ bool ResultsKeeper::start(const AssessmentState &state)
     waitForWrites();
     Record record;
     record.programVersion = QStringLiteral(KVIR_VERSION);
-    record.id = RecordFormat::newId();
     record.form = state.form;
     record.formText = state.formText;
     record.subjectName = state.subjectName;
@@ -141,6 +140,7 @@ bool ResultsKeeper::start(const AssessmentState &state)
     record.assessorName = state.assessorName;
     record.assessorJob = state.assessorJob;
     record.started = now();
+    record.id = RecordFormat::newId(record.started);
     m_starting = record;
     return startIn(nullptr);
 }

@@ -62,7 +62,6 @@ Record sampleRecord()
 {
     Record record;
     record.programVersion = u"2.1.0"_s;
-    record.id = RecordFormat::newId();
     record.form = 1;
     record.formText = u"Оценка руководителя"_s;
     record.subjectName = u"Петров П.П."_s;
@@ -70,6 +69,7 @@ Record sampleRecord()
     record.assessorName = u"Сидорова \"А\"; =1+2"_s;
     record.assessorJob = u"Инженер\nстрока"_s;
     record.started = QDateTime(QDate(2026, 12, 22), QTime(10, 0, 0, 250), QTimeZone(3 * 3600));
+    record.id = RecordFormat::newId(record.started);
     record.finished = record.started.addSecs(1200);
     for (int item = 1; item <= Scoring::ItemCount; ++item) {
         record.answers[std::size_t(item - 1)] = item % 9 - 1;
@@ -778,8 +778,8 @@ void tst_Record::keptInOrderWhateverTheBudget()
     const QDateTime first = sampleRecord().started;
     for (int index = 0; index < 400; ++index) {
         Record record = sampleRecord();
-        record.id = RecordFormat::newId();
         record.started = first.addSecs(60 * random.bounded(25));
+        record.id = RecordFormat::newId(record.started);
         record.subjectName = u"Руководитель %1"_s.arg(index);
         const QString stem = RecordFormat::fileStem(record.started, record.id);
         const QString name = index % 3 == 0 ? u"copy %1.json"_s.arg(index) : stem + u".json"_s;

@@ -43,7 +43,6 @@ Record sampleRecord(int shift = 0)
 {
     Record record;
     record.programVersion = u"2.1.0"_s;
-    record.id = RecordFormat::newId();
     record.form = 2;
     record.formText = u"Оценка подчиненного"_s;
     record.subjectName = u"Петров П.П."_s;
@@ -51,6 +50,7 @@ Record sampleRecord(int shift = 0)
     record.assessorName = u"Сидорова А.А."_s;
     record.assessorJob = u"нач. отдела (вечно кричит)"_s;
     record.started = QDateTime(QDate(2026, 12, 22), QTime(10, 0, shift, 250), QTimeZone(3 * 3600));
+    record.id = RecordFormat::newId(record.started);
     record.finished = record.started.addSecs(1200);
     for (int item = 1; item <= Scoring::ItemCount; ++item) {
         record.answers[std::size_t(item - 1)] = (item + shift) % 7 + 1;
