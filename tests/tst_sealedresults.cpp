@@ -4,6 +4,7 @@
 #include "results/ResultsKeeper.h"
 #include "results/ResultsStore.h"
 #include "results/Sealing.h"
+#include "tests/FileSystemFaults.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void sealedAndPlainReadAlike();
     void unopenedNamedNotDamaged_data();
     void unopenedNamedNotDamaged();
+    void sealedOpenedByWholeId_data();
+    void sealedOpenedByWholeId();
     void damagedFileRefusedAlone_data();
     void damagedFileRefusedAlone();
     void sealedJournalResumes();
@@ -234,6 +237,67 @@ void tst_SealedResults::unopenedNamedNotDamaged()
         QCOMPARE(int(unopened.kind), kind);
         QCOMPARE(unopened.detail, m_key->publicKey().fingerprint());
     }
+}
+
+void tst_SealedResults::sealedOpenedByWholeId_data()
+{
+    QTest::addColumn<bool>("journalled");
+    QTest::addColumn<bool>("running"); // the journal still held by its window
+    QTest::addColumn<bool>("key"); // the reading has the key
+    QTest::newRow("sealed record") << false << false << true;
+    QTest::newRow("sealed journal") << true << false << true;
+    QTest::newRow("sealed journal of a running test") << true << true << true;
+    QTest::newRow("sealed record, no key here") << false << false << false;
+}
+
+// A whole id opens its sealed files in place, as a listing reads them; a file
+// no key here opens is named as the listing names it, which then tells it.
+void tst_SealedResults::sealedOpenedByWholeId()
+{
+    QFETCH(bool, journalled);
+    QFETCH(bool, running);
+    QFETCH(bool, key);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Record sealed = sampleRecord(4);
+    const std::unique_ptr<ResultsStore> writing = ResultsStore::open(dir.path());
+    writing->setKeys({ m_key->publicKey(), nullptr });
+    ResultsError error;
+    QVERIFY(writing->writeRecord(sampleRecord(5), error));
+    std::unique_ptr<ResultsStore::Journal> journal;
+    if (journalled) {
+        QVERIFY(writeJournal(*writing, sealed, 12, journal));
+        if (!running)
+            journal->close();
+    } else {
+        QVERIFY(writing->writeRecord(sealed, error));
+    }
+
+    const std::unique_ptr<ResultsStore> reading = ResultsStore::open(dir.path());
+    if (key)
+        reading->setKeys({ std::nullopt, m_key });
+    FileSystemFaults::delay(FileSystemFaults::Step::List, dir.path(), 0);
+    ResultsStore::ReadRequest request;
+    request.idPrefix = sealed.id;
+    const ResultsStore::Reading read = reading->read(request);
+    const int listings = FileSystemFaults::taken(FileSystemFaults::Step::List);
+    FileSystemFaults::clear();
+    QCOMPARE(listings, key ? 0 : 1);
+    if (!key) {
+        QCOMPARE(read.records.size(), 0);
+        QCOMPARE(read.errors.size(), 1);
+        QCOMPARE(int(read.errors.first().kind), int(ResultsError::Kind::SealedWithoutKey));
+        QCOMPARE(read.errors.first().id, sealed.id);
+        return;
+    }
+    QVERIFY(read.errors.isEmpty());
+    QCOMPARE(read.records.size(), 1);
+    const Record &found = read.records.first();
+    QCOMPARE(found.id, sealed.id);
+    QCOMPARE(found.complete, !journalled);
+    QCOMPARE(found.running, running);
+    QCOMPARE(found.answeredCount(), journalled ? 12 : Scoring::ItemCount);
+    QCOMPARE(found.assessorJob, sealed.assessorJob);
 }
 
 void tst_SealedResults::damagedFileRefusedAlone_data()
