@@ -71,6 +71,8 @@ public:
         // Only what may be the assessment this id, or its first six or more
         // characters, names (as find() takes it): the files whose names cannot
         // hold it are not even read. Damage is then named only among what was.
+        // A whole id of the form RecordFormat::newId() gives names its files,
+        // which are then opened where they would be, with no listing.
         QString idPrefix;
         // Without `keep`: only the records this lets through are held; asked
         // on the reading threads. The rest of a large store takes no memory.
@@ -91,7 +93,7 @@ public:
         // With `idPrefix`: told, on the listing's thread, of each finished or
         // unfinished record whose file is named for the id, read as soon as it
         // is listed, while the rest are listed and read: a caller may start on
-        // the likely one meanwhile.
+        // the likely one meanwhile. Not told when nothing is listed.
         std::function<void(const Record &record)> named;
     };
 
