@@ -443,8 +443,8 @@ FolderStore::NamesRead FolderStore::readNames(ById &read, qint64 folder, const Q
         ExternalSort::appendField(item, ExternalSort::orderedText(name));
         ExternalSort::appendField(item, startKey(record.started));
         ExternalSort::appendField(item, marks);
-        if (!unopened && record.id != idInName(name))
-            misnamed[std::size_t(index)] = true;
+        misnamed[std::size_t(index)] = !unopened
+            && !(inProgramForm(name) && QStringView(name).sliced(IdAt, IdLength) == record.id);
         ExternalSort::appendField(item, unopened ? QByteArray() : keep(std::move(record)));
     });
     NamesRead outcome;
@@ -541,13 +541,18 @@ void FolderStore::readById(ById &read, NameFilter filter, const QString &wanted,
 // folder holds, and opening them finds what a listing would find. Anything
 // less plain goes to the listing, which tells it as ever: no file of it in
 // any folder (the id may name a file renamed by hand, or none), one that is
-// damaged or refused, or one that holds another assessment.
+// damaged or refused, or one that holds another assessment, and a folder
+// that is not there. (A folder whose files may be opened but that may not be
+// listed is the caller's to tell first, through unreachable(), as
+// kvir-results does before every reading.)
 bool FolderStore::readNamed(
     ById &read, const QString &stem, const std::function<QByteArray(Record &&record)> &keep) const
 {
     const QStringList names { stem + u".json"_s, stem + u".journal"_s };
     bool found = false;
     for (const QString &directory : m_directories) {
+        if (!QFileInfo(directory).isDir())
+            return false;
         const qint64 folder = read.dirs.size();
         read.dirs << QDir(directory);
         const NamesRead outcome = readNames(read, folder, names, keep);

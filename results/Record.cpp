@@ -19,6 +19,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Where an id of the form newId() gives keeps what.
+constexpr qsizetype IdDigits = 32;
+constexpr qsizetype VersionAt = 12;
+constexpr qsizetype VariantAt = 16;
+constexpr qsizetype StampAt = 20;
+constexpr quint64 StampLimit = 100'000'000'000'000ULL; // fourteen decimal digits
+
+bool isLowerHex(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+}
+
 // A whole number from `low` to `high`, or nothing. The range is checked on the
 // double itself, before any cast: 1e300 does not fit in an integer.
 std::optional<qint64> wholeNumber(const QJsonValue &value, qint64 low, qint64 high)
@@ -604,21 +616,6 @@ QString fileStem(const QDateTime &started, const QString &id)
 // random bits before the last twelve digits, and in those the stamp's fourteen
 // decimal digits as one number. A person types the start of an id, which stays
 // as random as ever.
-namespace {
-
-    constexpr qsizetype IdDigits = 32;
-    constexpr qsizetype VersionAt = 12;
-    constexpr qsizetype VariantAt = 16;
-    constexpr qsizetype StampAt = 20;
-    constexpr quint64 StampLimit = 100'000'000'000'000ULL; // fourteen decimal digits
-
-    bool isLowerHex(QChar c)
-    {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-    }
-
-} // namespace
-
 QString idOf(const QDateTime &started, quint64 high, quint64 low)
 {
     QString id = QString::asprintf("%016llx%016llx", static_cast<unsigned long long>(high),
