@@ -898,6 +898,43 @@ bool FolderStore::holdsSealed() const
     return false;
 }
 
+// As the reading decides (readNamed()): the files named for the id, unless a
+// listing would be needed to read it, which would meet every file.
+bool FolderStore::holdsSealedOf(const QString &idOrPrefix) const
+{
+    const QString id = idOrPrefix.trimmed().toLower();
+    const QString stem = RecordFormat::stemNamedBy(id);
+    if (stem.isEmpty())
+        return holdsSealed();
+    bool found = false;
+    for (const QString &directory : m_directories) {
+        if (!QFileInfo(directory).isDir())
+            return holdsSealed();
+        const QDir dir(directory);
+        for (const QString &suffix : { u".json"_s, u".journal"_s }) {
+            const QString name = stem + suffix;
+            Record record;
+            QByteArray content;
+            ResultsError error;
+            switch (readOne(
+                dir.filePath(name), name, isJournal(name), nullptr, record, content, error)) {
+            case Read::PassedOver:
+                break;
+            case Read::Unopened:
+                return true;
+            case Read::Kept:
+                if (record.id != id)
+                    return holdsSealed();
+                found = true;
+                break;
+            case Read::Refused:
+                return holdsSealed();
+            }
+        }
+    }
+    return found ? false : holdsSealed();
+}
+
 std::unique_ptr<ResultsStore::Journal> FolderStore::startJournal(
     const Record &record, ResultsError &error)
 {

@@ -39,6 +39,9 @@ public:
     QStringList locations() const override { return m_directories; }
     QList<ResultsError> unreachable() const override;
     bool holdsSealed() const override;
+    // For a whole id whose files a reading opens by their names, those files
+    // alone; otherwise the folders' every file, as holdsSealed().
+    bool holdsSealedOf(const QString &idOrPrefix) const override;
     using ResultsStore::read;
     Reading read(const ReadRequest &request) const override;
 

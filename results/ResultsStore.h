@@ -54,6 +54,13 @@ public:
     // is asked for only when it is needed. Looks at no more than each file's
     // first bytes, and stops at the first sealed one.
     virtual bool holdsSealed() const = 0;
+    // Whether what a reading of this id alone (ReadRequest::idPrefix) reads
+    // holds a sealed file; where that is not known, whether anything here does.
+    virtual bool holdsSealedOf(const QString &idOrPrefix) const
+    {
+        Q_UNUSED(idOrPrefix);
+        return holdsSealed();
+    }
 
     // Where the results are, as messages and the command line name it.
     virtual QStringList locations() const = 0;
