@@ -28,6 +28,8 @@ private Q_SLOTS:
     void unopenedNamedNotDamaged();
     void sealedOpenedByWholeId_data();
     void sealedOpenedByWholeId();
+    void sealedLookedForWhereTheReadingLooks_data();
+    void sealedLookedForWhereTheReadingLooks();
     void damagedFileRefusedAlone_data();
     void damagedFileRefusedAlone();
     void sealedJournalResumes();
@@ -298,6 +300,46 @@ void tst_SealedResults::sealedOpenedByWholeId()
     QCOMPARE(found.running, running);
     QCOMPARE(found.answeredCount(), journalled ? 12 : Scoring::ItemCount);
     QCOMPARE(found.assessorJob, sealed.assessorJob);
+}
+
+void tst_SealedResults::sealedLookedForWhereTheReadingLooks_data()
+{
+    QTest::addColumn<QString>("asked"); // "plain", "sealed", "missing" or "damaged"
+    QTest::addColumn<qsizetype>("typed"); // how much of its id; 0: all
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("a plain record's whole id") << u"plain"_s << qsizetype(0) << false;
+    QTest::newRow("a sealed record's whole id") << u"sealed"_s << qsizetype(0) << true;
+    QTest::newRow("the beginning of a plain record's id") << u"plain"_s << qsizetype(8) << true;
+    QTest::newRow("a whole id with no file") << u"missing"_s << qsizetype(0) << true;
+    QTest::newRow("a whole id whose file is damaged") << u"damaged"_s << qsizetype(0) << true;
+}
+
+// Whether a reading of one id meets a sealed file, so that the passphrase is
+// asked for: its own files when the reading opens only them, and the whole
+// folder wherever the reading lists it. Beside what is asked for lies a
+// sealed record of another.
+void tst_SealedResults::sealedLookedForWhereTheReadingLooks()
+{
+    QFETCH(QString, asked);
+    QFETCH(qsizetype, typed);
+    QFETCH(bool, holds);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::unique_ptr<ResultsStore> writing = ResultsStore::open(dir.path());
+    writing->setKeys({ m_key->publicKey(), nullptr });
+    ResultsError error;
+    QVERIFY(writing->writeRecord(sampleRecord(6), error));
+    const Record wanted = sampleRecord(7);
+    const QString path
+        = dir.filePath(RecordFormat::fileStem(wanted.started, wanted.id) + u".json"_s);
+    if (asked == u"sealed"_s)
+        QVERIFY(writing->writeRecord(wanted, error));
+    else if (asked == u"plain"_s)
+        writeContent(path, wanted.toJson());
+    else if (asked == u"damaged"_s)
+        writeContent(path, wanted.toJson().first(50));
+    const std::unique_ptr<ResultsStore> reading = ResultsStore::open(dir.path());
+    QCOMPARE(reading->holdsSealedOf(typed == 0 ? wanted.id : wanted.id.first(typed)), holds);
 }
 
 void tst_SealedResults::damagedFileRefusedAlone_data()
