@@ -3,7 +3,8 @@
 // kvir_bench_records --key
 //
 // Fills FOLDER with COUNT assessments written the way the program writes them
-// (Record::toJson, journal lines, RecordFormat::fileStem), so that kvir-results
+// (Record::toJson, journal lines, RecordFormat::fileStem, ids of the form
+// RecordFormat::newId gives), so that kvir-results
 // can be timed on folders of any size. The same COUNT always gives the same
 // folder. Managers come in groups of ten records: a self-assessment, four
 // subordinates, their boss and four colleagues, so that a comparison has every
@@ -44,7 +45,7 @@ namespace {
 constexpr int GroupSize = 10;
 constexpr int JournalEvery = 250;
 // Raised whenever what the generator writes changes.
-constexpr int GeneratorEdition = 1;
+constexpr int GeneratorEdition = 2;
 
 const QStringList Surnames = { u"Иванов"_s, u"Петров"_s, u"Сидоров"_s, u"Смирнов"_s, u"Кузнецов"_s,
     u"Попов"_s, u"Васильев"_s, u"Соколов"_s, u"Михайлов"_s, u"Новиков"_s, u"Фёдоров"_s,
@@ -116,8 +117,10 @@ Generated generate(qint64 index)
     Generated out;
     Record &record = out.record;
     record.programVersion = QStringLiteral(KVIR_VERSION);
-    record.id = QString::asprintf("%016llx%016llx", static_cast<unsigned long long>(random()),
-        static_cast<unsigned long long>(random()));
+    // The id's random bits, drawn where they always were; the id is made once
+    // the start is known, as the program makes it.
+    const quint64 idHigh = random();
+    const quint64 idLow = random();
     record.form = formOfRole(role);
     record.formText = assessmentFormText(record.form);
     record.subjectName = managerName(group);
@@ -131,6 +134,7 @@ Generated generate(qint64 index)
     // One assessment every ten minutes or so, from the start of 2024 on.
     const QDateTime epoch(QDate(2024, 1, 9), QTime(9, 0), QTimeZone(3 * 3600));
     record.started = epoch.addSecs(index * 600 + qint64(random() % 3000));
+    record.id = RecordFormat::idOf(record.started, idHigh, idLow);
 
     // Each manager has a level per scale; each rater sees it a little
     // differently; each answer adds some noise.

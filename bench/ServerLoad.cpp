@@ -79,7 +79,6 @@ struct Script
     {
         Record record;
         record.programVersion = u"2.1.0"_s;
-        record.id = RecordFormat::newId();
         record.form = participant % 4;
         record.formText = u"Оценка руководителя"_s;
         record.subjectName = u"Руководитель %1"_s.arg(participant % 17);
@@ -87,6 +86,7 @@ struct Script
         record.assessorName = u"Участник %1"_s.arg(participant);
         record.assessorJob = u"специалист"_s;
         record.started = QDateTime::currentDateTime();
+        record.id = RecordFormat::newId(record.started);
         stem = RecordFormat::fileStem(record.started, record.id);
         id = record.id;
         lines.push_back(RecordFormat::journalHeaderLine(record));

@@ -141,7 +141,8 @@ bool create(
     }
     // The file is named for the time and a random id, never for the typed name.
     path = QDir(folder).filePath(
-        RecordFormat::fileStem(campaign.created, RecordFormat::newId().left(8)) + u".json"_s);
+        RecordFormat::fileStem(campaign.created, RecordFormat::newId(campaign.created).left(8))
+        + u".json"_s);
     ResultsError failed;
     DurableFile file(path, DurableFile::OwnerOnly, DurableFile::Existing::Refuse);
     if (!file.commit(campaign.toJson(), failed)) {

@@ -55,6 +55,10 @@ struct Command
     qsizetype mostWords = -1;
     QString wrongWords {};
     int (*run)(const Call &call) = nullptr;
+    // The one assessment the command reads, as typed, when it reads no other
+    // (show ID); empty, or none, when it may read any. Whether the
+    // practitioner's passphrase is asked for is then decided by its files alone.
+    QString (*readsOnly)(const ArgumentParser &arguments) = nullptr;
 };
 
 } // namespace Cli

@@ -127,9 +127,13 @@ Cli::Command keyCommand()
         .run = runKey };
 }
 
-void Cli::unlockFor(ResultsStore &store, QTextStream &err, const ResultsStore &lookIn)
+void Cli::unlockFor(
+    ResultsStore &store, QTextStream &err, const ResultsStore &lookIn, const QString &only)
 {
-    if (!PractitionerKey::haveKeyFile() || (!store.holdsSealed() && !lookIn.holdsSealed()))
+    if (!PractitionerKey::haveKeyFile())
+        return;
+    if (only.isEmpty() ? !store.holdsSealed() && !lookIn.holdsSealed()
+                       : !lookIn.holdsSealedOf(only))
         return;
     const int attempts = HiddenInput::isTerminal() ? 3 : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {

@@ -18,6 +18,9 @@ namespace Cli {
 // without echo, or a line of the standard input) and reads with the key.
 // A wrong passphrase is said on `err`, three times at most on a terminal;
 // the sealed files are then named as unopened, the rest read as always.
-void unlockFor(ResultsStore &store, QTextStream &err, const ResultsStore &lookIn);
+// With `only`, the id of the one assessment the command reads, it is asked
+// for only when that one's files are sealed.
+void unlockFor(ResultsStore &store, QTextStream &err, const ResultsStore &lookIn,
+    const QString &only = QString());
 
 } // namespace Cli

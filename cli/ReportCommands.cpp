@@ -1189,7 +1189,12 @@ PageCommands pageCommands()
             .fewestWords = 1,
             .mostWords = 1,
             .wrongWords = u"report: укажите ровно один id оценки"_s,
-            .run = runReport },
+            .run = runReport,
+            // A norm made of the folder reads every record.
+            .readsOnly =
+                [](const ArgumentParser &arguments) {
+                    return arguments.isSet(u"norms"_s) ? QString() : arguments.words().first();
+                } },
         // The words of SUBJECT may come quoted or not; after "--" a name may
         // begin with "-".
         { .name = u"compare"_s,

@@ -781,7 +781,9 @@ const QList<Command> &ownCommands()
             .fewestWords = 1,
             .mostWords = 1,
             .wrongWords = u"show: укажите один ID"_s,
-            .run = showCommand },
+            .run = showCommand,
+            .readsOnly
+            = [](const ArgumentParser &arguments) { return arguments.words().first(); } },
         { .name = u"export"_s,
             .options = { QCommandLineOption(u"csv"_s, QString(), u"FILE"_s),
                 QCommandLineOption(u"xlsx"_s, QString(), u"FILE"_s),
@@ -930,7 +932,7 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err, D
     if (command->name == u"import"_s)
         unlockFor(*store, err, *ResultsStore::open(words));
     else if (command->name != u"key"_s && command->name != u"store"_s)
-        unlockFor(*store, err, *store);
+        unlockFor(*store, err, *store, command->readsOnly ? command->readsOnly(parsed) : QString());
     return command->run({ *store, parsed, out, err, direct, pages });
 }
 

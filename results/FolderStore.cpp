@@ -399,6 +399,71 @@ QByteArray startKey(const QDateTime &started)
 
 } // namespace
 
+// Reads and checks the files `names` of the folder at `folder` in read.dirs,
+// on every core, and sorts each by id with what `keep` makes of it; the
+// damaged and refused go to read.refused. What the names came to: whether any
+// was there to count, whether any was refused, and whether any holds an
+// assessment other than the one its name is of.
+FolderStore::NamesRead FolderStore::readNames(ById &read, qint64 folder, const QStringList &names,
+    const std::function<QByteArray(Record &&record)> &keep) const
+{
+    ExternalSort &byId = read.sort;
+    const QDir &dir = read.dirs.at(folder);
+    const bool namedByPath = m_directories.size() > 1;
+    const Sealing::SecretKey *opener = m_keys.openWith.get();
+    const QByteArray folderKey = ExternalSort::orderedNumber(folder);
+    // Once the sort has failed, the rest need not be read.
+    const qsizetype count = byId.error().isEmpty() ? names.size() : 0;
+    std::vector<QByteArray> items(static_cast<std::size_t>(count));
+    std::vector<Read> outcomes(std::size_t(count), Read::PassedOver);
+    std::vector<ResultsError> errors(static_cast<std::size_t>(count));
+    std::vector<char> misnamed(std::size_t(count), false);
+    inParallel(count, [&](qsizetype index) {
+        const QString &name = names.at(index);
+        const bool journal = isJournal(name);
+        Record record;
+        QByteArray content;
+        Read &outcome = outcomes[std::size_t(index)];
+        outcome = readOne(dir.filePath(name), shownName(dir, name, namedByPath), journal, opener,
+            record, content, errors[std::size_t(index)]);
+        const bool unopened = outcome == Read::Unopened && read.keepUnopened && inProgramForm(name);
+        if (outcome == Read::Unopened && !unopened)
+            outcome = Read::Refused;
+        if (outcome != Read::Kept && !unopened)
+            return;
+        QByteArray marks = !journal ? QByteArray()
+            : record.running        ? RunningMark.toByteArray()
+                                    : JournalMark.toByteArray();
+        if (unopened)
+            marks.prepend(UnopenedMark);
+        QByteArray &item = items[std::size_t(index)];
+        ExternalSort::appendField(
+            item, ExternalSort::orderedText(unopened ? idInName(name) : record.id));
+        ExternalSort::appendField(item, folderKey);
+        ExternalSort::appendField(item, ExternalSort::orderedText(name));
+        ExternalSort::appendField(item, startKey(record.started));
+        ExternalSort::appendField(item, marks);
+        misnamed[std::size_t(index)] = !unopened
+            && !(inProgramForm(name) && QStringView(name).sliced(IdAt, IdLength) == record.id);
+        ExternalSort::appendField(item, unopened ? QByteArray() : keep(std::move(record)));
+    });
+    NamesRead outcome;
+    for (qsizetype index = 0; index < count; ++index) {
+        if (outcomes[std::size_t(index)] == Read::Kept
+            || outcomes[std::size_t(index)] == Read::Unopened) {
+            byId.add(items[std::size_t(index)]);
+            outcome.found = true;
+            outcome.misnamed = outcome.misnamed || misnamed[std::size_t(index)];
+        } else if (outcomes[std::size_t(index)] == Read::Refused) {
+            ResultsError &error = errors[std::size_t(index)];
+            error.id = idInName(names.at(index));
+            read.refused.push_back({ folder, names.at(index), std::move(error) });
+            outcome.refused = true;
+        }
+    }
+    return outcome;
+}
+
 // Every folder is listed a batch of names at a time, and the batch read and
 // checked on every core; each record read goes, with what the command keeps
 // of it, into a sort by id, so that the copies of one assessment come
@@ -409,7 +474,6 @@ void FolderStore::readById(ById &read, NameFilter filter, const QString &wanted,
     const std::function<QByteArray(Record &&record)> &keep,
     const std::function<void(const Record &record)> &named) const
 {
-    ExternalSort &byId = read.sort;
     const bool namedByPath = m_directories.size() > 1;
     const Sealing::SecretKey *opener = m_keys.openWith.get();
     const QByteArray wantedBytes = wanted.toLatin1();
@@ -424,52 +488,9 @@ void FolderStore::readById(ById &read, NameFilter filter, const QString &wanted,
         const QDir dir(directory);
         const qint64 folder = read.dirs.size();
         read.dirs << dir;
-        const QByteArray folderKey = ExternalSort::orderedNumber(folder);
         QStringList batch;
         const auto readBatch = [&] {
-            // Once the sort has failed, the rest need not be read.
-            const qsizetype count = byId.error().isEmpty() ? batch.size() : 0;
-            std::vector<QByteArray> items(static_cast<std::size_t>(count));
-            std::vector<Read> outcomes(std::size_t(count), Read::PassedOver);
-            std::vector<ResultsError> errors(static_cast<std::size_t>(count));
-            inParallel(count, [&](qsizetype index) {
-                const QString &name = batch.at(index);
-                const bool journal = isJournal(name);
-                Record record;
-                QByteArray content;
-                Read &outcome = outcomes[std::size_t(index)];
-                outcome = readOne(dir.filePath(name), shownName(dir, name, namedByPath), journal,
-                    opener, record, content, errors[std::size_t(index)]);
-                const bool unopened
-                    = outcome == Read::Unopened && read.keepUnopened && inProgramForm(name);
-                if (outcome == Read::Unopened && !unopened)
-                    outcome = Read::Refused;
-                if (outcome != Read::Kept && !unopened)
-                    return;
-                QByteArray marks = !journal ? QByteArray()
-                    : record.running        ? RunningMark.toByteArray()
-                                            : JournalMark.toByteArray();
-                if (unopened)
-                    marks.prepend(UnopenedMark);
-                QByteArray &item = items[std::size_t(index)];
-                ExternalSort::appendField(
-                    item, ExternalSort::orderedText(unopened ? idInName(name) : record.id));
-                ExternalSort::appendField(item, folderKey);
-                ExternalSort::appendField(item, ExternalSort::orderedText(name));
-                ExternalSort::appendField(item, startKey(record.started));
-                ExternalSort::appendField(item, marks);
-                ExternalSort::appendField(item, unopened ? QByteArray() : keep(std::move(record)));
-            });
-            for (qsizetype index = 0; index < count; ++index) {
-                if (outcomes[std::size_t(index)] == Read::Kept
-                    || outcomes[std::size_t(index)] == Read::Unopened) {
-                    byId.add(items[std::size_t(index)]);
-                } else if (outcomes[std::size_t(index)] == Read::Refused) {
-                    ResultsError &error = errors[std::size_t(index)];
-                    error.id = idInName(batch.at(index));
-                    read.refused.push_back({ folder, batch.at(index), std::move(error) });
-                }
-            }
+            readNames(read, folder, batch, keep);
             batch.clear();
         };
         QStringList leftovers;
@@ -512,6 +533,36 @@ void FolderStore::readById(ById &read, NameFilter filter, const QString &wanted,
     std::sort(read.refused.begin(), read.refused.end());
 }
 
+// The program names every file of an assessment "<stamp>-<id>" and a suffix:
+// the test's journal as it runs and its record when it ends, in a folder or
+// on the server, and the copies an import makes, whatever they were called
+// where they came from. An id of the form newId() gives tells its stamp, so
+// that the files the program would have made for it are all the copies a
+// folder holds, and opening them finds what a listing would find. Anything
+// less plain goes to the listing, which tells it as ever: no file of it in
+// any folder (the id may name a file renamed by hand, or none), one that is
+// damaged or refused, or one that holds another assessment, and a folder
+// that is not there. (A folder whose files may be opened but that may not be
+// listed is the caller's to tell first, through unreachable(), as
+// kvir-results does before every reading.)
+bool FolderStore::readNamed(
+    ById &read, const QString &stem, const std::function<QByteArray(Record &&record)> &keep) const
+{
+    const QStringList names { stem + u".json"_s, stem + u".journal"_s };
+    bool found = false;
+    for (const QString &directory : m_directories) {
+        if (!QFileInfo(directory).isDir())
+            return false;
+        const qint64 folder = read.dirs.size();
+        read.dirs << QDir(directory);
+        const NamesRead outcome = readNames(read, folder, names, keep);
+        if (outcome.refused || outcome.misnamed)
+            return false;
+        found = found || outcome.found;
+    }
+    return found;
+}
+
 // The copies of one id are rare: they are read again to be compared, so that
 // nothing else of a record need be kept. Those that count then go into a sort
 // by start, and come back from it in order; it too holds no more than its
@@ -522,8 +573,13 @@ ResultsStore::Reading FolderStore::readKept(NameFilter filter, const QString &wa
     const std::function<void(const Record &record)> &named) const
 {
     Reading kept;
-    ById read(spillFolder, budget);
-    readById(read, filter, wanted, keep, named);
+    const QString stem = filter ? RecordFormat::stemNamedBy(wanted) : QString();
+    auto reading = std::make_unique<ById>(spillFolder, budget);
+    if (stem.isEmpty() || !readNamed(*reading, stem, keep)) {
+        reading = std::make_unique<ById>(spillFolder, budget);
+        readById(*reading, filter, wanted, keep, named);
+    }
+    ById &read = *reading;
     for (FoundAt &found : read.refused)
         kept.errors << std::move(found.error);
     kept.incomplete = !read.unlisted.isEmpty();
@@ -840,6 +896,43 @@ bool FolderStore::holdsSealed() const
             return true;
     }
     return false;
+}
+
+// As the reading decides (readNamed()): the files named for the id, unless a
+// listing would be needed to read it, which would meet every file.
+bool FolderStore::holdsSealedOf(const QString &idOrPrefix) const
+{
+    const QString id = idOrPrefix.trimmed().toLower();
+    const QString stem = RecordFormat::stemNamedBy(id);
+    if (stem.isEmpty())
+        return holdsSealed();
+    bool found = false;
+    for (const QString &directory : m_directories) {
+        if (!QFileInfo(directory).isDir())
+            return holdsSealed();
+        const QDir dir(directory);
+        for (const QString &suffix : { u".json"_s, u".journal"_s }) {
+            const QString name = stem + suffix;
+            Record record;
+            QByteArray content;
+            ResultsError error;
+            switch (readOne(
+                dir.filePath(name), name, isJournal(name), nullptr, record, content, error)) {
+            case Read::PassedOver:
+                break;
+            case Read::Unopened:
+                return true;
+            case Read::Kept:
+                if (record.id != id)
+                    return holdsSealed();
+                found = true;
+                break;
+            case Read::Refused:
+                return holdsSealed();
+            }
+        }
+    }
+    return found ? false : holdsSealed();
 }
 
 std::unique_ptr<ResultsStore::Journal> FolderStore::startJournal(

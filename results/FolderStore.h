@@ -39,6 +39,9 @@ public:
     QStringList locations() const override { return m_directories; }
     QList<ResultsError> unreachable() const override;
     bool holdsSealed() const override;
+    // For a whole id whose files a reading opens by their names, those files
+    // alone; otherwise the folders' every file, as holdsSealed().
+    bool holdsSealedOf(const QString &idOrPrefix) const override;
     using ResultsStore::read;
     Reading read(const ReadRequest &request) const override;
 
@@ -141,6 +144,20 @@ private:
     void readById(ById &read, NameFilter filter, const QString &wanted,
         const std::function<QByteArray(Record &&record)> &keep,
         const std::function<void(const Record &record)> &named) const;
+    struct NamesRead
+    {
+        bool found = false; // a record or journal that counts
+        bool refused = false; // a file damaged or refused
+        bool misnamed = false; // a file named for another id than it holds
+    };
+    NamesRead readNames(ById &read, qint64 folder, const QStringList &names,
+        const std::function<QByteArray(Record &&record)> &keep) const;
+    // Opens in every folder the files "<stem>.json" and "<stem>.journal" of an
+    // assessment whose whole id tells its stem, instead of listing them: false
+    // when a listing must tell what they hold (no such file, a damaged one,
+    // or one that holds another).
+    bool readNamed(ById &read, const QString &stem,
+        const std::function<QByteArray(Record &&record)> &keep) const;
     // The records held whole, as Reading::records has them.
     Reading readRecords(const ReadRequest &request, NameFilter filter, const QString &wanted,
         qsizetype budget) const;

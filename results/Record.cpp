@@ -8,8 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QList>
+#include <QRandomGenerator>
 #include <QSet>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +18,18 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Where an id of the form newId() gives keeps what.
+constexpr qsizetype IdDigits = 32;
+constexpr qsizetype VersionAt = 12;
+constexpr qsizetype VariantAt = 16;
+constexpr qsizetype StampAt = 20;
+constexpr quint64 StampLimit = 100'000'000'000'000ULL; // fourteen decimal digits
+
+bool isLowerHex(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+}
 
 // A whole number from `low` to `high`, or nothing. The range is checked on the
 // double itself, before any cast: 1e300 does not fit in an integer.
@@ -598,9 +610,52 @@ QString fileStem(const QDateTime &started, const QString &id)
     return started.toString(u"yyyyMMdd-HHmmss"_s) + u'-' + id;
 }
 
-QString newId()
+// The id is laid out as a UUID of version 8 (one whose bits are the maker's
+// to choose): version and variant where every UUID has them, so that no id of
+// the version-4 UUIDs older versions made is ever taken for one of these,
+// random bits before the last twelve digits, and in those the stamp's fourteen
+// decimal digits as one number. A person types the start of an id, which stays
+// as random as ever.
+QString idOf(const QDateTime &started, quint64 high, quint64 low)
 {
-    return QUuid::createUuid().toString(QUuid::Id128);
+    QString id = QString::asprintf("%016llx%016llx", static_cast<unsigned long long>(high),
+        static_cast<unsigned long long>(low));
+    // The variant's two top bits are 10: 8, 9, a or b.
+    id[VariantAt] = u"89ab"[int(low >> 62)];
+    bool ok = false;
+    const QString stamp = started.toString(u"yyyyMMddHHmmss"_s);
+    const quint64 number = stamp.size() == 14 ? stamp.toULongLong(&ok) : 0;
+    if (!ok || number >= StampLimit) {
+        // No stamp to tell (no start, or a year of five digits): as random as
+        // the ids older versions made, found as theirs are.
+        id[VersionAt] = u'4';
+        return id;
+    }
+    id[VersionAt] = u'8';
+    id.replace(StampAt, IdDigits - StampAt,
+        QString::asprintf("%012llx", static_cast<unsigned long long>(number)));
+    return id;
+}
+
+QString newId(const QDateTime &started)
+{
+    QRandomGenerator *random = QRandomGenerator::system();
+    const quint64 high = random->generate64();
+    return idOf(started, high, random->generate64());
+}
+
+QString stemNamedBy(const QString &id)
+{
+    if (id.size() != IdDigits || id.at(VersionAt) != u'8'
+        || !QStringView(u"89ab").contains(id.at(VariantAt))
+        || !std::all_of(id.cbegin(), id.cend(), isLowerHex))
+        return {};
+    bool ok = false;
+    const quint64 number = QStringView(id).sliced(StampAt).toULongLong(&ok, 16);
+    if (!ok || number >= StampLimit)
+        return {};
+    const QString digits = QString::asprintf("%014llu", static_cast<unsigned long long>(number));
+    return digits.first(8) + u'-' + digits.sliced(8) + u'-' + id;
 }
 
 } // namespace RecordFormat

@@ -112,6 +112,18 @@ QByteArray journalResumeLine(const QDateTime &at, int item);
 // typed by the participant.
 QString fileStem(const QDateTime &started, const QString &id);
 
-QString newId();
+// A new assessment's id: 32 lower-case hex digits, random but for the last
+// twelve, which tell the stamp fileStem() gives `started`, so that a whole id
+// names its files (stemNamedBy()) and one need not look through a folder for
+// them. What reaches a rated manager's pages must therefore never show it:
+// it tells the second a rating began.
+QString newId(const QDateTime &started);
+// An id of that form of the given random bits, for what must make the same
+// ids each time.
+QString idOf(const QDateTime &started, quint64 high, quint64 low);
+// The "<yyyyMMdd-HHmmss>-<id>" of the files of an assessment whose whole id
+// is of the form newId() gives; empty for any other (an id of an older version, part
+// of an id), whose files only a listing finds.
+QString stemNamedBy(const QString &id);
 
 } // namespace RecordFormat

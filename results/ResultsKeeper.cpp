@@ -132,7 +132,6 @@ void ResultsKeeper::prepare(const AssessmentState &state)
 {
     Record record;
     record.programVersion = QStringLiteral(KVIR_VERSION);
-    record.id = RecordFormat::newId();
     record.form = state.form;
     record.formText = state.formText;
     record.subjectName = state.subjectName;
@@ -140,6 +139,7 @@ void ResultsKeeper::prepare(const AssessmentState &state)
     record.assessorName = state.assessorName;
     record.assessorJob = state.assessorJob;
     record.started = now();
+    record.id = RecordFormat::newId(record.started);
     m_starting = record;
 }
 

@@ -54,6 +54,13 @@ public:
     // is asked for only when it is needed. Looks at no more than each file's
     // first bytes, and stops at the first sealed one.
     virtual bool holdsSealed() const = 0;
+    // Whether what a reading of this id alone (ReadRequest::idPrefix) reads
+    // holds a sealed file; where that is not known, whether anything here does.
+    virtual bool holdsSealedOf(const QString &idOrPrefix) const
+    {
+        Q_UNUSED(idOrPrefix);
+        return holdsSealed();
+    }
 
     // Where the results are, as messages and the command line name it.
     virtual QStringList locations() const = 0;
@@ -71,6 +78,8 @@ public:
         // Only what may be the assessment this id, or its first six or more
         // characters, names (as find() takes it): the files whose names cannot
         // hold it are not even read. Damage is then named only among what was.
+        // A whole id of the form RecordFormat::newId() gives names its files,
+        // which are then opened where they would be, with no listing.
         QString idPrefix;
         // Without `keep`: only the records this lets through are held; asked
         // on the reading threads. The rest of a large store takes no memory.
@@ -91,7 +100,7 @@ public:
         // With `idPrefix`: told, on the listing's thread, of each finished or
         // unfinished record whose file is named for the id, read as soon as it
         // is listed, while the rest are listed and read: a caller may start on
-        // the likely one meanwhile.
+        // the likely one meanwhile. Not told when nothing is listed.
         std::function<void(const Record &record)> named;
     };
 

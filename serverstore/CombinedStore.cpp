@@ -333,3 +333,11 @@ bool CombinedStore::holdsSealed() const
     return std::any_of(m_parts.begin(), m_parts.end(),
         [](const std::unique_ptr<ResultsStore> &part) { return part->holdsSealed(); });
 }
+
+bool CombinedStore::holdsSealedOf(const QString &idOrPrefix) const
+{
+    return std::any_of(
+        m_parts.begin(), m_parts.end(), [&idOrPrefix](const std::unique_ptr<ResultsStore> &part) {
+            return part->holdsSealedOf(idOrPrefix);
+        });
+}

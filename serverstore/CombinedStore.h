@@ -22,6 +22,7 @@ public:
     // The keys go to every part; sealed files in any part count.
     void setKeys(const Keys &keys) override;
     bool holdsSealed() const override;
+    bool holdsSealedOf(const QString &idOrPrefix) const override;
     using ResultsStore::read;
     Reading read(const ReadRequest &request) const override;
     QByteArray changeMark() const override;

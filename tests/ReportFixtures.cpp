@@ -27,7 +27,6 @@ Record rater(
     ++made;
     Record record;
     record.programVersion = u"2.1.0"_s;
-    record.id = RecordFormat::newId();
     record.form = form;
     record.formText = assessmentFormText(form);
     record.subjectName = subject;
@@ -38,6 +37,7 @@ Record rater(
     }
     record.started
         = QDateTime(QDate(2026, 11, 1), QTime(9, 0), QTimeZone(3 * 3600)).addSecs(made * 3600);
+    record.id = RecordFormat::newId(record.started);
     record.finished = record.started.addSecs(1800);
     record.answers.fill(score);
     record.itemMs.fill(3000);

@@ -49,6 +49,11 @@ private Q_SLOTS:
     void folderListedAsQtListsIt();
     void copiesAreCountedOnce_data();
     void copiesAreCountedOnce();
+    void newIdsNameTheirFiles_data();
+    void newIdsNameTheirFiles();
+    void newIdsStayRandomWhereTyped();
+    void wholeIdOpenedWithoutListing_data();
+    void wholeIdOpenedWithoutListing();
     void keptInOrderWhateverTheBudget_data();
     void keptInOrderWhateverTheBudget();
     void importedWhateverTheBudget_data();
@@ -62,7 +67,6 @@ Record sampleRecord()
 {
     Record record;
     record.programVersion = u"2.1.0"_s;
-    record.id = RecordFormat::newId();
     record.form = 1;
     record.formText = u"Оценка руководителя"_s;
     record.subjectName = u"Петров П.П."_s;
@@ -70,6 +74,7 @@ Record sampleRecord()
     record.assessorName = u"Сидорова \"А\"; =1+2"_s;
     record.assessorJob = u"Инженер\nстрока"_s;
     record.started = QDateTime(QDate(2026, 12, 22), QTime(10, 0, 0, 250), QTimeZone(3 * 3600));
+    record.id = RecordFormat::newId(record.started);
     record.finished = record.started.addSecs(1200);
     for (int item = 1; item <= Scoring::ItemCount; ++item) {
         record.answers[std::size_t(item - 1)] = item % 9 - 1;
@@ -754,6 +759,173 @@ void tst_Record::copiesAreCountedOnce()
     }
 }
 
+void tst_Record::newIdsNameTheirFiles_data()
+{
+    QTest::addColumn<QDateTime>("started");
+    QTest::newRow("three hours east")
+        << QDateTime(QDate(2026, 12, 22), QTime(10, 0, 7, 250), QTimeZone(3 * 3600));
+    QTest::newRow("UTC") << QDateTime(QDate(2027, 1, 3), QTime(23, 59, 59), QTimeZone::utc());
+    QTest::newRow("west, the last second of a year")
+        << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999), QTimeZone(-5 * 3600));
+    QTest::newRow("the first second of a leap day")
+        << QDateTime(QDate(2028, 2, 29), QTime(0, 0), QTimeZone(5 * 3600 + 45 * 60));
+    QTest::newRow("local time now") << QDateTime::currentDateTime();
+    QTest::newRow("in the last year of four digits")
+        << QDateTime(QDate(9999, 12, 31), QTime(23, 39, 59), QTimeZone::utc());
+}
+
+// A whole id tells the stem of its files as the program names them, also once
+// the record has been written and read back, as an import names its copies.
+void tst_Record::newIdsNameTheirFiles()
+{
+    QFETCH(QDateTime, started);
+    Record record = sampleRecord();
+    record.started = started;
+    record.finished = started.addSecs(1200);
+    record.id = RecordFormat::newId(started);
+    static const QRegularExpression Id(QRegularExpression::anchoredPattern(u"[0-9a-f]{32}"_s));
+    QVERIFY2(Id.match(record.id).hasMatch(), qPrintable(record.id));
+    QCOMPARE(RecordFormat::stemNamedBy(record.id), RecordFormat::fileStem(started, record.id));
+
+    Record read;
+    QString error;
+    QVERIFY2(RecordFormat::fromJson(record.toJson(), read, error), qPrintable(error));
+    QCOMPARE(RecordFormat::stemNamedBy(read.id), RecordFormat::fileStem(read.started, read.id));
+
+    // Neither part of it, nor the ids of older versions (random UUIDs), nor
+    // one typed in capitals, names a file: those are listed.
+    QCOMPARE(RecordFormat::stemNamedBy(record.id.first(31)), QString());
+    QCOMPARE(RecordFormat::stemNamedBy(record.id.toUpper()), QString());
+    for (int older = 0; older < 200; ++older)
+        QCOMPARE(RecordFormat::stemNamedBy(QUuid::createUuid().toString(QUuid::Id128)), QString());
+    // Nor is a start with no stamp to tell taken for one.
+    const QString unstamped = RecordFormat::newId(QDateTime());
+    QVERIFY(Id.match(unstamped).hasMatch());
+    QCOMPARE(RecordFormat::stemNamedBy(unstamped), QString());
+}
+
+// What a person types of an id is its beginning: ids made in one second must
+// differ there as the random ones did.
+void tst_Record::newIdsStayRandomWhereTyped()
+{
+    const QDateTime started = sampleRecord().started;
+    QSet<QString> beginnings;
+    constexpr int Count = 2000;
+    for (int made = 0; made < Count; ++made)
+        beginnings.insert(RecordFormat::newId(started).first(12));
+    QCOMPARE(beginnings.size(), Count);
+    // And the same random bits give the same id, for what must repeat itself.
+    QCOMPARE(RecordFormat::idOf(started, 1, 2), RecordFormat::idOf(started, 1, 2));
+    QVERIFY(RecordFormat::idOf(started, 1, 2) != RecordFormat::idOf(started, 3, 2));
+}
+
+void tst_Record::wholeIdOpenedWithoutListing_data()
+{
+    // "a/%S.json=record" is a file of folder a named for the id and holding
+    // the record: "record", "changed" (the same id, another answer),
+    // "journal", "damaged" or "another" (an assessment of another id).
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("older"); // the id is a random one of an older version
+    QTest::addColumn<qsizetype>("typed"); // how much of the id is asked for; 0: all
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<int>("complete"); // -1: no record found
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("its record") << QStringList { u"a/%S.json=record"_s } << false << qsizetype(0)
+                                << false << 1 << QString();
+    QTest::newRow("its record and its journal beside it")
+        << QStringList { u"a/%S.journal=journal"_s, u"a/%S.json=record"_s } << false << qsizetype(0)
+        << false << 1 << QString();
+    QTest::newRow("its journal alone") << QStringList { u"b/%S.journal=journal"_s } << false
+                                       << qsizetype(0) << false << 0 << QString();
+    QTest::newRow("the same record in both folders")
+        << QStringList { u"a/%S.json=record"_s, u"b/%S.json=record"_s } << false << qsizetype(0)
+        << false << 1 << QString();
+    QTest::newRow("copies that differ in the two folders")
+        << QStringList { u"a/%S.json=record"_s, u"b/%S.json=changed"_s } << false << qsizetype(0)
+        << false << -1
+        << u"разные копии оценки %ID (%A/%S.json, %B/%S.json): они различаются, ни одна не учтена"_s;
+    QTest::newRow("its record damaged, a copy in the other folder")
+        << QStringList { u"a/%S.json=damaged"_s, u"b/%S.json=record"_s } << false << qsizetype(0)
+        << true << 1 << u"поврежден файл %A/%S.json: "_s;
+    QTest::newRow("its file renamed by hand") << QStringList { u"a/moved.json=record"_s } << false
+                                              << qsizetype(0) << true << 1 << QString();
+    QTest::newRow("the file named for it holds another")
+        << QStringList { u"a/%S.json=another"_s, u"b/moved.json=record"_s } << false << qsizetype(0)
+        << true << 1 << QString();
+    QTest::newRow("no file of it") << QStringList { u"a/other.json=another"_s } << false
+                                   << qsizetype(0) << true << -1 << QString();
+    QTest::newRow("an id of an older version")
+        << QStringList { u"a/%S.json=record"_s, u"b/%S.json=changed"_s } << true << qsizetype(0)
+        << true << -1 << u"разные копии оценки %ID"_s;
+    QTest::newRow("its beginning")
+        << QStringList { u"a/%S.json=record"_s } << false << qsizetype(8) << true << 1 << QString();
+}
+
+// `show` and `report` read the one assessment asked for. Its whole id names
+// the files the program makes for it, so those are opened in each folder and
+// none is listed, with what a listing would have made of them; wherever that
+// could differ, the folders are listed as ever.
+void tst_Record::wholeIdOpenedWithoutListing()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, older);
+    QFETCH(qsizetype, typed);
+    QFETCH(bool, listed);
+    QFETCH(int, complete);
+    QFETCH(QString, error);
+
+    const TwoFolders folders;
+    QVERIFY(folders.made());
+    Record record = sampleRecord();
+    if (older)
+        record.id = QUuid::createUuid().toString(QUuid::Id128);
+    Record changed = record;
+    changed.answers[0] = 7;
+    Scoring::ComputeScaleTotals(changed.answers, changed.totals);
+    Record another = sampleRecord();
+    const QString stem = RecordFormat::fileStem(record.started, record.id);
+    const QHash<QString, QByteArray> contents {
+        { u"record"_s, record.toJson() },
+        { u"changed"_s, changed.toJson() },
+        { u"journal"_s, journalOf(record, 2) },
+        { u"damaged"_s, record.toJson().first(40) },
+        { u"another"_s, another.toJson() },
+    };
+    for (const QString &file : std::as_const(files)) {
+        const QString name = file.section(u'=', 0, 0).replace(u"%S"_s, stem);
+        writeFile(folders.dir.filePath(name), contents.value(file.section(u'=', 1)));
+    }
+
+    // Each listing of the folders is counted.
+    FileSystemFaults::delay(FileSystemFaults::Step::List, folders.dir.path(), 0);
+    ResultsStore::ReadRequest request;
+    request.idPrefix = typed == 0 ? record.id : record.id.first(typed);
+    const ResultsStore::Reading loaded
+        = FolderStore(QStringList { folders.a, folders.b }).read(request);
+    const int listings = FileSystemFaults::taken(FileSystemFaults::Step::List);
+    FileSystemFaults::clear();
+
+    QCOMPARE(listings, listed ? 2 : 0);
+    QVERIFY(!loaded.incomplete);
+    ResultsError unknown;
+    const Record *found = ResultsStore::find(loaded.records, request.idPrefix, unknown);
+    QCOMPARE(found ? int(found->complete) : -1, complete);
+    if (found)
+        QCOMPARE(found->id, record.id);
+    if (error.isEmpty()) {
+        QCOMPARE(lines(loaded.errors), QStringList());
+    } else {
+        QCOMPARE(loaded.errors.size(), 1);
+        error.replace(u"%ID"_s, record.id)
+            .replace(u"%A"_s, folders.a)
+            .replace(u"%B"_s, folders.b)
+            .replace(u"%S"_s, stem);
+        const QString shown = TestPlatform::portableOutput(lines(loaded.errors).first());
+        QVERIFY2(shown.startsWith(error), qPrintable(shown));
+    }
+}
+
 void tst_Record::keptInOrderWhateverTheBudget_data()
 {
     QTest::addColumn<qsizetype>("budget");
@@ -778,8 +950,8 @@ void tst_Record::keptInOrderWhateverTheBudget()
     const QDateTime first = sampleRecord().started;
     for (int index = 0; index < 400; ++index) {
         Record record = sampleRecord();
-        record.id = RecordFormat::newId();
         record.started = first.addSecs(60 * random.bounded(25));
+        record.id = RecordFormat::newId(record.started);
         record.subjectName = u"Руководитель %1"_s.arg(index);
         const QString stem = RecordFormat::fileStem(record.started, record.id);
         const QString name = index % 3 == 0 ? u"copy %1.json"_s.arg(index) : stem + u".json"_s;

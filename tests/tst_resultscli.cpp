@@ -49,7 +49,6 @@ Record makeRecord(const QString &subjectName, int minutesAgo)
 {
     Record record;
     record.programVersion = u"2.1.0"_s;
-    record.id = RecordFormat::newId();
     record.form = 1;
     record.formText = u"Оценка руководителя"_s;
     record.subjectName = subjectName;
@@ -57,6 +56,7 @@ Record makeRecord(const QString &subjectName, int minutesAgo)
     record.assessorName = u"Сидорова А.А."_s;
     record.assessorJob = u"Инженер"_s;
     record.started = QDateTime::currentDateTime().addSecs(-60 * minutesAgo);
+    record.id = RecordFormat::newId(record.started);
     record.finished = record.started.addSecs(1200);
     record.answers.fill(1);
     record.answers[12] = 7; // item 13, scale M
@@ -869,7 +869,7 @@ void tst_ResultsCli::xlsxExportKeepsWithinItsMemory()
     QVERIFY(QDir().mkpath(source));
     Record record = makeRecord(u"Новиков Н.Н."_s, 5);
     for (int index = 0; index < Count; ++index) {
-        record.id = RecordFormat::newId();
+        record.id = RecordFormat::newId(record.started);
         writeRecord(source, record);
     }
     const QString xlsx = m_dataHome.filePath(u"many.xlsx"_s);
@@ -1526,7 +1526,7 @@ void tst_ResultsCli::importKeepsWithinItsMemory()
     QVERIFY(QDir().mkpath(source));
     Record record = makeRecord(u"Новиков Н.Н."_s, 5);
     for (int index = 0; index < Count; ++index) {
-        record.id = RecordFormat::newId();
+        record.id = RecordFormat::newId(record.started);
         writeRecord(source, record);
     }
     TestPlatform::resetPeakMemory();

@@ -517,6 +517,9 @@ void tst_ResultsKeeper::finishedRunWritesRecord()
     VERIFY_MODE(journal, fileMode);
     QVERIFY2(
         !journal.contains(u"Петров"_s) && !journal.contains(u"Сидорова"_s), qPrintable(journal));
+    // The id names the journal, and later the record: show opens them by it.
+    const QString stem = RecordFormat::stemNamedBy(session.keeper.record().id);
+    QCOMPARE(QFileInfo(journal).fileName(), stem + u".journal"_s);
     const QByteArray header = contentOf(journal);
     QVERIFY2(QRegularExpression(u"\"started\":\"[^\"]+(Z|[+-]\\d\\d:\\d\\d)\""_s)
                  .match(QString::fromUtf8(header))
@@ -533,7 +536,8 @@ void tst_ResultsKeeper::finishedRunWritesRecord()
     QCOMPARE(session.controller.state().stage, AssessmentStage::Finished);
 
     const QString recordPath = session.keeper.recordPath();
-    QCOMPARE(entriesOf(folder), QStringList { QFileInfo(recordPath).fileName() });
+    QCOMPARE(entriesOf(folder), QStringList { stem + u".json"_s });
+    QCOMPARE(QFileInfo(recordPath).fileName(), stem + u".json"_s);
     VERIFY_MODE(recordPath, fileMode);
     VERIFY_MODE(folder, folderMode);
     QCOMPARE(session.view.caption, caption);

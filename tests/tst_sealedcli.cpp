@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "assessment/AssessmentForm.h"
 #include "results/PractitionerKey.h"
+#include "results/Record.h"
 #include "results/ResultsLocation.h"
 #include "results/Sealing.h"
 #include "tests/platform/TestPlatform.h"
@@ -37,6 +39,8 @@ private Q_SLOTS:
     void participantSeals();
     void garbledKeyWritesNothing();
     void folderSealedOnLinuxReads();
+    void passphraseAskedOnlyForWhatIsRead_data();
+    void passphraseAskedOnlyForWhatIsRead();
     void terminalNeverEchoesThePassphrase();
 
 private:
@@ -149,6 +153,27 @@ bool makeKey(const QString &practitioner, const QString &configHome, Sealing::Pu
         return false;
     made = *key;
     return true;
+}
+
+// A finished record of `subject`, started `minute` minutes into a day.
+Record finishedRecord(const QString &subject, int minute)
+{
+    Record record;
+    record.programVersion = u"2.1.0"_s;
+    record.form = 1;
+    record.formText = assessmentFormText(1);
+    record.subjectName = subject;
+    record.subjectJob = u"Директор"_s;
+    record.assessorName = u"Сидорова А.А."_s;
+    record.started
+        = QDateTime(QDate(2026, 12, 1), QTime(9, 0), QTimeZone(3 * 3600)).addSecs(minute * 60);
+    record.id = RecordFormat::newId(record.started);
+    record.finished = record.started.addSecs(1200);
+    record.answers.fill(4);
+    record.itemMs.fill(3000);
+    Scoring::ComputeScaleTotals(record.answers, record.totals);
+    record.complete = true;
+    return record;
 }
 
 } // namespace
@@ -353,6 +378,72 @@ void tst_SealedCli::folderSealedOnLinuxReads()
 
 // On a terminal the passphrase is typed without echo, and the terminal's echo
 // is back once it has been read: nothing of it ever reaches the screen.
+void tst_SealedCli::passphraseAskedOnlyForWhatIsRead_data()
+{
+    QTest::addColumn<QStringList>("command"); // the id typed after the first word
+    QTest::addColumn<bool>("sealed"); // the record asked for is the sealed one
+    QTest::addColumn<qsizetype>("typed"); // how much of its id; 0: all
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("show, a plain record's whole id")
+        << QStringList { u"show"_s } << false << qsizetype(0) << false;
+    QTest::newRow("report, a plain record's whole id")
+        << QStringList { u"report"_s, u"--pdf"_s, u"%PDF"_s } << false << qsizetype(0) << false;
+    QTest::newRow("show, a sealed record's whole id")
+        << QStringList { u"show"_s } << true << qsizetype(0) << true;
+    QTest::newRow("show, the beginning of a plain record's id")
+        << QStringList { u"show"_s } << false << qsizetype(8) << true;
+    QTest::newRow("report with a norm of the whole folder")
+        << QStringList { u"report"_s, u"--norms"_s, u"--pdf"_s, u"%PDF"_s } << false << qsizetype(0)
+        << true;
+}
+
+// With the practitioner's key here, the passphrase is asked for when what a
+// command reads is sealed: for one assessment named by its whole id, only its
+// own files are looked at, as they are read, and a plain one among sealed
+// ones is shown with nothing asked.
+void tst_SealedCli::passphraseAskedOnlyForWhatIsRead()
+{
+    QFETCH(QStringList, command);
+    QFETCH(bool, sealed);
+    QFETCH(qsizetype, typed);
+    QFETCH(bool, asked);
+    const QString base
+        = m_scratch.filePath(u"asked-"_s + QString::fromLatin1(QTest::currentDataTag()));
+    const QString practitioner = base + u"/practitioner"_s;
+    const QString results = base + u"/results"_s;
+    Sealing::PublicKey key;
+    QVERIFY(makeKey(practitioner, m_configHome, key));
+    QVERIFY(QDir().mkpath(results));
+    const Record plain = finishedRecord(u"Петров П.П."_s, 0);
+    const Record closed = finishedRecord(u"Орлов О.О."_s, 30);
+    const auto fileOf = [&](const Record &record) {
+        return results + u'/' + RecordFormat::fileStem(record.started, record.id) + u".json"_s;
+    };
+    QVERIFY(writeContent(fileOf(plain), plain.toJson()));
+    Sealing::Sealer sealer(key, Sealing::Kind::Record);
+    QVERIFY(writeContent(fileOf(closed), sealer.header() + sealer.last(closed.toJson())));
+
+    const Record &wanted = sealed ? closed : plain;
+    QStringList arguments { u"--dir"_s, results, command.first(),
+        typed == 0 ? wanted.id : wanted.id.first(typed) };
+    for (const QString &more : command.sliced(1))
+        arguments << QString(more).replace(u"%PDF"_s, base + u"/profile.pdf"_s);
+    const Result unasked = run(arguments, {}, practitioner, m_configHome);
+    QVERIFY2(
+        unasked.err.contains(u"парольная фраза не введена"_s) == asked, qPrintable(unasked.err));
+    if (!asked) {
+        QCOMPARE(unasked.exitCode, 0);
+        QCOMPARE(unasked.err, QString());
+    }
+    if (command.first() == u"show"_s) {
+        const Result given = run(arguments, Passphrase + '\n', practitioner, m_configHome);
+        QCOMPARE(given.exitCode, 0);
+        QVERIFY2(given.out.startsWith(u"Оценка "_s + wanted.id), qPrintable(given.out));
+        QVERIFY2(
+            given.out.contains(u"Оцениваемый:  "_s + wanted.subjectName), qPrintable(given.out));
+    }
+}
+
 void tst_SealedCli::terminalNeverEchoesThePassphrase()
 {
 #ifndef Q_OS_UNIX

@@ -4,6 +4,7 @@
 #include "results/ResultsKeeper.h"
 #include "results/ResultsStore.h"
 #include "results/Sealing.h"
+#include "tests/FileSystemFaults.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -25,6 +26,10 @@ private Q_SLOTS:
     void sealedAndPlainReadAlike();
     void unopenedNamedNotDamaged_data();
     void unopenedNamedNotDamaged();
+    void sealedOpenedByWholeId_data();
+    void sealedOpenedByWholeId();
+    void sealedLookedForWhereTheReadingLooks_data();
+    void sealedLookedForWhereTheReadingLooks();
     void damagedFileRefusedAlone_data();
     void damagedFileRefusedAlone();
     void sealedJournalResumes();
@@ -43,7 +48,6 @@ Record sampleRecord(int shift = 0)
 {
     Record record;
     record.programVersion = u"2.1.0"_s;
-    record.id = RecordFormat::newId();
     record.form = 2;
     record.formText = u"Оценка подчиненного"_s;
     record.subjectName = u"Петров П.П."_s;
@@ -51,6 +55,7 @@ Record sampleRecord(int shift = 0)
     record.assessorName = u"Сидорова А.А."_s;
     record.assessorJob = u"нач. отдела (вечно кричит)"_s;
     record.started = QDateTime(QDate(2026, 12, 22), QTime(10, 0, shift, 250), QTimeZone(3 * 3600));
+    record.id = RecordFormat::newId(record.started);
     record.finished = record.started.addSecs(1200);
     for (int item = 1; item <= Scoring::ItemCount; ++item) {
         record.answers[std::size_t(item - 1)] = (item + shift) % 7 + 1;
@@ -234,6 +239,107 @@ void tst_SealedResults::unopenedNamedNotDamaged()
         QCOMPARE(int(unopened.kind), kind);
         QCOMPARE(unopened.detail, m_key->publicKey().fingerprint());
     }
+}
+
+void tst_SealedResults::sealedOpenedByWholeId_data()
+{
+    QTest::addColumn<bool>("journalled");
+    QTest::addColumn<bool>("running"); // the journal still held by its window
+    QTest::addColumn<bool>("key"); // the reading has the key
+    QTest::newRow("sealed record") << false << false << true;
+    QTest::newRow("sealed journal") << true << false << true;
+    QTest::newRow("sealed journal of a running test") << true << true << true;
+    QTest::newRow("sealed record, no key here") << false << false << false;
+}
+
+// A whole id opens its sealed files in place, as a listing reads them; a file
+// no key here opens is named as the listing names it, which then tells it.
+void tst_SealedResults::sealedOpenedByWholeId()
+{
+    QFETCH(bool, journalled);
+    QFETCH(bool, running);
+    QFETCH(bool, key);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Record sealed = sampleRecord(4);
+    const std::unique_ptr<ResultsStore> writing = ResultsStore::open(dir.path());
+    writing->setKeys({ m_key->publicKey(), nullptr });
+    ResultsError error;
+    QVERIFY(writing->writeRecord(sampleRecord(5), error));
+    std::unique_ptr<ResultsStore::Journal> journal;
+    if (journalled) {
+        QVERIFY(writeJournal(*writing, sealed, 12, journal));
+        if (!running)
+            journal->close();
+    } else {
+        QVERIFY(writing->writeRecord(sealed, error));
+    }
+
+    const std::unique_ptr<ResultsStore> reading = ResultsStore::open(dir.path());
+    if (key)
+        reading->setKeys({ std::nullopt, m_key });
+    FileSystemFaults::delay(FileSystemFaults::Step::List, dir.path(), 0);
+    ResultsStore::ReadRequest request;
+    request.idPrefix = sealed.id;
+    const ResultsStore::Reading read = reading->read(request);
+    const int listings = FileSystemFaults::taken(FileSystemFaults::Step::List);
+    FileSystemFaults::clear();
+    QCOMPARE(listings, key ? 0 : 1);
+    if (!key) {
+        QCOMPARE(read.records.size(), 0);
+        QCOMPARE(read.errors.size(), 1);
+        QCOMPARE(int(read.errors.first().kind), int(ResultsError::Kind::SealedWithoutKey));
+        QCOMPARE(read.errors.first().id, sealed.id);
+        return;
+    }
+    QVERIFY(read.errors.isEmpty());
+    QCOMPARE(read.records.size(), 1);
+    const Record &found = read.records.first();
+    QCOMPARE(found.id, sealed.id);
+    QCOMPARE(found.complete, !journalled);
+    QCOMPARE(found.running, running);
+    QCOMPARE(found.answeredCount(), journalled ? 12 : Scoring::ItemCount);
+    QCOMPARE(found.assessorJob, sealed.assessorJob);
+}
+
+void tst_SealedResults::sealedLookedForWhereTheReadingLooks_data()
+{
+    QTest::addColumn<QString>("asked"); // "plain", "sealed", "missing" or "damaged"
+    QTest::addColumn<qsizetype>("typed"); // how much of its id; 0: all
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("a plain record's whole id") << u"plain"_s << qsizetype(0) << false;
+    QTest::newRow("a sealed record's whole id") << u"sealed"_s << qsizetype(0) << true;
+    QTest::newRow("the beginning of a plain record's id") << u"plain"_s << qsizetype(8) << true;
+    QTest::newRow("a whole id with no file") << u"missing"_s << qsizetype(0) << true;
+    QTest::newRow("a whole id whose file is damaged") << u"damaged"_s << qsizetype(0) << true;
+}
+
+// Whether a reading of one id meets a sealed file, so that the passphrase is
+// asked for: its own files when the reading opens only them, and the whole
+// folder wherever the reading lists it. Beside what is asked for lies a
+// sealed record of another.
+void tst_SealedResults::sealedLookedForWhereTheReadingLooks()
+{
+    QFETCH(QString, asked);
+    QFETCH(qsizetype, typed);
+    QFETCH(bool, holds);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::unique_ptr<ResultsStore> writing = ResultsStore::open(dir.path());
+    writing->setKeys({ m_key->publicKey(), nullptr });
+    ResultsError error;
+    QVERIFY(writing->writeRecord(sampleRecord(6), error));
+    const Record wanted = sampleRecord(7);
+    const QString path
+        = dir.filePath(RecordFormat::fileStem(wanted.started, wanted.id) + u".json"_s);
+    if (asked == u"sealed"_s)
+        QVERIFY(writing->writeRecord(wanted, error));
+    else if (asked == u"plain"_s)
+        writeContent(path, wanted.toJson());
+    else if (asked == u"damaged"_s)
+        writeContent(path, wanted.toJson().first(50));
+    const std::unique_ptr<ResultsStore> reading = ResultsStore::open(dir.path());
+    QCOMPARE(reading->holdsSealedOf(typed == 0 ? wanted.id : wanted.id.first(typed)), holds);
 }
 
 void tst_SealedResults::damagedFileRefusedAlone_data()

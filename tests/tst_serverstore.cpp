@@ -70,7 +70,6 @@ struct Journal
     explicit Journal(const QString &subject = u"Щербакова Ёлка Юрьевна"_s)
     {
         record.programVersion = u"2.1.0"_s;
-        record.id = RecordFormat::newId();
         record.form = 1;
         record.formText = u"Оценка руководителя"_s;
         record.subjectName = subject;
@@ -78,6 +77,7 @@ struct Journal
         record.assessorName = u"Петров П. П."_s;
         record.assessorJob = u"инженер"_s;
         record.started = QDateTime(QDate(2026, 12, 1), QTime(9, 12, 5), QTimeZone(3 * 3600));
+        record.id = RecordFormat::newId(record.started);
         lines << RecordFormat::journalHeaderLine(record);
     }
     QString stem() const { return RecordFormat::fileStem(record.started, record.id); }
@@ -657,7 +657,8 @@ void TestServerStore::readingChecksAsAFolderDoes()
     Journal stopped;
     Record misnamed = ReportFixtures::rater(2, u"Другой"_s, 4);
     const QString misnamedStem = RecordFormat::fileStem(misnamed.started.addSecs(1), misnamed.id);
-    const QString damagedStem = u"20261201-120000-"_s + RecordFormat::newId();
+    const QString damagedStem = u"20261201-120000-"_s
+        + RecordFormat::newId(QDateTime(QDate(2026, 12, 1), QTime(12, 0), QTimeZone(3 * 3600)));
 
     ServerConnection connection;
     ServerError error;
@@ -1193,7 +1194,9 @@ void TestServerStore::importExportRoundTrip()
     // A line torn by a crash at its end, which no reader takes: the server
     // keeps whole lines only, everything before it as it is.
     writeFile(source, stopped.stem() + u".journal"_s, stopped.text() + "{\"item\":3,\"ans");
-    const QString damaged = u"20261201-120000-"_s + RecordFormat::newId() + u".json"_s;
+    const QString damaged = u"20261201-120000-"_s
+        + RecordFormat::newId(QDateTime(QDate(2026, 12, 1), QTime(12, 0), QTimeZone(3 * 3600)))
+        + u".json"_s;
     writeFile(source, damaged, "{\"format\":1,");
     const QStringList kept = { recordName(records.at(0)), recordName(records.at(1)),
         recordName(records.at(2)), stopped.stem() + u".journal"_s };
