@@ -837,7 +837,7 @@ void tst_ResultsCli::longWorkbookBeyondASheetRefused()
     QVERIFY(QDir().mkpath(source));
     Record record = makeRecord(u"Новиков Н.Н."_s, 5);
     for (int index = 0; index < count; ++index) {
-        record.id = RecordFormat::newId();
+        record.id = RecordFormat::newId(record.started);
         writeRecord(source, record);
     }
     const QString xlsx = m_dataHome.filePath(u"long.xlsx"_s);
