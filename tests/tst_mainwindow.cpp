@@ -140,7 +140,8 @@ void typeInto(QLineEdit *edit, const QString &text)
     typeText(edit, text);
 }
 
-// Counts the paint events each widget of one window gets.
+// Counts the paint events each widget of one window gets, and the widgets
+// asked to lay out their children again.
 class PaintCounter : public QObject
 {
 public:
@@ -152,9 +153,13 @@ public:
     ~PaintCounter() override { qApp->removeEventFilter(this); }
 
     QMap<QString, int> counts;
+    QStringList laidOut;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window)
+            laidOut << watched->objectName();
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(watched);
             if (widget->window() == m_window) {
@@ -749,6 +754,10 @@ void tst_MainWindow::keyRepaintsOnlyWhatItChanges()
             unchanged << u"%1 (%2)"_s.arg(it.key()).arg(it.value());
     }
     QVERIFY2(unchanged.isEmpty(), qPrintable(u"painted again: "_s + unchanged.join(u", "_s)));
+    // A new status text changes no size: nothing is laid out again, up to
+    // the window (whose layout would start an animation of the page).
+    QVERIFY2(
+        counter.laidOut.isEmpty(), qPrintable(u"laid out: "_s + counter.laidOut.join(u", "_s)));
 }
 
 void tst_MainWindow::startPageUnreachableByTabDuringTest()

@@ -604,7 +604,8 @@ void TForm1::createTestPanel()
     connect(bbContinue, &QPushButton::clicked, this, [this] { m_controller.bbContinueClick(); });
 
     // The status bar keeps to the bottom edge of the page whatever its height.
-    sbShotInstr = new StatusBar(paTest);
+    auto *statusBar = new StatusBar(paTest);
+    sbShotInstr = statusBar;
     sbShotInstr->setObjectName(u"sbShotInstr"_s);
     sbShotInstr->setSizeGripEnabled(false);
     design.bind(sbShotInstr, [this](const DesignScale &scale) {
@@ -617,7 +618,7 @@ void TForm1::createTestPanel()
     design.bind(m_statusPanel, [this](const DesignScale &scale) {
         m_statusPanel->setFont(scale.font(designFont(u"Times New Roman"_s, 17)));
     });
-    sbShotInstr->addWidget(m_statusPanel, 1);
+    statusBar->addLine(m_statusPanel);
     auto *layout = new QVBoxLayout(paTest);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -787,7 +788,7 @@ void TForm1::setQuestionText(const QString &text)
     all.insertText(text);
     all.endEditBlock();
     AccessibleNames::announceItem(
-        this, m_controller.state().CurrentItem, Resource::ItemCount, text);
+        mQuestion, gbAnswer, m_controller.state().CurrentItem, Resource::ItemCount, text);
 }
 
 void TForm1::setContinueEnabled(bool enabled)
