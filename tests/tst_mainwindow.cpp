@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +218,7 @@ private Q_SLOTS:
     void continueClearAtSmallestSize();
     void instructionKeepsLinesAsGiven();
     void textsFitTheirControls();
+    void itemsPlacedAsShapedTextWouldBe();
 
     void soundResources_data();
     void soundResources();
@@ -923,6 +925,57 @@ void tst_MainWindow::textsFitTheirControls()
     for (const QString &item : items) {
         form->setQuestionText(item);
         QVERIFY2(lineCounts(mQuestion).value(0) <= 2, qPrintable(item));
+    }
+}
+
+// The item memo places its text by the font's own advances, without shaping
+// it: each item must come out glyph for glyph where shaping would put it, in
+// the same lines.
+void tst_MainWindow::itemsPlacedAsShapedTextWouldBe()
+{
+    auto form = openForm();
+    startSelfAssessment(*form);
+    FIND(QPlainTextEdit, mQuestion, *form, "mQuestion");
+    QFont shaped = mQuestion->font();
+    shaped.setStyleStrategy(QFont::StyleStrategy(shaped.styleStrategy() & ~QFont::PreferNoShaping));
+
+    // Each line's characters, and each glyph with its place.
+    const auto placed = [](QTextLayout &layout) {
+        QStringList lines;
+        for (int index = 0; index < layout.lineCount(); ++index) {
+            const QTextLine line = layout.lineAt(index);
+            QString text = u"%1+%2:"_s.arg(line.textStart()).arg(line.textLength());
+            for (const QGlyphRun &run : line.glyphRuns()) {
+                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype glyph = 0; glyph < glyphs.size(); ++glyph)
+                    text += u" %1@%2,%3"_s.arg(glyphs[glyph])
+                                .arg(positions[glyph].x())
+                                .arg(positions[glyph].y());
+            }
+            lines << text;
+        }
+        return lines;
+    };
+    auto *documentLayout
+        = qobject_cast<QPlainTextDocumentLayout *>(mQuestion->document()->documentLayout());
+    for (int item = 1; item <= Resource::ItemCount; ++item) {
+        form->setQuestionText(Resource::itemText(item));
+        const QTextBlock block = mQuestion->document()->begin();
+        documentLayout->ensureBlockLayout(block);
+        QTextLayout *shown = block.layout();
+        QTextLayout reference(block.text(), shaped, mQuestion->viewport());
+        reference.setTextOption(shown->textOption());
+        reference.beginLayout();
+        for (int line = 0; line < shown->lineCount(); ++line) {
+            QTextLine next = reference.createLine();
+            QVERIFY(next.isValid());
+            next.setLineWidth(shown->lineAt(line).width());
+            next.setPosition(shown->lineAt(line).position());
+        }
+        QVERIFY(!reference.createLine().isValid());
+        reference.endLayout();
+        QCOMPARE(placed(*shown), placed(reference));
     }
 }
 
