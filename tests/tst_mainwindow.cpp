@@ -827,6 +827,10 @@ void tst_MainWindow::designedPositionsKept()
     QVERIFY2(fourth, "sbAnswer4 missing");
     QCOMPARE(fourth->geometry(), QRect(52 + 136 * 3, 30, 40, 36));
     QCOMPARE(sbShotInstr->geometry(), QRect(0, size.height() - 22, size.width(), 22));
+    // The status line is held at a fixed size, made anew as its bar changes size.
+    FIND(QLabel, status, *form, "sbShotInstrPanel0");
+    QVERIFY2(status->geometry().left() < 8 && status->geometry().right() > size.width() - 8,
+        qPrintable(u"the status line at %1 px wide"_s.arg(status->width())));
 }
 
 // Continue has to stay clear of the status bar, and of the scale drawing, even
