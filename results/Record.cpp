@@ -581,20 +581,18 @@ QByteArray journalHeaderLine(const Record &record)
     return QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n';
 }
 
+// The two lines of every step, written as QJsonDocument writes the same
+// object (its keys in order, integers as they are), without building one.
 QByteArray journalAnswerLine(int item, int answer, qint64 ms)
 {
-    return QJsonDocument(QJsonObject { { u"type"_s, u"answer"_s }, { u"item"_s, item },
-                             { u"answer"_s, answer }, { u"ms"_s, ms } })
-               .toJson(QJsonDocument::Compact)
-        + '\n';
+    return "{\"answer\":" + QByteArray::number(answer) + ",\"item\":" + QByteArray::number(item)
+        + ",\"ms\":" + QByteArray::number(ms) + ",\"type\":\"answer\"}\n";
 }
 
 QByteArray journalContinueLine(int item, qint64 ms)
 {
-    return QJsonDocument(
-               QJsonObject { { u"type"_s, u"continue"_s }, { u"item"_s, item }, { u"ms"_s, ms } })
-               .toJson(QJsonDocument::Compact)
-        + '\n';
+    return "{\"item\":" + QByteArray::number(item) + ",\"ms\":" + QByteArray::number(ms)
+        + ",\"type\":\"continue\"}\n";
 }
 
 QByteArray journalResumeLine(const QDateTime &at, int item)

@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,7 +141,8 @@ void typeInto(QLineEdit *edit, const QString &text)
     typeText(edit, text);
 }
 
-// Counts the paint events each widget of one window gets.
+// Counts the paint events each widget of one window gets, and the widgets
+// asked to lay out their children again.
 class PaintCounter : public QObject
 {
 public:
@@ -152,9 +154,13 @@ public:
     ~PaintCounter() override { qApp->removeEventFilter(this); }
 
     QMap<QString, int> counts;
+    QStringList laidOut;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window)
+            laidOut << watched->objectName();
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(watched);
             if (widget->window() == m_window) {
@@ -212,6 +218,7 @@ private Q_SLOTS:
     void continueClearAtSmallestSize();
     void instructionKeepsLinesAsGiven();
     void textsFitTheirControls();
+    void itemsPlacedAsShapedTextWouldBe();
 
     void soundResources_data();
     void soundResources();
@@ -750,6 +757,10 @@ void tst_MainWindow::keyRepaintsOnlyWhatItChanges()
             unchanged << u"%1 (%2)"_s.arg(it.key()).arg(it.value());
     }
     QVERIFY2(unchanged.isEmpty(), qPrintable(u"painted again: "_s + unchanged.join(u", "_s)));
+    // A new status text changes no size: nothing is laid out again, up to
+    // the window (whose layout would start an animation of the page).
+    QVERIFY2(
+        counter.laidOut.isEmpty(), qPrintable(u"laid out: "_s + counter.laidOut.join(u", "_s)));
 }
 
 void tst_MainWindow::startPageUnreachableByTabDuringTest()
@@ -817,6 +828,10 @@ void tst_MainWindow::designedPositionsKept()
     QVERIFY2(fourth, "sbAnswer4 missing");
     QCOMPARE(fourth->geometry(), QRect(52 + 136 * 3, 30, 40, 36));
     QCOMPARE(sbShotInstr->geometry(), QRect(0, size.height() - 22, size.width(), 22));
+    // The status line is held at a fixed size, made anew as its bar changes size.
+    FIND(QLabel, status, *form, "sbShotInstrPanel0");
+    QVERIFY2(status->geometry().left() < 8 && status->geometry().right() > size.width() - 8,
+        qPrintable(u"the status line at %1 px wide"_s.arg(status->width())));
 }
 
 // Continue has to stay clear of the status bar, and of the scale drawing, even
@@ -915,6 +930,57 @@ void tst_MainWindow::textsFitTheirControls()
     for (const QString &item : items) {
         form->setQuestionText(item);
         QVERIFY2(lineCounts(mQuestion).value(0) <= 2, qPrintable(item));
+    }
+}
+
+// The item memo places its text by the font's own advances, without shaping
+// it: each item must come out glyph for glyph where shaping would put it, in
+// the same lines.
+void tst_MainWindow::itemsPlacedAsShapedTextWouldBe()
+{
+    auto form = openForm();
+    startSelfAssessment(*form);
+    FIND(QPlainTextEdit, mQuestion, *form, "mQuestion");
+    QFont shaped = mQuestion->font();
+    shaped.setStyleStrategy(QFont::StyleStrategy(shaped.styleStrategy() & ~QFont::PreferNoShaping));
+
+    // Each line's characters, and each glyph with its place.
+    const auto placed = [](QTextLayout &layout) {
+        QStringList lines;
+        for (int index = 0; index < layout.lineCount(); ++index) {
+            const QTextLine line = layout.lineAt(index);
+            QString text = u"%1+%2:"_s.arg(line.textStart()).arg(line.textLength());
+            for (const QGlyphRun &run : line.glyphRuns()) {
+                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype glyph = 0; glyph < glyphs.size(); ++glyph)
+                    text += u" %1@%2,%3"_s.arg(glyphs[glyph])
+                                .arg(positions[glyph].x())
+                                .arg(positions[glyph].y());
+            }
+            lines << text;
+        }
+        return lines;
+    };
+    auto *documentLayout
+        = qobject_cast<QPlainTextDocumentLayout *>(mQuestion->document()->documentLayout());
+    for (int item = 1; item <= Resource::ItemCount; ++item) {
+        form->setQuestionText(Resource::itemText(item));
+        const QTextBlock block = mQuestion->document()->begin();
+        documentLayout->ensureBlockLayout(block);
+        QTextLayout *shown = block.layout();
+        QTextLayout reference(block.text(), shaped, mQuestion->viewport());
+        reference.setTextOption(shown->textOption());
+        reference.beginLayout();
+        for (int line = 0; line < shown->lineCount(); ++line) {
+            QTextLine next = reference.createLine();
+            QVERIFY(next.isValid());
+            next.setLineWidth(shown->lineAt(line).width());
+            next.setPosition(shown->lineAt(line).position());
+        }
+        QVERIFY(!reference.createLine().isValid());
+        reference.endLayout();
+        QCOMPARE(placed(*shown), placed(reference));
     }
 }
 

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void recordRoundTrip();
     void journalKeepsEveryWholeLine_data();
     void journalKeepsEveryWholeLine();
+    void stepLinesAreTheJsonOfTheirObject_data();
+    void stepLinesAreTheJsonOfTheirObject();
     void storeSkipsDamagedFilesAndPrefersRecords();
     void strictValidation_data();
     void strictValidation();
@@ -186,6 +188,41 @@ void tst_Record::recordRoundTrip()
     QVERIFY2(QRegularExpression(u"(Z|[+-]\\d\\d:\\d\\d)$"_s).match(started).hasMatch(),
         qPrintable(started));
     QCOMPARE(QDateTime::fromString(started, Qt::ISODateWithMs), local.started);
+}
+
+// The lines of each step are written without a JSON object, and must stay
+// byte for byte what one would give: readers of journals written before, and
+// elsewhere, compare them.
+void tst_Record::stepLinesAreTheJsonOfTheirObject_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<qint64>("ms");
+
+    QTest::newRow("first item, quick") << 1 << 4 << qint64(0);
+    QTest::newRow("last item") << 145 << 7 << qint64(86399999);
+    QTest::newRow("no answer") << 12 << -1 << qint64(300);
+    QTest::newRow("a time past 32 bits") << 3 << 1 << qint64(5'000'000'000);
+    QTest::newRow("negative time") << 3 << 2 << qint64(-5);
+    QTest::newRow("largest integers")
+        << std::numeric_limits<int>::max() << std::numeric_limits<int>::min()
+        << std::numeric_limits<qint64>::max();
+}
+
+void tst_Record::stepLinesAreTheJsonOfTheirObject()
+{
+    QFETCH(int, item);
+    QFETCH(int, answer);
+    QFETCH(qint64, ms);
+
+    const auto json = [](const QJsonObject &object) {
+        return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    };
+    QCOMPARE(RecordFormat::journalAnswerLine(item, answer, ms),
+        json({ { u"type"_s, u"answer"_s }, { u"item"_s, item }, { u"answer"_s, answer },
+            { u"ms"_s, ms } }));
+    QCOMPARE(RecordFormat::journalContinueLine(item, ms),
+        json({ { u"type"_s, u"continue"_s }, { u"item"_s, item }, { u"ms"_s, ms } }));
 }
 
 void tst_Record::journalKeepsEveryWholeLine_data()

@@ -122,11 +122,9 @@ void AccessibleNames::nameSubjectDetails(QWidget *window, bool participantsOwn)
 // The memo's name carries the item's number. The scale keeps the focus
 // through the test, and a screen reader speaks changes of the focused object
 // first: its description starts with the item itself.
-void AccessibleNames::announceItem(QWidget *window, int item, int count, const QString &text)
+void AccessibleNames::announceItem(
+    QWidget *memo, QWidget *scale, int item, int count, const QString &text)
 {
-    if (QWidget *memo = child(window, u"mQuestion"))
-        setName(memo, u"Высказывание %1\u00A0из\u00A0%2"_s.arg(item).arg(count));
-    if (QWidget *scale = child(window, u"gbAnswer"))
-        scale->setAccessibleDescription(
-            text.simplified() + u" — "_s + QString::fromUtf16(ScaleHelp));
+    setName(memo, u"Высказывание %1\u00A0из\u00A0%2"_s.arg(item).arg(count));
+    scale->setAccessibleDescription(text.simplified() + u" — "_s + QString::fromUtf16(ScaleHelp));
 }

@@ -23,7 +23,8 @@ void describeFormChoice(QWidget *window, int form);
 void nameSubjectDetails(QWidget *window, bool participantsOwn);
 
 // Tells assistive technology that item `item` of `count`, `text`, is now on
-// screen, while the keyboard focus stays with the scale.
-void announceItem(QWidget *window, int item, int count, const QString &text);
+// screen in `memo`, while the keyboard focus stays with `scale`. Given the
+// two widgets themselves: it is said at every step.
+void announceItem(QWidget *memo, QWidget *scale, int item, int count, const QString &text);
 
 } // namespace AccessibleNames

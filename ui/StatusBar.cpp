@@ -4,6 +4,13 @@
 #include <QEvent>
 #include <QLayout>
 
+void StatusBar::addLine(QWidget *line)
+{
+    m_line = line;
+    addWidget(line, 1);
+    holdLine();
+}
+
 bool StatusBar::event(QEvent *event)
 {
     if (event->type() == QEvent::LayoutRequest) {
@@ -14,7 +21,11 @@ bool StatusBar::event(QEvent *event)
             return QWidget::event(event);
         m_strut = needed;
     }
-    return QStatusBar::event(event);
+    const bool handled = QStatusBar::event(event);
+    // The bar's layout has placed the line at its old size by now.
+    if (event->type() == QEvent::Resize)
+        holdLine();
+    return handled;
 }
 
 int StatusBar::strut() const
@@ -29,4 +40,16 @@ int StatusBar::strut() const
         height = std::max(height, std::min(minimum.height(), item->maximumHeight()));
     }
     return height;
+}
+
+// A widget of a fixed size tells nobody when its size hint changes: Qt has
+// nothing to lay out again for it.
+void StatusBar::holdLine()
+{
+    if (!m_line || !layout())
+        return;
+    m_line->setMinimumSize(0, 0);
+    m_line->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->activate();
+    m_line->setFixedSize(m_line->size());
 }

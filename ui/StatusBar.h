@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QPointer>
 #include <QStatusBar>
 
 // The test page's status bar. A new text of its line asks the bar to lay
@@ -14,12 +15,22 @@ class StatusBar : public QStatusBar
 public:
     using QStatusBar::QStatusBar;
 
+    // Adds the bar's line, stretched over the bar as addWidget(line, 1) would.
+    // A label whose size may follow its text has its bar, the page and the
+    // window laid out again at each new text (and the window's layout starts
+    // an animation of the page each time); the line is held at the size the
+    // bar's layout gives it instead, made anew only as the bar changes size.
+    void addLine(QWidget *line);
+
 protected:
     bool event(QEvent *event) override;
 
 private:
     // The height the bar's items need, as the plain status bar works it out.
     int strut() const;
+    // The line let go, laid out, and held at the size it was given.
+    void holdLine();
 
     int m_strut = -1;
+    QPointer<QWidget> m_line;
 };

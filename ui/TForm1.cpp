@@ -119,6 +119,17 @@ QFont monospacedFont(int pixels)
     return font;
 }
 
+// A new item is laid out at every step, and shaping its text took most of
+// that. Cyrillic and Latin text in a monospaced face looks the same placed by
+// the font's own advances (it has no ligatures and no kerning to apply);
+// scripts that need shaping are shaped all the same.
+QFont itemFont()
+{
+    QFont font = monospacedFont(23);
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
 // Only a new colour changes the palette: a changed one is handed down to every
 // child and has the widget painted again.
 void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
@@ -588,8 +599,8 @@ void TForm1::createTestPanel()
 
     gbQuestions = createGroup(design, u"gbQuestions"_s, u" Панель вопросов. Характеризуемый - "_s,
         { 28, 381, 968, 103 }, groupFont, paTest);
-    mQuestion = createMemo(design, u"mQuestion"_s, { 14, 24, 940, 70 }, monospacedFont(23),
-        QuestionColumns, Qt::ScrollBarAsNeeded, gbQuestions);
+    mQuestion = createMemo(design, u"mQuestion"_s, { 14, 24, 940, 70 }, itemFont(), QuestionColumns,
+        Qt::ScrollBarAsNeeded, gbQuestions);
     mQuestion->setPlainText(u"69. Выполнение задач, которые вы ставите перед коллективом, дает \n"
                             u"работникам возможность сделать важный вклад в общее дело."_s);
 
@@ -604,7 +615,8 @@ void TForm1::createTestPanel()
     connect(bbContinue, &QPushButton::clicked, this, [this] { m_controller.bbContinueClick(); });
 
     // The status bar keeps to the bottom edge of the page whatever its height.
-    sbShotInstr = new StatusBar(paTest);
+    auto *statusBar = new StatusBar(paTest);
+    sbShotInstr = statusBar;
     sbShotInstr->setObjectName(u"sbShotInstr"_s);
     sbShotInstr->setSizeGripEnabled(false);
     design.bind(sbShotInstr, [this](const DesignScale &scale) {
@@ -617,7 +629,7 @@ void TForm1::createTestPanel()
     design.bind(m_statusPanel, [this](const DesignScale &scale) {
         m_statusPanel->setFont(scale.font(designFont(u"Times New Roman"_s, 17)));
     });
-    sbShotInstr->addWidget(m_statusPanel, 1);
+    statusBar->addLine(m_statusPanel);
     auto *layout = new QVBoxLayout(paTest);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -787,7 +799,7 @@ void TForm1::setQuestionText(const QString &text)
     all.insertText(text);
     all.endEditBlock();
     AccessibleNames::announceItem(
-        this, m_controller.state().CurrentItem, Resource::ItemCount, text);
+        mQuestion, gbAnswer, m_controller.state().CurrentItem, Resource::ItemCount, text);
 }
 
 void TForm1::setContinueEnabled(bool enabled)
