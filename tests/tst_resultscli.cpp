@@ -83,6 +83,17 @@ void writeRecord(const QString &folder, const Record &record)
     writeFile(recordPath(folder, record), record.toJson());
 }
 
+// A fresh folder of `count` assessments of one manager, all answered alike.
+void writeCopies(const QString &folder, Record record, int count)
+{
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    for (int index = 0; index < count; ++index) {
+        record.id = RecordFormat::newId(record.started);
+        writeRecord(folder, record);
+    }
+}
+
 // The journal of a test answered to its end whose record was never written.
 QByteArray completeJournal(const Record &record)
 {
@@ -833,13 +844,9 @@ void tst_ResultsCli::longWorkbookBeyondASheetRefused()
 #endif
     const int count = int(ExportTable::MostSheetRows - 1) / Scoring::ItemCount + 1;
     const QString source = m_dataHome.filePath(u"long-rows"_s);
-    QDir(source).removeRecursively();
-    QVERIFY(QDir().mkpath(source));
-    Record record = makeRecord(u"Новиков Н.Н."_s, 5);
-    for (int index = 0; index < count; ++index) {
-        record.id = RecordFormat::newId(record.started);
-        writeRecord(source, record);
-    }
+    writeCopies(source, makeRecord(u"Новиков Н.Н."_s, 5), count);
+    if (QTest::currentTestFailed())
+        return;
     const QString xlsx = m_dataHome.filePath(u"long.xlsx"_s);
     const QString csv = m_dataHome.filePath(u"long.csv"_s);
     const Result result
@@ -865,13 +872,9 @@ void tst_ResultsCli::xlsxExportKeepsWithinItsMemory()
         QSKIP("a build without libxlsxwriter");
     constexpr int Count = 3000;
     const QString source = m_dataHome.filePath(u"many-rows"_s);
-    QDir(source).removeRecursively();
-    QVERIFY(QDir().mkpath(source));
-    Record record = makeRecord(u"Новиков Н.Н."_s, 5);
-    for (int index = 0; index < Count; ++index) {
-        record.id = RecordFormat::newId(record.started);
-        writeRecord(source, record);
-    }
+    writeCopies(source, makeRecord(u"Новиков Н.Н."_s, 5), Count);
+    if (QTest::currentTestFailed())
+        return;
     const QString xlsx = m_dataHome.filePath(u"many.xlsx"_s);
     const QString csv = m_dataHome.filePath(u"many.csv"_s);
     TestPlatform::resetPeakMemory();
