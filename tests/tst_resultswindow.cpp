@@ -9,6 +9,7 @@
 #include "results/PractitionerKey.h"
 #include "results/ResultsError.h"
 #include "results/ResultsStore.h"
+#include "tests/FileSystemFaults.h"
 #include "tests/ReportFixtures.h"
 #include "tests/platform/TestPlatform.h"
 #include "ui/practitioner/CampaignRecordsModel.h"
@@ -26,7 +27,9 @@
 #include "ui/practitioner/TeamTab.h"
 
 #include <QAbstractItemModelTester>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -35,6 +38,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -48,7 +52,9 @@
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace ReportFixtures;
@@ -203,6 +209,46 @@ void typeInto(QWidget *widget, const QString &text)
             QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
 }
 
+// The window reads the folders on a thread of its own: what a test looks at
+// after a reading was asked for is what that reading found.
+bool readingEnds(const ResultsFolders &folders)
+{
+    return QTest::qWaitFor([&] { return !folders.reading(); }, 20000);
+}
+
+// A folder's file reads held, as on a disk that has stopped answering, until
+// release() or, at the latest, `longest` from now: a window that read on its
+// own thread would otherwise wait for ever, and the test with it.
+class HeldReads
+{
+public:
+    HeldReads(const QString &folder, std::chrono::milliseconds longest)
+    {
+        FileSystemFaults::hold(folder, FileSystemFaults::Step::Read);
+        m_releaser = std::thread([this, longest] {
+            const QDeadlineTimer deadline(longest);
+            while (!m_released.load() && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            FileSystemFaults::release();
+        });
+    }
+    ~HeldReads()
+    {
+        release();
+        FileSystemFaults::clear();
+    }
+    void release()
+    {
+        m_released.store(true);
+        if (m_releaser.joinable())
+            m_releaser.join();
+    }
+
+private:
+    std::atomic<bool> m_released { false };
+    std::thread m_releaser;
+};
+
 } // namespace
 
 class tst_ResultsWindow : public QObject
@@ -229,6 +275,8 @@ private Q_SLOTS:
     void missingFolder();
     void newFilesShowUp();
     void folderMadeLaterShowsUp();
+    void answersWhileReading();
+    void reloadWhileReadingEndsWithTheNewest();
     void exportsTheSelection();
     void exportCancelledWritesNothing();
     void exportsToExcel();
@@ -285,6 +333,8 @@ tst_ResultsWindow::Opened tst_ResultsWindow::open(const QList<Record> &records)
     opened.window = std::make_unique<ResultsWindow>(m_dialogs);
     opened.window->resize(1366, 768);
     opened.window->setFolders({ opened.folder });
+    // A reading that never ends fails the test's first look at the list.
+    readingEnds(opened.window->folders());
     return opened;
 }
 
@@ -330,6 +380,7 @@ void tst_ResultsWindow::sealedResultsAskThePassphrase()
 
     m_dialogs.passphrases = typed;
     plain.window->setFolders({ plain.folder, sealedDir.path() });
+    QVERIFY(readingEnds(plain.window->folders()));
     QCOMPARE(m_dialogs.passphraseAsked,
         opened ? int(typed.size()) : std::min<int>(3, int(typed.size()) + 1));
     const ResultsFolders &folders = plain.window->folders();
@@ -346,6 +397,7 @@ void tst_ResultsWindow::sealedResultsAskThePassphrase()
     // Read again (a file arriving), it is not asked again.
     const int asked = m_dialogs.passphraseAsked;
     plain.window->findChild<QAction *>(u"actionRefresh"_s)->trigger();
+    QVERIFY(readingEnds(folders));
     QCOMPARE(m_dialogs.passphraseAsked, asked);
     QCOMPARE(folders.records().size(), plainCount + (opened ? 2 : 0));
 }
@@ -561,6 +613,7 @@ void tst_ResultsWindow::damagedFilesApart()
     auto *refresh = opened.window->findChild<QAction *>(u"actionRefresh"_s);
     QVERIFY2(refresh, "actionRefresh missing");
     refresh->trigger();
+    QVERIFY(readingEnds(opened.window->folders()));
 
     QCOMPARE(opened.window->listModel().rowCount(), 11);
     const QList<ResultsFolders::Damaged> &damaged = opened.window->folders().damaged();
@@ -641,6 +694,7 @@ void tst_ResultsWindow::storeLinesKeepTheirFile()
 
     ResultsFolders folders;
     folders.setFolders({ folder });
+    QVERIFY(readingEnds(folders));
     QCOMPARE(folders.records().size(), 0);
     const QList<ResultsFolders::Damaged> &damaged = folders.damaged();
     QCOMPARE(damaged.size(), 2);
@@ -695,6 +749,81 @@ void tst_ResultsWindow::newFilesShowUp()
 
 // The first assessment on a computer makes the results folder: the window,
 // opened before, shows it.
+// The folders are read on a thread of their own: while a disk does not
+// answer, the window does, says that it is reading, and shows the records
+// once they are read.
+void tst_ResultsWindow::answersWhileReading()
+{
+    QTemporaryDir dir;
+    const QString folder = writeFolder(dir, folderRecords());
+    ResultsWindow window(m_dialogs);
+    window.show();
+    {
+        HeldReads held(folder, std::chrono::seconds(5));
+        QElapsedTimer asked;
+        asked.start();
+        window.setFolders({ folder });
+        QVERIFY2(asked.elapsed() < 2000, "setFolders waited for the disk");
+        QVERIFY(window.folders().reading());
+        auto *progress = window.findChild<QProgressBar *>(u"readingProgress"_s);
+        QVERIFY2(progress, "readingProgress missing");
+        QVERIFY(progress->isVisible());
+        auto *label = window.findChild<QLabel *>(u"readingLabel"_s);
+        QVERIFY2(label, "readingLabel missing");
+        QVERIFY2(label->text().startsWith(u"Чтение оценок"_s), qPrintable(label->text()));
+        // Typing and the event loop go on meanwhile.
+        auto *filter = window.findChild<QLineEdit *>(u"filter"_s);
+        QVERIFY2(filter, "filter missing");
+        typeInto(filter, u"Пет"_s);
+        QCOMPARE(filter->text(), u"Пет"_s);
+        bool ticked = false;
+        QTimer::singleShot(0, &window, [&] { ticked = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(ticked, 1000);
+        QVERIFY2(window.folders().reading(), "read before the disk answered");
+        QCOMPARE(window.listModel().rowCount(), 0);
+        held.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.folders().reading(), 10000);
+        QVERIFY(!progress->isVisible());
+        QVERIFY(!label->isVisible());
+    }
+    QCOMPARE(window.listModel().rowCount(), 11);
+}
+
+// A reload asked for while a reading runs (a file arriving, F5) ends with the
+// folder as it is after it: the older reading is never shown, even for a moment.
+void tst_ResultsWindow::reloadWhileReadingEndsWithTheNewest()
+{
+    QTemporaryDir dir;
+    const QList<Record> records = threeSixtyFixture();
+    const QString folder = writeFolder(dir, records.mid(0, 2));
+    ResultsWindow window(m_dialogs);
+    QList<qsizetype> shown;
+    connect(&window.folders(), &ResultsFolders::reloaded, &window,
+        [&] { shown << window.folders().records().size(); });
+    {
+        // The files are listed, and their reads held: this reading has two.
+        HeldReads held(folder, std::chrono::seconds(5));
+        window.setFolders({ folder });
+        QVERIFY(window.folders().reading());
+        QTRY_VERIFY_WITH_TIMEOUT(FileSystemFaults::waiting() > 0, 5000);
+        const Record arriving = records.at(2);
+        QFile file(
+            folder + u'/' + RecordFormat::fileStem(arriving.started, arriving.id) + u".json"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(arriving.toJson());
+        file.close();
+        auto *refresh = window.findChild<QAction *>(u"actionRefresh"_s);
+        QVERIFY2(refresh, "actionRefresh missing");
+        refresh->trigger();
+        QVERIFY(window.folders().reading());
+        held.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.folders().reading() && !shown.isEmpty(), 10000);
+    }
+    QCOMPARE(shown.first(), 3);
+    QVERIFY2(!shown.contains(2), "the older reading was shown");
+    QCOMPARE(window.listModel().rowCount(), 3);
+}
+
 void tst_ResultsWindow::folderMadeLaterShowsUp()
 {
     QTemporaryDir dir;
@@ -1053,6 +1182,7 @@ void tst_ResultsWindow::savedPagesAreLogged()
     file.write(third.toJson());
     file.close();
     window.setFolders({ opened.folder });
+    QVERIFY(readingEnds(window.folders()));
     window.openComparison(manager);
     m_dialogs.saveAs = opened.dir->filePath(u"second"_s);
     savePdf->trigger();
@@ -1099,7 +1229,7 @@ void tst_ResultsWindow::importsWithSummary()
     QVERIFY2(summary.text.contains(QDir::toNativeSeparators(source + u"/broken.json"_s)
                  + u" — повреждена: не запись JSON"_s),
         qPrintable(summary.text));
-    QCOMPARE(opened.window->listModel().rowCount(), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.window->listModel().rowCount(), 5, 10000);
 
     // Again: nothing new, and a clean import is an information only.
     QVERIFY(damaged.remove());

@@ -10,8 +10,23 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
 
 using namespace Qt::Literals::StringLiterals;
+
+// What a reading's thread is handed, and hands back. The thread alone writes
+// `reading` and `mark`, and they are looked at only once it has ended.
+struct ResultsFolders::Job
+{
+    std::shared_ptr<ResultsStore> store;
+    std::atomic<qsizetype> seen { 0 };
+    ResultsStore::Reading reading;
+    QByteArray mark;
+    QString onlyFolder;
+    std::unique_ptr<QThread> thread;
+};
 
 ResultsFolders::ResultsFolders(QObject *parent)
     : QObject(parent)
@@ -25,7 +40,30 @@ ResultsFolders::ResultsFolders(QObject *parent)
     connect(&m_poll, &QTimer::timeout, this, &ResultsFolders::pollServers);
 }
 
-ResultsFolders::~ResultsFolders() = default;
+// A reading going on is let end: the thread uses the store and the job.
+ResultsFolders::~ResultsFolders()
+{
+    if (m_job)
+        m_job->thread->wait();
+}
+
+// A server's store connects, and so may ask for a password, on whichever
+// thread uses it first: the reading's thread is never let ask (a dialog
+// there would break the window), and the connection is made here before a
+// reading starts (startReading()).
+void ResultsFolders::setPasswordPrompt(ServerConnection::PasswordPrompt prompt)
+{
+    m_prompt = [prompt = std::move(prompt), owner = thread()](const QString &server) {
+        if (!prompt || QThread::currentThread() != owner)
+            return QByteArray();
+        return prompt(server);
+    };
+}
+
+qsizetype ResultsFolders::readSoFar() const
+{
+    return m_job ? m_job->seen.load(std::memory_order_relaxed) : 0;
+}
 
 bool ResultsFolders::isServer(const QString &location)
 {
@@ -78,47 +116,105 @@ ResultsFolders::Damaged ResultsFolders::damagedFrom(
 void ResultsFolders::reload()
 {
     m_settle.stop();
-    m_read.clear();
-    m_damaged.clear();
+    // Which folders are there is told at once, whether or not a reading runs.
+    findPresent();
+    if (m_job) {
+        m_again = true;
+        return;
+    }
+    startReading();
+}
+
+void ResultsFolders::findPresent()
+{
+    m_present.clear();
     m_missing.clear();
-    m_unreachable.clear();
-    QStringList present;
     for (const QString &folder : std::as_const(m_folders)) {
         if (isServer(folder) || QFileInfo(folder).isDir())
-            present << folder;
+            m_present << folder;
         else
             m_missing << folder;
     }
+}
+
+void ResultsFolders::startReading()
+{
     // The store is kept while its places stay the same: a server's
     // connection, and the password typed for it, with it.
-    if (present != m_storeOf) {
-        m_store = present.isEmpty() ? nullptr : ResultsStores::open(present, m_prompt);
-        m_storeOf = present;
+    if (m_present != m_storeOf) {
+        m_store = m_present.isEmpty() ? nullptr : ResultsStores::open(m_present, m_prompt);
+        m_storeOf = m_present;
     }
-    m_mark.clear();
-    if (m_store) {
-        // The store reads the places as one: each assessment once, however
-        // many copies, and copies that differ are named, not used.
-        if (!m_key && !m_asked && m_unlock && PractitionerKey::haveKeyFile()
-            && m_store->holdsSealed()) {
-            m_asked = true;
-            m_key = m_unlock();
-        }
-        m_store->setKeys({ std::nullopt, m_key });
-        const ResultsStore::Reading loaded = m_store->read();
-        m_read = loaded.records;
-        const QString onlyFolder
-            = present.size() == 1 && !isServer(present.first()) ? present.first() : QString();
-        for (const ResultsError &error : loaded.errors) {
-            if (error.kind >= ResultsError::Kind::ServerSettings
-                && error.kind <= ResultsError::Kind::ServerRefused)
-                m_unreachable << error;
-            else
-                m_damaged << damagedFrom(error, onlyFolder);
-        }
-        m_mark = m_store->changeMark();
-    }
+    // Files that come while the reading runs set off the next one.
     watch();
+    if (!m_store) {
+        m_read.clear();
+        m_damaged.clear();
+        m_unreachable.clear();
+        m_mark.clear();
+        recount();
+        return;
+    }
+    // The store reads the places as one: each assessment once, however
+    // many copies, and copies that differ are named, not used.
+    if (!m_key && !m_asked && m_unlock && PractitionerKey::haveKeyFile()
+        && m_store->holdsSealed()) {
+        m_asked = true;
+        m_key = m_unlock();
+    }
+    m_store->setKeys({ std::nullopt, m_key });
+    // A server is connected to here, where its password may be asked for;
+    // why it cannot be is told by the reading.
+    if (std::any_of(m_present.cbegin(), m_present.cend(), isServer))
+        m_store->unreachable();
+
+    auto job = std::make_shared<Job>();
+    job->store = m_store;
+    job->onlyFolder
+        = m_present.size() == 1 && !isServer(m_present.first()) ? m_present.first() : QString();
+    Job *running = job.get();
+    job->thread.reset(QThread::create([running] {
+        ResultsStore::ReadRequest request;
+        // Every record is kept; it is only counted as it goes by, for the
+        // window to show how far the reading has come.
+        request.wanted = [running](const Record &) {
+            running->seen.fetch_add(1, std::memory_order_relaxed);
+            return true;
+        };
+        running->reading = running->store->read(request);
+        running->mark = running->store->changeMark();
+    }));
+    job->thread->setObjectName(u"ResultsFolders reading"_s);
+    connect(job->thread.get(), &QThread::finished, this, &ResultsFolders::finishReading);
+    m_job = std::move(job);
+    m_job->thread->start();
+    Q_EMIT readingStarted();
+}
+
+void ResultsFolders::finishReading()
+{
+    const std::shared_ptr<Job> job = std::move(m_job);
+    if (!job)
+        return;
+    job->thread->wait();
+    if (m_again) {
+        // The folders have changed since this reading began: what it found
+        // is let go, and they are read as they are now.
+        m_again = false;
+        startReading();
+        return;
+    }
+    m_read = std::move(job->reading.records);
+    m_damaged.clear();
+    m_unreachable.clear();
+    for (const ResultsError &error : std::as_const(job->reading.errors)) {
+        if (error.kind >= ResultsError::Kind::ServerSettings
+            && error.kind <= ResultsError::Kind::ServerRefused)
+            m_unreachable << error;
+        else
+            m_damaged << damagedFrom(error, job->onlyFolder);
+    }
+    m_mark = job->mark;
     recount();
 }
 
@@ -173,7 +269,8 @@ void ResultsFolders::watch()
 // not be asked is tried again at the next reading.
 void ResultsFolders::pollServers()
 {
-    if (!m_store)
+    // The store is the reading's while it runs; it asks for the mark itself.
+    if (!m_store || m_job)
         return;
     const QByteArray mark = m_store->changeMark();
     if (mark != m_mark)

@@ -20,6 +20,12 @@
 // again when files come or go in the folders, or when a server's store has
 // changed (asked every ServerPollMs): results arriving on a shared folder or
 // on the organisation's server show up without the practitioner asking.
+//
+// A reading runs on a thread of its own, so that the window answers while a
+// large folder or a slow disk is read; what was read before stays until the
+// reading ends. One reading runs at a time: a reload asked for meanwhile
+// starts once it ends, and the reading it would have given is let go, so
+// that what is shown is never older than what was asked for last.
 class ResultsFolders : public QObject
 {
     Q_OBJECT
@@ -47,16 +53,20 @@ public:
     const std::shared_ptr<const Sealing::SecretKey> &key() const { return m_key; }
 
     // Who is asked for a server's password where it wants one and no password
-    // file has it. Set before the first server.
-    void setPasswordPrompt(ServerConnection::PasswordPrompt prompt)
-    {
-        m_prompt = std::move(prompt);
-    }
+    // file has it. Set before the first server. Asked on this object's thread
+    // only.
+    void setPasswordPrompt(ServerConnection::PasswordPrompt prompt);
 
     // Folders and servers (connection strings), read as one.
     void setFolders(const QStringList &folders);
     const QStringList &folders() const { return m_folders; }
+    // Reads the folders again; returns at once, reloaded() tells when it has
+    // ended (at once where there is nothing to read).
     void reload();
+    // Whether a reading is going on.
+    bool reading() const { return bool(m_job); }
+    // How many records the reading going on has read so far.
+    qsizetype readSoFar() const;
     // How often a server's store is asked whether it has changed.
     static constexpr int ServerPollMs = 10000;
     static bool isServer(const QString &location);
@@ -88,9 +98,15 @@ public:
     static constexpr int SettleMs = 400;
 
 Q_SIGNALS:
+    void readingStarted();
     void reloaded();
 
 private:
+    struct Job;
+
+    void findPresent();
+    void startReading();
+    void finishReading();
     void watch();
     void pollServers();
 
@@ -98,8 +114,13 @@ private:
     QList<Record> m_read;
     QList<Record> m_counted;
     ServerConnection::PasswordPrompt m_prompt;
-    std::unique_ptr<ResultsStore> m_store; // of what is present: made anew as the folders change
+    // Of what is present: made anew as the folders change. Shared with the
+    // reading's thread, and touched here only while no reading runs.
+    std::shared_ptr<ResultsStore> m_store;
     QStringList m_storeOf; // the locations m_store reads
+    QStringList m_present; // of the folders, those there at the last look
+    std::shared_ptr<Job> m_job; // the reading going on
+    bool m_again = false; // a reload was asked for while it ran
     QList<ResultsError> m_unreachable;
     QTimer m_poll;
     QByteArray m_mark; // the servers' change mark at the last reading

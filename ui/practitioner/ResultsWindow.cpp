@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QSet>
@@ -42,6 +43,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -126,6 +128,31 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
             u"Пароль для входа на сервер %1:"_s.arg(server));
     });
     statusBar()->setObjectName(u"statusBar"_s);
+    // While the folders are read, the status bar says how far it has come;
+    // the list shows what was read before until the reading ends.
+    m_readingProgress = new QProgressBar(this);
+    m_readingProgress->setObjectName(u"readingProgress"_s);
+    m_readingProgress->setAccessibleName(u"Чтение оценок"_s);
+    // How many there are is known only at the end: the bar says that it goes
+    // on, the label how many are read.
+    m_readingProgress->setRange(0, 0);
+    m_readingProgress->setTextVisible(false);
+    m_readingProgress->setMaximumWidth(160);
+    m_readingProgress->hide();
+    m_readingLabel = new QLabel(this);
+    m_readingLabel->setObjectName(u"readingLabel"_s);
+    m_readingLabel->hide();
+    statusBar()->addPermanentWidget(m_readingLabel);
+    statusBar()->addPermanentWidget(m_readingProgress);
+    m_readingTick = new QTimer(this);
+    m_readingTick->setInterval(100);
+    connect(m_readingTick, &QTimer::timeout, this, &ResultsWindow::showReading);
+    connect(&m_folders, &ResultsFolders::readingStarted, this, [this] {
+        showReading();
+        m_readingLabel->show();
+        m_readingProgress->show();
+        m_readingTick->start();
+    });
 
     // A sensible first size on a small screen; the layouts do the rest. The
     // size is the inside of the window: its title bar and borders come on top
@@ -455,10 +482,20 @@ std::shared_ptr<const Sealing::SecretKey> ResultsWindow::askForKey()
 void ResultsWindow::setFolders(const QStringList &folders, bool lookedUp)
 {
     m_lookedUp = lookedUp;
+    m_reportUnreachable = true;
     m_folders.setFolders(folders);
     if (!lookedUp)
         reportMissing(m_folders.missing());
-    reportUnreachable(m_folders.unreachable());
+    // Where nothing was to be read, it has been read already.
+    if (!m_folders.reading()) {
+        m_reportUnreachable = false;
+        reportUnreachable(m_folders.unreachable());
+    }
+}
+
+void ResultsWindow::showReading()
+{
+    m_readingLabel->setText(u"Чтение оценок: прочитано %1…"_s.arg(m_folders.readSoFar()));
 }
 
 void ResultsWindow::reportUnreachable(const QList<ResultsError> &unreachable)
@@ -531,6 +568,14 @@ void ResultsWindow::showFolders()
 
 void ResultsWindow::showRecords()
 {
+    // A campaign counted again while the folders are read shows the records
+    // of the reading before: the reading goes on, and says so.
+    const bool reading = m_folders.reading();
+    if (!reading) {
+        m_readingTick->stop();
+        m_readingLabel->hide();
+        m_readingProgress->hide();
+    }
     rebuildList([this] { m_model->setRecords(m_folders.records()); });
     m_campaignTab->setRecords(m_folders.readRecords());
     // The keys act on the list from the start: the arrows move in it, Enter
@@ -540,6 +585,10 @@ void ResultsWindow::showRecords()
     showFolders();
     showDamaged();
     updateActions();
+    if (m_reportUnreachable && !reading) {
+        m_reportUnreachable = false;
+        reportUnreachable(m_folders.unreachable());
+    }
 }
 
 // The list is made anew; what was selected, current and expanded stays so.

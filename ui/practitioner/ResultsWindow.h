@@ -18,8 +18,10 @@ class PageTab;
 class QAction;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QTabWidget;
 class QTableWidget;
+class QTimer;
 class QTreeView;
 class QGroupBox;
 class RecordFilterModel;
@@ -102,6 +104,7 @@ private:
     void reportMissing(const QStringList &missing);
     void reportUnreachable(const QList<ResultsError> &unreachable);
     void updateActions();
+    void showReading();
     void closeTab(int index);
     void openTab(PageTab *tab, const QString &title);
     PageTab *findTab(const QString &key) const;
@@ -120,6 +123,12 @@ private:
     PageHistory m_history;
     QString m_historyError; // why it could not be read; then no page may leave
     bool m_lookedUp = false;
+    // Servers that could not be read are told of once the reading that
+    // setFolders() started has ended.
+    bool m_reportUnreachable = false;
+    QProgressBar *m_readingProgress = nullptr;
+    QLabel *m_readingLabel = nullptr;
+    QTimer *m_readingTick = nullptr;
     RecordListModel *m_model = nullptr;
     RecordFilterModel *m_filter = nullptr;
     CampaignTab *m_campaignTab = nullptr;
