@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,6 +25,7 @@ struct ResultsFolders::Job
     std::atomic<qsizetype> seen { 0 };
     ResultsStore::Reading reading;
     QByteArray mark;
+    Counted counted;
     QString onlyFolder;
     std::unique_ptr<QThread> thread;
 };
@@ -152,6 +154,7 @@ void ResultsFolders::startReading()
         m_damaged.clear();
         m_unreachable.clear();
         m_mark.clear();
+        m_recountAfter = false;
         recount();
         return;
     }
@@ -183,6 +186,8 @@ void ResultsFolders::startReading()
         };
         running->reading = running->store->read(request);
         running->mark = running->store->changeMark();
+        // Counted here too: at a large count it takes a while.
+        count(running->reading.records, running->counted);
     }));
     job->thread->setObjectName(u"ResultsFolders reading"_s);
     connect(job->thread.get(), &QThread::finished, this, &ResultsFolders::finishReading);
@@ -198,6 +203,7 @@ void ResultsFolders::finishReading()
         return;
     job->thread->wait();
     if (m_again) {
+        m_recountAfter = false;
         // The folders have changed since this reading began: what it found
         // is let go, and they are read as they are now.
         m_again = false;
@@ -215,25 +221,50 @@ void ResultsFolders::finishReading()
             m_damaged << damagedFrom(error, job->onlyFolder);
     }
     m_mark = job->mark;
-    recount();
+    if (std::exchange(m_recountAfter, false)) {
+        recount();
+        return;
+    }
+    take(std::move(job->counted));
+    Q_EMIT reloaded();
+}
+
+// What the campaigns make of the records read: each counted, and those not
+// left out. Also on a reading's thread.
+void ResultsFolders::count(const QList<Record> &read, Counted &counted)
+{
+    CampaignView view;
+    counted.campaignError.clear();
+    if (!CampaignView::load(ResultsLocation::practitionerFolder(), view, counted.campaignError)
+        && counted.campaignError.isEmpty())
+        counted.campaignError = u"не прочитаны"_s;
+    counted.counted = read;
+    for (Record &record : counted.counted)
+        view.apply(record);
+    counted.records.clear();
+    for (const Record &record : std::as_const(counted.counted)) {
+        if (record.leftOut.isEmpty())
+            counted.records << record;
+    }
 }
 
 void ResultsFolders::recount()
 {
-    CampaignView view;
-    m_campaignError.clear();
-    if (!CampaignView::load(ResultsLocation::practitionerFolder(), view, m_campaignError)
-        && m_campaignError.isEmpty())
-        m_campaignError = u"не прочитаны"_s;
-    m_counted = m_read;
-    for (Record &record : m_counted)
-        view.apply(record);
-    m_records.clear();
-    for (const Record &record : std::as_const(m_counted)) {
-        if (record.leftOut.isEmpty())
-            m_records << record;
-    }
+    // A reading going on may have counted by the campaigns as they were
+    // before: it is counted again once it ends.
+    if (m_job)
+        m_recountAfter = true;
+    Counted counted;
+    count(m_read, counted);
+    take(std::move(counted));
     Q_EMIT reloaded();
+}
+
+void ResultsFolders::take(Counted &&counted)
+{
+    m_counted = std::move(counted.counted);
+    m_records = std::move(counted.records);
+    m_campaignError = std::move(counted.campaignError);
 }
 
 // A folder not there yet (no assessment on this computer so far) is waited for

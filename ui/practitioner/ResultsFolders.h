@@ -103,7 +103,15 @@ Q_SIGNALS:
 
 private:
     struct Job;
+    struct Counted
+    {
+        QList<Record> counted;
+        QList<Record> records;
+        QString campaignError;
+    };
 
+    static void count(const QList<Record> &read, Counted &counted);
+    void take(Counted &&counted);
     void findPresent();
     void startReading();
     void finishReading();
@@ -121,6 +129,7 @@ private:
     QStringList m_present; // of the folders, those there at the last look
     std::shared_ptr<Job> m_job; // the reading going on
     bool m_again = false; // a reload was asked for while it ran
+    bool m_recountAfter = false; // the campaigns changed while it ran
     QList<ResultsError> m_unreachable;
     QTimer m_poll;
     QByteArray m_mark; // the servers' change mark at the last reading
