@@ -771,6 +771,10 @@ void tst_ResultsWindow::answersWhileReading()
         auto *label = window.findChild<QLabel *>(u"readingLabel"_s);
         QVERIFY2(label, "readingLabel missing");
         QVERIFY2(label->text().startsWith(u"Чтение оценок"_s), qPrintable(label->text()));
+        auto *folderLabel = window.findChild<QLabel *>(u"folderLabel"_s);
+        QVERIFY2(folderLabel, "folderLabel missing");
+        QVERIFY2(folderLabel->text().contains(QDir::toNativeSeparators(folder)),
+            qPrintable(folderLabel->text()));
         // Typing and the event loop go on meanwhile.
         auto *filter = window.findChild<QLineEdit *>(u"filter"_s);
         QVERIFY2(filter, "filter missing");

@@ -148,6 +148,8 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     m_readingTick->setInterval(100);
     connect(m_readingTick, &QTimer::timeout, this, &ResultsWindow::showReading);
     connect(&m_folders, &ResultsFolders::readingStarted, this, [this] {
+        // What is being read is named from the start.
+        showFolders();
         showReading();
         m_readingLabel->show();
         m_readingProgress->show();
