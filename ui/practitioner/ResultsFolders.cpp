@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <atomic>
@@ -120,7 +121,7 @@ void ResultsFolders::reload()
     m_settle.stop();
     // Which folders are there is told at once, whether or not a reading runs.
     findPresent();
-    if (m_job) {
+    if (m_job || m_starting) {
         m_again = true;
         return;
     }
@@ -141,6 +142,10 @@ void ResultsFolders::findPresent()
 
 void ResultsFolders::startReading()
 {
+    // The key's and a server's password dialogs run the event loop: a file
+    // arriving meanwhile asks for a reload, which waits for this reading.
+    m_starting = true;
+    const auto started = qScopeGuard([this] { m_starting = false; });
     // The store is kept while its places stay the same: a server's
     // connection, and the password typed for it, with it.
     if (m_present != m_storeOf) {

@@ -129,6 +129,7 @@ private:
     QStringList m_present; // of the folders, those there at the last look
     std::shared_ptr<Job> m_job; // the reading going on
     bool m_again = false; // a reload was asked for while it ran
+    bool m_starting = false; // a reading is being made ready
     bool m_recountAfter = false; // the campaigns changed while it ran
     QList<ResultsError> m_unreachable;
     QTimer m_poll;
