@@ -137,44 +137,42 @@ bool Campaign::inDates(const QDateTime &started) const
     return (!from.isValid() || day >= from) && (!to.isValid() || day <= to);
 }
 
-int Campaign::assign(const QList<Move> &moves, const QString &by, const QDateTime &at)
+// Numbered after the last, with who made it and when.
+int Campaign::append(Correction correction, const QString &by, const QDateTime &at)
 {
-    Correction correction;
     correction.number = int(corrections.size()) + 1;
-    correction.kind = Kind::Assign;
-    correction.moves = moves;
     correction.by = by;
     correction.at = at;
     corrections << correction;
     return correction.number;
+}
+
+int Campaign::assign(const QList<Move> &moves, const QString &by, const QDateTime &at)
+{
+    Correction correction;
+    correction.kind = Kind::Assign;
+    correction.moves = moves;
+    return append(correction, by, at);
 }
 
 int Campaign::exclude(
     const QStringList &records, const QString &reason, const QString &by, const QDateTime &at)
 {
     Correction correction;
-    correction.number = int(corrections.size()) + 1;
     correction.kind = Kind::Exclude;
     correction.records = records;
     correction.reason = reason;
-    correction.by = by;
-    correction.at = at;
-    corrections << correction;
-    return correction.number;
+    return append(correction, by, at);
 }
 
 int Campaign::rename(
     const QString &managerId, const QString &newName, const QString &by, const QDateTime &at)
 {
     Correction correction;
-    correction.number = int(corrections.size()) + 1;
     correction.kind = Kind::Rename;
     correction.manager = managerId;
     correction.name = newName.simplified();
-    correction.by = by;
-    correction.at = at;
-    corrections << correction;
-    return correction.number;
+    return append(correction, by, at);
 }
 
 bool Campaign::undo(int number, const QString &by, const QDateTime &at)

@@ -119,4 +119,5 @@ public:
 
 private:
     QString newManagerId(const QSet<QString> &alsoTaken) const;
+    int append(Correction correction, const QString &by, const QDateTime &at);
 };

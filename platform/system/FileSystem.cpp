@@ -12,6 +12,26 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace FileSystem {
 
+FileError tooLarge(const QString &path, qint64 size, qint64 sizeLimit)
+{
+    FileError error;
+    error.kind = FileError::Kind::TooLarge;
+    error.path = path;
+    error.detail
+        = u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size).arg(
+            sizeLimit);
+    return error;
+}
+
+FileError notRegular(const QString &path, const QString &detail)
+{
+    FileError error;
+    error.kind = FileError::Kind::NotRegularFile;
+    error.path = path;
+    error.detail = detail;
+    return error;
+}
+
 FileError systemError(const QString &path, int code)
 {
     FileError error;

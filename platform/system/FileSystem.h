@@ -23,6 +23,10 @@ namespace FileSystem {
 
 // The failure the system's error `code` is for `path`.
 FileError systemError(const QString &path, int code);
+// A file of `size` bytes refused where no file may have more than `sizeLimit`.
+FileError tooLarge(const QString &path, qint64 size, qint64 sizeLimit);
+// Something other than a regular file where one should be, `detail` saying what.
+FileError notRegular(const QString &path, const QString &detail);
 // The failure of the call on `file` that has just failed: the system's code
 // as that call left it, the file's name and Qt's message. Called at once,
 // before anything else can change the code.

@@ -20,6 +20,8 @@
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+using FileSystem::notRegular;
+using FileSystem::tooLarge;
 
 namespace {
 
@@ -89,28 +91,6 @@ QString fileKind(mode_t mode)
     if (S_ISSOCK(mode))
         return u"сокет"_s;
     return u"особый файл"_s;
-}
-
-// What a file of `size` bytes is refused for when no file may have more than
-// `sizeLimit`.
-FileError tooLarge(const QString &path, qint64 size, qint64 sizeLimit)
-{
-    FileError error;
-    error.kind = FileError::Kind::TooLarge;
-    error.path = path;
-    error.detail
-        = u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size).arg(
-            sizeLimit);
-    return error;
-}
-
-FileError notRegular(const QString &path, const QString &detail)
-{
-    FileError error;
-    error.kind = FileError::Kind::NotRegularFile;
-    error.path = path;
-    error.detail = detail;
-    return error;
 }
 
 // The file's kind and size as the checks need them; false with `error` set

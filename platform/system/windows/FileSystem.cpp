@@ -16,6 +16,8 @@
 #include <sddl.h>
 
 using namespace Qt::Literals::StringLiterals;
+using FileSystem::notRegular;
+using FileSystem::tooLarge;
 
 namespace {
 
@@ -90,28 +92,6 @@ bool createPrivateFolder(const QString &folder, DWORD &error)
     error = made ? ERROR_SUCCESS : GetLastError();
     LocalFree(descriptor);
     return made;
-}
-
-// What a file of `size` bytes is refused for when no file may have more than
-// `sizeLimit`.
-FileError tooLarge(const QString &path, qint64 size, qint64 sizeLimit)
-{
-    FileError error;
-    error.kind = FileError::Kind::TooLarge;
-    error.path = path;
-    error.detail
-        = u"%1\u00A0Б, больше, чем может занимать запись (не более\u00A0%2\u00A0Б)"_s.arg(size).arg(
-            sizeLimit);
-    return error;
-}
-
-FileError notRegular(const QString &path, const QString &detail)
-{
-    FileError error;
-    error.kind = FileError::Kind::NotRegularFile;
-    error.path = path;
-    error.detail = detail;
-    return error;
 }
 
 bool isGone(DWORD error)
