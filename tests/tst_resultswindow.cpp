@@ -22,6 +22,7 @@
 #include "ui/practitioner/RecordExport.h"
 #include "ui/practitioner/RecordFilterModel.h"
 #include "ui/practitioner/RecordListModel.h"
+#include "ui/practitioner/RecordRow.h"
 #include "ui/practitioner/ResultsFolders.h"
 #include "ui/practitioner/ResultsWindow.h"
 #include "ui/practitioner/TeamTab.h"
@@ -40,6 +41,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -276,6 +278,7 @@ private Q_SLOTS:
     void newFilesShowUp();
     void folderMadeLaterShowsUp();
     void answersWhileReading();
+    void rowsShowAsTheyAreRead();
     void reloadWhileReadingEndsWithTheNewest();
     void exportsTheSelection();
     void exportCancelledWritesNothing();
@@ -414,7 +417,7 @@ void tst_ResultsWindow::listsTheFolder()
     QStringList stopped;
     QStringList selfAssessor;
     for (int row = 0; row < model.rowCount(); ++row) {
-        const Record *record = model.record(model.index(row, 0));
+        const RecordRow *record = model.record(model.index(row, 0));
         QVERIFY(record);
         const QString status = model.index(row, RecordListModel::Status).data().toString();
         if (!record->complete)
@@ -584,6 +587,15 @@ void tst_ResultsWindow::modelsKeepTheirContract()
     list.setGrouped(grouped);
     list.setRecords(folderRecords().mid(2, 3));
     list.setRecords({});
+    // Rows as a reading hands them over: new managers and known ones in one
+    // batch, then a row shown anew.
+    const QList<RecordRow> rows = RecordRow::of(folderRecords());
+    list.appendRows(rows.mid(0, 4));
+    list.appendRows(rows.mid(4));
+    RecordRow changed = rows.at(5);
+    changed.complete = !changed.complete;
+    list.replaceRow(5, changed);
+    QCOMPARE(list.rows().size(), rows.size());
 }
 
 void tst_ResultsWindow::damagedFilesApart_data()
@@ -793,6 +805,39 @@ void tst_ResultsWindow::answersWhileReading()
     QCOMPARE(window.listModel().rowCount(), 11);
 }
 
+// A large folder's rows are shown as they are read, not once it is all read:
+// here every file's read is slow.
+void tst_ResultsWindow::rowsShowAsTheyAreRead()
+{
+    QTemporaryDir dir;
+    const QString folder = writeFolder(dir, folderRecords());
+    ResultsWindow window(m_dialogs);
+    window.show();
+    FileSystemFaults::delay(FileSystemFaults::Step::Read, folder, 150);
+    const auto cleared = qScopeGuard([] { FileSystemFaults::clear(); });
+    window.setFolders({ folder });
+    QTRY_VERIFY_WITH_TIMEOUT(window.listModel().rowCount() > 0, 5000);
+    QVERIFY2(window.folders().reading(), "the rows came only once all was read");
+    QVERIFY(window.listModel().rowCount() < 11);
+    // The first row shown is the one the keys act on.
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY(view);
+    QVERIFY(view->currentIndex().isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.folders().reading(), 20000);
+    QCOMPARE(window.listModel().rowCount(), 11);
+    QCOMPARE(window.folders().shownRows().size(), 11);
+    // Sorted as the view asks however they came: the newest first.
+    const RecordFilterModel &filter = window.filterModel();
+    for (int row = 1; row < filter.rowCount(); ++row) {
+        QVERIFY(filter.index(row - 1, RecordListModel::Started)
+                    .data(RecordListModel::SortRole)
+                    .toDateTime()
+            >= filter.index(row, RecordListModel::Started)
+                   .data(RecordListModel::SortRole)
+                   .toDateTime());
+    }
+}
+
 // A reload asked for while a reading runs (a file arriving, F5) ends with the
 // folder as it is after it: the older reading is never shown, even for a moment.
 void tst_ResultsWindow::reloadWhileReadingEndsWithTheNewest()
@@ -982,7 +1027,7 @@ void tst_ResultsWindow::profileHasBothPages()
     const Opened opened = open(folderRecords());
     ResultsWindow &window = *opened.window;
     Record boss;
-    for (const Record &record : window.listModel().records()) {
+    for (const Record &record : window.folders().records()) {
         if (record.form == 2)
             boss = record;
     }
@@ -1125,7 +1170,7 @@ void tst_ResultsWindow::statisticsAndResume()
     QString stoppedId;
     for (int row = 0; row < filter.rowCount(); ++row) {
         const QModelIndex index = filter.index(row, 0);
-        const Record *record = window.listModel().record(filter.mapToSource(index));
+        const RecordRow *record = window.listModel().record(filter.mapToSource(index));
         view->selectionModel()->setCurrentIndex(
             index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QCOMPARE(resume->isEnabled(), !record->complete);
@@ -1306,7 +1351,7 @@ void tst_ResultsWindow::exportsToExcel()
     if (!strings)
         QSKIP("unzip is not installed");
     QVERIFY(strings->contains(u"Запись"_s));
-    for (const Record &record : window.listModel().records())
+    for (const Record &record : window.folders().records())
         QCOMPARE(strings->contains(record.id), wanted.contains(record.id));
 
     // A workbook that cannot be written is said so, with what to do.
@@ -1581,7 +1626,7 @@ void tst_ResultsWindow::keyboardAndSmallScreens()
     }
 
     window.openComparison(u"петров петр петрович"_s);
-    window.openRecord(window.listModel().records().first());
+    window.openRecord(window.folders().records().first());
     window.openTeam({ u"петров петр петрович"_s });
     const QSize smallest = window.minimumSizeHint();
     QVERIFY2(smallest.width() <= 1366 && smallest.height() <= 768 - 48,

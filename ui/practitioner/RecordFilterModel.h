@@ -3,6 +3,8 @@
 
 #include <QSortFilterProxyModel>
 
+struct RecordRow;
+
 // The list as shown: sorted by the column clicked, and cut down to the
 // assessments whose subject or assessor contains the typed text. Names are
 // matched as kvir-results compare matches them: spaces, letter case and ё for
@@ -22,5 +24,7 @@ protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    static bool lessRows(const RecordRow &a, const RecordRow &b, int column);
+
     QString m_wanted; // normalized
 };

@@ -10,10 +10,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QScopeGuard>
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,7 +31,85 @@ struct ResultsFolders::Job
     Counted counted;
     QString onlyFolder;
     std::unique_ptr<QThread> thread;
+    ResultsFolders *owner = nullptr;
+    // Rows are handed over as they are read (nothing of these folders is
+    // shown yet), else only told of at the end, as changes to `before`.
+    bool streaming = false;
+    QList<RecordRow> before; // the rows shown as the reading began
+    // Asked on every reading thread at once, under `lock`: the rows made as
+    // the records were read, by file, and those handed over, in order.
+    std::mutex lock;
+    QHash<QString, RecordRow> byFile;
+    QList<RecordRow> arrived; // not yet taken
+    QList<RecordRow> handedOver;
+    // Once the thread has ended:
+    QList<RecordRow> rows; // of counted.records
+    RowChanges changes; // from `before` and every row handed over
 };
+
+namespace {
+
+// The rows of `records`, made as they were read where they were.
+QList<RecordRow> rowsOf(const QList<Record> &records, const QHash<QString, RecordRow> &byFile)
+{
+    QList<RecordRow> rows;
+    rows.reserve(records.size());
+    QList<Record> unmade;
+    QList<qsizetype> unmadeAt;
+    for (const Record &record : records) {
+        const auto made = byFile.constFind(record.fileName);
+        if (made != byFile.cend() && made->id == record.id) {
+            rows << *made;
+        } else {
+            unmadeAt << rows.size();
+            unmade << record;
+            rows << RecordRow();
+        }
+    }
+    const QList<RecordRow> made = RecordRow::of(unmade);
+    for (qsizetype at = 0; at < made.size(); ++at)
+        rows[unmadeAt.at(at)] = made.at(at);
+    return rows;
+}
+
+// What turns `shown` into `rows` while keeping as much as can be kept: rows
+// added after the others, and rows changed in place where their manager
+// stays; anything else (a row gone, or twice) has them all shown anew.
+ResultsFolders::RowChanges changesFrom(const QList<RecordRow> &shown, const QList<RecordRow> &rows)
+{
+    ResultsFolders::RowChanges changes;
+    QHash<QString, qsizetype> at;
+    at.reserve(shown.size());
+    for (qsizetype row = 0; row < shown.size(); ++row) {
+        if (at.contains(shown.at(row).id)) {
+            changes.remade = true;
+            return changes;
+        }
+        at.insert(shown.at(row).id, row);
+    }
+    qsizetype kept = 0;
+    for (const RecordRow &row : rows) {
+        const auto found = at.constFind(row.id);
+        if (found == at.cend()) {
+            changes.added << row;
+            continue;
+        }
+        ++kept;
+        const RecordRow &was = shown.at(*found);
+        if (was.sameAs(row))
+            continue;
+        if (was.manager != row.manager) {
+            changes.remade = true;
+            return changes;
+        }
+        changes.changed.append({ *found, row });
+    }
+    if (kept != shown.size())
+        changes = { true, {}, {} };
+    return changes;
+}
+
+} // namespace
 
 ResultsFolders::ResultsFolders(QObject *parent)
     : QObject(parent)
@@ -48,6 +128,8 @@ ResultsFolders::~ResultsFolders()
 {
     if (m_job)
         m_job->thread->wait();
+    if (m_dropping.joinable())
+        m_dropping.join();
 }
 
 // A server's store connects, and so may ask for a password, on whichever
@@ -176,23 +258,60 @@ void ResultsFolders::startReading()
     if (std::any_of(m_present.cbegin(), m_present.cend(), isServer))
         m_store->unreachable();
 
+    // Other folders than those shown: their rows are shown as they come.
+    if (m_shownOf != m_present) {
+        m_shown.clear();
+        m_shownOf = m_present;
+    }
     auto job = std::make_shared<Job>();
     job->store = m_store;
+    job->owner = this;
+    // Only where someone takes them: else the reading would wait for ever.
+    job->streaming = m_shown.isEmpty()
+        && isSignalConnected(QMetaMethod::fromSignal(&ResultsFolders::rowsArrived));
+    job->before = m_shown;
     job->onlyFolder
         = m_present.size() == 1 && !isServer(m_present.first()) ? m_present.first() : QString();
     Job *running = job.get();
     job->thread.reset(QThread::create([running] {
+        CampaignView view;
+        QString campaignError;
+        loadCampaigns(view, campaignError);
         ResultsStore::ReadRequest request;
-        // Every record is kept; it is only counted as it goes by, for the
-        // window to show how far the reading has come.
-        request.wanted = [running](const Record &) {
+        // Every record is kept; as it goes by it is counted, for the window to
+        // show how far the reading has come, and its row made, on the thread
+        // that read it.
+        request.wanted = [running, &view](const Record &record) {
             running->seen.fetch_add(1, std::memory_order_relaxed);
+            Record counted = record;
+            view.apply(counted);
+            if (!counted.leftOut.isEmpty())
+                return true;
+            RecordRow row = RecordRow::from(counted);
+            bool tell = false;
+            {
+                const std::lock_guard<std::mutex> guard(running->lock);
+                running->byFile.insert(row.file, row);
+                if (running->streaming) {
+                    tell = running->arrived.isEmpty();
+                    running->arrived << row;
+                    running->handedOver << std::move(row);
+                }
+            }
+            if (tell) {
+                ResultsFolders *owner = running->owner;
+                QMetaObject::invokeMethod(
+                    owner, [owner] { Q_EMIT owner->rowsArrived(); }, Qt::QueuedConnection);
+            }
             return true;
         };
         running->reading = running->store->read(request);
         running->mark = running->store->changeMark();
         // Counted here too: at a large count it takes a while.
-        count(running->reading.records, running->counted);
+        count(running->reading.records, running->counted, view, campaignError);
+        running->rows = rowsOf(running->counted.records, running->byFile);
+        running->byFile.clear();
+        running->changes = changesFrom(running->before + running->handedOver, running->rows);
     }));
     job->thread->setObjectName(u"ResultsFolders reading"_s);
     connect(job->thread.get(), &QThread::finished, this, &ResultsFolders::finishReading);
@@ -203,19 +322,39 @@ void ResultsFolders::startReading()
 
 void ResultsFolders::finishReading()
 {
-    const std::shared_ptr<Job> job = std::move(m_job);
-    if (!job)
+    if (!m_job)
         return;
-    job->thread->wait();
+    m_job->thread->wait();
     if (m_again) {
         m_recountAfter = false;
         // The folders have changed since this reading began: what it found
-        // is let go, and they are read as they are now.
+        // is let go, and they are read as they are now. What it handed over
+        // and was taken stays shown until the next one ends.
         m_again = false;
+        m_finishing = false;
+        m_waiting.clear();
+        m_waitingAt = 0;
+        drop(std::move(m_job));
         startReading();
         return;
     }
-    m_read = std::move(job->reading.records);
+    // The rows handed over are all taken before the reading ends, so that
+    // its changes are from what is shown.
+    m_finishing = true;
+    if (!hasArrived())
+        endReading();
+}
+
+void ResultsFolders::endReading()
+{
+    std::shared_ptr<Job> job = std::move(m_job);
+    m_finishing = false;
+    m_waiting.clear();
+    m_waitingAt = 0;
+    // What is let go (the records read before, the rows handed over) goes
+    // with the job, freed away from the window's thread: at a large count
+    // that takes longer than a frame.
+    std::swap(m_read, job->reading.records);
     m_damaged.clear();
     m_unreachable.clear();
     for (const ResultsError &error : std::as_const(job->reading.errors)) {
@@ -227,29 +366,97 @@ void ResultsFolders::finishReading()
     }
     m_mark = job->mark;
     if (std::exchange(m_recountAfter, false)) {
+        drop(std::move(job));
         recount();
         return;
     }
+    Counted before { std::exchange(m_counted, {}), std::exchange(m_records, {}), QString(),
+        std::exchange(m_recordAt, {}) };
     take(std::move(job->counted));
+    job->counted = std::move(before);
+    m_changes = std::move(job->changes);
+    if (m_changes.remade) {
+        std::swap(m_shown, job->rows);
+    } else {
+        for (const auto &[at, row] : std::as_const(m_changes.changed))
+            m_shown[at] = row;
+        m_shown.append(m_changes.added);
+    }
+    drop(std::move(job));
     Q_EMIT reloaded();
+}
+
+void ResultsFolders::drop(std::shared_ptr<Job> job)
+{
+    if (m_dropping.joinable())
+        m_dropping.join();
+    // Only plain data goes: the thread and the store are let go here.
+    job->thread.reset();
+    job->store.reset();
+    m_dropping = std::thread([job = std::move(job)]() mutable { job.reset(); });
+}
+
+QList<RecordRow> ResultsFolders::takeArrived(qsizetype most)
+{
+    if (!m_job)
+        return {};
+    if (m_waitingAt >= m_waiting.size()) {
+        m_waiting.clear();
+        m_waitingAt = 0;
+        const std::lock_guard<std::mutex> guard(m_job->lock);
+        m_waiting.swap(m_job->arrived);
+    }
+    const QList<RecordRow> taken = m_waiting.mid(m_waitingAt, most);
+    m_waitingAt += taken.size();
+    m_shown.append(taken);
+    // The reading ends once the window has put these in place.
+    if (m_finishing && !hasArrived())
+        QTimer::singleShot(0, this, [this] {
+            if (m_finishing && !hasArrived())
+                endReading();
+        });
+    return taken;
+}
+
+bool ResultsFolders::hasArrived() const
+{
+    if (!m_job)
+        return false;
+    if (m_waitingAt < m_waiting.size())
+        return true;
+    const std::lock_guard<std::mutex> guard(m_job->lock);
+    return !m_job->arrived.isEmpty();
+}
+
+const Record *ResultsFolders::record(const QString &id) const
+{
+    const auto found = m_recordAt.constFind(id);
+    return found == m_recordAt.cend() ? nullptr : &m_records.at(*found);
+}
+
+void ResultsFolders::loadCampaigns(CampaignView &view, QString &error)
+{
+    error.clear();
+    if (!CampaignView::load(ResultsLocation::practitionerFolder(), view, error) && error.isEmpty())
+        error = u"не прочитаны"_s;
 }
 
 // What the campaigns make of the records read: each counted, and those not
 // left out. Also on a reading's thread.
-void ResultsFolders::count(const QList<Record> &read, Counted &counted)
+void ResultsFolders::count(const QList<Record> &read, Counted &counted, const CampaignView &view,
+    const QString &campaignError)
 {
-    CampaignView view;
-    counted.campaignError.clear();
-    if (!CampaignView::load(ResultsLocation::practitionerFolder(), view, counted.campaignError)
-        && counted.campaignError.isEmpty())
-        counted.campaignError = u"не прочитаны"_s;
+    counted.campaignError = campaignError;
     counted.counted = read;
     for (Record &record : counted.counted)
         view.apply(record);
     counted.records.clear();
+    counted.recordAt.clear();
     for (const Record &record : std::as_const(counted.counted)) {
-        if (record.leftOut.isEmpty())
+        if (record.leftOut.isEmpty()) {
+            counted.recordAt.insert(record.id, counted.records.size());
             counted.records << record;
+        }
     }
 }
 
@@ -257,11 +464,20 @@ void ResultsFolders::recount()
 {
     // A reading going on may have counted by the campaigns as they were
     // before: it is counted again once it ends.
-    if (m_job)
+    if (m_job) {
         m_recountAfter = true;
+        // Its rows are being shown as they come: they are counted with the rest.
+        if (m_job->streaming)
+            return;
+    }
+    CampaignView view;
+    QString campaignError;
+    loadCampaigns(view, campaignError);
     Counted counted;
-    count(m_read, counted);
+    count(m_read, counted, view, campaignError);
     take(std::move(counted));
+    m_shown = RecordRow::of(m_records);
+    m_changes = { true, {}, {} };
     Q_EMIT reloaded();
 }
 
@@ -269,6 +485,7 @@ void ResultsFolders::take(Counted &&counted)
 {
     m_counted = std::move(counted.counted);
     m_records = std::move(counted.records);
+    m_recordAt = std::move(counted.recordAt);
     m_campaignError = std::move(counted.campaignError);
 }
 

@@ -6,8 +6,10 @@
 #include "results/ResultsStore.h"
 #include "results/Sealing.h"
 #include "serverstore/ServerConnection.h"
+#include "ui/practitioner/RecordRow.h"
 
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -15,6 +17,10 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
+
+class CampaignView;
 
 // The results folders and servers the window reads, read as one, and read
 // again when files come or go in the folders, or when a server's store has
@@ -81,6 +87,27 @@ public:
     const QList<Record> &countedRecords() const { return m_counted; }
     // The records as read, before any campaign: what a campaign is matched to.
     const QList<Record> &readRecords() const { return m_read; }
+    // The record of this id among records(); nullptr where it is none of them.
+    const Record *record(const QString &id) const;
+    // What the list shows: a row for each of records(), once the reading
+    // has ended; meanwhile those taken so far.
+    const QList<RecordRow> &shownRows() const { return m_shown; }
+    // A reading of folders whose rows are not shown yet hands them over as
+    // it reads them, rowsArrived() telling when: at most `most` of them, in
+    // order, put after shownRows().
+    QList<RecordRow> takeArrived(qsizetype most);
+    bool hasArrived() const;
+    // What the reading or the count that has just ended changed in
+    // shownRows(), from what it was once every row handed over was taken;
+    // `remade`: they are all to be shown anew.
+    struct RowChanges
+    {
+        bool remade = false;
+        QList<std::pair<qsizetype, RecordRow>> changed; // the same manager's
+        QList<RecordRow> added; // put after the others
+    };
+    // Given once, after reloaded().
+    RowChanges takeRowChanges() { return std::exchange(m_changes, {}); }
     // Why the campaigns could not be read; empty when they were (the records
     // then count as typed).
     const QString &campaignError() const { return m_campaignError; }
@@ -99,6 +126,7 @@ public:
 
 Q_SIGNALS:
     void readingStarted();
+    void rowsArrived();
     void reloaded();
 
 private:
@@ -108,13 +136,18 @@ private:
         QList<Record> counted;
         QList<Record> records;
         QString campaignError;
+        QHash<QString, qsizetype> recordAt; // by id, in records
     };
 
-    static void count(const QList<Record> &read, Counted &counted);
+    static void loadCampaigns(CampaignView &view, QString &error);
+    static void count(const QList<Record> &read, Counted &counted, const CampaignView &view,
+        const QString &campaignError);
     void take(Counted &&counted);
     void findPresent();
     void startReading();
     void finishReading();
+    void endReading();
+    void drop(std::shared_ptr<Job> job);
     void watch();
     void pollServers();
 
@@ -128,6 +161,7 @@ private:
     QStringList m_storeOf; // the locations m_store reads
     QStringList m_present; // of the folders, those there at the last look
     std::shared_ptr<Job> m_job; // the reading going on
+    std::thread m_dropping; // frees what a reading let go
     bool m_again = false; // a reload was asked for while it ran
     bool m_starting = false; // a reading is being made ready
     bool m_recountAfter = false; // the campaigns changed while it ran
@@ -135,6 +169,13 @@ private:
     QTimer m_poll;
     QByteArray m_mark; // the servers' change mark at the last reading
     QList<Record> m_records;
+    QHash<QString, qsizetype> m_recordAt;
+    QList<RecordRow> m_shown;
+    QStringList m_shownOf; // the locations m_shown is of
+    QList<RecordRow> m_waiting; // handed over, taken from m_waitingAt on
+    qsizetype m_waitingAt = 0;
+    bool m_finishing = false; // the reading has ended, its rows are being taken
+    RowChanges m_changes;
     QString m_campaignError;
     QList<Damaged> m_damaged;
     QStringList m_missing;

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -121,6 +122,11 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     if (!m_history.open(ResultsLocation::practitionerFolder(), m_historyError))
         m_historyError = m_historyError.isEmpty() ? u"не прочитан"_s : m_historyError;
     connect(&m_folders, &ResultsFolders::reloaded, this, &ResultsWindow::showRecords);
+    m_takeTick = new QTimer(this);
+    m_takeTick->setSingleShot(true);
+    m_takeTick->setInterval(0);
+    connect(m_takeTick, &QTimer::timeout, this, &ResultsWindow::takeArrived);
+    connect(&m_folders, &ResultsFolders::rowsArrived, m_takeTick, qOverload<>(&QTimer::start));
     // A server's password, where its login needs one and no password file
     // has it, is asked here, and kept by libpq with the connection only.
     m_folders.setPasswordPrompt([this](const QString &server) {
@@ -148,6 +154,9 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     m_readingTick->setInterval(100);
     connect(m_readingTick, &QTimer::timeout, this, &ResultsWindow::showReading);
     connect(&m_folders, &ResultsFolders::readingStarted, this, [this] {
+        // Other folders than those listed: the list fills as they are read.
+        if (m_folders.shownRows().isEmpty() && !m_model->rows().isEmpty())
+            rebuildList([this] { m_model->setRows({}); });
         // What is being read is named from the start.
         showFolders();
         showReading();
@@ -578,7 +587,17 @@ void ResultsWindow::showRecords()
         m_readingLabel->hide();
         m_readingProgress->hide();
     }
-    rebuildList([this] { m_model->setRecords(m_folders.records()); });
+    // Rows put in place as they came, or changed one by one, keep what is
+    // selected, current and expanded with them.
+    ResultsFolders::RowChanges changes = m_folders.takeRowChanges();
+    if (changes.remade) {
+        rebuildList([this] { m_model->setRows(m_folders.shownRows()); });
+    } else {
+        for (const auto &[at, row] : std::as_const(changes.changed))
+            m_model->replaceRow(at, row);
+        m_model->appendRows(changes.added);
+        sizeColumnsOnce();
+    }
     m_campaignTab->setRecords(m_folders.readRecords());
     // The keys act on the list from the start: the arrows move in it, Enter
     // opens what is highlighted.
@@ -644,12 +663,48 @@ void ResultsWindow::rebuildList(const std::function<void()> &change)
         m_list->selectionModel()->setCurrentIndex(newCurrent, QItemSelectionModel::NoUpdate);
     }
     m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    sizeColumnsOnce();
+    updateActions();
+}
+
+void ResultsWindow::sizeColumnsOnce()
+{
     if (m_model->rowCount() > 0 && !m_columnsSized) {
         for (int column = 0; column < RecordListModel::ColumnCount; ++column)
             m_list->resizeColumnToContents(column);
         m_columnsSized = true;
     }
-    updateActions();
+}
+
+// The rows a reading hands over are put in place a slice at a time, so that
+// the window answers between slices however many come.
+void ResultsWindow::takeArrived()
+{
+    if (m_taking)
+        return;
+    m_taking = true;
+    QElapsedTimer spent;
+    spent.start();
+    constexpr qsizetype Slice = 256;
+    constexpr int SliceMs = 15;
+    bool any = false;
+    while (spent.elapsed() < SliceMs) {
+        const QList<RecordRow> rows = m_folders.takeArrived(Slice);
+        if (rows.isEmpty())
+            break;
+        m_model->appendRows(rows);
+        any = true;
+    }
+    m_taking = false;
+    if (any) {
+        sizeColumnsOnce();
+        selectFirstIfNone();
+        updateActions();
+    }
+    // Again from a timer, not a posted call: posted calls that post the next
+    // would be run before the window's own timers and input.
+    if (m_folders.hasArrived())
+        m_takeTick->start();
 }
 
 void ResultsWindow::showDamaged()
@@ -682,10 +737,11 @@ QList<Record> ResultsWindow::selectedRecords() const
     QList<Record> records;
     QSet<QString> seen;
     const auto take = [&](const QModelIndex &index) {
-        const Record *record = m_model->record(m_filter->mapToSource(index));
-        if (record && !seen.contains(record->id)) {
-            seen.insert(record->id);
-            records << *record;
+        const RecordRow *row = m_model->record(m_filter->mapToSource(index));
+        if (row && !seen.contains(row->id)) {
+            seen.insert(row->id);
+            if (const Record *record = m_folders.record(row->id))
+                records << *record;
         }
     };
     for (const QModelIndex &index : m_list->selectionModel()->selectedRows()) {
@@ -726,7 +782,7 @@ void ResultsWindow::updateActions()
     const QModelIndex current = m_list->currentIndex();
     const bool onRecord = m_model->record(m_filter->mapToSource(current)) != nullptr;
     m_openRecord->setEnabled(onRecord);
-    const Record *record = m_model->record(m_filter->mapToSource(current));
+    const RecordRow *record = m_model->record(m_filter->mapToSource(current));
     m_resume->setEnabled(record && !record->complete && !record->running);
     m_statistics->setEnabled(!m_folders.records().isEmpty());
     m_compare->setEnabled(current.isValid());
@@ -743,7 +799,7 @@ void ResultsWindow::updateActions()
         action->setEnabled(page);
     m_closeTab->setEnabled(m_tabs->currentIndex() > 0);
 
-    const int all = int(m_folders.records().size());
+    const int all = int(m_model->rows().size());
     int shown = 0;
     if (m_model->grouped()) {
         for (int row = 0; row < m_filter->rowCount(); ++row)
@@ -769,8 +825,10 @@ void ResultsWindow::openCurrent()
         openComparison(current.data(RecordListModel::ManagerRole).toString());
         return;
     }
-    if (const Record *record = m_model->record(source))
-        openRecord(*record);
+    if (const RecordRow *row = m_model->record(source)) {
+        if (const Record *record = m_folders.record(row->id))
+            openRecord(*record);
+    }
 }
 
 void ResultsWindow::openRecord(const Record &record)
@@ -852,7 +910,7 @@ void ResultsWindow::openStatistics()
 bool ResultsWindow::resumeCurrent()
 {
     const QModelIndex current = m_list->currentIndex();
-    const Record *record
+    const RecordRow *record
         = current.isValid() ? m_model->record(m_filter->mapToSource(current)) : nullptr;
     const QString title = u"Продолжить оценку"_s;
     if (!record || record->complete || record->running) {
@@ -873,8 +931,7 @@ bool ResultsWindow::resumeCurrent()
     // The folder its journal lies in, of those read: the questionnaire would
     // look only in its own.
     for (const QString &folder : m_folders.folders()) {
-        if (!record->fileName.isEmpty()
-            && QFileInfo::exists(QDir(folder).filePath(record->fileName))) {
+        if (!record->file.isEmpty() && QFileInfo::exists(QDir(folder).filePath(record->file))) {
             arguments << u"--dir"_s << QFileInfo(folder).absoluteFilePath();
             break;
         }

@@ -98,6 +98,8 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showRecords();
     void rebuildList(const std::function<void()> &change);
+    void sizeColumnsOnce();
+    void takeArrived();
     void showDamaged();
     void showFolders();
     std::shared_ptr<const Sealing::SecretKey> askForKey();
@@ -129,6 +131,7 @@ private:
     QProgressBar *m_readingProgress = nullptr;
     QLabel *m_readingLabel = nullptr;
     QTimer *m_readingTick = nullptr;
+    QTimer *m_takeTick = nullptr; // puts the next slice of rows in place
     RecordListModel *m_model = nullptr;
     RecordFilterModel *m_filter = nullptr;
     CampaignTab *m_campaignTab = nullptr;
@@ -140,6 +143,7 @@ private:
     QTableWidget *m_damaged = nullptr;
     QString m_saveFolder;
     bool m_columnsSized = false;
+    bool m_taking = false; // rows handed over are being put in place
     PageSettings m_settings;
     ProgramStarter m_startProgram;
 

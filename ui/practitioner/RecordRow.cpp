@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/practitioner/RecordRow.h"
+
+#include "reports/Comparison.h"
+#include "reports/ReportText.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <tuple>
+
+using namespace Qt::Literals::StringLiterals;
+
+const QCollator &listCollator()
+{
+    thread_local const QCollator collator = [] {
+        QCollator russian { QLocale(QLocale::Russian, QLocale::Russia) };
+        russian.setCaseSensitivity(Qt::CaseInsensitive);
+        russian.setNumericMode(true);
+        return russian;
+    }();
+    return collator;
+}
+
+RecordRow RecordRow::from(const Record &record)
+{
+    RecordRow row;
+    row.id = record.id;
+    row.file = record.fileName;
+    row.started = record.started;
+    row.finished = record.finished;
+    row.form = record.form;
+    row.formText = record.formText.simplified();
+    row.subjectName = record.subjectName.simplified();
+    row.subjectJob = record.subjectJob.simplified();
+    row.assessorName = record.assessorName.simplified();
+    row.assessorJob = record.assessorJob.simplified();
+    row.manager = Comparison::normalizedName(record.subjectName);
+    // A self-assessment's assessor is its subject: it is neither searched
+    // nor sorted by.
+    if (record.form != 0)
+        row.assessor = Comparison::normalizedName(record.assessorName);
+    row.status = ReportText::status(record);
+    row.statusOrder = record.complete ? Scoring::ItemCount + 1 : record.answeredCount();
+    row.complete = record.complete;
+    row.running = record.running;
+    row.flags = ScaleProfile::qualityFlags(record);
+    const QCollator &collator = listCollator();
+    row.subjectOrder = collator.sortKey(row.subjectName);
+    row.assessorOrder = collator.sortKey(record.form == 0 ? u"—"_s : row.assessorName);
+    return row;
+}
+
+QList<RecordRow> RecordRow::of(const QList<Record> &records)
+{
+    QList<RecordRow> rows(records.size());
+    RecordRow *out = rows.data();
+    std::atomic<qsizetype> next { 0 };
+    const auto work = [&] {
+        constexpr qsizetype Chunk = 256;
+        for (qsizetype first = next.fetch_add(Chunk); first < records.size();
+             first = next.fetch_add(Chunk)) {
+            const qsizetype last = std::min(records.size(), first + Chunk);
+            for (qsizetype at = first; at < last; ++at)
+                out[at] = from(records.at(at));
+        }
+    };
+    const int threads = int(
+        std::clamp<qsizetype>(records.size() / 1024, 1, std::max(1, QThread::idealThreadCount())));
+    std::vector<std::thread> helpers;
+    for (int thread = 1; thread < threads; ++thread)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    return rows;
+}
+
+bool RecordRow::sameAs(const RecordRow &other) const
+{
+    const auto flagsOf = [](const ScaleProfile::QualityFlags &of) {
+        return std::tie(of.timed, of.fast, of.scored, of.unscored, of.extreme, of.longestRun,
+            of.runScore, of.runFirstItem);
+    };
+    return id == other.id && file == other.file && started == other.started
+        && finished == other.finished && form == other.form && formText == other.formText
+        && subjectName == other.subjectName && subjectJob == other.subjectJob
+        && assessorName == other.assessorName && assessorJob == other.assessorJob
+        && manager == other.manager && assessor == other.assessor && status == other.status
+        && statusOrder == other.statusOrder && complete == other.complete
+        && running == other.running && flagsOf(flags) == flagsOf(other.flags);
+}
+
+QStringList RecordRow::raised() const
+{
+    QStringList raised;
+    if (flags.fastFlagged())
+        raised << u"быстрые ответы"_s;
+    if (flags.runFlagged())
+        raised << u"серия"_s;
+    if (flags.extremeFlagged())
+        raised << u"крайние оценки"_s;
+    return raised;
+}
+
+QString RecordRow::qualityDetails() const
+{
+    const auto mark
+        = [](bool raised) { return raised ? u' ' + ReportText::flagMark() : QString(); };
+    QStringList lines;
+    if (flags.timed > 0) {
+        lines << u"Ответы быстрее 1\u00A0с: %1\u00A0из\u00A0%2%3"_s.arg(flags.fast)
+                     .arg(flags.timed)
+                     .arg(mark(flags.fastFlagged()));
+    }
+    lines << u"Самая длинная серия одинаковых оценок подряд: %1%2"_s.arg(flags.longestRun)
+                 .arg(mark(flags.runFlagged()));
+    lines << u"Крайние оценки (1 или 7): %1\u00A0% оцененных пунктов%2"_s
+                 .arg(flags.extremePercent())
+                 .arg(mark(flags.extremeFlagged()));
+    lines << u"Пункты без оценки: %1"_s.arg(flags.unscored);
+    return lines.join(u'\n');
+}
