@@ -224,9 +224,10 @@ bool readingEnds(const ResultsFolders &folders)
 class HeldReads
 {
 public:
-    HeldReads(const QString &folder, std::chrono::milliseconds longest)
+    HeldReads(const QString &folder, std::chrono::milliseconds longest,
+        FileSystemFaults::Step step = FileSystemFaults::Step::Read)
     {
-        FileSystemFaults::hold(folder, FileSystemFaults::Step::Read);
+        FileSystemFaults::hold(folder, step);
         m_releaser = std::thread([this, longest] {
             const QDeadlineTimer deadline(longest);
             while (!m_released.load() && !deadline.hasExpired())
@@ -278,6 +279,7 @@ private Q_SLOTS:
     void newFilesShowUp();
     void folderMadeLaterShowsUp();
     void answersWhileReading();
+    void sealedLookedForOffTheWindow();
     void rowsShowAsTheyAreRead();
     void reloadWhileReadingEndsWithTheNewest();
     void exportsTheSelection();
@@ -803,6 +805,43 @@ void tst_ResultsWindow::answersWhileReading()
         QVERIFY(!label->isVisible());
     }
     QCOMPARE(window.listModel().rowCount(), 11);
+}
+
+// Whether a folder holds sealed files is looked at by opening them: with the
+// practitioner's key file here, a stalled disk does not stall the window, and
+// the key is still asked for once sealed files are found.
+void tst_ResultsWindow::sealedLookedForOffTheWindow()
+{
+    QTemporaryDir practitioner;
+    QVERIFY(practitioner.isValid());
+    const QByteArray before = qgetenv("KVIR_PRACTITIONER_DIR");
+    qputenv("KVIR_PRACTITIONER_DIR", practitioner.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("KVIR_PRACTITIONER_DIR", before); });
+    Sealing::PublicKey key;
+    ResultsError error;
+    QVERIFY(PractitionerKey::make("фраза практика для окна", key, error));
+    QTemporaryDir dir;
+    const QString folder = writeFolder(dir, folderRecords());
+    const std::unique_ptr<ResultsStore> sealing = ResultsStore::open(folder);
+    sealing->setKeys({ key, nullptr });
+    QVERIFY(sealing->writeRecord(rater(2, u"Сидорова Анна"_s, 5), error));
+
+    m_dialogs.passphraseAsked = 0;
+    m_dialogs.passphrases = { "фраза практика для окна" };
+    ResultsWindow window(m_dialogs);
+    {
+        HeldReads held(folder, std::chrono::seconds(5), FileSystemFaults::Step::List);
+        QElapsedTimer asked;
+        asked.start();
+        window.setFolders({ folder });
+        QVERIFY2(asked.elapsed() < 2000, "setFolders waited for the disk");
+        QVERIFY(window.folders().reading());
+        QCOMPARE(m_dialogs.passphraseAsked, 0);
+    }
+    QVERIFY(readingEnds(window.folders()));
+    QCOMPARE(m_dialogs.passphraseAsked, 1);
+    QCOMPARE(window.folders().records().size(), folderRecords().size() + 1);
+    QVERIFY(window.folders().damaged().isEmpty());
 }
 
 // A large folder's rows are shown as they are read, not once it is all read:

@@ -32,6 +32,8 @@ struct ResultsFolders::Job
     QString onlyFolder;
     std::unique_ptr<QThread> thread;
     ResultsFolders *owner = nullptr;
+    bool lookForSealed = false;
+    bool sealedFound = false; // and the reading not made
     // Rows are handed over as they are read (nothing of these folders is
     // shown yet), else only told of at the end, as changes to `before`.
     bool streaming = false;
@@ -247,10 +249,17 @@ void ResultsFolders::startReading()
     }
     // The store reads the places as one: each assessment once, however
     // many copies, and copies that differ are named, not used.
-    if (!m_key && !m_asked && m_unlock && PractitionerKey::haveKeyFile()
-        && m_store->holdsSealed()) {
-        m_asked = true;
-        m_key = m_unlock();
+    // Whether anything is sealed is looked at by the reading's thread (it
+    // opens files, which a slow disk would make the window wait for): one
+    // that finds some ends there, and the key asked for here.
+    bool lookForSealed = false;
+    if (!m_key && !m_asked && m_unlock && PractitionerKey::haveKeyFile()) {
+        if (std::exchange(m_sealedFound, false)) {
+            m_asked = true;
+            m_key = m_unlock();
+        } else {
+            lookForSealed = true;
+        }
     }
     m_store->setKeys({ std::nullopt, m_key });
     // A server is connected to here, where its password may be asked for;
@@ -266,6 +275,7 @@ void ResultsFolders::startReading()
     auto job = std::make_shared<Job>();
     job->store = m_store;
     job->owner = this;
+    job->lookForSealed = lookForSealed;
     // Only where someone takes them: else the reading would wait for ever.
     job->streaming = m_shown.isEmpty()
         && isSignalConnected(QMetaMethod::fromSignal(&ResultsFolders::rowsArrived));
@@ -274,6 +284,10 @@ void ResultsFolders::startReading()
         = m_present.size() == 1 && !isServer(m_present.first()) ? m_present.first() : QString();
     Job *running = job.get();
     job->thread.reset(QThread::create([running] {
+        if (running->lookForSealed && running->store->holdsSealed()) {
+            running->sealedFound = true;
+            return;
+        }
         CampaignView view;
         QString campaignError;
         loadCampaigns(view, campaignError);
@@ -334,6 +348,13 @@ void ResultsFolders::finishReading()
         m_finishing = false;
         m_waiting.clear();
         m_waitingAt = 0;
+        drop(std::move(m_job));
+        startReading();
+        return;
+    }
+    if (m_job->sealedFound) {
+        // Read again, once the key has been asked for.
+        m_sealedFound = true;
         drop(std::move(m_job));
         startReading();
         return;
@@ -447,16 +468,26 @@ void ResultsFolders::count(const QList<Record> &read, Counted &counted, const Ca
     const QString &campaignError)
 {
     counted.campaignError = campaignError;
+    // A record is some 2 KB: the lists share the records read where no
+    // campaign changes them, rather than hold copies of them all.
     counted.counted = read;
-    for (Record &record : counted.counted)
-        view.apply(record);
+    if (!view.isEmpty()) {
+        for (Record &record : counted.counted)
+            view.apply(record);
+    }
     counted.records.clear();
     counted.recordAt.clear();
+    const bool noneLeftOut = std::all_of(counted.counted.cbegin(), counted.counted.cend(),
+        [](const Record &record) { return record.leftOut.isEmpty(); });
+    if (noneLeftOut)
+        counted.records = counted.counted;
     for (const Record &record : std::as_const(counted.counted)) {
-        if (record.leftOut.isEmpty()) {
-            counted.recordAt.insert(record.id, counted.records.size());
+        if (!record.leftOut.isEmpty())
+            continue;
+        counted.recordAt.insert(
+            record.id, noneLeftOut ? counted.recordAt.size() : counted.records.size());
+        if (!noneLeftOut)
             counted.records << record;
-        }
     }
 }
 

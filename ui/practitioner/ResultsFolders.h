@@ -184,4 +184,5 @@ private:
     Unlock m_unlock;
     std::shared_ptr<const Sealing::SecretKey> m_key;
     bool m_asked = false;
+    bool m_sealedFound = false; // a reading found sealed files: the key is asked for
 };
