@@ -301,6 +301,16 @@ struct FolderStore::ById
     QList<ResultsError> unlisted; // the folders that could not be listed, also among `refused`
 };
 
+QString FolderStore::idInFileName(const QString &name)
+{
+    return idInName(name);
+}
+
+bool FolderStore::isRecordFileName(const QString &name)
+{
+    return isRecordName(name);
+}
+
 ResultsStore::Reading FolderStore::read(const ReadRequest &request) const
 {
     const QString wanted = request.idPrefix.trimmed().toLower();

@@ -41,6 +41,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
@@ -277,6 +278,8 @@ private Q_SLOTS:
     void storeLinesKeepTheirFile();
     void missingFolder();
     void newFilesShowUp();
+    void watcherReadsOnlyWhatChanged_data();
+    void watcherReadsOnlyWhatChanged();
     void folderMadeLaterShowsUp();
     void answersWhileReading();
     void sealedLookedForOffTheWindow();
@@ -910,6 +913,70 @@ void tst_ResultsWindow::reloadWhileReadingEndsWithTheNewest()
     QCOMPARE(shown.first(), 3);
     QVERIFY2(!shown.contains(2), "the older reading was shown");
     QCOMPARE(window.listModel().rowCount(), 3);
+}
+
+void tst_ResultsWindow::watcherReadsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("reads");
+    QTest::newRow("a record arrives") << u"add"_s << 12 << 1;
+    QTest::newRow("a record is written anew") << u"rewrite"_s << 11 << 1;
+    QTest::newRow("a record goes") << u"remove"_s << 10 << 0;
+}
+
+// A file that comes, changes or goes in a folder already read has only its
+// own file read again, and its row put in, shown anew or taken out.
+void tst_ResultsWindow::watcherReadsOnlyWhatChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(int, rows);
+    QFETCH(int, reads);
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    QCOMPARE(window.listModel().rows().size(), 11);
+    Record target;
+    for (const Record &record : window.folders().records()) {
+        if (record.complete && record.form != 0)
+            target = record;
+    }
+    QVERIFY(!target.id.isEmpty());
+    const QString stem = opened.folder + u'/';
+    FileSystemFaults::delay(FileSystemFaults::Step::Read, opened.folder, 0);
+    const auto cleared = qScopeGuard([] { FileSystemFaults::clear(); });
+    QString assessor = target.assessorName;
+    if (change == u"add"_s) {
+        const Record arriving = rater(3, Subject, 6);
+        QFile file(stem + RecordFormat::fileStem(arriving.started, arriving.id) + u".json"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(arriving.toJson());
+    } else if (change == u"rewrite"_s) {
+        Record rewritten = target;
+        rewritten.assessorName = assessor = u"Кузнецова Мария Ивановна"_s;
+        // Written beside it and renamed over it, as records are written.
+        QSaveFile file(stem + RecordFormat::fileStem(target.started, target.id) + u".json"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(rewritten.toJson());
+        QVERIFY(file.commit());
+    } else {
+        QVERIFY(
+            QFile::remove(stem + RecordFormat::fileStem(target.started, target.id) + u".json"_s));
+    }
+    const auto shownAssessor = [&] {
+        for (const RecordRow &row : window.listModel().rows()) {
+            if (row.id == target.id)
+                return row.assessorName;
+        }
+        return QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(window.listModel().rows().size() == rows
+            && shownAssessor() == (change == u"remove"_s ? QString() : assessor)
+            && !window.folders().reading(),
+        10000);
+    QCOMPARE(FileSystemFaults::taken(FileSystemFaults::Step::Read), reads);
+    QCOMPARE(window.folders().records().size(), rows);
+    QCOMPARE(window.folders().shownRows().size(), rows);
+    QCOMPARE(window.filterModel().rowCount(), rows);
 }
 
 void tst_ResultsWindow::folderMadeLaterShowsUp()

@@ -146,22 +146,7 @@ void RecordListModel::replaceRow(qsizetype at, const RecordRow &row)
     Q_ASSERT(m_rows.at(at).manager == row.manager);
     m_rows[at] = row;
     Manager &manager = m_managers[m_managerAt.value(row.manager)];
-    // Who names the manager may have changed: worked out again from its rows.
-    manager.earliest = -1;
-    manager.lastSelf = -1;
-    const QList<int> rows = std::exchange(manager.records, {});
-    for (int each : rows) {
-        if (manager.earliest < 0 || earlier(m_rows.at(each), m_rows.at(manager.earliest)))
-            manager.earliest = each;
-        if (m_rows.at(each).form == 0
-            && (manager.lastSelf < 0 || !earlier(m_rows.at(each), m_rows.at(manager.lastSelf))))
-            manager.lastSelf = each;
-    }
-    manager.records = rows;
-    const RecordRow &first = m_rows.at(manager.earliest);
-    manager.name = first.form != 0 && manager.lastSelf >= 0
-        ? m_rows.at(manager.lastSelf).subjectName
-        : first.subjectName;
+    renameManager(manager);
     if (!m_grouped) {
         Q_EMIT dataChanged(index(int(at), 0), index(int(at), ColumnCount - 1));
         return;
@@ -171,6 +156,64 @@ void RecordListModel::replaceRow(qsizetype at, const RecordRow &row)
     const int child = int(manager.records.indexOf(int(at)));
     Q_EMIT dataChanged(index(child, 0, parent), index(child, ColumnCount - 1, parent));
     Q_EMIT dataChanged(parent, index(managerRow, ColumnCount - 1));
+}
+
+// Who names the manager, worked out again from its rows.
+void RecordListModel::renameManager(Manager &manager)
+{
+    manager.earliest = -1;
+    manager.lastSelf = -1;
+    for (int each : std::as_const(manager.records)) {
+        if (manager.earliest < 0 || earlier(m_rows.at(each), m_rows.at(manager.earliest)))
+            manager.earliest = each;
+        if (m_rows.at(each).form == 0
+            && (manager.lastSelf < 0 || !earlier(m_rows.at(each), m_rows.at(manager.lastSelf))))
+            manager.lastSelf = each;
+    }
+    const RecordRow &first = m_rows.at(manager.earliest);
+    manager.name = first.form != 0 && manager.lastSelf >= 0
+        ? m_rows.at(manager.lastSelf).subjectName
+        : first.subjectName;
+}
+
+void RecordListModel::removeRowsAt(const QList<qsizetype> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    // A manager left with none goes too: the managers after it would move, and
+    // with them where their rows are found, so the list is made anew.
+    QHash<int, int> leaving; // by manager: how many of its rows go
+    for (qsizetype at : rows)
+        ++leaving[m_managerAt.value(m_rows.at(at).manager)];
+    for (auto manager = leaving.cbegin(); manager != leaving.cend(); ++manager) {
+        if (manager.value() == m_managers.at(manager.key()).records.size()) {
+            QList<RecordRow> left = m_rows;
+            for (auto at = rows.crbegin(); at != rows.crend(); ++at)
+                left.removeAt(*at);
+            setRows(left);
+            return;
+        }
+    }
+    for (auto at = rows.crbegin(); at != rows.crend(); ++at) {
+        const int row = int(*at);
+        const int managerRow = m_managerAt.value(m_rows.at(row).manager);
+        Manager &manager = m_managers[managerRow];
+        const int child = int(manager.records.indexOf(row));
+        if (m_grouped)
+            beginRemoveRows(index(managerRow, 0), child, child);
+        else
+            beginRemoveRows({}, row, row);
+        m_rows.removeAt(row);
+        manager.records.removeAt(child);
+        for (Manager &each : m_managers) {
+            for (int &place : each.records)
+                place -= place > row ? 1 : 0;
+        }
+        endRemoveRows();
+        renameManager(manager);
+        if (m_grouped)
+            Q_EMIT dataChanged(index(managerRow, 0), index(managerRow, ColumnCount - 1));
+    }
 }
 
 const RecordRow *RecordListModel::record(const QModelIndex &index) const

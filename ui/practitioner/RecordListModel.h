@@ -35,6 +35,8 @@ public:
     void appendRows(const QList<RecordRow> &rows);
     // The row at `at` (in rows()) shown anew, the same manager's.
     void replaceRow(qsizetype at, const RecordRow &row);
+    // The rows at these places (in rows(), in order) taken out.
+    void removeRowsAt(const QList<qsizetype> &rows);
 
     void setGrouped(bool grouped);
     bool grouped() const { return m_grouped; }
@@ -73,6 +75,7 @@ private:
     // Puts m_rows[row] under its manager; true where the manager is new.
     bool place(int row);
     static bool earlier(const RecordRow &a, const RecordRow &b);
+    void renameManager(Manager &manager);
 
     QList<RecordRow> m_rows;
     QList<Manager> m_managers;

@@ -3,6 +3,7 @@
 
 #include "campaigns/CampaignView.h"
 #include "reports/ErrorText.h"
+#include "results/FolderStore.h"
 #include "results/PractitionerKey.h"
 #include "results/ResultsLocation.h"
 #include "results/ResultsStore.h"
@@ -12,11 +13,13 @@
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,6 +37,13 @@ struct ResultsFolders::Job
     ResultsFolders *owner = nullptr;
     bool lookForSealed = false;
     bool sealedFound = false; // and the reading not made
+    QStringList folders; // where no server is read: the folders listed
+    bool changedOnly = false; // only what changed since listingBefore is read
+    Listing listingBefore;
+    QList<Record> readBefore;
+    QList<ResultsError> errorsBefore;
+    Listing listing; // as the folders were before this reading read them
+    QList<ResultsError> errors;
     // Rows are handed over as they are read (nothing of these folders is
     // shown yet), else only told of at the end, as changes to `before`.
     bool streaming = false;
@@ -75,39 +85,37 @@ QList<RecordRow> rowsOf(const QList<Record> &records, const QHash<QString, Recor
 }
 
 // What turns `shown` into `rows` while keeping as much as can be kept: rows
-// added after the others, and rows changed in place where their manager
-// stays; anything else (a row gone, or twice) has them all shown anew.
+// changed in place where their manager stays, rows gone (or there twice)
+// taken out, rows added after the others; a row that moves to another
+// manager has them all shown anew.
 ResultsFolders::RowChanges changesFrom(const QList<RecordRow> &shown, const QList<RecordRow> &rows)
 {
     ResultsFolders::RowChanges changes;
     QHash<QString, qsizetype> at;
     at.reserve(shown.size());
     for (qsizetype row = 0; row < shown.size(); ++row) {
-        if (at.contains(shown.at(row).id)) {
-            changes.remade = true;
-            return changes;
-        }
-        at.insert(shown.at(row).id, row);
+        if (!at.contains(shown.at(row).id))
+            at.insert(shown.at(row).id, row);
     }
-    qsizetype kept = 0;
+    std::vector<bool> kept(std::size_t(shown.size()), false);
     for (const RecordRow &row : rows) {
         const auto found = at.constFind(row.id);
         if (found == at.cend()) {
             changes.added << row;
             continue;
         }
-        ++kept;
+        kept[std::size_t(*found)] = true;
         const RecordRow &was = shown.at(*found);
         if (was.sameAs(row))
             continue;
-        if (was.manager != row.manager) {
-            changes.remade = true;
-            return changes;
-        }
+        if (was.manager != row.manager)
+            return { true, {}, {}, {} };
         changes.changed.append({ *found, row });
     }
-    if (kept != shown.size())
-        changes = { true, {}, {} };
+    for (qsizetype row = 0; row < shown.size(); ++row) {
+        if (!kept[std::size_t(row)])
+            changes.removed << row;
+    }
     return changes;
 }
 
@@ -118,7 +126,7 @@ ResultsFolders::ResultsFolders(QObject *parent)
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleMs);
-    connect(&m_settle, &QTimer::timeout, this, &ResultsFolders::reload);
+    connect(&m_settle, &QTimer::timeout, this, &ResultsFolders::reloadChanged);
     connect(
         &m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
     m_poll.setInterval(ServerPollMs);
@@ -202,6 +210,17 @@ ResultsFolders::Damaged ResultsFolders::damagedFrom(
 
 void ResultsFolders::reload()
 {
+    m_readAll = true;
+    askReading();
+}
+
+void ResultsFolders::reloadChanged()
+{
+    askReading();
+}
+
+void ResultsFolders::askReading()
+{
     m_settle.stop();
     // Which folders are there is told at once, whether or not a reading runs.
     findPresent();
@@ -282,56 +301,156 @@ void ResultsFolders::startReading()
     job->before = m_shown;
     job->onlyFolder
         = m_present.size() == 1 && !isServer(m_present.first()) ? m_present.first() : QString();
+    // Files that came, changed or went in folders read before are all that
+    // is read again, where their names tell whose they are.
+    const bool folders = std::none_of(m_present.cbegin(), m_present.cend(), isServer);
+    job->folders = folders ? m_present : QStringList();
+    if (folders && !std::exchange(m_readAll, false) && m_listingOf == m_present) {
+        job->changedOnly = true;
+        job->listingBefore = m_listing;
+        job->readBefore = m_read;
+        job->errorsBefore = m_errors;
+    }
+    m_readAll = false;
     Job *running = job.get();
-    job->thread.reset(QThread::create([running] {
-        if (running->lookForSealed && running->store->holdsSealed()) {
-            running->sealedFound = true;
-            return;
-        }
-        CampaignView view;
-        QString campaignError;
-        loadCampaigns(view, campaignError);
-        ResultsStore::ReadRequest request;
-        // Every record is kept; as it goes by it is counted, for the window to
-        // show how far the reading has come, and its row made, on the thread
-        // that read it.
-        request.wanted = [running, &view](const Record &record) {
-            running->seen.fetch_add(1, std::memory_order_relaxed);
-            Record counted = record;
-            view.apply(counted);
-            if (!counted.leftOut.isEmpty())
-                return true;
-            RecordRow row = RecordRow::from(counted);
-            bool tell = false;
-            {
-                const std::lock_guard<std::mutex> guard(running->lock);
-                running->byFile.insert(row.file, row);
-                if (running->streaming) {
-                    tell = running->arrived.isEmpty();
-                    running->arrived << row;
-                    running->handedOver << std::move(row);
-                }
-            }
-            if (tell) {
-                ResultsFolders *owner = running->owner;
-                QMetaObject::invokeMethod(
-                    owner, [owner] { Q_EMIT owner->rowsArrived(); }, Qt::QueuedConnection);
-            }
-            return true;
-        };
-        running->reading = running->store->read(request);
-        running->mark = running->store->changeMark();
-        // Counted here too: at a large count it takes a while.
-        count(running->reading.records, running->counted, view, campaignError);
-        running->rows = rowsOf(running->counted.records, running->byFile);
-        running->byFile.clear();
-        running->changes = changesFrom(running->before + running->handedOver, running->rows);
-    }));
+    job->thread.reset(QThread::create([running] { read(*running); }));
     job->thread->setObjectName(u"ResultsFolders reading"_s);
     connect(job->thread.get(), &QThread::finished, this, &ResultsFolders::finishReading);
     m_job = std::move(job);
     m_job->thread->start();
     Q_EMIT readingStarted();
+}
+
+// What is in the folders, to tell later what has changed: each record's and
+// journal's name, size and time of change.
+ResultsFolders::Listing ResultsFolders::listFolders(const QStringList &folders)
+{
+    Listing listing;
+    for (const QString &folder : folders) {
+        QHash<QString, Listed> &names = listing[folder];
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : entries) {
+            if (FolderStore::isRecordFileName(entry.fileName())) {
+                names.insert(entry.fileName(),
+                    { entry.size(), entry.lastModified().toMSecsSinceEpoch() });
+            }
+        }
+    }
+    return listing;
+}
+
+// The reading's thread.
+void ResultsFolders::read(Job &job)
+{
+    if (job.lookForSealed && job.store->holdsSealed()) {
+        job.sealedFound = true;
+        return;
+    }
+    CampaignView view;
+    QString campaignError;
+    loadCampaigns(view, campaignError);
+    // Listed before it is read: a file changed meanwhile is read again next time.
+    if (!job.folders.isEmpty())
+        job.listing = listFolders(job.folders);
+    ResultsStore::ReadRequest request;
+    // Every record is kept; as it goes by it is counted, for the window to
+    // show how far the reading has come, and its row made, on the thread
+    // that read it.
+    request.wanted = [&job, &view](const Record &record) {
+        job.seen.fetch_add(1, std::memory_order_relaxed);
+        Record counted = record;
+        view.apply(counted);
+        if (!counted.leftOut.isEmpty())
+            return true;
+        RecordRow row = RecordRow::from(counted);
+        bool tell = false;
+        {
+            const std::lock_guard<std::mutex> guard(job.lock);
+            job.byFile.insert(row.file, row);
+            if (job.streaming) {
+                tell = job.arrived.isEmpty();
+                job.arrived << row;
+                job.handedOver << std::move(row);
+            }
+        }
+        if (tell) {
+            ResultsFolders *owner = job.owner;
+            QMetaObject::invokeMethod(
+                owner, [owner] { Q_EMIT owner->rowsArrived(); }, Qt::QueuedConnection);
+        }
+        return true;
+    };
+    if (!job.changedOnly || !readChanged(job, request)) {
+        job.reading = job.store->read(request);
+        job.errors = job.reading.errors;
+    }
+    job.mark = job.store->changeMark();
+    // Counted here too: at a large count it takes a while.
+    count(job.reading.records, job.counted, view, campaignError);
+    job.rows = rowsOf(job.counted.records, job.byFile);
+    job.byFile.clear();
+    job.changes = changesFrom(job.before + job.handedOver, job.rows);
+}
+
+// Only the assessments whose files came, changed or went are read again, each
+// by its id, so that its copies are weighed as a whole reading would weigh
+// them. False where that cannot be (a file named otherwise, or too many):
+// everything is then read.
+bool ResultsFolders::readChanged(Job &job, const ResultsStore::ReadRequest &request)
+{
+    constexpr qsizetype MostReadAlone = 64;
+    QSet<QString> ids;
+    for (const QString &folder : std::as_const(job.folders)) {
+        const QHash<QString, Listed> before = job.listingBefore.value(folder);
+        const QHash<QString, Listed> now = job.listing.value(folder);
+        QStringList touched;
+        for (auto name = now.cbegin(); name != now.cend(); ++name) {
+            const auto was = before.constFind(name.key());
+            if (was == before.cend() || was->size != name->size
+                || was->changedMs != name->changedMs)
+                touched << name.key();
+        }
+        for (auto name = before.cbegin(); name != before.cend(); ++name) {
+            if (!now.contains(name.key()))
+                touched << name.key();
+        }
+        for (const QString &name : std::as_const(touched)) {
+            const QString id = FolderStore::idInFileName(name);
+            if (id.isEmpty())
+                return false;
+            ids.insert(id);
+        }
+        if (ids.size() > MostReadAlone)
+            return false;
+    }
+    // The rows of what has not changed are those shown.
+    for (const RecordRow &row : std::as_const(job.before))
+        job.byFile.insert(row.file, row);
+    QList<Record> records = job.readBefore;
+    records.removeIf([&](const Record &record) { return ids.contains(record.id); });
+    job.errors = job.errorsBefore;
+    job.errors.removeIf([&](const ResultsError &error) { return ids.contains(error.id); });
+    for (const QString &id : std::as_const(ids)) {
+        ResultsStore::ReadRequest one = request;
+        one.idPrefix = id;
+        ResultsStore::Reading reading = job.store->read(one);
+        for (Record &record : reading.records) {
+            if (record.id != id)
+                continue;
+            // Oldest start first, as a whole reading gives them.
+            const auto at = std::upper_bound(
+                records.cbegin(), records.cend(), record, [](const Record &a, const Record &b) {
+                    if (a.started.isValid() != b.started.isValid())
+                        return !a.started.isValid();
+                    return a.started < b.started;
+                });
+            records.insert(at - records.cbegin(), std::move(record));
+        }
+        job.errors << reading.errors;
+    }
+    job.reading.records = std::move(records);
+    return true;
 }
 
 void ResultsFolders::finishReading()
@@ -378,7 +497,10 @@ void ResultsFolders::endReading()
     std::swap(m_read, job->reading.records);
     m_damaged.clear();
     m_unreachable.clear();
-    for (const ResultsError &error : std::as_const(job->reading.errors)) {
+    m_errors = job->errors;
+    m_listing = std::move(job->listing);
+    m_listingOf = job->folders;
+    for (const ResultsError &error : std::as_const(m_errors)) {
         if (error.kind >= ResultsError::Kind::ServerSettings
             && error.kind <= ResultsError::Kind::ServerRefused)
             m_unreachable << error;
@@ -401,6 +523,8 @@ void ResultsFolders::endReading()
     } else {
         for (const auto &[at, row] : std::as_const(m_changes.changed))
             m_shown[at] = row;
+        for (auto at = m_changes.removed.crbegin(); at != m_changes.removed.crend(); ++at)
+            m_shown.removeAt(*at);
         m_shown.append(m_changes.added);
     }
     drop(std::move(job));
@@ -508,7 +632,7 @@ void ResultsFolders::recount()
     count(m_read, counted, view, campaignError);
     take(std::move(counted));
     m_shown = RecordRow::of(m_records);
-    m_changes = { true, {}, {} };
+    m_changes = { true, {}, {}, {} };
     Q_EMIT reloaded();
 }
 

@@ -104,7 +104,8 @@ public:
     {
         bool remade = false;
         QList<std::pair<qsizetype, RecordRow>> changed; // the same manager's
-        QList<RecordRow> added; // put after the others
+        QList<qsizetype> removed; // in order; made once those changed are
+        QList<RecordRow> added; // put after the others, once those are removed
     };
     // Given once, after reloaded().
     RowChanges takeRowChanges() { return std::exchange(m_changes, {}); }
@@ -139,11 +140,23 @@ private:
         QHash<QString, qsizetype> recordAt; // by id, in records
     };
 
+    struct Listed
+    {
+        qint64 size = 0;
+        qint64 changedMs = 0;
+    };
+    using Listing = QHash<QString, QHash<QString, Listed>>; // by folder, by name
+
+    static Listing listFolders(const QStringList &folders);
+    static void read(Job &job);
+    static bool readChanged(Job &job, const ResultsStore::ReadRequest &request);
     static void loadCampaigns(CampaignView &view, QString &error);
     static void count(const QList<Record> &read, Counted &counted, const CampaignView &view,
         const QString &campaignError);
     void take(Counted &&counted);
     void findPresent();
+    void reloadChanged();
+    void askReading();
     void startReading();
     void finishReading();
     void endReading();
@@ -170,6 +183,10 @@ private:
     QByteArray m_mark; // the servers' change mark at the last reading
     QList<Record> m_records;
     QHash<QString, qsizetype> m_recordAt;
+    QList<ResultsError> m_errors; // of the last reading, as the store named them
+    Listing m_listing; // the folders as the last reading found them
+    QStringList m_listingOf;
+    bool m_readAll = true; // the next reading reads everything, not only what changed
     QList<RecordRow> m_shown;
     QStringList m_shownOf; // the locations m_shown is of
     QList<RecordRow> m_waiting; // handed over, taken from m_waitingAt on

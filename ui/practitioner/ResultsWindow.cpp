@@ -595,6 +595,7 @@ void ResultsWindow::showRecords()
     } else {
         for (const auto &[at, row] : std::as_const(changes.changed))
             m_model->replaceRow(at, row);
+        m_model->removeRowsAt(changes.removed);
         m_model->appendRows(changes.added);
         sizeColumnsOnce();
     }
