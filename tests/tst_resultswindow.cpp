@@ -935,6 +935,16 @@ void tst_ResultsWindow::watcherReadsOnlyWhatChanged()
     const Opened opened = open(folderRecords());
     ResultsWindow &window = *opened.window;
     QCOMPARE(window.listModel().rows().size(), 11);
+    // Files just written may have changed as they were read: they are read
+    // again with the next change. These are made an hour old, and read.
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &name : QDir(opened.folder).entryList(QDir::Files)) {
+        QFile file(QDir(opened.folder).filePath(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+    }
+    window.findChild<QAction *>(u"actionRefresh"_s)->trigger();
+    QVERIFY(readingEnds(window.folders()));
     Record target;
     for (const Record &record : window.folders().records()) {
         if (record.complete && record.form != 0)

@@ -2,6 +2,7 @@
 #include "ui/practitioner/ResultsFolders.h"
 
 #include "campaigns/CampaignView.h"
+#include "platform/system/FileSystem.h"
 #include "reports/ErrorText.h"
 #include "results/FolderStore.h"
 #include "results/PractitionerKey.h"
@@ -322,20 +323,37 @@ void ResultsFolders::startReading()
 }
 
 // What is in the folders, to tell later what has changed: each record's and
-// journal's name, size and time of change.
-ResultsFolders::Listing ResultsFolders::listFolders(const QStringList &folders)
+// journal's name, size and time of change, looked at on every core.
+ResultsFolders::Listing ResultsFolders::listFolders(const QStringList &folders, qint64 since)
 {
     Listing listing;
     for (const QString &folder : folders) {
-        QHash<QString, Listed> &names = listing[folder];
-        const QFileInfoList entries = QDir(folder).entryInfoList(
-            QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-        for (const QFileInfo &entry : entries) {
-            if (FolderStore::isRecordFileName(entry.fileName())) {
-                names.insert(entry.fileName(),
-                    { entry.size(), entry.lastModified().toMSecsSinceEpoch() });
+        const QStringList names = FileSystem::entryNames(folder, FolderStore::isRecordFileName);
+        std::vector<Listed> listed(std::size_t(names.size()));
+        std::atomic<qsizetype> next { 0 };
+        const auto work = [&] {
+            constexpr qsizetype Chunk = 512;
+            for (qsizetype first = next.fetch_add(Chunk); first < names.size();
+                 first = next.fetch_add(Chunk)) {
+                for (qsizetype at = first; at < std::min(names.size(), first + Chunk); ++at) {
+                    const QFileInfo entry(QDir(folder).filePath(names.at(at)));
+                    const qint64 changed = entry.lastModified().toMSecsSinceEpoch();
+                    listed[std::size_t(at)] = { entry.size(), changed >= since ? -1 : changed };
+                }
             }
-        }
+        };
+        std::vector<std::thread> helpers;
+        const int threads = int(std::clamp<qsizetype>(
+            names.size() / 2048, 1, std::max(1, QThread::idealThreadCount())));
+        for (int thread = 1; thread < threads; ++thread)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread &helper : helpers)
+            helper.join();
+        QHash<QString, Listed> &kept = listing[folder];
+        kept.reserve(names.size());
+        for (qsizetype at = 0; at < names.size(); ++at)
+            kept.insert(names.at(at), listed[std::size_t(at)]);
     }
     return listing;
 }
@@ -350,9 +368,20 @@ void ResultsFolders::read(Job &job)
     CampaignView view;
     QString campaignError;
     loadCampaigns(view, campaignError);
-    // Listed before it is read: a file changed meanwhile is read again next time.
-    if (!job.folders.isEmpty())
-        job.listing = listFolders(job.folders);
+    // Listed beside a reading of everything, so that the first rows come at
+    // once (before one of what changed, which needs it): a file changed since
+    // a little before the reading began is marked to be read again next
+    // time, whichever version this reading read.
+    const qint64 since = QDateTime::currentMSecsSinceEpoch() - ListingSlackMs;
+    std::thread lister;
+    if (job.changedOnly)
+        job.listing = listFolders(job.folders, since);
+    else if (!job.folders.isEmpty())
+        lister = std::thread([&job, since] { job.listing = listFolders(job.folders, since); });
+    const auto listed = qScopeGuard([&lister] {
+        if (lister.joinable())
+            lister.join();
+    });
     ResultsStore::ReadRequest request;
     // Every record is kept; as it goes by it is counted, for the window to
     // show how far the reading has come, and its row made, on the thread
@@ -407,7 +436,7 @@ bool ResultsFolders::readChanged(Job &job, const ResultsStore::ReadRequest &requ
         QStringList touched;
         for (auto name = now.cbegin(); name != now.cend(); ++name) {
             const auto was = before.constFind(name.key());
-            if (was == before.cend() || was->size != name->size
+            if (was == before.cend() || was->changedMs < 0 || was->size != name->size
                 || was->changedMs != name->changedMs)
                 touched << name.key();
         }

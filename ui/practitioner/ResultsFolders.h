@@ -143,11 +143,14 @@ private:
     struct Listed
     {
         qint64 size = 0;
-        qint64 changedMs = 0;
+        qint64 changedMs = 0; // -1: changed while it was read, or soon before
     };
+    // How far a file's time of change may lag behind the clock (a coarse
+    // file-system clock, another computer's share).
+    static constexpr qint64 ListingSlackMs = 2000;
     using Listing = QHash<QString, QHash<QString, Listed>>; // by folder, by name
 
-    static Listing listFolders(const QStringList &folders);
+    static Listing listFolders(const QStringList &folders, qint64 since);
     static void read(Job &job);
     static bool readChanged(Job &job, const ResultsStore::ReadRequest &request);
     static void loadCampaigns(CampaignView &view, QString &error);
