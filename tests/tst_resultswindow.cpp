@@ -23,6 +23,7 @@
 #include "ui/practitioner/RecordFilterModel.h"
 #include "ui/practitioner/RecordListModel.h"
 #include "ui/practitioner/RecordRow.h"
+#include "ui/practitioner/RecordTab.h"
 #include "ui/practitioner/ResultsFolders.h"
 #include "ui/practitioner/ResultsWindow.h"
 #include "ui/practitioner/TeamTab.h"
@@ -865,9 +866,23 @@ void tst_ResultsWindow::rowsShowAsTheyAreRead()
     auto *view = window.findChild<QTreeView *>(u"records"_s);
     QVERIFY(view);
     QVERIFY(view->currentIndex().isValid());
+    // A row shown is opened whole while the rest are read.
+    const RecordRow *shown
+        = window.listModel().record(window.filterModel().mapToSource(view->currentIndex()));
+    QVERIFY(shown);
+    const QString shownId = shown->id;
+    window.openCurrent();
+    auto *tabs = window.findChild<QTabWidget *>(u"tabs"_s);
+    QVERIFY(tabs);
+    QVERIFY2(window.folders().reading(), "the reading ended before the row was opened");
+    QCOMPARE(tabs->count(), 3);
+    const Record *opened = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(!window.folders().reading(), 20000);
     QCOMPARE(window.listModel().rowCount(), 11);
     QCOMPARE(window.folders().shownRows().size(), 11);
+    opened = window.folders().record(shownId);
+    QVERIFY(opened);
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), RecordTab::titleFor(*opened));
     // Sorted as the view asks however they came: the newest first.
     const RecordFilterModel &filter = window.filterModel();
     for (int row = 1; row < filter.rowCount(); ++row) {

@@ -602,6 +602,30 @@ bool ResultsFolders::hasArrived() const
     return !m_job->arrived.isEmpty();
 }
 
+std::optional<Record> ResultsFolders::wholeRecord(const RecordRow &row) const
+{
+    if (const Record *held = record(row.id))
+        return *held;
+    if (!m_job || !m_job->streaming || m_job->folders.isEmpty())
+        return std::nullopt;
+    // A store of its own: the reading's is the reading thread's meanwhile.
+    const std::unique_ptr<ResultsStore> store = ResultsStore::open(m_job->folders);
+    store->setKeys({ std::nullopt, m_key });
+    ResultsStore::ReadRequest request;
+    request.idPrefix = row.id;
+    ResultsStore::Reading reading = store->read(request);
+    for (Record &record : reading.records) {
+        if (record.id != row.id)
+            continue;
+        CampaignView view;
+        QString unused;
+        loadCampaigns(view, unused);
+        view.apply(record);
+        return std::move(record);
+    }
+    return std::nullopt;
+}
+
 const Record *ResultsFolders::record(const QString &id) const
 {
     const auto found = m_recordAt.constFind(id);

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -89,6 +90,10 @@ public:
     const QList<Record> &readRecords() const { return m_read; }
     // The record of this id among records(); nullptr where it is none of them.
     const Record *record(const QString &id) const;
+    // The whole record of a row shown: among records(), or, while the reading
+    // that showed the row goes on, read from its folders by its id. Empty
+    // where it cannot be (a server's, before its reading ends).
+    std::optional<Record> wholeRecord(const RecordRow &row) const;
     // What the list shows: a row for each of records(), once the reading
     // has ended; meanwhile those taken so far.
     const QList<RecordRow> &shownRows() const { return m_shown; }

@@ -827,7 +827,7 @@ void ResultsWindow::openCurrent()
         return;
     }
     if (const RecordRow *row = m_model->record(source)) {
-        if (const Record *record = m_folders.record(row->id))
+        if (const std::optional<Record> record = m_folders.wholeRecord(*row))
             openRecord(*record);
     }
 }
