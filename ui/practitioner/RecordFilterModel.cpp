@@ -26,6 +26,13 @@ void RecordFilterModel::setNameFilter(const QString &text)
     invalidateFilter();
 }
 
+void RecordFilterModel::sort(int column, Qt::SortOrder order)
+{
+    m_sorting = true;
+    QSortFilterProxyModel::sort(column, order);
+    m_sorting = false;
+}
+
 bool RecordFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     if (m_wanted.isEmpty())
@@ -76,26 +83,33 @@ bool RecordFilterModel::lessThan(const QModelIndex &left, const QModelIndex &rig
         < right.sibling(right.row(), RecordListModel::Started).data(sortRole()).toDateTime();
 }
 
-bool RecordFilterModel::lessRows(const RecordRow &a, const RecordRow &b, int column)
+bool RecordFilterModel::lessRows(const RecordRow &a, const RecordRow &b, int column) const
 {
+    // What is still even keeps its place when the list is sorted again by
+    // another column; rows put in go where the store's order puts them, as
+    // they would stand had they come all at once, whichever way the list is
+    // sorted (the proxy asks the other way round for a descending sort).
+    const auto even = [&] {
+        if (m_sorting)
+            return false;
+        return sortOrder() == Qt::AscendingOrder ? a.readBefore(b) : b.readBefore(a);
+    };
     const auto byStart = [&] {
         if (a.started.isValid() != b.started.isValid())
             return !a.started.isValid();
-        return a.started < b.started;
+        return a.started != b.started ? a.started < b.started : even();
     };
     const auto byOrder
         = [&](const std::optional<QCollatorSortKey> &x, const std::optional<QCollatorSortKey> &y) {
               const int order = x && y ? x->compare(*y) : 0;
-              return order != 0 ? order < 0 : a.started < b.started;
+              return order != 0 ? order < 0 : byStart();
           };
-    const auto byNumber = [&](int x, int y) { return x != y ? x < y : a.started < b.started; };
+    const auto byNumber = [&](int x, int y) { return x != y ? x < y : byStart(); };
     switch (column) {
-    case RecordListModel::Started:
-        return byStart();
     case RecordListModel::Finished:
         if (a.finished.isValid() != b.finished.isValid())
             return !a.finished.isValid();
-        return a.finished != b.finished ? a.finished < b.finished : a.started < b.started;
+        return a.finished != b.finished ? a.finished < b.finished : byStart();
     case RecordListModel::Form:
         return byNumber(a.form, b.form);
     case RecordListModel::Subject:
@@ -107,6 +121,6 @@ bool RecordFilterModel::lessRows(const RecordRow &a, const RecordRow &b, int col
     case RecordListModel::Quality:
         return byNumber(a.raisedCount(), b.raisedCount());
     default:
-        return a.started < b.started;
+        return byStart();
     }
 }

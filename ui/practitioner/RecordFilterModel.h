@@ -17,6 +17,7 @@ public:
     explicit RecordFilterModel(QObject *parent = nullptr);
 
     void setNameFilter(const QString &text);
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     const QString &nameFilter() const { return m_wanted; }
 
 protected:
@@ -24,7 +25,8 @@ protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
-    static bool lessRows(const RecordRow &a, const RecordRow &b, int column);
+    bool lessRows(const RecordRow &a, const RecordRow &b, int column) const;
 
     QString m_wanted; // normalized
+    bool m_sorting = false; // sort() is sorting every row
 };

@@ -53,7 +53,7 @@ bool RecordListModel::earlier(const RecordRow &a, const RecordRow &b)
 {
     if (a.started.isValid() != b.started.isValid())
         return !a.started.isValid();
-    return a.started < b.started;
+    return a.started != b.started ? a.started < b.started : a.readBefore(b);
 }
 
 bool RecordListModel::place(int row)

@@ -5,6 +5,7 @@
 #include "reports/ReportText.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QLocale>
 #include <QThread>
 
@@ -57,7 +58,21 @@ RecordRow RecordRow::from(const Record &record)
     return row;
 }
 
-QList<RecordRow> RecordRow::of(const QList<Record> &records)
+void RecordRow::placeIn(const QStringList &folders)
+{
+    // One folder's files are named without it.
+    if (folders.size() < 2)
+        return;
+    for (int at = 0; at < int(folders.size()); ++at) {
+        const QString path = QDir::toNativeSeparators(QDir(folders.at(at)).filePath(QString()));
+        if (file.startsWith(path)) {
+            folder = at;
+            return;
+        }
+    }
+}
+
+QList<RecordRow> RecordRow::of(const QList<Record> &records, const QStringList &folders)
 {
     QList<RecordRow> rows(records.size());
     RecordRow *out = rows.data();
@@ -67,8 +82,10 @@ QList<RecordRow> RecordRow::of(const QList<Record> &records)
         for (qsizetype first = next.fetch_add(Chunk); first < records.size();
              first = next.fetch_add(Chunk)) {
             const qsizetype last = std::min(records.size(), first + Chunk);
-            for (qsizetype at = first; at < last; ++at)
+            for (qsizetype at = first; at < last; ++at) {
                 out[at] = from(records.at(at));
+                out[at].placeIn(folders);
+            }
         }
     };
     const int threads = int(
@@ -88,13 +105,14 @@ bool RecordRow::sameAs(const RecordRow &other) const
         return std::tie(of.timed, of.fast, of.scored, of.unscored, of.extreme, of.longestRun,
             of.runScore, of.runFirstItem);
     };
-    return id == other.id && file == other.file && started == other.started
-        && finished == other.finished && form == other.form && formText == other.formText
-        && subjectName == other.subjectName && subjectJob == other.subjectJob
-        && assessorName == other.assessorName && assessorJob == other.assessorJob
-        && manager == other.manager && assessor == other.assessor && status == other.status
-        && statusOrder == other.statusOrder && complete == other.complete
-        && running == other.running && flagsOf(flags) == flagsOf(other.flags);
+    return id == other.id && file == other.file && folder == other.folder
+        && started == other.started && finished == other.finished && form == other.form
+        && formText == other.formText && subjectName == other.subjectName
+        && subjectJob == other.subjectJob && assessorName == other.assessorName
+        && assessorJob == other.assessorJob && manager == other.manager
+        && assessor == other.assessor && status == other.status && statusOrder == other.statusOrder
+        && complete == other.complete && running == other.running
+        && flagsOf(flags) == flagsOf(other.flags);
 }
 
 QStringList RecordRow::raised() const

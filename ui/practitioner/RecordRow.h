@@ -17,6 +17,7 @@ struct RecordRow
 {
     QString id;
     QString file; // the file it was read from, as the store names it
+    int folder = 0; // of the folders read, the one it was read from
     QDateTime started;
     QDateTime finished;
     int form = 0;
@@ -39,7 +40,16 @@ struct RecordRow
     // May be called on any thread.
     static RecordRow from(const Record &record);
     // Each record's, made on every core; returns when all are made.
-    static QList<RecordRow> of(const QList<Record> &records);
+    static QList<RecordRow> of(const QList<Record> &records, const QStringList &folders = {});
+    // Which of the folders read (their paths, as given to the store) it was
+    // read from, as its file tells.
+    void placeIn(const QStringList &folders);
+    // The order of the store among assessments that started together: by
+    // folder, then by file.
+    bool readBefore(const RecordRow &other) const
+    {
+        return folder != other.folder ? folder < other.folder : file < other.file;
+    }
     // Whether the list would show the two alike.
     bool sameAs(const RecordRow &other) const;
     // The data-quality flags raised, one short word each.

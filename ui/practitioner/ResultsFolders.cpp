@@ -63,7 +63,8 @@ struct ResultsFolders::Job
 namespace {
 
 // The rows of `records`, made as they were read where they were.
-QList<RecordRow> rowsOf(const QList<Record> &records, const QHash<QString, RecordRow> &byFile)
+QList<RecordRow> rowsOf(const QList<Record> &records, const QHash<QString, RecordRow> &byFile,
+    const QStringList &folders)
 {
     QList<RecordRow> rows;
     rows.reserve(records.size());
@@ -79,7 +80,7 @@ QList<RecordRow> rowsOf(const QList<Record> &records, const QHash<QString, Recor
             rows << RecordRow();
         }
     }
-    const QList<RecordRow> made = RecordRow::of(unmade);
+    const QList<RecordRow> made = RecordRow::of(unmade, folders);
     for (qsizetype at = 0; at < made.size(); ++at)
         rows[unmadeAt.at(at)] = made.at(at);
     return rows;
@@ -393,6 +394,7 @@ void ResultsFolders::read(Job &job)
         if (!counted.leftOut.isEmpty())
             return true;
         RecordRow row = RecordRow::from(counted);
+        row.placeIn(job.folders);
         bool tell = false;
         {
             const std::lock_guard<std::mutex> guard(job.lock);
@@ -417,7 +419,7 @@ void ResultsFolders::read(Job &job)
     job.mark = job.store->changeMark();
     // Counted here too: at a large count it takes a while.
     count(job.reading.records, job.counted, view, campaignError);
-    job.rows = rowsOf(job.counted.records, job.byFile);
+    job.rows = rowsOf(job.counted.records, job.byFile, job.folders);
     job.byFile.clear();
     job.changes = changesFrom(job.before + job.handedOver, job.rows);
 }
@@ -684,7 +686,7 @@ void ResultsFolders::recount()
     Counted counted;
     count(m_read, counted, view, campaignError);
     take(std::move(counted));
-    m_shown = RecordRow::of(m_records);
+    m_shown = RecordRow::of(m_records, m_listingOf);
     m_changes = { true, {}, {}, {} };
     Q_EMIT reloaded();
 }
