@@ -272,6 +272,8 @@ private Q_SLOTS:
     void groupsByManager();
     void modelsKeepTheirContract_data();
     void modelsKeepTheirContract();
+    void evenRowsStandInTheStoresOrder_data();
+    void evenRowsStandInTheStoresOrder();
     void damagedFilesApart_data();
     void damagedFilesApart();
     void damagedLines_data();
@@ -602,6 +604,38 @@ void tst_ResultsWindow::modelsKeepTheirContract()
     changed.complete = !changed.complete;
     list.replaceRow(5, changed);
     QCOMPARE(list.rows().size(), rows.size());
+}
+
+void tst_ResultsWindow::evenRowsStandInTheStoresOrder_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("newest first") << int(Qt::DescendingOrder);
+    QTest::newRow("oldest first") << int(Qt::AscendingOrder);
+}
+
+// Assessments that started in the same second, handed over in whatever order
+// the reading's threads read them, stand as the store orders them (by file),
+// as a list made at once from the store's records has them.
+void tst_ResultsWindow::evenRowsStandInTheStoresOrder()
+{
+    QFETCH(int, order);
+    RecordListModel list;
+    RecordFilterModel filter;
+    filter.setSourceModel(&list);
+    filter.sort(RecordListModel::Started, Qt::SortOrder(order));
+    QList<RecordRow> rows = RecordRow::of(folderRecords().mid(0, 4));
+    for (RecordRow &row : rows)
+        row.started = rows.first().started;
+    rows[0].file = u"b.json"_s;
+    rows[1].file = u"d.json"_s;
+    rows[2].file = u"a.json"_s;
+    rows[3].file = u"c.json"_s;
+    list.appendRows(rows.mid(0, 2));
+    list.appendRows(rows.mid(2));
+    QStringList files;
+    for (int row = 0; row < filter.rowCount(); ++row)
+        files << list.record(filter.mapToSource(filter.index(row, 0)))->file;
+    QCOMPARE(files, (QStringList { u"a.json"_s, u"b.json"_s, u"c.json"_s, u"d.json"_s }));
 }
 
 void tst_ResultsWindow::damagedFilesApart_data()
