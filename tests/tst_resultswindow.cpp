@@ -910,6 +910,14 @@ void tst_ResultsWindow::rowsShowAsTheyAreRead()
     QVERIFY(tabs);
     QVERIFY2(window.folders().reading(), "the reading ended before the row was opened");
     QCOMPARE(tabs->count(), 3);
+    // What needs the records themselves waits for the reading's end: the
+    // records held till then are none, or another folder's.
+    const QStringList waiting { u"actionCompare"_s, u"actionTeam"_s, u"actionExportSelected"_s,
+        u"actionExportAll"_s, u"actionStatistics"_s };
+    for (const QString &name : waiting) {
+        auto *action = window.findChild<QAction *>(name);
+        QVERIFY2(action && !action->isEnabled(), qPrintable(name));
+    }
     const Record *opened = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(!window.folders().reading(), 20000);
     QCOMPARE(window.listModel().rowCount(), 11);
@@ -917,6 +925,8 @@ void tst_ResultsWindow::rowsShowAsTheyAreRead()
     opened = window.folders().record(shownId);
     QVERIFY(opened);
     QCOMPARE(tabs->tabText(tabs->currentIndex()), RecordTab::titleFor(*opened));
+    for (const QString &name : { u"actionCompare"_s, u"actionExportAll"_s, u"actionStatistics"_s })
+        QVERIFY2(window.findChild<QAction *>(name)->isEnabled(), qPrintable(name));
     // Sorted as the view asks however they came: the newest first.
     const RecordFilterModel &filter = window.filterModel();
     for (int row = 1; row < filter.rowCount(); ++row) {

@@ -604,6 +604,11 @@ bool ResultsFolders::hasArrived() const
     return !m_job->arrived.isEmpty();
 }
 
+bool ResultsFolders::handingOver() const
+{
+    return m_job && m_job->streaming;
+}
+
 std::optional<Record> ResultsFolders::wholeRecord(const RecordRow &row) const
 {
     if (const Record *held = record(row.id))

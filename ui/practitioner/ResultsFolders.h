@@ -29,10 +29,13 @@ class CampaignView;
 // on the organisation's server show up without the practitioner asking.
 //
 // A reading runs on a thread of its own, so that the window answers while a
-// large folder or a slow disk is read; what was read before stays until the
-// reading ends. One reading runs at a time: a reload asked for meanwhile
-// starts once it ends, and the reading it would have given is let go, so
-// that what is shown is never older than what was asked for last.
+// large folder or a slow disk is read. Folders not shown yet have their rows
+// handed over as they are read; of folders shown, what was read before stays
+// until the reading ends, and a change the watcher saw has only the files
+// that came, changed or went read again. One reading runs at a time: a
+// reload asked for meanwhile starts once it ends, and the reading it would
+// have given is let go, so that what is shown is never older than what was
+// asked for last.
 class ResultsFolders : public QObject
 {
     Q_OBJECT
@@ -72,6 +75,9 @@ public:
     void reload();
     // Whether a reading is going on.
     bool reading() const { return bool(m_job); }
+    // Whether it is handing over the rows of folders not shown before: till it
+    // ends, records() are still of the folders read before, if any.
+    bool handingOver() const;
     // How many records the reading going on has read so far.
     qsizetype readSoFar() const;
     // How often a server's store is asked whether it has changed.

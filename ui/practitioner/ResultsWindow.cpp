@@ -785,10 +785,13 @@ void ResultsWindow::updateActions()
     m_openRecord->setEnabled(onRecord);
     const RecordRow *record = m_model->record(m_filter->mapToSource(current));
     m_resume->setEnabled(record && !record->complete && !record->running);
-    m_statistics->setEnabled(!m_folders.records().isEmpty());
-    m_compare->setEnabled(current.isValid());
-    const bool selection = m_list->selectionModel()->hasSelection();
-    const bool records = !m_folders.records().isEmpty();
+    // What reads the records themselves waits for them while the rows of
+    // other folders are still handed over; an assessment opens meanwhile.
+    const bool settled = !m_folders.handingOver();
+    m_statistics->setEnabled(settled && !m_folders.records().isEmpty());
+    m_compare->setEnabled(settled && current.isValid());
+    const bool selection = settled && m_list->selectionModel()->hasSelection();
+    const bool records = settled && !m_folders.records().isEmpty();
     m_team->setEnabled(selection);
     m_exportSelected->setEnabled(selection);
     m_exportAll->setEnabled(records);
@@ -823,7 +826,9 @@ void ResultsWindow::openCurrent()
         return;
     const QModelIndex source = m_filter->mapToSource(current);
     if (m_model->isManager(source)) {
-        openComparison(current.data(RecordListModel::ManagerRole).toString());
+        // A comparison reads the manager's records, not there yet.
+        if (!m_folders.handingOver())
+            openComparison(current.data(RecordListModel::ManagerRole).toString());
         return;
     }
     if (const RecordRow *row = m_model->record(source)) {
