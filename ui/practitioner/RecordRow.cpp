@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,14 +20,53 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+QCollator makeCollator()
+{
+    QCollator russian { QLocale(QLocale::Russian, QLocale::Russia) };
+    russian.setCaseSensitivity(Qt::CaseInsensitive);
+    russian.setNumericMode(true);
+    return russian;
+}
+
+// Collators lent to the reading threads, one at a time each: a collator is
+// not shared between threads, and one kept per thread (thread_local) is not
+// safely destroyed where threads come and go (MinGW's runtime).
+class Collators
+{
+public:
+    std::unique_ptr<QCollator> take()
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (m_free.empty())
+            return std::make_unique<QCollator>(makeCollator());
+        std::unique_ptr<QCollator> collator = std::move(m_free.back());
+        m_free.pop_back();
+        return collator;
+    }
+    void give(std::unique_ptr<QCollator> collator)
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_free.push_back(std::move(collator));
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<QCollator>> m_free;
+};
+
+Collators &collators()
+{
+    static Collators lent;
+    return lent;
+}
+
+} // namespace
+
 const QCollator &listCollator()
 {
-    thread_local const QCollator collator = [] {
-        QCollator russian { QLocale(QLocale::Russian, QLocale::Russia) };
-        russian.setCaseSensitivity(Qt::CaseInsensitive);
-        russian.setNumericMode(true);
-        return russian;
-    }();
+    static const QCollator collator = makeCollator();
     return collator;
 }
 
@@ -52,9 +93,10 @@ RecordRow RecordRow::from(const Record &record)
     row.complete = record.complete;
     row.running = record.running;
     row.flags = ScaleProfile::qualityFlags(record);
-    const QCollator &collator = listCollator();
-    row.subjectOrder = collator.sortKey(row.subjectName);
-    row.assessorOrder = collator.sortKey(record.form == 0 ? u"—"_s : row.assessorName);
+    std::unique_ptr<QCollator> collator = collators().take();
+    row.subjectOrder = collator->sortKey(row.subjectName);
+    row.assessorOrder = collator->sortKey(record.form == 0 ? u"—"_s : row.assessorName);
+    collators().give(std::move(collator));
     return row;
 }
 

@@ -68,5 +68,5 @@ struct RecordRow
 Q_DECLARE_TYPEINFO(RecordRow, Q_RELOCATABLE_TYPE);
 
 // Russian alphabetical order as the list sorts names: letter case does not
-// matter, numbers go by their value. One per thread: a collator is not shared.
+// matter, numbers go by their value. For the window's thread only.
 const QCollator &listCollator();
