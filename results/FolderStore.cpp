@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <type_traits>
 #include <vector>
@@ -301,6 +302,16 @@ struct FolderStore::ById
     QList<ResultsError> unlisted; // the folders that could not be listed, also among `refused`
 };
 
+QString FolderStore::idInFileName(const QString &name)
+{
+    return idInName(name);
+}
+
+bool FolderStore::isRecordFileName(const QString &name)
+{
+    return isRecordName(name);
+}
+
 ResultsStore::Reading FolderStore::read(const ReadRequest &request) const
 {
     const QString wanted = request.idPrefix.trimmed().toLower();
@@ -321,16 +332,19 @@ ResultsStore::Reading FolderStore::readRecords(
     // The records themselves are held here, each where it was put (a deque
     // never moves them, nor holds room for as many again); what is sorted is
     // where each is, or nothing for a record not wanted.
+    // Each is let go as it is put in the list, so that the records are not
+    // held twice over at the end (a record is some 2 KB).
     std::mutex lock;
-    std::deque<Record> held;
+    std::deque<std::unique_ptr<Record>> held;
     const std::function<bool(const Record &record)> &wantedRecord = request.wanted;
     Reading kept = readKept(
         filter, wanted,
         [&](Record &&record) {
             if (wantedRecord && !wantedRecord(record))
                 return QByteArray();
+            auto one = std::make_unique<Record>(std::move(record));
             const std::lock_guard<std::mutex> guard(lock);
-            held.push_back(std::move(record));
+            held.push_back(std::move(one));
             return ExternalSort::orderedNumber(qint64(held.size()) - 1);
         },
         request.spillFolder, {}, budget, request.named);
@@ -338,8 +352,11 @@ ResultsStore::Reading FolderStore::readRecords(
     loaded.records.reserve(std::min(kept.count(), qsizetype(held.size())));
     QByteArray place;
     while (kept.next(place)) {
-        if (!place.isEmpty())
-            loaded.records << std::move(held[std::size_t(ExternalSort::fromOrderedNumber(place))]);
+        if (place.isEmpty())
+            continue;
+        std::unique_ptr<Record> &record = held[std::size_t(ExternalSort::fromOrderedNumber(place))];
+        loaded.records << std::move(*record);
+        record.reset();
     }
     loaded.errors = std::move(kept.errors);
     loaded.m_failure = kept.failure();

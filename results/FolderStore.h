@@ -33,6 +33,11 @@ public:
 
     // "<AppDataLocation>/results"; needs the application name set first.
     static QString defaultDirectory();
+    // The assessment a file is of, where its name is in the program's form
+    // (its start and its id); empty for any other name.
+    static QString idInFileName(const QString &name);
+    // Whether a file so named is one a reading looks at (a record or a journal).
+    static bool isRecordFileName(const QString &name);
 
     const QStringList &directories() const { return m_directories; }
 

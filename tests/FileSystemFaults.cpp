@@ -31,6 +31,7 @@ namespace {
     Step heldStep = Step::Write;
     QWaitCondition released;
     std::array<int, StepCount> takenCounts {};
+    int waitingCount = 0;
     // Whether anything is asked for at all: every read of a large folder asks,
     // and should not queue for the mutex to hear that nothing is.
     std::atomic<bool> active = false;
@@ -105,6 +106,12 @@ int taken(Step step)
     return takenCounts[std::size_t(step)];
 }
 
+int waiting()
+{
+    const QMutexLocker lock(&mutex);
+    return waitingCount;
+}
+
 int injected(Step step, const QString &path)
 {
     if (!active.load(std::memory_order_relaxed))
@@ -119,7 +126,9 @@ int injected(Step step, const QString &path)
     bool counted = false;
     while (step == heldStep && !heldFolder.isEmpty() && within(heldFolder)) {
         counted = true;
+        ++waitingCount;
         released.wait(&mutex);
+        --waitingCount;
     }
     int delayMs = 0;
     int errorCode = 0;

@@ -27,6 +27,9 @@ void delay(Step step, const QString &folder, int milliseconds);
 // answering for a while.
 void hold(const QString &folder, Step step = Step::Write);
 void release();
+// How many steps wait in a hold() now: a test knows that a reader has come
+// as far as the held step.
+int waiting();
 void clear();
 // How many times `step` has gone ahead, or failed, under a folder given to
 // inject(), delay() or hold() since the last clear().

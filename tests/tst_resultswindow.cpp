@@ -9,6 +9,7 @@
 #include "results/PractitionerKey.h"
 #include "results/ResultsError.h"
 #include "results/ResultsStore.h"
+#include "tests/FileSystemFaults.h"
 #include "tests/ReportFixtures.h"
 #include "tests/platform/TestPlatform.h"
 #include "ui/practitioner/CampaignRecordsModel.h"
@@ -21,12 +22,16 @@
 #include "ui/practitioner/RecordExport.h"
 #include "ui/practitioner/RecordFilterModel.h"
 #include "ui/practitioner/RecordListModel.h"
+#include "ui/practitioner/RecordRow.h"
+#include "ui/practitioner/RecordTab.h"
 #include "ui/practitioner/ResultsFolders.h"
 #include "ui/practitioner/ResultsWindow.h"
 #include "ui/practitioner/TeamTab.h"
 
 #include <QAbstractItemModelTester>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -35,7 +40,10 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -48,7 +56,9 @@
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace ReportFixtures;
@@ -207,6 +217,47 @@ void typeInto(QWidget *widget, const QString &text)
             QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
 }
 
+// The window reads the folders on a thread of its own: what a test looks at
+// after a reading was asked for is what that reading found.
+bool readingEnds(const ResultsFolders &folders)
+{
+    return QTest::qWaitFor([&] { return !folders.reading(); }, 20000);
+}
+
+// A folder's file reads held, as on a disk that has stopped answering, until
+// release() or, at the latest, `longest` from now: a window that read on its
+// own thread would otherwise wait for ever, and the test with it.
+class HeldReads
+{
+public:
+    HeldReads(const QString &folder, std::chrono::milliseconds longest,
+        FileSystemFaults::Step step = FileSystemFaults::Step::Read)
+    {
+        FileSystemFaults::hold(folder, step);
+        m_releaser = std::thread([this, longest] {
+            const QDeadlineTimer deadline(longest);
+            while (!m_released.load() && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            FileSystemFaults::release();
+        });
+    }
+    ~HeldReads()
+    {
+        release();
+        FileSystemFaults::clear();
+    }
+    void release()
+    {
+        m_released.store(true);
+        if (m_releaser.joinable())
+            m_releaser.join();
+    }
+
+private:
+    std::atomic<bool> m_released { false };
+    std::thread m_releaser;
+};
+
 } // namespace
 
 class tst_ResultsWindow : public QObject
@@ -225,6 +276,8 @@ private Q_SLOTS:
     void groupsByManager();
     void modelsKeepTheirContract_data();
     void modelsKeepTheirContract();
+    void evenRowsStandInTheStoresOrder_data();
+    void evenRowsStandInTheStoresOrder();
     void damagedFilesApart_data();
     void damagedFilesApart();
     void damagedLines_data();
@@ -232,7 +285,13 @@ private Q_SLOTS:
     void storeLinesKeepTheirFile();
     void missingFolder();
     void newFilesShowUp();
+    void watcherReadsOnlyWhatChanged_data();
+    void watcherReadsOnlyWhatChanged();
     void folderMadeLaterShowsUp();
+    void answersWhileReading();
+    void sealedLookedForOffTheWindow();
+    void rowsShowAsTheyAreRead();
+    void reloadWhileReadingEndsWithTheNewest();
     void exportsTheSelection();
     void exportCancelledWritesNothing();
     void exportsToExcel();
@@ -291,6 +350,8 @@ tst_ResultsWindow::Opened tst_ResultsWindow::open(const QList<Record> &records)
     opened.window = std::make_unique<ResultsWindow>(m_dialogs);
     opened.window->resize(1366, 768);
     opened.window->setFolders({ opened.folder });
+    // A reading that never ends fails the test's first look at the list.
+    readingEnds(opened.window->folders());
     return opened;
 }
 
@@ -336,6 +397,7 @@ void tst_ResultsWindow::sealedResultsAskThePassphrase()
 
     m_dialogs.passphrases = typed;
     plain.window->setFolders({ plain.folder, sealedDir.path() });
+    QVERIFY(readingEnds(plain.window->folders()));
     QCOMPARE(m_dialogs.passphraseAsked,
         opened ? int(typed.size()) : std::min<int>(3, int(typed.size()) + 1));
     const ResultsFolders &folders = plain.window->folders();
@@ -352,6 +414,7 @@ void tst_ResultsWindow::sealedResultsAskThePassphrase()
     // Read again (a file arriving), it is not asked again.
     const int asked = m_dialogs.passphraseAsked;
     plain.window->findChild<QAction *>(u"actionRefresh"_s)->trigger();
+    QVERIFY(readingEnds(folders));
     QCOMPARE(m_dialogs.passphraseAsked, asked);
     QCOMPARE(folders.records().size(), plainCount + (opened ? 2 : 0));
 }
@@ -368,7 +431,7 @@ void tst_ResultsWindow::listsTheFolder()
     QStringList stopped;
     QStringList selfAssessor;
     for (int row = 0; row < model.rowCount(); ++row) {
-        const Record *record = model.record(model.index(row, 0));
+        const RecordRow *record = model.record(model.index(row, 0));
         QVERIFY(record);
         const QString status = model.index(row, RecordListModel::Status).data().toString();
         if (!record->complete)
@@ -538,6 +601,47 @@ void tst_ResultsWindow::modelsKeepTheirContract()
     list.setGrouped(grouped);
     list.setRecords(folderRecords().mid(2, 3));
     list.setRecords({});
+    // Rows as a reading hands them over: new managers and known ones in one
+    // batch, then a row shown anew.
+    const QList<RecordRow> rows = RecordRow::of(folderRecords());
+    list.appendRows(rows.mid(0, 4));
+    list.appendRows(rows.mid(4));
+    RecordRow changed = rows.at(5);
+    changed.complete = !changed.complete;
+    list.replaceRow(5, changed);
+    QCOMPARE(list.rows().size(), rows.size());
+}
+
+void tst_ResultsWindow::evenRowsStandInTheStoresOrder_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("newest first") << int(Qt::DescendingOrder);
+    QTest::newRow("oldest first") << int(Qt::AscendingOrder);
+}
+
+// Assessments that started in the same second, handed over in whatever order
+// the reading's threads read them, stand as the store orders them (by file),
+// as a list made at once from the store's records has them.
+void tst_ResultsWindow::evenRowsStandInTheStoresOrder()
+{
+    QFETCH(int, order);
+    RecordListModel list;
+    RecordFilterModel filter;
+    filter.setSourceModel(&list);
+    filter.sort(RecordListModel::Started, Qt::SortOrder(order));
+    QList<RecordRow> rows = RecordRow::of(folderRecords().mid(0, 4));
+    for (RecordRow &row : rows)
+        row.started = rows.first().started;
+    rows[0].file = u"b.json"_s;
+    rows[1].file = u"d.json"_s;
+    rows[2].file = u"a.json"_s;
+    rows[3].file = u"c.json"_s;
+    list.appendRows(rows.mid(0, 2));
+    list.appendRows(rows.mid(2));
+    QStringList files;
+    for (int row = 0; row < filter.rowCount(); ++row)
+        files << list.record(filter.mapToSource(filter.index(row, 0)))->file;
+    QCOMPARE(files, (QStringList { u"a.json"_s, u"b.json"_s, u"c.json"_s, u"d.json"_s }));
 }
 
 void tst_ResultsWindow::damagedFilesApart_data()
@@ -567,6 +671,7 @@ void tst_ResultsWindow::damagedFilesApart()
     auto *refresh = opened.window->findChild<QAction *>(u"actionRefresh"_s);
     QVERIFY2(refresh, "actionRefresh missing");
     refresh->trigger();
+    QVERIFY(readingEnds(opened.window->folders()));
 
     QCOMPARE(opened.window->listModel().rowCount(), 11);
     const QList<ResultsFolders::Damaged> &damaged = opened.window->folders().damaged();
@@ -647,6 +752,7 @@ void tst_ResultsWindow::storeLinesKeepTheirFile()
 
     ResultsFolders folders;
     folders.setFolders({ folder });
+    QVERIFY(readingEnds(folders));
     QCOMPARE(folders.records().size(), 0);
     const QList<ResultsFolders::Damaged> &damaged = folders.damaged();
     QCOMPARE(damaged.size(), 2);
@@ -701,6 +807,253 @@ void tst_ResultsWindow::newFilesShowUp()
 
 // The first assessment on a computer makes the results folder: the window,
 // opened before, shows it.
+// The folders are read on a thread of their own: while a disk does not
+// answer, the window does, says that it is reading, and shows the records
+// once they are read.
+void tst_ResultsWindow::answersWhileReading()
+{
+    QTemporaryDir dir;
+    const QString folder = writeFolder(dir, folderRecords());
+    ResultsWindow window(m_dialogs);
+    window.show();
+    {
+        HeldReads held(folder, std::chrono::seconds(5));
+        QElapsedTimer asked;
+        asked.start();
+        window.setFolders({ folder });
+        QVERIFY2(asked.elapsed() < 2000, "setFolders waited for the disk");
+        QVERIFY(window.folders().reading());
+        auto *progress = window.findChild<QProgressBar *>(u"readingProgress"_s);
+        QVERIFY2(progress, "readingProgress missing");
+        QVERIFY(progress->isVisible());
+        auto *label = window.findChild<QLabel *>(u"readingLabel"_s);
+        QVERIFY2(label, "readingLabel missing");
+        QVERIFY2(label->text().startsWith(u"Чтение оценок"_s), qPrintable(label->text()));
+        auto *folderLabel = window.findChild<QLabel *>(u"folderLabel"_s);
+        QVERIFY2(folderLabel, "folderLabel missing");
+        QVERIFY2(folderLabel->text().contains(QDir::toNativeSeparators(folder)),
+            qPrintable(folderLabel->text()));
+        // Typing and the event loop go on meanwhile.
+        auto *filter = window.findChild<QLineEdit *>(u"filter"_s);
+        QVERIFY2(filter, "filter missing");
+        typeInto(filter, u"Пет"_s);
+        QCOMPARE(filter->text(), u"Пет"_s);
+        bool ticked = false;
+        QTimer::singleShot(0, &window, [&] { ticked = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(ticked, 1000);
+        QVERIFY2(window.folders().reading(), "read before the disk answered");
+        QCOMPARE(window.listModel().rowCount(), 0);
+        held.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.folders().reading(), 10000);
+        QVERIFY(!progress->isVisible());
+        QVERIFY(!label->isVisible());
+    }
+    QCOMPARE(window.listModel().rowCount(), 11);
+}
+
+// Whether a folder holds sealed files is looked at by opening them: with the
+// practitioner's key file here, a stalled disk does not stall the window, and
+// the key is still asked for once sealed files are found.
+void tst_ResultsWindow::sealedLookedForOffTheWindow()
+{
+    QTemporaryDir practitioner;
+    QVERIFY(practitioner.isValid());
+    const QByteArray before = qgetenv("KVIR_PRACTITIONER_DIR");
+    qputenv("KVIR_PRACTITIONER_DIR", practitioner.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("KVIR_PRACTITIONER_DIR", before); });
+    Sealing::PublicKey key;
+    ResultsError error;
+    QVERIFY(PractitionerKey::make("фраза практика для окна", key, error));
+    QTemporaryDir dir;
+    const QString folder = writeFolder(dir, folderRecords());
+    const std::unique_ptr<ResultsStore> sealing = ResultsStore::open(folder);
+    sealing->setKeys({ key, nullptr });
+    QVERIFY(sealing->writeRecord(rater(2, u"Сидорова Анна"_s, 5), error));
+
+    m_dialogs.passphraseAsked = 0;
+    m_dialogs.passphrases = { "фраза практика для окна" };
+    ResultsWindow window(m_dialogs);
+    {
+        HeldReads held(folder, std::chrono::seconds(5), FileSystemFaults::Step::List);
+        QElapsedTimer asked;
+        asked.start();
+        window.setFolders({ folder });
+        QVERIFY2(asked.elapsed() < 2000, "setFolders waited for the disk");
+        QVERIFY(window.folders().reading());
+        QCOMPARE(m_dialogs.passphraseAsked, 0);
+    }
+    QVERIFY(readingEnds(window.folders()));
+    QCOMPARE(m_dialogs.passphraseAsked, 1);
+    QCOMPARE(window.folders().records().size(), folderRecords().size() + 1);
+    QVERIFY(window.folders().damaged().isEmpty());
+}
+
+// A large folder's rows are shown as they are read, not once it is all read:
+// here every file's read is slow.
+void tst_ResultsWindow::rowsShowAsTheyAreRead()
+{
+    QTemporaryDir dir;
+    const QString folder = writeFolder(dir, folderRecords());
+    ResultsWindow window(m_dialogs);
+    window.show();
+    FileSystemFaults::delay(FileSystemFaults::Step::Read, folder, 150);
+    const auto cleared = qScopeGuard([] { FileSystemFaults::clear(); });
+    window.setFolders({ folder });
+    QTRY_VERIFY_WITH_TIMEOUT(window.listModel().rowCount() > 0, 5000);
+    QVERIFY2(window.folders().reading(), "the rows came only once all was read");
+    QVERIFY(window.listModel().rowCount() < 11);
+    // The first row shown is the one the keys act on.
+    auto *view = window.findChild<QTreeView *>(u"records"_s);
+    QVERIFY(view);
+    QVERIFY(view->currentIndex().isValid());
+    // A row shown is opened whole while the rest are read.
+    const RecordRow *shown
+        = window.listModel().record(window.filterModel().mapToSource(view->currentIndex()));
+    QVERIFY(shown);
+    const QString shownId = shown->id;
+    window.openCurrent();
+    auto *tabs = window.findChild<QTabWidget *>(u"tabs"_s);
+    QVERIFY(tabs);
+    QVERIFY2(window.folders().reading(), "the reading ended before the row was opened");
+    QCOMPARE(tabs->count(), 3);
+    // What needs the records themselves waits for the reading's end: the
+    // records held till then are none, or another folder's.
+    const QStringList waiting { u"actionCompare"_s, u"actionTeam"_s, u"actionExportSelected"_s,
+        u"actionExportAll"_s, u"actionStatistics"_s };
+    for (const QString &name : waiting) {
+        auto *action = window.findChild<QAction *>(name);
+        QVERIFY2(action && !action->isEnabled(), qPrintable(name));
+    }
+    const Record *opened = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!window.folders().reading(), 20000);
+    QCOMPARE(window.listModel().rowCount(), 11);
+    QCOMPARE(window.folders().shownRows().size(), 11);
+    opened = window.folders().record(shownId);
+    QVERIFY(opened);
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), RecordTab::titleFor(*opened));
+    for (const QString &name : { u"actionCompare"_s, u"actionExportAll"_s, u"actionStatistics"_s })
+        QVERIFY2(window.findChild<QAction *>(name)->isEnabled(), qPrintable(name));
+    // Sorted as the view asks however they came: the newest first.
+    const RecordFilterModel &filter = window.filterModel();
+    for (int row = 1; row < filter.rowCount(); ++row) {
+        QVERIFY(filter.index(row - 1, RecordListModel::Started)
+                    .data(RecordListModel::SortRole)
+                    .toDateTime()
+            >= filter.index(row, RecordListModel::Started)
+                   .data(RecordListModel::SortRole)
+                   .toDateTime());
+    }
+}
+
+// A reload asked for while a reading runs (a file arriving, F5) ends with the
+// folder as it is after it: the older reading is never shown, even for a moment.
+void tst_ResultsWindow::reloadWhileReadingEndsWithTheNewest()
+{
+    QTemporaryDir dir;
+    const QList<Record> records = threeSixtyFixture();
+    const QString folder = writeFolder(dir, records.mid(0, 2));
+    ResultsWindow window(m_dialogs);
+    QList<qsizetype> shown;
+    connect(&window.folders(), &ResultsFolders::reloaded, &window,
+        [&] { shown << window.folders().records().size(); });
+    {
+        // The files are listed, and their reads held: this reading has two.
+        HeldReads held(folder, std::chrono::seconds(5));
+        window.setFolders({ folder });
+        QVERIFY(window.folders().reading());
+        QTRY_VERIFY_WITH_TIMEOUT(FileSystemFaults::waiting() > 0, 5000);
+        const Record arriving = records.at(2);
+        QFile file(
+            folder + u'/' + RecordFormat::fileStem(arriving.started, arriving.id) + u".json"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(arriving.toJson());
+        file.close();
+        auto *refresh = window.findChild<QAction *>(u"actionRefresh"_s);
+        QVERIFY2(refresh, "actionRefresh missing");
+        refresh->trigger();
+        QVERIFY(window.folders().reading());
+        held.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.folders().reading() && !shown.isEmpty(), 10000);
+    }
+    QCOMPARE(shown.first(), 3);
+    QVERIFY2(!shown.contains(2), "the older reading was shown");
+    QCOMPARE(window.listModel().rowCount(), 3);
+}
+
+void tst_ResultsWindow::watcherReadsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("reads");
+    QTest::newRow("a record arrives") << u"add"_s << 12 << 1;
+    QTest::newRow("a record is written anew") << u"rewrite"_s << 11 << 1;
+    QTest::newRow("a record goes") << u"remove"_s << 10 << 0;
+}
+
+// A file that comes, changes or goes in a folder already read has only its
+// own file read again, and its row put in, shown anew or taken out.
+void tst_ResultsWindow::watcherReadsOnlyWhatChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(int, rows);
+    QFETCH(int, reads);
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    QCOMPARE(window.listModel().rows().size(), 11);
+    // Files just written may have changed as they were read: they are read
+    // again with the next change. These are made an hour old, and read.
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &name : QDir(opened.folder).entryList(QDir::Files)) {
+        QFile file(QDir(opened.folder).filePath(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+    }
+    window.findChild<QAction *>(u"actionRefresh"_s)->trigger();
+    QVERIFY(readingEnds(window.folders()));
+    Record target;
+    for (const Record &record : window.folders().records()) {
+        if (record.complete && record.form != 0)
+            target = record;
+    }
+    QVERIFY(!target.id.isEmpty());
+    const QString stem = opened.folder + u'/';
+    FileSystemFaults::delay(FileSystemFaults::Step::Read, opened.folder, 0);
+    const auto cleared = qScopeGuard([] { FileSystemFaults::clear(); });
+    QString assessor = target.assessorName;
+    if (change == u"add"_s) {
+        const Record arriving = rater(3, Subject, 6);
+        QFile file(stem + RecordFormat::fileStem(arriving.started, arriving.id) + u".json"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(arriving.toJson());
+    } else if (change == u"rewrite"_s) {
+        Record rewritten = target;
+        rewritten.assessorName = assessor = u"Кузнецова Мария Ивановна"_s;
+        // Written beside it and renamed over it, as records are written.
+        QSaveFile file(stem + RecordFormat::fileStem(target.started, target.id) + u".json"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(rewritten.toJson());
+        QVERIFY(file.commit());
+    } else {
+        QVERIFY(
+            QFile::remove(stem + RecordFormat::fileStem(target.started, target.id) + u".json"_s));
+    }
+    const auto shownAssessor = [&] {
+        for (const RecordRow &row : window.listModel().rows()) {
+            if (row.id == target.id)
+                return row.assessorName;
+        }
+        return QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(window.listModel().rows().size() == rows
+            && shownAssessor() == (change == u"remove"_s ? QString() : assessor)
+            && !window.folders().reading(),
+        10000);
+    QCOMPARE(FileSystemFaults::taken(FileSystemFaults::Step::Read), reads);
+    QCOMPARE(window.folders().records().size(), rows);
+    QCOMPARE(window.folders().shownRows().size(), rows);
+    QCOMPARE(window.filterModel().rowCount(), rows);
+}
+
 void tst_ResultsWindow::folderMadeLaterShowsUp()
 {
     QTemporaryDir dir;
@@ -855,7 +1208,7 @@ void tst_ResultsWindow::profileHasBothPages()
     const Opened opened = open(folderRecords());
     ResultsWindow &window = *opened.window;
     Record boss;
-    for (const Record &record : window.listModel().records()) {
+    for (const Record &record : window.folders().records()) {
         if (record.form == 2)
             boss = record;
     }
@@ -998,7 +1351,7 @@ void tst_ResultsWindow::statisticsAndResume()
     QString stoppedId;
     for (int row = 0; row < filter.rowCount(); ++row) {
         const QModelIndex index = filter.index(row, 0);
-        const Record *record = window.listModel().record(filter.mapToSource(index));
+        const RecordRow *record = window.listModel().record(filter.mapToSource(index));
         view->selectionModel()->setCurrentIndex(
             index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QCOMPARE(resume->isEnabled(), !record->complete);
@@ -1059,6 +1412,7 @@ void tst_ResultsWindow::savedPagesAreLogged()
     file.write(third.toJson());
     file.close();
     window.setFolders({ opened.folder });
+    QVERIFY(readingEnds(window.folders()));
     window.openComparison(manager);
     m_dialogs.saveAs = opened.dir->filePath(u"second"_s);
     savePdf->trigger();
@@ -1105,7 +1459,7 @@ void tst_ResultsWindow::importsWithSummary()
     QVERIFY2(summary.text.contains(QDir::toNativeSeparators(source + u"/broken.json"_s)
                  + u" — повреждена: не запись JSON"_s),
         qPrintable(summary.text));
-    QCOMPARE(opened.window->listModel().rowCount(), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.window->listModel().rowCount(), 5, 10000);
 
     // Again: nothing new, and a clean import is an information only.
     QVERIFY(damaged.remove());
@@ -1178,7 +1532,7 @@ void tst_ResultsWindow::exportsToExcel()
     if (!strings)
         QSKIP("unzip is not installed");
     QVERIFY(strings->contains(u"Запись"_s));
-    for (const Record &record : window.listModel().records())
+    for (const Record &record : window.folders().records())
         QCOMPARE(strings->contains(record.id), wanted.contains(record.id));
 
     // A workbook that cannot be written is said so, with what to do.
@@ -1511,7 +1865,7 @@ void tst_ResultsWindow::keyboardAndSmallScreens()
     }
 
     window.openComparison(u"петров петр петрович"_s);
-    window.openRecord(window.listModel().records().first());
+    window.openRecord(window.folders().records().first());
     window.openTeam({ u"петров петр петрович"_s });
     const QSize smallest = window.minimumSizeHint();
     QVERIFY2(smallest.width() <= 1366 && smallest.height() <= 768 - 48,

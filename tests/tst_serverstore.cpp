@@ -1588,6 +1588,8 @@ void TestServerStore::windowReadsServer()
     ResultsFolders window;
     window.setFolders({ folder.path(), QString::fromUtf8(as(m_practitioner)) });
     window.reload();
+    // Read on a thread of its own.
+    QVERIFY(QTest::qWaitFor([&] { return !window.reading(); }, 20000));
     QVERIFY(window.unreachable().isEmpty());
     compareRecordByRecord(window.records(), { here, there });
     QVERIFY(calls.putRecord(
@@ -1598,6 +1600,7 @@ void TestServerStore::windowReadsServer()
     ResultsFolders denied;
     denied.setFolders({ folder.path(), QString::fromUtf8(as(m_participant)) });
     denied.reload();
+    QVERIFY(QTest::qWaitFor([&] { return !denied.reading(); }, 20000));
     QCOMPARE(denied.unreachable().size(), 1);
     QCOMPARE(denied.unreachable().first().kind, ResultsError::Kind::ServerNoRights);
     compareRecordByRecord(denied.records(), { here });

@@ -3,6 +3,8 @@
 
 #include <QSortFilterProxyModel>
 
+struct RecordRow;
+
 // The list as shown: sorted by the column clicked, and cut down to the
 // assessments whose subject or assessor contains the typed text. Names are
 // matched as kvir-results compare matches them: spaces, letter case and ё for
@@ -15,6 +17,7 @@ public:
     explicit RecordFilterModel(QObject *parent = nullptr);
 
     void setNameFilter(const QString &text);
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     const QString &nameFilter() const { return m_wanted; }
 
 protected:
@@ -22,5 +25,8 @@ protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    bool lessRows(const RecordRow &a, const RecordRow &b, int column) const;
+
     QString m_wanted; // normalized
+    bool m_sorting = false; // sort() is sorting every row
 };

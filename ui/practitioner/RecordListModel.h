@@ -2,8 +2,10 @@
 #pragma once
 
 #include "results/Record.h"
+#include "ui/practitioner/RecordRow.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QList>
 
 // The assessments of the results folders, one row each: start and finish,
@@ -24,14 +26,23 @@ public:
 
     explicit RecordListModel(QObject *parent = nullptr);
 
+    // The list made anew: the view sorts and lays out every row again.
     void setRecords(const QList<Record> &records);
-    const QList<Record> &records() const { return m_records; }
+    void setRows(const QList<RecordRow> &rows);
+    const QList<RecordRow> &rows() const { return m_rows; }
+    // Rows put after the others, as the reading hands them over: only they
+    // are sorted into the view.
+    void appendRows(const QList<RecordRow> &rows);
+    // The row at `at` (in rows()) shown anew, the same manager's.
+    void replaceRow(qsizetype at, const RecordRow &row);
+    // The rows at these places (in rows(), in order) taken out.
+    void removeRowsAt(const QList<qsizetype> &rows);
 
     void setGrouped(bool grouped);
     bool grouped() const { return m_grouped; }
 
-    // The record of a row; nullptr for a manager's row.
-    const Record *record(const QModelIndex &index) const;
+    // The assessment of a row; nullptr for a manager's row.
+    const RecordRow *record(const QModelIndex &index) const;
     bool isManager(const QModelIndex &index) const;
     // The manager's name as the comparison page shows it: the self-assessment's
     // spelling where there is one, else the first rater's.
@@ -50,21 +61,24 @@ private:
     {
         QString key;
         QString name;
-        QList<int> records; // indexes into m_records
+        QList<int> records; // indexes into m_rows
+        // Whose spelling names the manager: the earliest assessment's where it
+        // is the self-assessment, else the latest self-assessment's, else the
+        // earliest's.
+        int earliest = -1;
+        int lastSelf = -1;
     };
 
-    struct Flags
-    {
-        QStringList raised; // one short word per flag raised
-        QString details; // every observation, for the tooltip
-    };
-
-    QVariant recordData(const Record &record, int column, int role) const;
+    QVariant recordData(const RecordRow &row, int column, int role) const;
     QVariant managerData(const Manager &manager, int column, int role) const;
     void regroup();
+    // Puts m_rows[row] under its manager; true where the manager is new.
+    bool place(int row);
+    static bool earlier(const RecordRow &a, const RecordRow &b);
+    void renameManager(Manager &manager);
 
-    QList<Record> m_records;
-    QList<Flags> m_flags; // one per record
+    QList<RecordRow> m_rows;
     QList<Manager> m_managers;
+    QHash<QString, int> m_managerAt; // by key
     bool m_grouped = false;
 };

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QSet>
@@ -42,6 +44,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -119,6 +122,11 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     if (!m_history.open(ResultsLocation::practitionerFolder(), m_historyError))
         m_historyError = m_historyError.isEmpty() ? u"не прочитан"_s : m_historyError;
     connect(&m_folders, &ResultsFolders::reloaded, this, &ResultsWindow::showRecords);
+    m_takeTick = new QTimer(this);
+    m_takeTick->setSingleShot(true);
+    m_takeTick->setInterval(0);
+    connect(m_takeTick, &QTimer::timeout, this, &ResultsWindow::takeArrived);
+    connect(&m_folders, &ResultsFolders::rowsArrived, m_takeTick, qOverload<>(&QTimer::start));
     // A server's password, where its login needs one and no password file
     // has it, is asked here, and kept by libpq with the connection only.
     m_folders.setPasswordPrompt([this](const QString &server) {
@@ -126,6 +134,36 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
             u"Пароль для входа на сервер %1:"_s.arg(server));
     });
     statusBar()->setObjectName(u"statusBar"_s);
+    // While the folders are read, the status bar says how far it has come;
+    // the list shows what was read before until the reading ends.
+    m_readingProgress = new QProgressBar(this);
+    m_readingProgress->setObjectName(u"readingProgress"_s);
+    m_readingProgress->setAccessibleName(u"Чтение оценок"_s);
+    // How many there are is known only at the end: the bar says that it goes
+    // on, the label how many are read.
+    m_readingProgress->setRange(0, 0);
+    m_readingProgress->setTextVisible(false);
+    m_readingProgress->setMaximumWidth(160);
+    m_readingProgress->hide();
+    m_readingLabel = new QLabel(this);
+    m_readingLabel->setObjectName(u"readingLabel"_s);
+    m_readingLabel->hide();
+    statusBar()->addPermanentWidget(m_readingLabel);
+    statusBar()->addPermanentWidget(m_readingProgress);
+    m_readingTick = new QTimer(this);
+    m_readingTick->setInterval(100);
+    connect(m_readingTick, &QTimer::timeout, this, &ResultsWindow::showReading);
+    connect(&m_folders, &ResultsFolders::readingStarted, this, [this] {
+        // Other folders than those listed: the list fills as they are read.
+        if (m_folders.shownRows().isEmpty() && !m_model->rows().isEmpty())
+            rebuildList([this] { m_model->setRows({}); });
+        // What is being read is named from the start.
+        showFolders();
+        showReading();
+        m_readingLabel->show();
+        m_readingProgress->show();
+        m_readingTick->start();
+    });
 
     // A sensible first size on a small screen; the layouts do the rest. The
     // size is the inside of the window: its title bar and borders come on top
@@ -455,10 +493,20 @@ std::shared_ptr<const Sealing::SecretKey> ResultsWindow::askForKey()
 void ResultsWindow::setFolders(const QStringList &folders, bool lookedUp)
 {
     m_lookedUp = lookedUp;
+    m_reportUnreachable = true;
     m_folders.setFolders(folders);
     if (!lookedUp)
         reportMissing(m_folders.missing());
-    reportUnreachable(m_folders.unreachable());
+    // Where nothing was to be read, it has been read already.
+    if (!m_folders.reading()) {
+        m_reportUnreachable = false;
+        reportUnreachable(m_folders.unreachable());
+    }
+}
+
+void ResultsWindow::showReading()
+{
+    m_readingLabel->setText(u"Чтение оценок: прочитано %1…"_s.arg(m_folders.readSoFar()));
 }
 
 void ResultsWindow::reportUnreachable(const QList<ResultsError> &unreachable)
@@ -531,7 +579,26 @@ void ResultsWindow::showFolders()
 
 void ResultsWindow::showRecords()
 {
-    rebuildList([this] { m_model->setRecords(m_folders.records()); });
+    // A campaign counted again while the folders are read shows the records
+    // of the reading before: the reading goes on, and says so.
+    const bool reading = m_folders.reading();
+    if (!reading) {
+        m_readingTick->stop();
+        m_readingLabel->hide();
+        m_readingProgress->hide();
+    }
+    // Rows put in place as they came, or changed one by one, keep what is
+    // selected, current and expanded with them.
+    ResultsFolders::RowChanges changes = m_folders.takeRowChanges();
+    if (changes.remade) {
+        rebuildList([this] { m_model->setRows(m_folders.shownRows()); });
+    } else {
+        for (const auto &[at, row] : std::as_const(changes.changed))
+            m_model->replaceRow(at, row);
+        m_model->removeRowsAt(changes.removed);
+        m_model->appendRows(changes.added);
+        sizeColumnsOnce();
+    }
     m_campaignTab->setRecords(m_folders.readRecords());
     // The keys act on the list from the start: the arrows move in it, Enter
     // opens what is highlighted.
@@ -540,6 +607,10 @@ void ResultsWindow::showRecords()
     showFolders();
     showDamaged();
     updateActions();
+    if (m_reportUnreachable && !reading) {
+        m_reportUnreachable = false;
+        reportUnreachable(m_folders.unreachable());
+    }
 }
 
 // The list is made anew; what was selected, current and expanded stays so.
@@ -593,12 +664,48 @@ void ResultsWindow::rebuildList(const std::function<void()> &change)
         m_list->selectionModel()->setCurrentIndex(newCurrent, QItemSelectionModel::NoUpdate);
     }
     m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    sizeColumnsOnce();
+    updateActions();
+}
+
+void ResultsWindow::sizeColumnsOnce()
+{
     if (m_model->rowCount() > 0 && !m_columnsSized) {
         for (int column = 0; column < RecordListModel::ColumnCount; ++column)
             m_list->resizeColumnToContents(column);
         m_columnsSized = true;
     }
-    updateActions();
+}
+
+// The rows a reading hands over are put in place a slice at a time, so that
+// the window answers between slices however many come.
+void ResultsWindow::takeArrived()
+{
+    if (m_taking)
+        return;
+    m_taking = true;
+    QElapsedTimer spent;
+    spent.start();
+    constexpr qsizetype Slice = 256;
+    constexpr int SliceMs = 15;
+    bool any = false;
+    while (spent.elapsed() < SliceMs) {
+        const QList<RecordRow> rows = m_folders.takeArrived(Slice);
+        if (rows.isEmpty())
+            break;
+        m_model->appendRows(rows);
+        any = true;
+    }
+    m_taking = false;
+    if (any) {
+        sizeColumnsOnce();
+        selectFirstIfNone();
+        updateActions();
+    }
+    // Again from a timer, not a posted call: posted calls that post the next
+    // would be run before the window's own timers and input.
+    if (m_folders.hasArrived())
+        m_takeTick->start();
 }
 
 void ResultsWindow::showDamaged()
@@ -631,10 +738,11 @@ QList<Record> ResultsWindow::selectedRecords() const
     QList<Record> records;
     QSet<QString> seen;
     const auto take = [&](const QModelIndex &index) {
-        const Record *record = m_model->record(m_filter->mapToSource(index));
-        if (record && !seen.contains(record->id)) {
-            seen.insert(record->id);
-            records << *record;
+        const RecordRow *row = m_model->record(m_filter->mapToSource(index));
+        if (row && !seen.contains(row->id)) {
+            seen.insert(row->id);
+            if (const Record *record = m_folders.record(row->id))
+                records << *record;
         }
     };
     for (const QModelIndex &index : m_list->selectionModel()->selectedRows()) {
@@ -675,12 +783,15 @@ void ResultsWindow::updateActions()
     const QModelIndex current = m_list->currentIndex();
     const bool onRecord = m_model->record(m_filter->mapToSource(current)) != nullptr;
     m_openRecord->setEnabled(onRecord);
-    const Record *record = m_model->record(m_filter->mapToSource(current));
+    const RecordRow *record = m_model->record(m_filter->mapToSource(current));
     m_resume->setEnabled(record && !record->complete && !record->running);
-    m_statistics->setEnabled(!m_folders.records().isEmpty());
-    m_compare->setEnabled(current.isValid());
-    const bool selection = m_list->selectionModel()->hasSelection();
-    const bool records = !m_folders.records().isEmpty();
+    // What reads the records themselves waits for them while the rows of
+    // other folders are still handed over; an assessment opens meanwhile.
+    const bool settled = !m_folders.handingOver();
+    m_statistics->setEnabled(settled && !m_folders.records().isEmpty());
+    m_compare->setEnabled(settled && current.isValid());
+    const bool selection = settled && m_list->selectionModel()->hasSelection();
+    const bool records = settled && !m_folders.records().isEmpty();
     m_team->setEnabled(selection);
     m_exportSelected->setEnabled(selection);
     m_exportAll->setEnabled(records);
@@ -692,7 +803,7 @@ void ResultsWindow::updateActions()
         action->setEnabled(page);
     m_closeTab->setEnabled(m_tabs->currentIndex() > 0);
 
-    const int all = int(m_folders.records().size());
+    const int all = int(m_model->rows().size());
     int shown = 0;
     if (m_model->grouped()) {
         for (int row = 0; row < m_filter->rowCount(); ++row)
@@ -715,11 +826,15 @@ void ResultsWindow::openCurrent()
         return;
     const QModelIndex source = m_filter->mapToSource(current);
     if (m_model->isManager(source)) {
-        openComparison(current.data(RecordListModel::ManagerRole).toString());
+        // A comparison reads the manager's records, not there yet.
+        if (!m_folders.handingOver())
+            openComparison(current.data(RecordListModel::ManagerRole).toString());
         return;
     }
-    if (const Record *record = m_model->record(source))
-        openRecord(*record);
+    if (const RecordRow *row = m_model->record(source)) {
+        if (const std::optional<Record> record = m_folders.wholeRecord(*row))
+            openRecord(*record);
+    }
 }
 
 void ResultsWindow::openRecord(const Record &record)
@@ -801,7 +916,7 @@ void ResultsWindow::openStatistics()
 bool ResultsWindow::resumeCurrent()
 {
     const QModelIndex current = m_list->currentIndex();
-    const Record *record
+    const RecordRow *record
         = current.isValid() ? m_model->record(m_filter->mapToSource(current)) : nullptr;
     const QString title = u"Продолжить оценку"_s;
     if (!record || record->complete || record->running) {
@@ -822,8 +937,7 @@ bool ResultsWindow::resumeCurrent()
     // The folder its journal lies in, of those read: the questionnaire would
     // look only in its own.
     for (const QString &folder : m_folders.folders()) {
-        if (!record->fileName.isEmpty()
-            && QFileInfo::exists(QDir(folder).filePath(record->fileName))) {
+        if (!record->file.isEmpty() && QFileInfo::exists(QDir(folder).filePath(record->file))) {
             arguments << u"--dir"_s << QFileInfo(folder).absoluteFilePath();
             break;
         }

@@ -18,8 +18,10 @@ class PageTab;
 class QAction;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QTabWidget;
 class QTableWidget;
+class QTimer;
 class QTreeView;
 class QGroupBox;
 class RecordFilterModel;
@@ -96,12 +98,15 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showRecords();
     void rebuildList(const std::function<void()> &change);
+    void sizeColumnsOnce();
+    void takeArrived();
     void showDamaged();
     void showFolders();
     std::shared_ptr<const Sealing::SecretKey> askForKey();
     void reportMissing(const QStringList &missing);
     void reportUnreachable(const QList<ResultsError> &unreachable);
     void updateActions();
+    void showReading();
     void closeTab(int index);
     void openTab(PageTab *tab, const QString &title);
     PageTab *findTab(const QString &key) const;
@@ -120,6 +125,13 @@ private:
     PageHistory m_history;
     QString m_historyError; // why it could not be read; then no page may leave
     bool m_lookedUp = false;
+    // Servers that could not be read are told of once the reading that
+    // setFolders() started has ended.
+    bool m_reportUnreachable = false;
+    QProgressBar *m_readingProgress = nullptr;
+    QLabel *m_readingLabel = nullptr;
+    QTimer *m_readingTick = nullptr;
+    QTimer *m_takeTick = nullptr; // puts the next slice of rows in place
     RecordListModel *m_model = nullptr;
     RecordFilterModel *m_filter = nullptr;
     CampaignTab *m_campaignTab = nullptr;
@@ -131,6 +143,7 @@ private:
     QTableWidget *m_damaged = nullptr;
     QString m_saveFolder;
     bool m_columnsSized = false;
+    bool m_taking = false; // rows handed over are being put in place
     PageSettings m_settings;
     ProgramStarter m_startProgram;
 

@@ -51,12 +51,13 @@ void StatisticsTab::setRecords(
     for (const ScaleStatistics::Reliability &scale : overview->scales[ScaleStatistics::AllForms]) {
         computed += scale.alpha ? 1 : 0;
     }
-    lines << u"Завершенных оценок: %1; α по всем формам дана для шкал: %2\u00A0из\u00A0%3 (нужно не "
-             u"меньше\u00A0%4 записей на каждую пару пунктов шкалы)."_s
-                 .arg(overview->records[ScaleStatistics::AllForms])
-                 .arg(computed)
-                 .arg(Scoring::ScaleCount)
-                 .arg(options.smallest);
+    lines
+        << u"Завершенных оценок: %1; α по всем формам дана для шкал: %2\u00A0из\u00A0%3 (нужно не "
+           u"меньше\u00A0%4 записей на каждую пару пунктов шкалы)."_s
+               .arg(overview->records[ScaleStatistics::AllForms])
+               .arg(computed)
+               .arg(Scoring::ScaleCount)
+               .arg(options.smallest);
     if (overview->flaggedLeftOut[ScaleStatistics::AllForms] > 0) {
         lines << u"Не учтено оценок с %1: %2."_s.arg(ReportText::flagMark())
                      .arg(overview->flaggedLeftOut[ScaleStatistics::AllForms]);
