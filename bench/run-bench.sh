@@ -235,7 +235,7 @@ window_figures() {
         printf -v "$name" '%s' "$(window_field "$figures" "$line_kind" "$field")"
     done
     local what="practitioner window, $shown_size records:"
-    row "$what exec → first paint" "$(ms "$paint"), $(mib "$paint_kib")" \
+    row "$what exec → first paint (the goal: 0.2 s)" "$(ms "$paint"), $(mib "$paint_kib")" \
         "the same program showing a bare QMainWindow of its size: $(ms "$bare"), $(mib "$bare_kib")" \
         "$(ratio "$paint" "$bare")"
     row "$what longest stall of the event loop (gap between the ticks of a 5 ms timer), reading and 1 s after" \
