@@ -42,6 +42,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
@@ -427,8 +428,9 @@ int main(int argc, char *argv[])
     const long long execAt = std::atoll(started);
     unsetenv(StartVariable);
 
-    // The window's log and campaigns in a folder of the run's own.
-    QTemporaryDir practitioner;
+    // The window's log and campaigns in a folder of the run's own; static, so
+    // that it goes when a failure ends the run with std::exit as well.
+    static QTemporaryDir practitioner(QDir::tempPath() + u"/kvir-bench-window-XXXXXX"_s);
     if (!practitioner.isValid())
         fail(u"no temporary folder for the practitioner's files"_s);
     qputenv("KVIR_PRACTITIONER_DIR", practitioner.path().toLocal8Bit());
