@@ -10,6 +10,10 @@
 #   - kvir-results on generated folders of 1,000, 10,000 and 100,000 records,
 #     against reading the one file a command needs or `cat` of every file;
 #     import against `cp` of every file, and its peak memory against export's;
+#   - the practitioner's window at 10,000 and 100,000 of those records, under
+#     an Xvfb of its own (window-measures.sh): its first paint against a bare
+#     window of its size, the longest stall of its event loop while it reads
+#     and reloads, its peak memory, and a record opened, against the goals;
 #   - the answers a kill loses while the participant answers an item every
 #     20 ms on a disk whose every sync takes 0, 100 or 300 ms longer (the
 #     tests' results driver, killing itself at a random moment);
@@ -22,7 +26,8 @@
 # which and why.
 #
 # usage: run-bench.sh BUILD [--quick]
-#   --quick: a few runs of each, no 100,000 folder; for a smoke run.
+#   --quick: a few runs of each, no 100,000 folder, the window at 1,000
+#     records only; for a smoke run.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,10 +47,12 @@ trap 'rm -rf "$work"' EXIT
 if [ $quick -eq 1 ]; then
     startup_runs=3 step_runs=1 offscreen_runs=3 cli_runs=2 big_cli_runs=1 kills=3
     sizes=(1000 10000)
+    window_sizes=(1000)
     load_items=20 load_rounds=1 server_size=10000
 else
     startup_runs=15 step_runs=5 offscreen_runs=9 cli_runs=5 big_cli_runs=3 kills=20
     sizes=(1000 10000 100000)
+    window_sizes=(10000 100000)
     load_items=145 load_rounds=2 server_size=100000
 fi
 # 200 participants, each answering an item every 300 ms: a digit, and Enter
@@ -197,6 +204,55 @@ timed() {
         "$(ratio "$now" "$base")"
 }
 
+# window_field FILE WHAT N: the median of field N of the WHAT lines.
+window_field() { awk -v what="$2" -v f="$3" '$1 == what { print $f }' "$1" | median; }
+# window_figures SIZE SHOWN_SIZE FOLDER ID: the practitioner's window's rows.
+# Its goals stand in for the baselines where nothing runs beside it that
+# would be fairer: no frame of the event loop over 50 ms, 150 MiB, a record
+# opened in 50 ms.
+window_figures() {
+    local size=$1 shown_size=$2 folder=$3 id=$4
+    local runs=$cli_runs
+    [ "$size" -ge "$big_size" ] && runs=$big_cli_runs
+    local figures=$work/window-$size.txt
+    if ! command -v Xvfb >/dev/null 2>&1; then
+        not_measured "the practitioner's window: Xvfb is not installed (Debian package xvfb)"
+        return
+    fi
+    say "the practitioner's window on $shown_size records, $runs runs"
+    if ! "$root/tests/run-in-xvfb.sh" "$root/bench/window-measures.sh" "$build" "$folder" "$id" \
+        "$runs" "$figures" "$logs/window-$size" 2>>"$logs/window-$size.log"; then
+        not_measured "the practitioner's window, $shown_size records: $(tail -n1 "$logs/window-$size.log") (see $logs/window-$size.log)"
+        return
+    fi
+    local paint paint_kib bare bare_kib reading stall peak reload reload_stall reload_peak open all
+    local entry name line_kind field fields=(paint:window:2 paint_kib:window:3 reading:window:6 stall:window:7
+        peak:window:8 reload:window:9 reload_stall:window:10 reload_peak:window:11 open:window:12
+        bare:bare:2 bare_kib:bare:3 all:cat:2)
+    # name:line:field, the line's kind as window-measures.sh writes it.
+    for entry in "${fields[@]}"; do
+        IFS=: read -r name line_kind field <<<"$entry"
+        printf -v "$name" '%s' "$(window_field "$figures" "$line_kind" "$field")"
+    done
+    local what="practitioner window, $shown_size records:"
+    row "$what exec → first paint (the goal: 0.2 s)" "$(ms "$paint"), $(mib "$paint_kib")" \
+        "the same program showing a bare QMainWindow of its size: $(ms "$bare"), $(mib "$bare_kib")" \
+        "$(ratio "$paint" "$bare")"
+    row "$what longest stall of the event loop (gap between the ticks of a 5 ms timer), reading and 1 s after" \
+        "$(ms "$stall")" "the goal: 50 ms" "$(ratio "$stall" 50000)"
+    row "$what its folders given → what was read shown" "$(ms "$reading")" \
+        "\`cat\` of every file: $(ms "$all")" "$(ratio "$reading" "$all")"
+    row "$what peak memory 1 s after the reading ended" "$(mib "$peak")" "the goal: 150 MiB" \
+        "$(ratio "$peak" $((150 * 1024)))"
+    row "$what longest stall of the event loop, its reload action to 1 s after the reading" \
+        "$(ms "$reload_stall") (the reading $(ms "$reload"))" "the goal: 50 ms" \
+        "$(ratio "$reload_stall" 50000)"
+    row "$what peak memory 1 s after a reload" "$(mib "$reload_peak")" "the goal: 150 MiB" \
+        "$(ratio "$reload_peak" $((150 * 1024)))"
+    row "$what a record opened: Enter on its row → its page drawn" "$(ms "$open")" \
+        "the goal: 50 ms" "$(ratio "$open" 50000)"
+}
+
 for size in "${sizes[@]}"; do
     shown_size=$(echo "$size" | sed -e :a -e 's/\B[0-9]\{3\}\>/,&/' -e ta)
     folder=$out_dir/records-$key-$size
@@ -259,6 +315,9 @@ for size in "${sizes[@]}"; do
             "$(ratio "$last_kib" "$export_kib")"
     fi
     rm -rf "$work/imported" "$work/copied"
+    if [[ " ${window_sizes[*]} " == *" $size "* ]]; then
+        window_figures "$size" "$shown_size" "$folder" "$id"
+    fi
 done
 
 # --- what a kill loses on a slow disk ---
@@ -345,7 +404,7 @@ for command in list export; do
     fi
 done
 
-[ $quick -eq 1 ] && notes+=("quick run (BENCH_QUICK=1): fewer runs, no 100,000-record folder")
+[ $quick -eq 1 ] && notes+=("quick run (BENCH_QUICK=1): fewer runs, no 100,000-record folder, the practitioner's window at 1,000 records only")
 
 # --- the table ---
 {
@@ -359,7 +418,8 @@ done
     echo "Release build, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit;"
     echo "$(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo);" \
         "medians over runs (start-up $startup_runs, 145 items on X $step_runs, offscreen $offscreen_runs," \
-        "each kvir-results command $cli_runs, or $big_cli_runs at 100,000 records), each run alternating with its baseline;" \
+        "each kvir-results command and the practitioner's window $cli_runs, or $big_cli_runs at 100,000 records)," \
+        "each run alternating with its baseline;" \
         "$kills kills at each fsync delay."
     for note in "${notes[@]}"; do
         echo "- $note"
