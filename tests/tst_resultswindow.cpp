@@ -984,10 +984,12 @@ void tst_ResultsWindow::watcherReadsOnlyWhatChanged_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("rows");
+    // A whole id's files are looked for by their names, its record and its
+    // journal, whether or not they are there: two reads, of that id only.
     QTest::addColumn<int>("reads");
-    QTest::newRow("a record arrives") << u"add"_s << 12 << 1;
-    QTest::newRow("a record is written anew") << u"rewrite"_s << 11 << 1;
-    QTest::newRow("a record goes") << u"remove"_s << 10 << 0;
+    QTest::newRow("a record arrives") << u"add"_s << 12 << 2;
+    QTest::newRow("a record is written anew") << u"rewrite"_s << 11 << 2;
+    QTest::newRow("a record goes") << u"remove"_s << 10 << 2;
 }
 
 // A file that comes, changes or goes in a folder already read has only its
