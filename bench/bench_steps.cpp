@@ -95,7 +95,8 @@ void bench_Steps::kvirqel()
     typeInto(name, u"Иванов И.И."_s);
     typeInto(job, u"Начальник отдела"_s);
     QTest::mouseClick(enter, Qt::LeftButton);
-    QCOMPARE(form.Tag(), 2);
+    // The test starts once the keeper's writer has made its journal.
+    QTRY_COMPARE(form.Tag(), 2);
     QCoreApplication::processEvents();
 
     QBENCHMARK_ONCE
