@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ArtworkResources.h"
-#include "app/QtTranslation.h"
+#include "app/ResultsWindowSetUp.h"
 #include "platform/system/CommandLine.h"
 #include "platform/system/DisplayCheck.h"
 #include "platform/system/FileSystem.h"
@@ -12,8 +11,6 @@
 #include "ui/practitioner/WidgetDialogs.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QLocale>
 #include <QTimer>
 
 #include <cstdio>
@@ -60,18 +57,9 @@ int main(int argc, char *argv[])
     // Where kvir-results reads without --dir or --store: a store in the
     // settings, else a folder there, else that default folder.
     const QStringList configured = ResultsLocation::stores();
-    QCoreApplication::setApplicationName(u"kvir-results-gui"_s);
+    setUpResultsWindowApplication();
     QCoreApplication::setApplicationVersion(QStringLiteral(KVIR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(KVIR_RESULTS_APP_ID));
-    // Qt's own dialogs (choosing a folder or a file) and buttons in Russian,
-    // like the rest of the window.
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    QtTranslation::installRussian();
-    initArtworkResources();
-    QIcon icon;
-    for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
-        icon.addFile(u":/artwork/kvirqel-%1.png"_s.arg(size), { size, size });
-    QApplication::setWindowIcon(icon);
 
     WidgetDialogs dialogs;
     ResultsWindow window(dialogs);

@@ -30,8 +30,7 @@
 // a message (exit code 1) whenever a figure could not be taken, a dialog the
 // window opened among them.
 
-#include "app/ArtworkResources.h"
-#include "app/QtTranslation.h"
+#include "app/ResultsWindowSetUp.h"
 #include "ui/practitioner/Dialogs.h"
 #include "ui/practitioner/PageTab.h"
 #include "ui/practitioner/PageView.h"
@@ -45,8 +44,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QIcon>
-#include <QLocale>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -331,15 +328,7 @@ void waitForPaint(
 
 int measureWindow(const QString &folder, const QString &id, long long execAt)
 {
-    // As kvir-results-gui sets itself up before its window.
-    QCoreApplication::setApplicationName(u"kvir-results-gui"_s);
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    QtTranslation::installRussian();
-    initArtworkResources();
-    QIcon icon;
-    for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
-        icon.addFile(u":/artwork/kvirqel-%1.png"_s.arg(size), { size, size });
-    QApplication::setWindowIcon(icon);
+    setUpResultsWindowApplication();
 
     FailingDialogs dialogs;
     ResultsWindow window(dialogs);
