@@ -294,6 +294,7 @@ private Q_SLOTS:
     void reloadWhileReadingEndsWithTheNewest();
     void exportsTheSelection();
     void exportCancelledWritesNothing();
+    void exportLeavesTheWindowAnswering();
     void exportsToExcel();
     void exportKeepsWithinItsMemory_data();
     void exportKeepsWithinItsMemory();
@@ -1154,6 +1155,49 @@ void tst_ResultsWindow::exportCancelledWritesNothing()
         RecordExport::Outcome::Written);
     QCOMPARE(steps.last(), int(records.size()) + 1);
     QCOMPARE(csvIds(path).size(), records.size());
+}
+
+// The export is written on a thread of its own: with the disk it writes to
+// held, the window's event loop still runs, and once the disk answers the file
+// is there, with every record.
+void tst_ResultsWindow::exportLeavesTheWindowAnswering()
+{
+    const Opened opened = open(folderRecords());
+    ResultsWindow &window = *opened.window;
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    m_dialogs.messages.clear();
+    m_dialogs.saveAs = out.filePath(u"все"_s);
+    HeldReads held(out.path(), std::chrono::milliseconds(3000), FileSystemFaults::Step::Write);
+
+    // Let go of once the loop has gone on for a while beside the export.
+    QElapsedTimer sinceExport;
+    qint64 lastTick = -1;
+    qint64 longestGap = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!sinceExport.isValid())
+            return;
+        const qint64 now = sinceExport.elapsed();
+        if (lastTick >= 0)
+            longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+        if (now > 300)
+            held.release();
+    });
+    tick.start();
+    bool exported = false;
+    QTimer::singleShot(0, &window, [&] {
+        sinceExport.start();
+        lastTick = 0;
+        window.exportRecords(false, RecordExport::Format::Csv);
+        exported = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(exported, 10000);
+    QVERIFY2(longestGap < 200, qPrintable(u"the window stood still for %1 ms"_s.arg(longestGap)));
+    QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.value(0).text));
+    QCOMPARE(csvIds(out.filePath(u"все.csv"_s)).size(), window.folders().countedRecords().size());
 }
 
 // The window draws the pages with the paintings that write the files: at the

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,10 +45,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -1124,16 +1128,40 @@ void ResultsWindow::exportRecords(bool selectionOnly, RecordExport::Format forma
     progress.setWindowTitle(u"Экспорт"_s);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
+    // Written on a thread of its own: the rows, and then libxlsxwriter's
+    // compression of a whole sheet, take seconds at a large folder, and the
+    // window answers meanwhile. How far it is, and a Cancel, go between the
+    // two threads as plain numbers.
+    std::atomic<int> done = 0;
+    std::atomic<int> total = int(records.size()) + 1;
+    std::atomic<bool> cancelled = false;
+    connect(&progress, &QProgressDialog::canceled, this, [&cancelled] { cancelled = true; });
     QString error;
-    const RecordExport::Outcome outcome = RecordExport::write(
-        records, path, format,
-        [&progress](int done, int total) {
-            progress.setMaximum(total);
-            progress.setValue(done);
-            QCoreApplication::processEvents();
-            return !progress.wasCanceled();
-        },
-        error);
+    RecordExport::Outcome outcome = RecordExport::Outcome::Failed;
+    const std::unique_ptr<QThread> writer(QThread::create([&] {
+        outcome = RecordExport::write(
+            records, path, format,
+            [&](int step, int steps) {
+                done = step;
+                total = steps;
+                return !cancelled;
+            },
+            error);
+    }));
+    // Told through the window's event queue, so that an export that ends at
+    // once still ends the loop below.
+    QEventLoop writing;
+    connect(writer.get(), &QThread::finished, &writing, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer shown;
+    shown.setInterval(50);
+    connect(&shown, &QTimer::timeout, &progress, [&] {
+        progress.setMaximum(total);
+        progress.setValue(done);
+    });
+    writer->start();
+    shown.start();
+    writing.exec();
+    writer->wait();
     progress.reset();
     switch (outcome) {
     case RecordExport::Outcome::Cancelled:
