@@ -258,6 +258,23 @@ private:
     std::thread m_releaser;
 };
 
+// The practitioner's folder of one test, put back when it ends: a campaign
+// made here must not count the records of the other tests.
+class PractitionerFolder
+{
+public:
+    PractitionerFolder()
+        : m_before(qgetenv("KVIR_PRACTITIONER_DIR"))
+    {
+        qputenv("KVIR_PRACTITIONER_DIR", QFile::encodeName(m_dir.path()));
+    }
+    ~PractitionerFolder() { qputenv("KVIR_PRACTITIONER_DIR", m_before); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_before;
+};
+
 } // namespace
 
 class tst_ResultsWindow : public QObject
@@ -375,11 +392,7 @@ void tst_ResultsWindow::sealedResultsAskThePassphrase()
 {
     QFETCH(QList<QByteArray>, typed);
     QFETCH(bool, opened);
-    QTemporaryDir practitioner;
-    QVERIFY(practitioner.isValid());
-    const QByteArray before = qgetenv("KVIR_PRACTITIONER_DIR");
-    qputenv("KVIR_PRACTITIONER_DIR", practitioner.path().toLocal8Bit());
-    const auto restore = qScopeGuard([&] { qputenv("KVIR_PRACTITIONER_DIR", before); });
+    const PractitionerFolder practitioner;
     Sealing::PublicKey key;
     ResultsError error;
     QVERIFY(PractitionerKey::make("фраза практика для окна", key, error));
@@ -857,11 +870,7 @@ void tst_ResultsWindow::answersWhileReading()
 // the key is still asked for once sealed files are found.
 void tst_ResultsWindow::sealedLookedForOffTheWindow()
 {
-    QTemporaryDir practitioner;
-    QVERIFY(practitioner.isValid());
-    const QByteArray before = qgetenv("KVIR_PRACTITIONER_DIR");
-    qputenv("KVIR_PRACTITIONER_DIR", practitioner.path().toLocal8Bit());
-    const auto restore = qScopeGuard([&] { qputenv("KVIR_PRACTITIONER_DIR", before); });
+    const PractitionerFolder practitioner;
     Sealing::PublicKey key;
     ResultsError error;
     QVERIFY(PractitionerKey::make("фраза практика для окна", key, error));
@@ -1743,23 +1752,6 @@ void tst_ResultsWindow::teamOverviewFollowsTheFolder()
     file.close();
     QTRY_COMPARE_WITH_TIMEOUT(tab->managers().first().records[Comparison::Colleagues], 1, 10000);
 }
-
-// The practitioner's folder of one test, put back when it ends: a campaign
-// made here must not count the records of the other tests.
-class PractitionerFolder
-{
-public:
-    PractitionerFolder()
-        : m_before(qgetenv("KVIR_PRACTITIONER_DIR"))
-    {
-        qputenv("KVIR_PRACTITIONER_DIR", QFile::encodeName(m_dir.path()));
-    }
-    ~PractitionerFolder() { qputenv("KVIR_PRACTITIONER_DIR", m_before); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_before;
-};
 
 void tst_ResultsWindow::campaignTab()
 {
