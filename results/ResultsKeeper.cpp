@@ -193,10 +193,7 @@ void ResultsKeeper::startLaterIn(std::unique_ptr<ResultsStore> store)
         const std::lock_guard lock(m_sharedMutex);
         const bool made = journal != nullptr;
         m_madeJournal = std::move(journal);
-        m_outcomes.append({ !made, error, m_answersBehind, Outcome::Start });
-        if (m_outcomes.size() == 1)
-            QMetaObject::invokeMethod(
-                m_home.get(), [this] { tellOutcomes(); }, Qt::QueuedConnection);
+        queueOutcome({ !made, error, m_answersBehind, Outcome::Start });
     });
 }
 
@@ -303,10 +300,7 @@ void ResultsKeeper::writeRecordOnWriter()
     ResultsError error;
     const bool stored = storeRecord(error);
     const std::lock_guard lock(m_sharedMutex);
-    m_outcomes.append({ !stored, error, m_answersBehind, Outcome::Record });
-    if (m_outcomes.size() == 1)
-        QMetaObject::invokeMethod(
-            m_home.get(), [this] { tellOutcomes(); }, Qt::QueuedConnection);
+    queueOutcome({ !stored, error, m_answersBehind, Outcome::Record });
 }
 
 // The record into the store; only once it is stored may its journal go. The
@@ -420,7 +414,14 @@ void ResultsKeeper::writePending()
     mirrorLines(answers);
     const std::lock_guard lock(m_sharedMutex);
     m_answersBehind -= answers;
-    m_outcomes.append({ !written, error, m_answersBehind, Outcome::Lines });
+    queueOutcome({ !written, error, m_answersBehind, Outcome::Lines });
+}
+
+// On the writer's thread, with m_sharedMutex held: told on the keeper's
+// thread, once for however many outcomes come meanwhile.
+void ResultsKeeper::queueOutcome(Outcome outcome)
+{
+    m_outcomes.append(std::move(outcome));
     if (m_outcomes.size() == 1)
         QMetaObject::invokeMethod(
             m_home.get(), [this] { tellOutcomes(); }, Qt::QueuedConnection);

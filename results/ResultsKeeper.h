@@ -112,7 +112,7 @@ public:
     // The same as start() and startIn(), with the journal made by the keeper's
     // writer, so that the key that starts a test waits for no disk: these
     // return at once, and the listener is told journalStarted() or
-    // journalFailed() on the keeper's thread when its event loop next runs, or
+    // journalNotStarted() on the keeper's thread when its event loop next runs, or
     // at waitForWrites(). Until then the keeper goes on as it was.
     void startLater(const AssessmentState &state);
     void startLaterIn(std::unique_ptr<ResultsStore> store);
@@ -178,6 +178,8 @@ private:
     void begin(const Record &record, std::unique_ptr<ResultsStore::Journal> journal);
     void keepLine(const QByteArray &line, bool answer);
     void writePending();
+    struct Outcome;
+    void queueOutcome(Outcome outcome);
     void tellOutcomes();
     void writeRecord();
     void writeRecordOnWriter();
