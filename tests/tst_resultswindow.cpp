@@ -293,6 +293,7 @@ private Q_SLOTS:
     void groupsByManager();
     void modelsKeepTheirContract_data();
     void modelsKeepTheirContract();
+    void managersKeepTheirNamesAsRowsGo();
     void evenRowsStandInTheStoresOrder_data();
     void evenRowsStandInTheStoresOrder();
     void damagedFilesApart_data();
@@ -624,6 +625,28 @@ void tst_ResultsWindow::modelsKeepTheirContract()
     changed.complete = !changed.complete;
     list.replaceRow(5, changed);
     QCOMPARE(list.rows().size(), rows.size());
+}
+
+// A row taken out moves up the rows after it for every manager, and with them
+// the rows that name each: a manager whose rows come later is still named by
+// their own self-assessment when more of their rows come.
+void tst_ResultsWindow::managersKeepTheirNamesAsRowsGo()
+{
+    RecordListModel list;
+    list.setGrouped(true);
+    const QString other = u"Орлов Олег Олегович"_s;
+    const QString typed = u"сидоров игорь павлович"_s;
+    const QString self = u"Сидоров Игорь Павлович"_s;
+    list.appendRows(RecordRow::of({ rater(1, other, 4), rater(1, typed, 4), rater(2, typed, 4),
+        rater(0, self, 5), rater(2, other, 4) }));
+    const QString manager = list.rows().at(1).manager;
+    QCOMPARE(list.rows().at(3).manager, manager);
+    QCOMPARE(list.managerName(manager), self);
+    list.removeRowsAt({ 0 });
+    QCOMPARE(list.managerName(manager), self);
+    list.appendRows(RecordRow::of({ rater(3, typed, 3) }));
+    QCOMPARE(list.managerName(manager), self);
+    QCOMPARE(list.managerName(list.rows().at(3).manager), other);
 }
 
 void tst_ResultsWindow::evenRowsStandInTheStoresOrder_data()

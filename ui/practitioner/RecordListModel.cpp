@@ -205,9 +205,13 @@ void RecordListModel::removeRowsAt(const QList<qsizetype> &rows)
             beginRemoveRows({}, row, row);
         m_rows.removeAt(row);
         manager.records.removeAt(child);
+        // Every manager's rows after it move up, and with them the rows that
+        // name the manager.
         for (Manager &each : m_managers) {
             for (int &place : each.records)
                 place -= place > row ? 1 : 0;
+            each.earliest -= each.earliest > row ? 1 : 0;
+            each.lastSelf -= each.lastSelf > row ? 1 : 0;
         }
         endRemoveRows();
         renameManager(manager);
