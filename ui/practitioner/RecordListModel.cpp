@@ -71,10 +71,7 @@ bool RecordListModel::place(int row)
         manager.earliest = row;
     if (shown.form == 0 && (manager.lastSelf < 0 || !earlier(shown, m_rows.at(manager.lastSelf))))
         manager.lastSelf = row;
-    const RecordRow &first = m_rows.at(manager.earliest);
-    manager.name = first.form != 0 && manager.lastSelf >= 0
-        ? m_rows.at(manager.lastSelf).subjectName
-        : first.subjectName;
+    nameManager(manager);
     return added;
 }
 
@@ -158,6 +155,16 @@ void RecordListModel::replaceRow(qsizetype at, const RecordRow &row)
     Q_EMIT dataChanged(parent, index(managerRow, ColumnCount - 1));
 }
 
+// The manager is named as they named themself in their latest
+// self-assessment, where their earliest row is someone else's rating of them.
+void RecordListModel::nameManager(Manager &manager) const
+{
+    const RecordRow &first = m_rows.at(manager.earliest);
+    manager.name = first.form != 0 && manager.lastSelf >= 0
+        ? m_rows.at(manager.lastSelf).subjectName
+        : first.subjectName;
+}
+
 // Who names the manager, worked out again from its rows.
 void RecordListModel::renameManager(Manager &manager)
 {
@@ -170,10 +177,7 @@ void RecordListModel::renameManager(Manager &manager)
             && (manager.lastSelf < 0 || !earlier(m_rows.at(each), m_rows.at(manager.lastSelf))))
             manager.lastSelf = each;
     }
-    const RecordRow &first = m_rows.at(manager.earliest);
-    manager.name = first.form != 0 && manager.lastSelf >= 0
-        ? m_rows.at(manager.lastSelf).subjectName
-        : first.subjectName;
+    nameManager(manager);
 }
 
 void RecordListModel::removeRowsAt(const QList<qsizetype> &rows)

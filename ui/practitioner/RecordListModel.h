@@ -75,6 +75,7 @@ private:
     // Puts m_rows[row] under its manager; true where the manager is new.
     bool place(int row);
     static bool earlier(const RecordRow &a, const RecordRow &b);
+    void nameManager(Manager &manager) const;
     void renameManager(Manager &manager);
 
     QList<RecordRow> m_rows;

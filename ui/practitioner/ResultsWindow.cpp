@@ -601,7 +601,6 @@ void ResultsWindow::showRecords()
             m_model->replaceRow(at, row);
         m_model->removeRowsAt(changes.removed);
         m_model->appendRows(changes.added);
-        sizeColumnsOnce();
     }
     m_campaignTab->setRecords(m_folders.readRecords());
     // The keys act on the list from the start: the arrows move in it, Enter
