@@ -125,13 +125,7 @@ std::array<std::optional<Score>, Scoring::ScaleCount> placement(
 std::array<std::optional<Score>, Scoring::ScaleCount> placement(
     const Norms::Norm &norm, const std::array<std::optional<double>, Scoring::ScaleCount> &means)
 {
-    std::array<std::optional<Score>, Scoring::ScaleCount> scores {};
-    for (int scale = 0; scale < Scoring::ScaleCount; ++scale) {
-        const auto &mean = means[std::size_t(scale)];
-        if (mean && !norm.means[std::size_t(scale)].isEmpty())
-            scores[std::size_t(scale)] = score(norm, scale, *mean);
-    }
-    return scores;
+    return placement(norm, means, spreads(norm));
 }
 
 std::array<std::optional<Score>, Scoring::ScaleCount> placement(const Norms::Norm &norm,
